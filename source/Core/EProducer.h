@@ -1,0 +1,131 @@
+// EProducer: the block pool of the engine.
+//
+// An EProducer<T> hands out objects of T from blocks of 100 (EProducerBuffer)
+// and never takes single objects back: every object lives until the pool is
+// destroyed with its owner. A block's 100 objects are value-initialized once
+// when the block is made (class types are default-constructed, plain records
+// and numbers are zeroed); handing an object out does not construct it again,
+// so the receiver initializes it.
+//
+//   alloc(n)      n consecutive objects. Requests above 100 objects get a
+//                 separate array of their own (kept in bigArrays), for every
+//                 pool, so no request can overrun a block. Otherwise the blocks are
+//                 searched newest to oldest for one with room for n; else a
+//                 new block is made. n <= 0 gives null.
+//   allocArray(n) the same, the name used by callers that ask for runs.
+//   obtain()      pops the head of the recycled list, else alloc(1).
+//   recycle(p)    pushes a finished object onto the recycled list.
+//
+// The recycled list is intrusive: it is linked through a member of T named
+// `nextRecycled` of type T* (the instance's "first word"); only
+// pools that call obtain/recycle need it. A type that links through another
+// member specializes EProducerLink<T>:
+//
+//     template <> struct EProducerLink<Foo> {
+//         static Foo*& next(Foo& f) { return f.link; }
+//     };
+//
+// No locking: whoever shares a pool between threads locks around it.
+#pragma once
+
+#include "Core/EArray.h"
+
+template <typename T>
+struct EProducerBuffer {
+    static constexpr int kCapacity = 100;
+
+    T items[kCapacity];  // value-initialized when the block is made
+    int used = 0;        // number of objects handed out, from the front
+};
+
+template <typename T>
+struct EProducerLink {
+    static T*& next(T& object) { return object.nextRecycled; }
+};
+
+template <typename T>
+class EProducer {
+public:
+    static constexpr int kBlockCapacity = EProducerBuffer<T>::kCapacity;
+
+    EProducer()
+    {
+        blocks.setGrowStep(1);
+        bigArrays.setGrowStep(1);
+    }
+
+    // Destroys every object of every block (all 100, used or not) and of
+    // every separate array, then frees the blocks, the arrays and both lists.
+    virtual ~EProducer()
+    {
+        blocks.deleteAll();
+        bigArrays.deleteAll();
+    }
+
+    EProducer(const EProducer&) = delete;
+    EProducer& operator=(const EProducer&) = delete;
+    EProducer(EProducer&&) = delete;
+    EProducer& operator=(EProducer&&) = delete;
+
+    // Sets the grow step of the block list.
+    virtual void setGrowStep(int step) { blocks.setGrowStep(step); }
+
+    // Returns n consecutive objects (null for n <= 0).
+    T* alloc(int n = 1)
+    {
+        if (n <= 0)
+            return nullptr;
+        if (n > kBlockCapacity) {
+            T* array = new T[static_cast<size_t>(n)]();
+            bigArrays.add(array);
+            return array;
+        }
+        for (int i = blocks.count - 1; i >= 0; --i) {
+            EProducerBuffer<T>* block = blocks.items[i];
+            if (block->used + n <= kBlockCapacity)
+                return take(block, n);
+        }
+        EProducerBuffer<T>* block = new EProducerBuffer<T>();
+        blocks.add(block);
+        return take(block, n);
+    }
+
+    // The same as alloc, for callers that ask for runs of n objects.
+    T* allocArray(int n) { return alloc(n); }
+
+    // Pops the head of the recycled list (its link cleared), else alloc(1).
+    T* obtain()
+    {
+        if (recycled != nullptr) {
+            T* object = recycled;
+            T*& link = EProducerLink<T>::next(*object);
+            recycled = link;
+            link = nullptr;
+            return object;
+        }
+        return alloc(1);
+    }
+
+    // Pushes a finished object (one that came from this pool) onto the
+    // recycled list; obtain hands it out again. Null is ignored.
+    void recycle(T* object)
+    {
+        if (object == nullptr)
+            return;
+        EProducerLink<T>::next(*object) = recycled;
+        recycled = object;
+    }
+
+    // Data model fields.
+    EArray<EProducerBuffer<T>*, 0> blocks;  // oldest first, grow step 1
+    EArray<T*, 1> bigArrays;                // requests above 100 objects, grow step 1
+    T* recycled = nullptr;                  // head of the recycled list
+
+private:
+    static T* take(EProducerBuffer<T>* block, int n)
+    {
+        T* first = block->items + block->used;
+        block->used += n;
+        return first;
+    }
+};

@@ -1,0 +1,217 @@
+#include "Game/HoGame.h"
+
+#include "Core/ENotificationCenter.h"
+#include "Core/HoNameTable.h"
+#include "Game/HoSplash.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KResource.h"
+#include "Kit/Base/KSystem.h"
+#include "Kit/KSound.h"
+
+#include <thread>
+
+namespace {
+HoGame* g_game = nullptr;
+bool g_firstEngineCreated = false;
+
+constexpr int kNotificationGameStarted = 7;
+constexpr int kNotificationEngineCreated = 5;
+constexpr int kNotificationEngineRecreated = 6;
+} // namespace
+
+HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
+{
+    g_game = this;
+    HoNameTable::install(names_.get());
+    // Before anything else is interned, so the built-in words keep their constants.
+    names_->registerBuiltinNames();
+    KSystem::initialize();
+    wideScreen_ = info_.wideScreen;
+}
+
+HoGame::~HoGame()
+{
+    engine_.reset();
+    splash_.reset();
+    window_.reset();
+    if (HoNameTable::current() == names_.get())
+        HoNameTable::install(nullptr);
+    if (g_game == this)
+        g_game = nullptr;
+}
+
+HoGame* HoGame::instance() { return g_game; }
+bool HoGame::firstEngineCreated() { return g_firstEngineCreated; }
+
+const char* HoGame::getGameName() { return info_.gameName.c_str(); }
+const char* HoGame::getSafeGameName() { return info_.safeGameName.c_str(); }
+const char* HoGame::getCompanyFolder() { return info_.companyFolder.c_str(); }
+const char* HoGame::getGameVersion() { return info_.gameVersion.c_str(); }
+
+bool HoGame::createWindow()
+{
+    window_ = KWindow::create(getGameName(), 1024, 768, false);
+    if (!window_)
+        return false;
+    window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
+    window_->setMaxFrameRate(60);
+    return true;
+}
+
+void HoGame::main()
+{
+    if (KSystem::activateExistingInstance(statePath(), getSafeGameName()))
+        return;
+    if (!createWindow())
+        return;
+    ENotificationCenter::staticCenter().postKey(kNotificationGameStarted, this, nullptr);
+    splash_ = std::make_unique<HoSplash>(this);
+    while (frame()) {
+    }
+}
+
+bool HoGame::frame()
+{
+    if (!suspended_) {
+        updateFrameTiming();
+        step();
+        if (window_)
+            window_->setWorldView(0, 0, 0, 1, false);
+        std::this_thread::yield();
+        if (window_)
+            window_->flipBackBuffer(true);
+    } else if (window_) {
+        window_->processMessages();
+    }
+    if (window_ && window_->isQuitRequested() && shutdown())
+        return false;
+    if (window_ && !window_->isForeground())
+        pause();
+    return true;
+}
+
+void HoGame::updateSplash()
+{
+    splash_->update();
+    if (splash_->time() >= HoSplash::kPictureMs && (!engine_ || engine_->isReady()))
+        splash_.reset();
+}
+
+void HoGame::step()
+{
+    if (splash_)
+        updateSplash();
+    if (splash_)
+        return;
+    if (!engine_)
+        createEngine();
+    if (!engine_->isReady())
+        return;
+    engine_->frame();
+    if (engine_->quitRequested()) {
+        if (engine_->restartRequested()) {
+            std::lock_guard lock(enginePublicationLock_);
+            engine_.reset();
+        } else if (window_) {
+            window_->setQuitRequested(true);
+        }
+    }
+}
+
+void HoGame::createEngine()
+{
+    auto engine = std::make_unique<Strova>(this);
+    engine->setLowEnd(false);
+    engine->load();
+    engine->setReady(true);
+    engine->setRunning(true);
+    Strova* created = engine.get();
+    {
+        std::lock_guard lock(enginePublicationLock_);
+        engine_ = std::move(engine);
+        if (window_)
+            window_->resetFrameTimer();
+        frameTiming().reset();
+    }
+    ENotificationCenter::staticCenter().postKey(kNotificationEngineCreated, this, created);
+    if (g_firstEngineCreated)
+        ENotificationCenter::staticCenter().postKey(kNotificationEngineRecreated, this, created);
+    g_firstEngineCreated = true;
+}
+
+void HoGame::pause()
+{
+    KSound::suspendAll();
+    if (!engine_ || !engine_->isReady())
+        return;
+    if (HoContent* content = engine_->currentContent())
+        content->clearHeldElement();
+    engine_->setRunning(false);
+}
+
+void HoGame::resume()
+{
+    if (window_ && !window_->isForeground())
+        return;
+    suspended_ = false;
+    KSound::resumeAll(false);
+    if (!engine_ || !engine_->isReady())
+        return;
+    engine_->setRunning(true);
+    if (HoContent* content = engine_->currentContent())
+        content->forceTicks(1);
+    if (window_)
+        window_->resetFrameTimer();
+    frameTiming().reset();
+}
+
+bool HoGame::onWindowEvent(const KEvent& event)
+{
+    switch (event.type) {
+    case K_EVENT_ACTIVATED:
+        resume();
+        break;
+    case K_EVENT_DEACTIVATED:
+        pause();
+        break;
+    case K_EVENT_SUSPENDED:
+        if (options_.fullscreen >= 0.5f)
+            suspended_ = true;
+        break;
+    case K_EVENT_RESUMED:
+        suspended_ = false;
+        break;
+    case K_EVENT_LOW_MEMORY:
+        KSystem::log("LOW MEMORY");
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool HoGame::shutdown()
+{
+    if (engine_) {
+        engine_->setShuttingDown();
+        engine_.reset();
+    }
+    KResource::shutdown();
+    KSystem::markUninitialized();
+    window_.reset();
+    saveOptions();
+    return true;
+}
+
+void HoGame::saveOptions() {}
+
+void HoGame::setWorldView(float x, float y, float rotation, float zoom)
+{
+    worldView_[0] = x;
+    worldView_[1] = y;
+    worldView_[2] = rotation;
+    worldView_[3] = zoom;
+    if (window_)
+        window_->setWorldView(x, y, rotation, zoom, false);
+}

@@ -1,0 +1,39 @@
+#include "Game/Strova.h"
+
+#include "Core/HoNameTable.h"
+#include "Game/HoGame.h"
+#include "Gameplay/HoContent.h"
+
+namespace {
+Strova* g_engine = nullptr;
+}
+
+Strova::Strova(HoGame* game) : game_(game) { g_engine = this; }
+
+Strova::~Strova()
+{
+    content_.reset();
+    if (g_engine == this)
+        g_engine = nullptr;
+}
+
+Strova* Strova::instance() { return g_engine; }
+
+const char* Strova::internName(const char* text) { return ::internName(text); }
+
+void Strova::load()
+{
+    game_->names().registerBuiltinNames();
+    content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
+    content_->startup();
+    content_->forceTicks(1);
+}
+
+void Strova::frame()
+{
+    std::lock_guard lock(frameLock_);
+    if (!content_ || !running_)
+        return;
+    content_->render();
+    content_->update(game_->tickCount());
+}

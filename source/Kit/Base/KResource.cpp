@@ -1,0 +1,3 @@
+#include "Kit/Base/KResource.h"
+
+void KResource::shutdown() {}

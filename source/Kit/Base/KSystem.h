@@ -1,0 +1,47 @@
+// KSystem: process-wide services of the platform layer that need no display:
+// the progress log, paths of the data and state folders, and the
+// single-instance guard.
+//
+// The log keeps its lines in an 8192-byte memory buffer (what does not fit is
+// cut off) and writes no file: the game attaches no console.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class KSystem {
+public:
+    static constexpr size_t kLogCapacity = 8192;
+
+    // Call once at start; marks the layer initialised.
+    static void initialize();
+    static bool isInitialized();
+    static void markUninitialized();
+
+    // Appends "hh:mm:ss: <text>\n" (local time) to the memory log.
+    static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static std::string logText();
+    static void clearLog();
+
+    // An absolute path for a name relative to the data folder (the working
+    // directory); absolute names are returned unchanged.
+    static std::string makeDataPath(const std::string& name);
+
+    // $XDG_DATA_HOME, or ~/.local/share when unset.
+    static std::string userDataFolder();
+    // The XDG documents folder: $XDG_DOCUMENTS_DIR, or ~/Documents.
+    static std::string documentsFolder();
+
+    // Creates every missing level of a folder path; false when one can't be made.
+    static bool makeFolders(const std::string& path);
+
+    // The single-instance guard. Takes a lock on "<lockFolder>/<safeName>.lock".
+    // When another process holds it, that process is asked to raise its window
+    // and true is returned (this process should end). Otherwise the lock is
+    // kept for the life of the process and false is returned.
+    static bool activateExistingInstance(const std::string& lockFolder, const std::string& safeName);
+    // Releases the lock taken above (tests; the process exit releases it too).
+    static void releaseInstanceLock();
+    // True once after another start asked this instance to come forward.
+    static bool takeRaiseRequest();
+};

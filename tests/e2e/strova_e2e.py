@@ -1,0 +1,40 @@
+"""Helpers for driving the real game binary under an X display."""
+import os
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+
+def start_game(binary, data_folder, state_home=None):
+    """Starts the game in its data folder with a private state folder."""
+    env = dict(os.environ)
+    env["XDG_DATA_HOME"] = state_home or tempfile.mkdtemp(prefix="strova-state-")
+    return subprocess.Popen([binary], cwd=data_folder, env=env), env["XDG_DATA_HOME"]
+
+
+def find_window(pid, timeout=30.0):
+    """The X window id of the process's window, waiting until it is shown."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            return int(ids[-1])
+        time.sleep(0.2)
+    raise TimeoutError(f"no window of process {pid} within {timeout} s")
+
+
+def close_window(window_id):
+    """Asks the window to close the way a window manager does (WM_DELETE_WINDOW)."""
+    d = display.Display()
+    window = d.create_resource_object("window", window_id)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    d.flush()
+    d.close()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a normal build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Tests run under Xvfb so the
+# ones that draw have a display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${STROVA_JOBS:-$(nproc)}
+
+build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DSTROVA_TESTS=ON "$@" >/dev/null
+  ninja -C "$dir" -j "$jobs"
+}
+
+run() {
+  local dir=$1
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+export ALSOFT_DRIVERS=null
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== normal build"
+build "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run "$root/build/release"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=address
+run "$root/build/asan"
+echo "== ThreadSanitizer build (test suites named *Threads)"
+build "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=thread
+(cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
+echo "== all tests passed"
