@@ -3,6 +3,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/HoGame.h"
 #include "Gameplay/HoContent.h"
+#include "Script/HoCommandTable.h"
 
 namespace {
 Strova* g_engine = nullptr;
@@ -24,6 +25,7 @@ const char* Strova::internName(const char* text) { return ::internName(text); }
 void Strova::load()
 {
     game_->names().registerBuiltinNames();
+    registerMainCommandTable();
     content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
     content_->startup();
     content_->forceTicks(1);
