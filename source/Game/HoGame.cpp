@@ -3,6 +3,7 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoNameTable.h"
 #include "Game/HoSplash.h"
+#include "Game/HoWindowLayout.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KResource.h"
@@ -28,6 +29,7 @@ HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
     names_->registerBuiltinNames();
     KSystem::initialize();
     wideScreen_ = info_.wideScreen;
+    updateScreenGlobals();
 }
 
 HoGame::~HoGame()
@@ -42,6 +44,8 @@ HoGame::~HoGame()
 }
 
 HoGame* HoGame::instance() { return g_game; }
+
+void HoGame::updateScreenGlobals() { screenMetrics() = computeScreenMetrics(info_, wideScreen_); }
 bool HoGame::firstEngineCreated() { return g_firstEngineCreated; }
 
 const char* HoGame::getGameName() { return info_.gameName.c_str(); }

@@ -63,6 +63,9 @@ public:
     HoNameTable& names() { return *names_; }
     bool isSuspended() const { return suspended_; }
 
+    // Computes the logical screen from the game description.
+    void updateScreenGlobals();
+
     // Opens the game window (also called by tests that need one).
     bool createWindow();
 
