@@ -1,6 +1,7 @@
 #include "Game/HoGame.h"
 
 #include "Core/ENotificationCenter.h"
+#include "Core/HoAngleTables.h"
 #include "Core/HoNameTable.h"
 #include "Game/HoSplash.h"
 #include "Game/HoWindowLayout.h"
@@ -69,6 +70,7 @@ void HoGame::main()
         return;
     if (!createWindow())
         return;
+    buildSinCosTables();
     ENotificationCenter::staticCenter().postKey(kNotificationGameStarted, this, nullptr);
     splash_ = std::make_unique<HoSplash>(this);
     while (frame()) {

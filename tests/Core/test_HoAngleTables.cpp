@@ -1,0 +1,27 @@
+#include "Core/HoAngleTables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HoAngleTables, IndexWrapsEveryAngleIntoTheTable)
+{
+    const struct {
+        float degrees;
+        int index;
+    } cases[] = {{0, 0}, {90, 16384}, {180, 32768}, {360, 0}, {450, 16384}, {-90, 49152}, {-360, 0}, {-0.001f, 0}, {-1, 65536 - 182}};
+    for (const auto& c : cases)
+        EXPECT_EQ(angleIndex(c.degrees), c.index) << c.degrees;
+}
+
+TEST(HoAngleTables, TablesHoldSinesAndCosines)
+{
+    buildSinCosTables();
+    EXPECT_NEAR(tableSin(90), 1.0f, 1e-6f);
+    EXPECT_NEAR(tableCos(180), -1.0f, 1e-6f);
+    EXPECT_NEAR(tableSin(-90), -1.0f, 1e-6f);
+    EXPECT_NEAR(tableSin(30), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(sineTable()[0], 0.0f);
+}
+
+} // namespace
