@@ -1,0 +1,201 @@
+#include "Core/HoConfiguration.h"
+
+#include "Core/ELineReader.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoTextNumbers.h"
+#include "Kit/Base/KResource.h"
+#include "Kit/Base/KSystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Reads a data file whole: the mounted archives first, then the data folder.
+bool readWholeDataFile(const char* path, std::vector<char>& text)
+{
+    std::vector<uint8_t> bytes;
+    if (!KResource::loadWholeFile(path, bytes))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Copies a text shorter than the inline capacity; longer texts stay where
+// they are and the inline text is emptied.
+void storeText(HoConfigurationValue& value, const char* text, size_t length, const char* longText)
+{
+    if (length < HoConfigurationValue::kInlineCapacity) {
+        std::memcpy(value.inlineText, text, length + 1);
+        value.longText = nullptr;
+    } else {
+        value.inlineText[0] = 0;
+        value.longText = longText;
+    }
+}
+
+// Writes text with every line break turned into a blank, so that no key or
+// text can add lines of its own to the file.
+void writeOnOneLine(std::FILE* file, const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        std::fputc(c == '\r' || c == '\n' ? ' ' : c, file);
+    }
+}
+
+}  // namespace
+
+void HoConfigurationValue::set(const char* newText)
+{
+    if (newText == nullptr)
+        newText = "";
+    std::lock_guard guard(HoConfiguration::lock());
+    storeText(*this, newText, std::strlen(newText), newText);
+    asInt = parseInt(newText);
+    asFloat = parseFloat(newText);
+}
+
+HoConfiguration::HoConfiguration() = default;
+
+HoConfiguration::HoConfiguration(const char* path) { setPath(path); }
+
+HoConfiguration::~HoConfiguration() = default;
+
+std::recursive_mutex& HoConfiguration::lock()
+{
+    static std::recursive_mutex configurationLock;
+    return configurationLock;
+}
+
+bool HoConfiguration::load()
+{
+    // The file is read before the configuration lock is taken, so the file
+    // layer's own lock is never waited for while holding this one.
+    std::vector<char> text;
+    bool readable = !path_.empty() && readWholeDataFile(path_.c_str(), text);
+    std::lock_guard guard(lock());
+    values_.clear();
+    if (readable)
+        parseLocked(text.data(), text.size());
+    return readable;
+}
+
+void HoConfiguration::loadFromText(const char* text, size_t length)
+{
+    std::lock_guard guard(lock());
+    values_.clear();
+    parseLocked(text, length);
+}
+
+void HoConfiguration::parseLocked(const char* text, size_t length)
+{
+    if (text == nullptr)
+        return;
+    if (const void* zero = std::memchr(text, 0, length)) {
+        size_t at = static_cast<size_t>(static_cast<const char*>(zero) - text);
+        int line = 1;
+        for (size_t i = 0; i < at; ++i)
+            line += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= at || text[i + 1] != '\n'));
+        KSystem::log("Configuration %s, line %d: a zero byte ends the text there", path(), line);
+    }
+
+    const char* emptyKey = internName("");
+    HoNameTable* names = HoNameTable::current();
+    ELineReader reader;
+    reader.setText(text, length);
+    while (reader.readLine()) {
+        char* line = reader.line;
+        if (line[0] == 0 || line[0] == ';')
+            continue;
+        const char* key = emptyKey;
+        const char* valueText = line;
+        if (char* equals = std::strchr(line, '=')) {
+            *equals = 0;
+            key = internName(line);
+            valueText = equals + 1;
+        }
+        size_t valueLength = std::strlen(valueText);
+        HoConfigurationValue* value = pool_.alloc(1);
+        value->key = key;
+        const char* longText = nullptr;
+        if (valueLength >= HoConfigurationValue::kInlineCapacity)
+            longText = names->storeString(valueText);
+        storeText(*value, valueText, valueLength, longText);
+        // Read from the inline text only: a long text reads 0, as the files
+        // written for this engine expect.
+        value->asInt = parseInt(value->inlineText);
+        value->asFloat = parseFloat(value->inlineText);
+        values_.add(value);
+    }
+}
+
+void HoConfiguration::unload()
+{
+    std::lock_guard guard(lock());
+    values_.clear();
+    pool_.blocks.deleteAll();
+    pool_.bigArrays.deleteAll();
+    pool_.recycled = nullptr;
+}
+
+bool HoConfiguration::save() const
+{
+    std::lock_guard guard(lock());
+    if (path_.empty())
+        return false;
+    std::string target = KSystem::makeDataPath(path_);
+    std::string temporary = target + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        KSystem::log("Configuration: cannot write %s", target.c_str());
+        return false;
+    }
+    for (int i = 0; i < values_.count; ++i) {
+        const HoConfigurationValue* value = values_.items[i];
+        if (value->key != nullptr && value->key[0] != 0) {
+            writeOnOneLine(file, value->key);
+            std::fputc('=', file);
+        }
+        writeOnOneLine(file, value->text());
+        std::fputc('\n', file);
+    }
+    bool written = std::ferror(file) == 0;
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        KSystem::log("Configuration: cannot write %s", target.c_str());
+        return false;
+    }
+    return true;
+}
+
+HoConfigurationValue* HoConfiguration::find(const char* key) const
+{
+    const char* name = lookupName(key);
+    if (name == nullptr)
+        return nullptr;
+    std::lock_guard guard(lock());
+    return values_.find(name);
+}
+
+const char* HoConfiguration::getText(const char* key, const char* defaultText) const
+{
+    const HoConfigurationValue* value = find(key);
+    return value ? value->text() : defaultText;
+}
+
+HoConfigurationValue* HoConfiguration::add(const char* key)
+{
+    const char* name = internName(key);
+    std::lock_guard guard(lock());
+    HoConfigurationValue* value = pool_.alloc(1);
+    value->key = name;
+    value->inlineText[0] = 0;
+    value->longText = nullptr;
+    value->asFloat = 0.0f;
+    value->asInt = 0;
+    values_.add(value);
+    return value;
+}
