@@ -1,0 +1,79 @@
+// Real X input through SDL into KInput: keys, pointer, buttons and wheel sent
+// by xdotool to a window under Xvfb. Other tests share the X server, so the
+// window sits small in the top-left corner, where their centred windows do
+// not reach, and takes the keyboard focus again before each key.
+#include "Kit/KInput.h"
+#include "Kit/KWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string findWindow(const char* title)
+{
+    std::string command = std::string("xdotool search --name '^") + title + "$' 2>/dev/null | head -n1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[64] = {};
+    bool read = fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string id = read ? line : "";
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+        id.pop_back();
+    return id;
+}
+
+// Pumps the window's events until the condition holds; false when it never does.
+bool pumpUntil(KWindow& window, const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 400; ++i) {
+        window.processMessages();
+        if (condition())
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+TEST(KInputWindow, XInputReachesKeysPointerButtonsAndWheel)
+{
+    if (!std::getenv("DISPLAY") || !run("command -v xdotool >/dev/null"))
+        GTEST_SKIP() << "needs an X display and xdotool";
+    KInput::reset();
+    auto window = KWindow::create("strova-input-test", 100, 100, false);
+    ASSERT_TRUE(window);
+    std::string id;
+    ASSERT_TRUE(pumpUntil(*window, [&] { return !(id = findWindow("strova-input-test")).empty(); }));
+    ASSERT_TRUE(run("xdotool windowmove --sync " + id + " 0 0 windowraise " + id));
+    std::string focus = "xdotool windowfocus --sync " + id + " ";
+
+    ASSERT_TRUE(run("xdotool mousemove --window " + id + " 30 40"));
+    EXPECT_TRUE(pumpUntil(*window, [] { return KInput::getMouseX() == 30 && KInput::getMouseY() == 40; }));
+
+    ASSERT_TRUE(run(focus + "keydown z"));
+    EXPECT_TRUE(pumpUntil(*window, [] { return KInput::isKeyDown(90); }));
+    ASSERT_TRUE(run(focus + "keyup z"));
+    EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isKeyDown(90); }));
+
+    ASSERT_TRUE(run("xdotool click 1"));
+    EXPECT_TRUE(pumpUntil(*window, [] { return KInput::clickFlag(KInput::kButtonPrimary); }));
+    EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isMouseButtonDown(KInput::kButtonLeft); }));
+
+    KInput::takeWheelDelta();
+    ASSERT_TRUE(run("xdotool click 4"));
+    int wheel = 0;
+    EXPECT_TRUE(pumpUntil(*window, [&] { return (wheel += KInput::takeWheelDelta()) != 0; }));
+    EXPECT_EQ(wheel, KInput::kWheelNotch);
+    KInput::reset();
+}
+
+} // namespace
