@@ -1,7 +1,7 @@
 // Real X input through SDL into KInput: keys, pointer, buttons and wheel sent
 // by xdotool to a window under Xvfb. Other tests share the X server, so the
 // window sits small in the top-left corner, where their centred windows do
-// not reach, and takes the keyboard focus again before each key.
+// not reach.
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
 
@@ -69,14 +69,19 @@ TEST(KInputWindow, XInputReachesKeysPointerButtonsAndWheel)
     std::string id;
     ASSERT_TRUE(pumpUntil(*window, [&] { return !(id = findWindow("strova-input-test")).empty(); }));
     ASSERT_TRUE(run("xdotool windowmove --sync " + id + " 0 0 windowraise " + id));
-    std::string focus = "xdotool windowfocus --sync " + id + " ";
 
     ASSERT_TRUE(run("xdotool mousemove --window " + id + " 30 40"));
     EXPECT_TRUE(pumpUntil(*window, [] { return KInput::getMouseX() == 30 && KInput::getMouseY() == 40; }));
 
-    ASSERT_TRUE(run(focus + "keydown z"));
-    EXPECT_TRUE(pumpUntil(*window, [] { return KInput::isKeyDown(90); }));
-    ASSERT_TRUE(run(focus + "keyup z"));
+    // A window another test opens meanwhile may take the focus, and SDL then
+    // lets go of every key: try again with the focus back.
+    bool keySeen = false;
+    for (int attempt = 0; attempt < 5 && !keySeen; ++attempt) {
+        ASSERT_TRUE(run("xdotool windowfocus --sync " + id + " keydown z"));
+        keySeen = pumpUntil(*window, [] { return KInput::isKeyDown(90); });
+        run("xdotool keyup z");
+    }
+    EXPECT_TRUE(keySeen);
     EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isKeyDown(90); }));
 
     ASSERT_TRUE(run("xdotool click 1"));
