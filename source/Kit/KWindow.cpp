@@ -1,6 +1,7 @@
 #include "Kit/KWindow.h"
 
 #include "Kit/Base/KSystem.h"
+#include "Kit/KInput.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -122,6 +123,7 @@ void KWindow::processMessages()
 
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
+        KInput::onSdlEvent(sdl);
         KEvent event;
         switch (sdl.type) {
         case SDL_QUIT:

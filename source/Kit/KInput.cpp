@@ -1,0 +1,321 @@
+#include "Kit/KInput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Which num-lock state a row of the key table needs.
+enum class NumLock : signed char { Any, On, Off };
+
+struct KeyRow {
+    int virtualKey;
+    SDL_Scancode scancode;
+    NumLock numLock;
+};
+
+constexpr int kKeyRowCount = 113;
+
+struct KeyTable {
+    std::array<KeyRow, kKeyRowCount> rows {};
+    int filled = 0;
+};
+
+constexpr KeyTable makeKeyTable()
+{
+    KeyTable table;
+    auto& rows = table.rows;
+    int& n = table.filled;
+    auto add = [&](int virtualKey, SDL_Scancode scancode, NumLock numLock = NumLock::Any) {
+        rows[n++] = {virtualKey, scancode, numLock};
+    };
+    auto code = [](int first, int i) { return static_cast<SDL_Scancode>(first + i); };
+
+    add(37, SDL_SCANCODE_LEFT);
+    add(38, SDL_SCANCODE_UP);
+    add(40, SDL_SCANCODE_DOWN);
+    add(39, SDL_SCANCODE_RIGHT);
+    add(32, SDL_SCANCODE_SPACE);
+    add(160, SDL_SCANCODE_LSHIFT);
+    add(161, SDL_SCANCODE_RSHIFT);
+    add(13, SDL_SCANCODE_RETURN);
+    add(13, SDL_SCANCODE_KP_ENTER);
+    add(163, SDL_SCANCODE_RCTRL);
+    add(162, SDL_SCANCODE_LCTRL);
+    for (int i = 0; i < 12; ++i)
+        add(112 + i, code(SDL_SCANCODE_F1, i));
+    add(8, SDL_SCANCODE_BACKSPACE);
+    add(9, SDL_SCANCODE_TAB);
+    add(27, SDL_SCANCODE_ESCAPE);
+    for (int i = 0; i < 26; ++i)
+        add(65 + i, code(SDL_SCANCODE_A, i));
+    // SDL numbers the digit row 1..9 then 0; the virtual keys run 0..9.
+    add(48, SDL_SCANCODE_0);
+    for (int i = 0; i < 9; ++i)
+        add(49 + i, code(SDL_SCANCODE_1, i));
+    add(96, SDL_SCANCODE_KP_0, NumLock::On);
+    for (int i = 0; i < 9; ++i)
+        add(97 + i, code(SDL_SCANCODE_KP_1, i), NumLock::On);
+    add(106, SDL_SCANCODE_KP_MULTIPLY);
+    add(107, SDL_SCANCODE_KP_PLUS);
+    add(109, SDL_SCANCODE_KP_MINUS);
+    add(110, SDL_SCANCODE_KP_PERIOD, NumLock::On);
+    add(111, SDL_SCANCODE_KP_DIVIDE);
+    add(12, SDL_SCANCODE_CLEAR);
+    add(12, SDL_SCANCODE_KP_5, NumLock::Off);
+    add(18, SDL_SCANCODE_LALT);
+    add(18, SDL_SCANCODE_RALT);
+    add(91, SDL_SCANCODE_LGUI);
+    add(92, SDL_SCANCODE_RGUI);
+    add(144, SDL_SCANCODE_NUMLOCKCLEAR);
+    add(145, SDL_SCANCODE_SCROLLLOCK);
+    add(186, SDL_SCANCODE_SEMICOLON);
+    add(187, SDL_SCANCODE_EQUALS);
+    add(188, SDL_SCANCODE_COMMA);
+    add(189, SDL_SCANCODE_MINUS);
+    add(190, SDL_SCANCODE_PERIOD);
+    add(191, SDL_SCANCODE_SLASH);
+    add(192, SDL_SCANCODE_GRAVE);
+    add(219, SDL_SCANCODE_LEFTBRACKET);
+    add(220, SDL_SCANCODE_BACKSLASH);
+    add(221, SDL_SCANCODE_RIGHTBRACKET);
+    add(222, SDL_SCANCODE_APOSTROPHE);
+    add(35, SDL_SCANCODE_END);
+    add(36, SDL_SCANCODE_HOME);
+    add(46, SDL_SCANCODE_DELETE);
+    add(45, SDL_SCANCODE_INSERT);
+    add(44, SDL_SCANCODE_PRINTSCREEN);
+    add(33, SDL_SCANCODE_PAGEUP);
+    add(34, SDL_SCANCODE_PAGEDOWN);
+    // The keypad without num lock is a second set of navigation keys.
+    add(45, SDL_SCANCODE_KP_0, NumLock::Off);
+    add(35, SDL_SCANCODE_KP_1, NumLock::Off);
+    add(40, SDL_SCANCODE_KP_2, NumLock::Off);
+    add(34, SDL_SCANCODE_KP_3, NumLock::Off);
+    add(37, SDL_SCANCODE_KP_4, NumLock::Off);
+    add(39, SDL_SCANCODE_KP_6, NumLock::Off);
+    add(36, SDL_SCANCODE_KP_7, NumLock::Off);
+    add(38, SDL_SCANCODE_KP_8, NumLock::Off);
+    add(33, SDL_SCANCODE_KP_9, NumLock::Off);
+    add(46, SDL_SCANCODE_KP_PERIOD, NumLock::Off);
+    return table;
+}
+
+constexpr KeyTable kBuiltKeyTable = makeKeyTable();
+static_assert(kBuiltKeyTable.filled == kKeyRowCount, "every row of the key table is filled");
+constexpr const std::array<KeyRow, kKeyRowCount>& kKeyTable = kBuiltKeyTable.rows;
+
+struct InputState {
+    std::array<bool, SDL_NUM_SCANCODES> keyDown {};
+    bool numLock = false;
+    bool scrollLock = false;
+    std::array<bool, 2> buttonDown {};
+    std::array<bool, 2> clickFlag {};
+    bool buttonsSwapped = false;
+    float wheel = 0;
+    float cursorX = 0;
+    float cursorY = 0;
+    int boundsWidth = 1024;
+    int boundsHeight = 768;
+    bool mouseEnabled = true;
+    float cursorSpeed = 1;
+};
+
+InputState g_state;
+
+bool rowMatchesNumLock(const KeyRow& row)
+{
+    return row.numLock == NumLock::Any || (row.numLock == NumLock::On) == g_state.numLock;
+}
+
+void clampCursor()
+{
+    g_state.cursorX = std::clamp(g_state.cursorX, 0.0f, static_cast<float>(std::max(g_state.boundsWidth - 1, 0)));
+    g_state.cursorY = std::clamp(g_state.cursorY, 0.0f, static_cast<float>(std::max(g_state.boundsHeight - 1, 0)));
+}
+
+void setKey(SDL_Scancode scancode, bool down)
+{
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES)
+        return;
+    bool wasDown = g_state.keyDown[scancode];
+    g_state.keyDown[scancode] = down;
+    if (down && !wasDown) {
+        if (scancode == SDL_SCANCODE_NUMLOCKCLEAR)
+            g_state.numLock = !g_state.numLock;
+        else if (scancode == SDL_SCANCODE_SCROLLLOCK)
+            g_state.scrollLock = !g_state.scrollLock;
+    }
+}
+
+void setButton(int physicalButton, bool down)
+{
+    if (physicalButton != KInput::kButtonLeft && physicalButton != KInput::kButtonRight)
+        return;
+    g_state.buttonDown[physicalButton] = down;
+    if (down) {
+        int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
+        g_state.clickFlag[logical] = true;
+    }
+}
+
+void moveCursorTo(int x, int y)
+{
+    g_state.cursorX = static_cast<float>(x);
+    g_state.cursorY = static_cast<float>(y);
+    clampCursor();
+}
+
+void addWheel(float delta)
+{
+    // Held well inside float's exact integers, so a flood of events cannot overflow.
+    if (std::isfinite(delta))
+        g_state.wheel = std::clamp(g_state.wheel + delta, -1.0e6f, 1.0e6f);
+}
+
+int physicalButtonOf(Uint8 sdlButton)
+{
+    if (sdlButton == SDL_BUTTON_LEFT)
+        return KInput::kButtonLeft;
+    if (sdlButton == SDL_BUTTON_RIGHT)
+        return KInput::kButtonRight;
+    return -1;
+}
+
+} // namespace
+
+void KInput::onSdlEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        setKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        // SDL knows the lock lights, including their state when we started.
+        g_state.numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
+        g_state.scrollLock = (event.key.keysym.mod & KMOD_SCROLL) != 0;
+        break;
+    case SDL_MOUSEMOTION:
+        moveCursorTo(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        moveCursorTo(event.button.x, event.button.y);
+        setButton(physicalButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEWHEEL: {
+        float notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.preciseY : event.wheel.preciseY;
+        addWheel(notches * kWheelNotch);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID)) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window, &width, &height);
+            setCursorBounds(width, height);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool KInput::isKeyDown(int virtualKey)
+{
+    for (const KeyRow& row : kKeyTable) {
+        if (row.virtualKey == virtualKey && g_state.keyDown[row.scancode] && rowMatchesNumLock(row))
+            return true;
+    }
+    return false;
+}
+
+bool KInput::isToggleOn(int virtualKey)
+{
+    if (virtualKey == kKeyNumLock)
+        return g_state.numLock;
+    if (virtualKey == kKeyScrollLock)
+        return g_state.scrollLock;
+    return false;
+}
+
+bool KInput::isMouseButtonDown(int physicalButton)
+{
+    return (physicalButton == kButtonLeft || physicalButton == kButtonRight) && g_state.buttonDown[physicalButton];
+}
+
+bool KInput::areButtonsSwapped() { return g_state.buttonsSwapped; }
+void KInput::setButtonsSwapped(bool swapped) { g_state.buttonsSwapped = swapped; }
+
+bool KInput::clickFlag(int logicalButton)
+{
+    return (logicalButton == kButtonPrimary || logicalButton == kButtonSecondary) && g_state.clickFlag[logicalButton];
+}
+
+int KInput::takeWheelDelta()
+{
+    float wheel = std::clamp(g_state.wheel, -32768.0f, 32767.0f);
+    g_state.wheel = 0;
+    return static_cast<int>(std::lround(wheel));
+}
+
+int KInput::getMouseX() { return static_cast<int>(g_state.cursorX); }
+int KInput::getMouseY() { return static_cast<int>(g_state.cursorY); }
+
+void KInput::setMouseEnabled(bool enabled) { g_state.mouseEnabled = enabled; }
+bool KInput::isMouseEnabled() { return g_state.mouseEnabled; }
+
+void KInput::setCursorSpeed(float speed)
+{
+    g_state.cursorSpeed = std::isfinite(speed) ? std::clamp(speed, 0.0f, 50.0f) : 1.0f;
+}
+
+float KInput::cursorSpeed() { return g_state.cursorSpeed; }
+
+void KInput::setCursorBounds(int width, int height)
+{
+    g_state.boundsWidth = std::max(width, 1);
+    g_state.boundsHeight = std::max(height, 1);
+    clampCursor();
+}
+
+void KInput::endTick()
+{
+    g_state.clickFlag = {};
+    if (g_state.mouseEnabled)
+        return;
+    float step = kKeyboardCursorStep * g_state.cursorSpeed;
+    g_state.cursorX += step * static_cast<float>(isKeyDown(kKeyRight) - isKeyDown(kKeyLeft));
+    g_state.cursorY += step * static_cast<float>(isKeyDown(kKeyDown) - isKeyDown(kKeyUp));
+    clampCursor();
+}
+
+bool KInput::injectKey(const char* keyName, bool down)
+{
+    if (!keyName)
+        return false;
+    SDL_Scancode scancode = SDL_GetScancodeFromName(keyName);
+    if (scancode == SDL_SCANCODE_UNKNOWN)
+        return false;
+    setKey(scancode, down);
+    return true;
+}
+
+bool KInput::injectVirtualKey(int virtualKey, bool down)
+{
+    for (const KeyRow& row : kKeyTable) {
+        if (row.virtualKey == virtualKey) {
+            setKey(row.scancode, down);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KInput::injectMouseMove(int x, int y) { moveCursorTo(x, y); }
+void KInput::injectMouseButton(int physicalButton, bool down) { setButton(physicalButton, down); }
+
+void KInput::injectWheel(int delta) { addWheel(static_cast<float>(delta)); }
+
+void KInput::reset() { g_state = InputState {}; }

@@ -1,0 +1,101 @@
+// KInput: the keyboard, mouse and wheel as the engine samples them.
+//
+// The window hands every SDL event to onSdlEvent; tests and input replay
+// feed the same state through the inject functions, so everything here works
+// with no window and no SDL initialisation.
+//
+// Keys are asked for by Windows virtual-key code, the numbering the engine's
+// key table is written in. A table maps each code to the physical keys SDL
+// reports: both Return keys are 13, both Alt keys 18, and the keypad digits
+// give their navigation codes (insert, end, arrows, ...) while num lock is
+// off, as keyboards do on the desktop the engine was first written for.
+//
+// Mouse buttons are kept as the physical buttons (left, right). Whether the
+// user swapped them is a separate setting the engine applies when it picks
+// its primary button; Linux desktops swap before the events reach us, so it
+// is off unless set. The click flags are per logical button (primary,
+// secondary): a press sets one and only the end of a tick clears it, so a
+// click shorter than a frame still reaches the engine's poll.
+//
+// The mouse switch (the game's disable_mouse setting) off puts the cursor
+// under the arrow keys: each tick moves it by the cursor speed.
+//
+// Main thread only.
+#pragma once
+
+union SDL_Event;
+
+class KInput {
+public:
+    // Virtual-key codes the engine names.
+    static constexpr int kKeyReturn = 13;
+    static constexpr int kKeyLeft = 37;
+    static constexpr int kKeyUp = 38;
+    static constexpr int kKeyRight = 39;
+    static constexpr int kKeyDown = 40;
+    static constexpr int kKeyNumLock = 144;
+    static constexpr int kKeyScrollLock = 145;
+
+    // Physical mouse buttons.
+    static constexpr int kButtonLeft = 0;
+    static constexpr int kButtonRight = 1;
+    // Logical buttons of the click flags.
+    static constexpr int kButtonPrimary = 0;
+    static constexpr int kButtonSecondary = 1;
+
+    // Wheel units per notch, as the engine counts them.
+    static constexpr int kWheelNotch = 120;
+    // Window pixels the keyboard cursor moves per tick at speed 1.
+    static constexpr float kKeyboardCursorStep = 4.0f;
+
+    // Takes one SDL event (keys, mouse, wheel, window size); others are ignored.
+    static void onSdlEvent(const SDL_Event& event);
+
+    // Whether a key of the virtual-key code is down now; false for unknown codes.
+    static bool isKeyDown(int virtualKey);
+    // The toggle of num lock (144) or scroll lock (145); false for other codes.
+    static bool isToggleOn(int virtualKey);
+
+    static bool isMouseButtonDown(int physicalButton);
+    static bool areButtonsSwapped();
+    static void setButtonsSwapped(bool swapped);
+
+    // Set by a press of the logical button, cleared by endTick.
+    static bool clickFlag(int logicalButton);
+
+    // The wheel movement since the last take (120 per notch, positive away
+    // from the user), then 0. Held within the range of a 16-bit value.
+    static int takeWheelDelta();
+
+    // The cursor in window pixels.
+    static int getMouseX();
+    static int getMouseY();
+
+    // The mouse switch: off hands the cursor to the arrow keys.
+    static void setMouseEnabled(bool enabled);
+    static bool isMouseEnabled();
+    // Multiplies the keyboard cursor's step; not a finite number gives 1,
+    // and it is held within 0..50.
+    static void setCursorSpeed(float speed);
+    static float cursorSpeed();
+    // The window's client size, which the keyboard cursor stays inside.
+    // The window's size events set it too.
+    static void setCursorBounds(int width, int height);
+
+    // The end of one 10 ms tick of the game: clears the click flags and, with
+    // the mouse switch off, moves the cursor by the arrow keys held.
+    static void endTick();
+
+    // Injected input, as if the window had received it.
+    // By SDL key name ("A", "Right Ctrl", "Keypad 2", "Numlock"); false when
+    // the name is no key.
+    static bool injectKey(const char* keyName, bool down);
+    // The first physical key of a virtual-key code; false for unknown codes.
+    static bool injectVirtualKey(int virtualKey, bool down);
+    static void injectMouseMove(int x, int y);
+    static void injectMouseButton(int physicalButton, bool down);
+    static void injectWheel(int delta);
+
+    // Forgets every key, button, flag and setting (tests).
+    static void reset();
+};

@@ -1,0 +1,166 @@
+#include "Game/HoInput.h"
+#include "Kit/KInput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kIndexA = 25;
+constexpr int kIndexReturn = 7;
+
+class HoInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { KInput::reset(); }
+    void TearDown() override { KInput::reset(); }
+
+    // One engine frame: poll, then the ticks the frame timing granted, each
+    // ending as the content ends it. Returns what each tick saw of a key.
+    struct TickView {
+        bool down;
+        bool latched;
+        bool justPressed;
+    };
+    std::vector<TickView> frame(int ticks, int keyIndex)
+    {
+        std::vector<TickView> seen;
+        input.poll();
+        for (int t = 0; t < ticks; ++t) {
+            seen.push_back({input.isKeyDown(keyIndex), input.isKeyLatched(keyIndex), input.isKeyJustPressed(keyIndex)});
+            input.endTick();
+        }
+        return seen;
+    }
+
+    HoInput input;
+};
+
+TEST_F(HoInputTest, KeyHeldAcrossThreeFramesIsJustPressedInExactlyOneTick)
+{
+    // Frames may grant no tick (the first frame after a stall) or several.
+    const std::vector<std::vector<int>> tickPatterns = {{1, 1, 1}, {0, 2, 1}, {3, 1, 2}, {1, 0, 0}};
+    for (const auto& pattern : tickPatterns) {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        KInput::reset();
+        input = HoInput();
+        KInput::injectVirtualKey(65, true);
+        std::vector<TickView> ticks;
+        for (int granted : pattern) {
+            auto seen = frame(granted, kIndexA);
+            ticks.insert(ticks.end(), seen.begin(), seen.end());
+        }
+        int justPressed = 0;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_TRUE(ticks[i].down);
+            EXPECT_TRUE(ticks[i].latched);
+            justPressed += ticks[i].justPressed;
+        }
+        EXPECT_EQ(justPressed, 1);
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_TRUE(ticks.front().justPressed);
+
+        // Released: down goes at the next poll, latched after its tick.
+        KInput::injectVirtualKey(65, false);
+        auto released = frame(2, kIndexA);
+        EXPECT_FALSE(released[0].down);
+        EXPECT_TRUE(released[0].latched);
+        EXPECT_FALSE(released[1].latched);
+    }
+}
+
+TEST_F(HoInputTest, ClickShorterThanAFrameIsSeen)
+{
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    input.poll();
+    EXPECT_TRUE(input.isButtonDown(HoInput::kButtonPrimary));
+    EXPECT_TRUE(input.isButtonJustPressed(HoInput::kButtonPrimary));
+    EXPECT_FALSE(input.isButtonDown(HoInput::kButtonSecondary));
+    input.endTick();
+    input.poll();
+    EXPECT_FALSE(input.isButtonDown(HoInput::kButtonPrimary));
+    EXPECT_FALSE(input.isButtonJustPressed(HoInput::kButtonPrimary));
+}
+
+TEST_F(HoInputTest, PrimaryButtonFollowsSwapAndMouseSwitch)
+{
+    struct Case {
+        const char* what;
+        bool swapped;
+        bool mouseEnabled;
+        int physicalButtonHeld; // -1: none
+        bool returnHeld;
+        bool primary;
+        bool secondary;
+    };
+    const Case cases[] = {
+        {"left is primary", false, true, KInput::kButtonLeft, false, true, false},
+        {"right is secondary", false, true, KInput::kButtonRight, false, false, true},
+        {"swapped: right is primary", true, true, KInput::kButtonRight, false, true, false},
+        {"swapped: left is secondary", true, true, KInput::kButtonLeft, false, false, true},
+        {"mouse off: return is primary", false, false, -1, true, true, false},
+        {"mouse on: return is no button", false, true, -1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KInput::reset();
+        input = HoInput();
+        KInput::setButtonsSwapped(c.swapped);
+        KInput::setMouseEnabled(c.mouseEnabled);
+        if (c.physicalButtonHeld >= 0) {
+            KInput::injectMouseButton(c.physicalButtonHeld, true);
+            KInput::endTick(); // only the held state counts, not the click flag
+        }
+        KInput::injectVirtualKey(KInput::kKeyReturn, c.returnHeld);
+        input.poll();
+        EXPECT_EQ(input.isButtonDown(HoInput::kButtonPrimary), c.primary);
+        EXPECT_EQ(input.isButtonDown(HoInput::kButtonSecondary), c.secondary);
+        EXPECT_EQ(input.isKeyDown(kIndexReturn), c.returnHeld);
+    }
+}
+
+TEST_F(HoInputTest, WheelLastsOneTick)
+{
+    KInput::injectWheel(-2 * KInput::kWheelNotch);
+    input.poll();
+    EXPECT_EQ(input.wheel(), -240);
+    input.endTick();
+    EXPECT_EQ(input.wheel(), 0);
+    input.poll();
+    EXPECT_EQ(input.wheel(), 0);
+}
+
+TEST_F(HoInputTest, LockKeysReadTheirLightNotTheKey)
+{
+    KInput::injectKey("Numlock", true);
+    input.poll();
+    EXPECT_TRUE(input.isKeyDown(HoInput::kNumLockIndex));
+    input.endTick();
+    KInput::injectKey("Numlock", false);
+    input.poll();
+    EXPECT_TRUE(input.isKeyDown(HoInput::kNumLockIndex)); // released, light still on
+    EXPECT_FALSE(input.isKeyDown(HoInput::kScrollLockIndex));
+}
+
+TEST_F(HoInputTest, KeyTableOrderAndBadIndices)
+{
+    const std::pair<int, int> rows[] = {{0, 37}, {3, 39}, {7, 13}, {8, 163}, {9, 162}, {10, 112}, {25, 65}, {51, 48},
+                                        {61, 96}, {73, 109}, {76, 12}, {80, 144}, {82, 186}, {92, 222}, {99, 34}};
+    for (auto [index, code] : rows)
+        EXPECT_EQ(HoInput::virtualKey(index), code) << "index " << index;
+    EXPECT_EQ(HoInput::virtualKey(-1), 0);
+    EXPECT_EQ(HoInput::virtualKey(100), 0);
+
+    KInput::injectVirtualKey(34, true);
+    input.poll();
+    EXPECT_TRUE(input.isKeyDown(99));
+    EXPECT_FALSE(input.isKeyDown(100));
+    EXPECT_FALSE(input.isKeyJustPressed(-1));
+    EXPECT_FALSE(input.isButtonDown(2));
+
+    input.clearDown();
+    EXPECT_FALSE(input.isKeyDown(99));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "Kit/KInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class KInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { KInput::reset(); }
+    void TearDown() override { KInput::reset(); }
+};
+
+TEST_F(KInputTest, PhysicalKeysGiveTheirVirtualKeyCodes)
+{
+    struct Case {
+        const char* keyName;
+        bool numLock;
+        int expectedDown;
+        int expectedUp;
+    };
+    const Case cases[] = {
+        {"A", false, 65, 66},
+        {"Z", false, 90, 89},
+        {"0", false, 48, 57},
+        {"1", false, 49, 48},
+        {"F12", false, 123, 122},
+        {"Right Ctrl", false, 163, 162},
+        {"Left Ctrl", false, 162, 163},
+        {"Keypad Enter", false, 13, 108},
+        {"Right Alt", false, 18, 17},
+        {"`", false, 192, 0},
+        {"[", false, 219, 221},
+        {"Left GUI", false, 91, 92},
+        // The keypad gives digits with num lock on, navigation keys with it off.
+        {"Keypad 2", true, 98, 40},
+        {"Keypad 2", false, 40, 98},
+        {"Keypad 5", false, 12, 101},
+        {"Keypad .", true, 110, 46},
+        {"Keypad .", false, 46, 110},
+        {"Keypad 0", false, 45, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyName);
+        KInput::reset();
+        if (c.numLock) {
+            ASSERT_TRUE(KInput::injectKey("Numlock", true));
+            KInput::injectKey("Numlock", false);
+        }
+        ASSERT_TRUE(KInput::injectKey(c.keyName, true));
+        EXPECT_TRUE(KInput::isKeyDown(c.expectedDown));
+        EXPECT_FALSE(KInput::isKeyDown(c.expectedUp));
+        KInput::injectKey(c.keyName, false);
+        EXPECT_FALSE(KInput::isKeyDown(c.expectedDown));
+    }
+}
+
+TEST_F(KInputTest, UnknownKeysAreRefusedAndReadAsUp)
+{
+    EXPECT_FALSE(KInput::injectKey("no such key", true));
+    EXPECT_FALSE(KInput::injectKey(nullptr, true));
+    EXPECT_FALSE(KInput::injectVirtualKey(300, true));
+    EXPECT_FALSE(KInput::isKeyDown(-1));
+    EXPECT_FALSE(KInput::isKeyDown(0));
+    EXPECT_FALSE(KInput::isKeyDown(100000));
+    EXPECT_FALSE(KInput::isMouseButtonDown(2));
+    EXPECT_FALSE(KInput::clickFlag(-1));
+}
+
+TEST_F(KInputTest, LockKeysToggleOnPressOnly)
+{
+    KInput::injectKey("ScrollLock", true);
+    EXPECT_TRUE(KInput::isToggleOn(KInput::kKeyScrollLock));
+    KInput::injectKey("ScrollLock", true); // auto-repeat is no new press
+    KInput::injectKey("ScrollLock", false);
+    EXPECT_TRUE(KInput::isToggleOn(KInput::kKeyScrollLock));
+    EXPECT_FALSE(KInput::isToggleOn(KInput::kKeyNumLock));
+    KInput::injectKey("ScrollLock", true);
+    EXPECT_FALSE(KInput::isToggleOn(KInput::kKeyScrollLock));
+}
+
+TEST_F(KInputTest, ClickFlagsFollowTheLogicalButtonUntilTheTickEnds)
+{
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    EXPECT_FALSE(KInput::isMouseButtonDown(KInput::kButtonLeft));
+    EXPECT_TRUE(KInput::clickFlag(KInput::kButtonPrimary));
+    EXPECT_FALSE(KInput::clickFlag(KInput::kButtonSecondary));
+    KInput::endTick();
+    EXPECT_FALSE(KInput::clickFlag(KInput::kButtonPrimary));
+
+    KInput::setButtonsSwapped(true);
+    KInput::injectMouseButton(KInput::kButtonRight, true);
+    EXPECT_TRUE(KInput::isMouseButtonDown(KInput::kButtonRight));
+    EXPECT_TRUE(KInput::clickFlag(KInput::kButtonPrimary));
+    EXPECT_FALSE(KInput::clickFlag(KInput::kButtonSecondary));
+}
+
+TEST_F(KInputTest, WheelAddsUpUntilTakenAndStaysIn16Bits)
+{
+    KInput::injectWheel(KInput::kWheelNotch);
+    KInput::injectWheel(KInput::kWheelNotch);
+    EXPECT_EQ(KInput::takeWheelDelta(), 240);
+    EXPECT_EQ(KInput::takeWheelDelta(), 0);
+    for (int i = 0; i < 1000; ++i)
+        KInput::injectWheel(-1000000);
+    EXPECT_EQ(KInput::takeWheelDelta(), -32768);
+}
+
+TEST_F(KInputTest, ArrowKeysMoveTheCursorOnlyWithTheMouseSwitchOff)
+{
+    KInput::setCursorBounds(200, 100);
+    KInput::injectMouseMove(50, 50);
+    KInput::injectVirtualKey(KInput::kKeyRight, true);
+    KInput::endTick();
+    EXPECT_EQ(KInput::getMouseX(), 50);
+
+    KInput::setMouseEnabled(false);
+    KInput::setCursorSpeed(2);
+    for (int i = 0; i < 3; ++i)
+        KInput::endTick();
+    EXPECT_EQ(KInput::getMouseX(), 50 + 3 * static_cast<int>(2 * KInput::kKeyboardCursorStep));
+    EXPECT_EQ(KInput::getMouseY(), 50);
+
+    // The cursor stays inside the window.
+    KInput::injectVirtualKey(KInput::kKeyRight, false);
+    KInput::injectVirtualKey(KInput::kKeyUp, true);
+    for (int i = 0; i < 100; ++i)
+        KInput::endTick();
+    EXPECT_EQ(KInput::getMouseY(), 0);
+    KInput::injectMouseMove(5000, -20);
+    EXPECT_EQ(KInput::getMouseX(), 199);
+    EXPECT_EQ(KInput::getMouseY(), 0);
+
+    KInput::setCursorSpeed(std::nanf(""));
+    EXPECT_EQ(KInput::cursorSpeed(), 1.0f);
+    KInput::setCursorSpeed(-3);
+    EXPECT_EQ(KInput::cursorSpeed(), 0.0f);
+}
+
+} // namespace
