@@ -1,5 +1,6 @@
 #include "Game/Strova.h"
 
+#include "Core/ENotificationCenter.h"
 #include "Core/HoNameTable.h"
 #include "Game/HoGame.h"
 #include "Gameplay/HoContent.h"
@@ -14,6 +15,7 @@ Strova::Strova(HoGame* game) : game_(game) { g_engine = this; }
 Strova::~Strova()
 {
     content_.reset();
+    ENotificationCenter::destroyInstance();
     if (g_engine == this)
         g_engine = nullptr;
 }
@@ -26,6 +28,7 @@ void Strova::load()
 {
     game_->names().registerBuiltinNames();
     registerMainCommandTable();
+    input_.clearDown();
     content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
     content_->startup();
     content_->forceTicks(1);
@@ -37,5 +40,8 @@ void Strova::frame()
     if (!content_ || !running_)
         return;
     content_->render();
+    if (!running_)
+        return;
+    input_.poll();
     content_->update(game_->tickCount());
 }

@@ -3,6 +3,8 @@
 // the engine frame: render what the last ticks left, poll input, run the ticks.
 #pragma once
 
+#include "Game/HoInput.h"
+
 #include <memory>
 #include <mutex>
 
@@ -29,6 +31,7 @@ public:
 
     HoGame* game() const { return game_; }
     HoContent* currentContent() const { return content_.get(); }
+    HoInput& input() { return input_; }
 
     bool isReady() const { return ready_; }
     void setReady(bool ready) { ready_ = ready; }
@@ -46,6 +49,7 @@ private:
     HoGame* game_;
     std::unique_ptr<HoContent> content_;
     std::mutex frameLock_;
+    HoInput input_;
     bool ready_ = false;
     bool running_ = false;
     bool quit_ = false;

@@ -1,5 +1,7 @@
 #include "Gameplay/HoContent.h"
 
+#include "Game/Strova.h"
+
 HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     : engine_(engine), folder_(folder), name_(name)
 {
@@ -16,8 +18,11 @@ void HoContent::update(int grantedTicks)
         ticks = forcedTickCount_;
         forcedTickCount_ = 0;
     }
-    for (int i = 0; i < ticks; ++i)
+    for (int i = 0; i < ticks; ++i) {
         tick();
+        if (engine_)
+            engine_->input().endTick();
+    }
 }
 
 void HoContent::tick() { ++tickCounter_; }
