@@ -1,0 +1,494 @@
+#include "Saves/HoXmlArchive.h"
+
+#include "Core/HoNameTable.h"
+#include "Script/EValueEntities.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// Arrays of more slots are taken as damage when read.
+constexpr long long kMaxArraySlots = 1 << 20;
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+template <typename Number>
+Number parseNumber(const char* text)
+{
+    Number value{};
+    if (text != nullptr)
+        std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
+template <typename Number>
+void setNumberAttribute(pugi::xml_node node, const char* name, Number value)
+{
+    char digits[64];
+    auto result = std::to_chars(digits, digits + sizeof digits - 1, value);
+    *result.ptr = '\0';
+    node.append_attribute(name) = digits;
+}
+
+const char* attributeText(pugi::xml_node node, const char* name)
+{
+    pugi::xml_attribute attribute = node.attribute(name);
+    return attribute ? attribute.value() : nullptr;
+}
+
+// A 64-bit time reads back from either its signed or its unsigned decimal
+// form (small negative stamps such as -1 are written signed).
+uint64_t parseTime(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    const char* end = text + std::strlen(text);
+    int64_t signedValue = 0;
+    auto result = std::from_chars(text, end, signedValue);
+    if (result.ec == std::errc())
+        return static_cast<uint64_t>(signedValue);
+    uint64_t unsignedValue = 0;
+    std::from_chars(text, end, unsignedValue);
+    return unsignedValue;
+}
+
+// The element name and "type" of the payload of each reference type, and
+// whether the object's name is kept in "name" (elements) or "value".
+struct ReferenceForm {
+    const char* element;
+    const char* type;
+    bool nameAttribute;
+    bool withScene;
+};
+
+const ReferenceForm* referenceForm(int32_t type)
+{
+    static const ReferenceForm element{"element_ref", "element_ref", true, true};
+    static const ReferenceForm group{"item", "group", false, true};
+    static const ReferenceForm scene{"SceneRef", "scene_ref", false, false};
+    static const ReferenceForm item{"item", "inventoryItem_ref", false, false};
+    static const ReferenceForm sound{"item", "sound", false, false};
+    static const ReferenceForm function{"item", "function", false, true};
+    static const ReferenceForm task{"item", "task_ref", false, true};
+    static const ReferenceForm signal{"item", "signal", false, true};
+    switch (type) {
+    case vtElement: return &element;
+    case vtGroup: return &group;
+    case vtScene: return &scene;
+    case vtInventoryItem: return &item;
+    case vtSound: return &sound;
+    case vtFunction: return &function;
+    case vtTask: return &task;
+    case vtSignal: return &signal;
+    default: return nullptr;
+    }
+}
+
+bool hasPayload(int32_t type)
+{
+    return type == vtNumber || type == vtText || type == vtArray || type == vtTime || referenceForm(type) != nullptr;
+}
+
+} // namespace
+
+HoXmlArchive::HoXmlArchive(HoContent* owner) : content(owner)
+{
+    cursor = globalDocument;
+}
+
+HoXmlArchive::~HoXmlArchive() = default;
+
+bool HoXmlArchive::beginSave(const char* folder)
+{
+    directory = folder ? folder : "";
+    saving = true;
+    globalDocument.reset();
+    cursor = globalDocument;
+    return true;
+}
+
+bool HoXmlArchive::loadText(const char* text)
+{
+    saving = false;
+    resolving = true;
+    pugi::xml_parse_result result = globalDocument.load_string(text ? text : "");
+    if (!result)
+        globalDocument.reset();
+    cursor = globalDocument;
+    return static_cast<bool>(result);
+}
+
+std::string HoXmlArchive::documentText(const pugi::xml_document& document)
+{
+    StringWriter writer;
+    document.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.text;
+}
+
+pugi::xml_document* HoXmlArchive::loadSceneDocument(const char* sceneName)
+{
+    saving = false;
+    resolving = true;
+    std::unique_ptr<pugi::xml_document>& document = sceneDocuments[sceneName ? sceneName : ""];
+    if (!document)
+        document = std::make_unique<pugi::xml_document>();
+    return document.get();
+}
+
+pugi::xml_node HoXmlArchive::fieldNode(const char* key, const char* defaultName)
+{
+    const char* name = key ? key : defaultName;
+    if (!cursor)
+        return {};
+    return saving ? cursor.append_child(name) : cursor.child(name);
+}
+
+bool HoXmlArchive::serializeInt(const char* key, int32_t& field)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        node.append_attribute("type") = "int";
+        setNumberAttribute(node, "value", field);
+    } else {
+        field = parseNumber<int32_t>(attributeText(node, "value"));
+    }
+    return true;
+}
+
+bool HoXmlArchive::serializeBool(const char* key, bool& field)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        node.append_attribute("type") = "bool";
+        node.append_attribute("value") = field ? "true" : "false";
+    } else {
+        const char* text = attributeText(node, "value");
+        field = text != nullptr && text[0] != '\0' && std::strchr("1TYty", text[0]) != nullptr;
+    }
+    return true;
+}
+
+bool HoXmlArchive::serializeFloat(const char* key, float& field)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        node.append_attribute("type") = "float";
+        setNumberAttribute(node, "value", field);
+    } else {
+        field = parseNumber<float>(attributeText(node, "value"));
+    }
+    return true;
+}
+
+bool HoXmlArchive::serializeChar(const char* key, char& field)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        node.append_attribute("type") = "char";
+        setNumberAttribute(node, "value", static_cast<int>(static_cast<signed char>(field)));
+    } else {
+        field = static_cast<char>(parseNumber<int>(attributeText(node, "value")));
+    }
+    return true;
+}
+
+bool HoXmlArchive::serializeString(const char* key, const char*& field)
+{
+    if (saving && field == nullptr)
+        return true;
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        node.append_attribute("type") = "string";
+        node.append_attribute("value") = field;
+    } else if (const char* text = attributeText(node, "value")) {
+        field = internName(text);
+    }
+    return true;
+}
+
+void HoXmlArchive::writeReference(pugi::xml_node parent, const char* name, const EValue& reference)
+{
+    const ReferenceForm* form = referenceForm(reference.type);
+    if (form == nullptr || reference.pointer == nullptr)
+        return;
+    EValueNames names = EValueEntities::current().namesOf(reference, true);
+    if (names.name == nullptr || (form->withScene && names.scene == nullptr))
+        return;
+    pugi::xml_node node = parent.append_child(name ? name : form->element);
+    node.append_attribute("type") = form->type;
+    node.append_attribute(form->nameAttribute ? "name" : "value") = names.name;
+    if (form->withScene)
+        node.append_attribute("scene") = names.scene;
+}
+
+void HoXmlArchive::readReference(pugi::xml_node node, EValue& reference)
+{
+    const ReferenceForm* form = referenceForm(reference.type);
+    EValueType type = static_cast<EValueType>(reference.type);
+    reference.setPointer(type, nullptr);
+    if (form == nullptr || !node || !resolving)
+        return;
+    const char* name = attributeText(node, form->nameAttribute ? "name" : "value");
+    const char* scene = form->withScene ? attributeText(node, "scene") : nullptr;
+    if (name == nullptr || (form->withScene && scene == nullptr))
+        return;
+    reference.setPointer(type, EValueEntities::current().findReference(content, type, scene, name));
+}
+
+void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
+{
+    switch (value.type) {
+    case vtNumber: {
+        pugi::xml_node node = parent.append_child("value");
+        node.append_attribute("type") = "float";
+        setNumberAttribute(node, "value", value.number);
+        break;
+    }
+    case vtText:
+        if (value.text != nullptr) {
+            pugi::xml_node node = parent.append_child("value");
+            node.append_attribute("type") = "string";
+            node.append_attribute("value") = value.text;
+        }
+        break;
+    case vtTime: {
+        // The whole 64-bit stamp, signed so that small negative stamps read
+        // the same as before.
+        pugi::xml_node node = parent.append_child("item");
+        node.append_attribute("type") = "time";
+        setNumberAttribute(node, "value", static_cast<int64_t>(value.time));
+        break;
+    }
+    case vtArray:
+        if (EValueArray* array = value.getArray()) {
+            for (int i = 0; i < array->count; ++i) {
+                pugi::xml_node slot = parent.append_child("value");
+                if (array->items[i] != nullptr) {
+                    writeValue(slot, *array->items[i]);
+                } else {
+                    slot.append_attribute("type") = "evalue";
+                    slot.append_attribute("evalue_type2") = "vtNone";
+                }
+            }
+        }
+        break;
+    default:
+        writeReference(parent, nullptr, value);
+        break;
+    }
+}
+
+void HoXmlArchive::writeValue(pugi::xml_node node, const EValue& value)
+{
+    setNumberAttribute(node, "evalue_type2", static_cast<uint32_t>(value.type));
+    node.append_attribute("type") = "evalue";
+    if (!hasPayload(value.type) && value.type != vtNone)
+        return;
+    node.append_attribute("evalue_type") = valueTypeName(value.type);
+    if (EValueArray* array = value.getArray())
+        setNumberAttribute(node, "array_lenght", array->count);
+    else if (value.type == vtArray)
+        setNumberAttribute(node, "array_lenght", 0);
+    writePayload(node, value);
+}
+
+void HoXmlArchive::readPayload(pugi::xml_node node, EValue& value)
+{
+    switch (value.type) {
+    case vtNumber:
+        value.number = node ? parseNumber<float>(attributeText(node, "value")) : 0.0f;
+        break;
+    case vtText: {
+        const char* text = node ? attributeText(node, "value") : nullptr;
+        value.text = text ? internName(text) : nullptr;
+        break;
+    }
+    case vtTime:
+        value.time = node ? parseTime(attributeText(node, "value")) : 0;
+        break;
+    default:
+        readReference(node, value);
+        break;
+    }
+}
+
+void HoXmlArchive::readValue(pugi::xml_node node, EValue& value)
+{
+    // evalue_type2 is a number, or "vtNone" for an empty array slot (read as 0).
+    int32_t type = parseNumber<int32_t>(attributeText(node, "evalue_type2"));
+    EValueArray* heldArray = value.getArray();
+    if (!isValueType(type)) {
+        value.setNone();
+        return;
+    }
+    value.bits = 0;
+    value.type = type;
+    if (type != vtArray) {
+        readPayload(node.first_child(), value);
+        return;
+    }
+
+    // An array keeps the array it held; otherwise it gets a new one.
+    EValueArray* array = heldArray ? heldArray : EValueEntities::current().newSavedArray(content);
+    if (array == nullptr) {
+        value.setNone();
+        return;
+    }
+    value.setArray(array);
+    long long count = parseNumber<long long>(attributeText(node, "array_lenght"));
+    if (count <= 0 || count > kMaxArraySlots)
+        return;
+    if (array->count < count)
+        array->insertAt(static_cast<int>(count - 1));
+    int slotIndex = 0;
+    for (pugi::xml_node slot = node.first_child(); slot && slotIndex < count; slot = slot.next_sibling(), ++slotIndex) {
+        if (parseNumber<int32_t>(attributeText(slot, "evalue_type2")) == 0)
+            continue;
+        EValue*& held = array->items[slotIndex];
+        if (held == nullptr) {
+            held = EValueEntities::current().newSavedValue(content);
+            if (held == nullptr)
+                continue;
+            held->setNone();
+        }
+        readValue(slot, *held);
+    }
+}
+
+bool HoXmlArchive::serializeValue(const char* key, EValue& value)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving)
+        writeValue(node, value);
+    else
+        readValue(node, value);
+    return true;
+}
+
+bool HoXmlArchive::serializeValueRef(const char* key, EValue*& value)
+{
+    pugi::xml_node node = fieldNode(key, "value");
+    if (!node)
+        return false;
+    if (saving) {
+        if (value != nullptr) {
+            writeValue(node, *value);
+        } else {
+            node.append_attribute("type") = "evalue";
+            node.append_attribute("evalue_type2") = "vtNone";
+        }
+        return true;
+    }
+    if (value == nullptr) {
+        value = EValueEntities::current().newSavedValue(content);
+        if (value == nullptr)
+            return false;
+        value->setNone();
+    }
+    readValue(node, *value);
+    return true;
+}
+
+bool HoXmlArchive::serializeElementRef(const char* key, ESceneElement*& element)
+{
+    EValue reference;
+    reference.setElement(element);
+    if (!cursor)
+        return false;
+    if (saving) {
+        writeReference(cursor, key, reference);
+        return true;
+    }
+    pugi::xml_node node = cursor.child(key ? key : "element_ref");
+    readReference(node, reference);
+    element = reference.getElement();
+    return static_cast<bool>(node);
+}
+
+bool HoXmlArchive::serializeSound(const char* key, HoSound*& sound)
+{
+    EValue reference;
+    reference.setSound(sound);
+    if (!cursor)
+        return false;
+    if (saving) {
+        writeReference(cursor, key, reference);
+        return true;
+    }
+    pugi::xml_node node = cursor.child(key ? key : "item");
+    readReference(node, reference);
+    sound = reference.getSound();
+    return static_cast<bool>(node);
+}
+
+bool HoXmlArchive::serializeVariable(HoScriptVariable* variable)
+{
+    EValueEntities& entities = EValueEntities::current();
+    const char* name = variable ? entities.variableName(variable) : nullptr;
+    EValue* value = variable ? entities.variableValue(variable) : nullptr;
+    if (!cursor || name == nullptr || value == nullptr)
+        return false;
+    if (saving) {
+        pugi::xml_node node = cursor.append_child("var");
+        node.append_attribute("type") = "var";
+        node.append_attribute("name") = name;
+        writeValue(node.append_child("value"), *value);
+        return true;
+    }
+    pugi::xml_node node = cursor.find_child_by_attribute("var", "name", name);
+    if (!node)
+        return false;
+    readValue(node.child("value"), *value);
+    return true;
+}
+
+bool HoXmlArchive::placeNamedNode(const char* nodeName, const char* type, const EValue& owner)
+{
+    const char* name = owner.pointer ? EValueEntities::current().namesOf(owner, true).name : nullptr;
+    if (!cursor || name == nullptr)
+        return false;
+    if (saving) {
+        pugi::xml_node node = cursor.append_child(nodeName);
+        node.append_attribute("type") = type;
+        node.append_attribute("name") = name;
+        return true;
+    }
+    return static_cast<bool>(cursor.find_child_by_attribute(nodeName, "name", name));
+}
+
+bool HoXmlArchive::serializeElement(ESceneElement* element)
+{
+    EValue owner;
+    owner.setElement(element);
+    return placeNamedNode("Element", "element", owner);
+}
+
+bool HoXmlArchive::serializeTask(HoScriptTask* task)
+{
+    EValue owner;
+    owner.setTask(task);
+    return placeNamedNode("Task", "task", owner);
+}
+
+bool HoXmlArchive::serializeScene(HoScene* scene)
+{
+    EValue owner;
+    owner.setScene(scene);
+    return placeNamedNode("Scene", "scene", owner);
+}

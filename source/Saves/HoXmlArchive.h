@@ -1,0 +1,119 @@
+// HoXmlArchive: the XML save back end.
+//
+// The archive holds one global document and one document per scene; every
+// operation works on one node, the cursor. Like the binary stream, each class
+// has one XML method that both saves and loads, steered by `saving`, one call
+// per field:
+//
+//   saving   each typed operation appends one child element to the cursor,
+//            named by the key (or the operation's default name), with a
+//            "type" attribute and the value as attributes;
+//   loading  the operation reads the first child of that name; a missing
+//            child leaves the field unchanged.
+//
+// Element forms (attribute values are text):
+//   int     <key type="int" value="-3"/>          bool   type="bool" value="true"
+//   float   type="float" value (shortest text that reads back to the same float)
+//   char    type="char" value (signed decimal)    string type="string" value
+//   value   <key evalue_type2="1" type="evalue" evalue_type="vtNumber"> and
+//           the payload as one child: a number <value type="float" .../>, a
+//           text <value type="string" .../>, references by name
+//           (<element_ref type="element_ref" name scene/>, <item type="group"
+//           value scene/>, <SceneRef type="scene_ref" value/>, <item
+//           type="inventoryItem_ref" value/>, <item type="sound" value/>,
+//           <item type="function"|"task_ref"|"signal" value scene/>), a time
+//           <item type="time" value/>; an array has array_lenght="n" and one
+//           child per slot (an empty slot: type="evalue" evalue_type2="vtNone").
+// A null text or reference writes no element at all.
+//
+// Turning documents into zip containers, the save writer thread and the
+// scene documents' files belong to the saves built on top of this archive;
+// here the documents live in memory (documentText and loadText carry them).
+#pragma once
+
+#include "Script/EValue.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class HoContent;
+
+class HoXmlArchive {
+public:
+    explicit HoXmlArchive(HoContent* content = nullptr);
+    ~HoXmlArchive();
+
+    HoXmlArchive(const HoXmlArchive&) = delete;
+    HoXmlArchive& operator=(const HoXmlArchive&) = delete;
+
+    // Starts a save into the global document: the directory kept, saving on,
+    // the document cleared, the cursor on its root. Returns true.
+    bool beginSave(const char* directory);
+    // Starts a load of the global document from text: saving off, resolving
+    // on, the cursor on the root. False (and an empty document) when the text
+    // is not well-formed XML.
+    bool loadText(const char* text);
+    // The text of a document: one element per line, a tab per level, UTF-8,
+    // no XML declaration.
+    static std::string documentText(const pugi::xml_document& document);
+
+    // The scene's document (found, or created empty): saving off, resolving
+    // on. Reading the scene's saved file into it comes with the save files.
+    pugi::xml_document* loadSceneDocument(const char* sceneName);
+    // Adds (saving) or finds (loading) the scene's "Scene" node under the
+    // cursor and runs the scene's own XML state there; the scene state itself
+    // is not written yet, so this only places the node. True when placed/found.
+    bool serializeScene(HoScene* scene);
+
+    // Plain fields (key null: the default name "value").
+    bool serializeInt(const char* key, int32_t& field);
+    bool serializeBool(const char* key, bool& field);
+    bool serializeFloat(const char* key, float& field);
+    bool serializeChar(const char* key, char& field);
+    // Loading interns the text.
+    bool serializeString(const char* key, const char*& field);
+
+    // References: an element by name and scene global name (default name
+    // "element_ref"); a sound by resource name (default "item").
+    bool serializeElementRef(const char* key, ESceneElement*& element);
+    bool serializeSound(const char* key, HoSound*& sound);
+
+    // A script value (default name "value").
+    bool serializeValue(const char* key, EValue& value);
+    // A value held by pointer: an absent value saves as vtNone; loading a
+    // present value into an absent slot first takes one from the value pool.
+    bool serializeValueRef(const char* key, EValue*& value);
+
+    // The node of one variable (<var type="var" name> holding its value as a
+    // "value" child; loading finds the var of the same name), element
+    // (<Element type="element" name>) or task (<Task type="task" name>).
+    // Elements and tasks write their own state into that node once they have
+    // it; here the node is placed (saving) or found (loading).
+    bool serializeVariable(HoScriptVariable* variable);
+    bool serializeElement(ESceneElement* element);
+    bool serializeTask(HoScriptTask* task);
+
+    bool saving = false;
+    bool resolving = false;
+    std::string directory;
+    pugi::xml_node cursor;
+    HoContent* content;
+    pugi::xml_document globalDocument;
+    std::map<std::string, std::unique_ptr<pugi::xml_document>> sceneDocuments;
+
+private:
+    // The child named key for this operation: appended when saving, the first
+    // of that name when loading (empty when missing or without a cursor).
+    pugi::xml_node fieldNode(const char* key, const char* defaultName);
+
+    void writeValue(pugi::xml_node node, const EValue& value);
+    void readValue(pugi::xml_node node, EValue& value);
+    void writePayload(pugi::xml_node parent, const EValue& value);
+    void readPayload(pugi::xml_node node, EValue& value);
+    void writeReference(pugi::xml_node parent, const char* name, const EValue& reference);
+    void readReference(pugi::xml_node node, EValue& reference);
+    bool placeNamedNode(const char* nodeName, const char* type, const EValue& owner);
+};
