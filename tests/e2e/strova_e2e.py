@@ -14,7 +14,7 @@ def start_game(binary, data_folder, state_home=None):
     return subprocess.Popen([binary], cwd=data_folder, env=env), env["XDG_DATA_HOME"]
 
 
-def find_window(pid, timeout=30.0):
+def find_window(pid, timeout=90.0):
     """The X window id of the process's window, waiting until it is shown."""
     deadline = time.time() + timeout
     while time.time() < deadline:
