@@ -1,0 +1,185 @@
+// What KSound makes heard, checked in the mix itself: OpenAL Soft's wave
+// writer stores the output of the device (32-bit float stereo) in a file,
+// which is read back once the device has closed.
+//
+// The driver is chosen when OpenAL Soft first starts, so this program sets it
+// in main, before any test runs; each process writes its own file, so
+// parallel test runs don't share one.
+#include "Kit/KSound.h"
+#include "Kit/KSoundTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace soundtest;
+
+namespace {
+
+std::string g_folder;
+
+std::string outputPath() { return g_folder + "/out.wav"; }
+
+bool waitUntil(const std::function<bool()>& condition, double limitSeconds = 10)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+constexpr float kSilence = 1e-4f;
+constexpr int kRate = 44100;
+
+std::string toneFile(const std::string& name, double seconds)
+{
+    std::string path = g_folder + "/" + name;
+    writeFile(path, makeWav(1, kRate, 16, sineValues(1, kRate, seconds, 440, 0.5)));
+    return path;
+}
+
+// Runs a scene on a freshly opened device and returns what it mixed.
+MixedOutput record(const std::function<void()>& scene)
+{
+    KSound::shutdown();
+    std::filesystem::remove(outputPath());
+    EXPECT_TRUE(KSound::hasSoundDevice());
+    scene();
+    KSound::shutdown(); // the writer completes the file when the device closes
+    MixedOutput output = readMixedOutput(outputPath());
+    EXPECT_EQ(output.problem, "");
+    EXPECT_EQ(output.channels, 2);
+    return output;
+}
+
+// Plays a one-shot tone to its end with the given settings.
+MixedOutput recordTone(int volume, int pan)
+{
+    const std::string path = toneFile("tone.wav", 0.3);
+    return record([&] {
+        KSound sound;
+        sound.setVolume(volume);
+        sound.setPan(pan);
+        ASSERT_TRUE(sound.loadSample(path));
+        sound.playSample();
+        EXPECT_TRUE(waitUntil([&] { return !sound.isPlaying(); }));
+    });
+}
+
+// The last `seconds` of the mix.
+float tailPeak(const MixedOutput& output, double seconds)
+{
+    const size_t tail = static_cast<size_t>(seconds * output.rate);
+    return output.frames() > tail ? output.peak(-1, output.frames() - tail) : 1.0f;
+}
+
+TEST(KSoundOutputThreads, PlayedSampleIsHeardUnlessMutedOrStopped)
+{
+    MixedOutput full = recordTone(100, 0);
+    EXPECT_GT(full.peak(), 0.2f) << "a played sample is heard";
+    EXPECT_GT(full.frames(), static_cast<size_t>(0.3 * full.rate)) << "the device ran while it played";
+
+    MixedOutput half = recordTone(50, 0);
+    EXPECT_NEAR(half.peak() / full.peak(), 0.5f, 0.03f) << "volume 50 is half the gain";
+
+    MixedOutput muted = recordTone(0, 0);
+    EXPECT_GT(muted.frames(), static_cast<size_t>(0.3 * muted.rate));
+    EXPECT_LT(muted.peak(), kSilence) << "volume 0 is silent";
+
+    const std::string longTone = toneFile("long.wav", 10);
+    MixedOutput stopped = record([&] {
+        KSound sound;
+        ASSERT_TRUE(sound.loadSample(longTone));
+        sound.playSample();
+        pause(0.1);
+        sound.stopSample();
+        pause(0.5);
+    });
+    EXPECT_LT(tailPeak(stopped, 0.25), kSilence) << "nothing is heard after the stop";
+}
+
+TEST(KSoundOutputThreads, PanPlacesMonoSoundsLeftOrRight)
+{
+    constexpr int kLeft = 0, kRight = 1;
+    MixedOutput left = recordTone(100, -100);
+    EXPECT_GT(left.peak(kLeft), 0.2f);
+    EXPECT_LT(left.peak(kRight), 0.1f * left.peak(kLeft));
+
+    MixedOutput right = recordTone(100, 100);
+    EXPECT_GT(right.peak(kRight), 0.2f);
+    EXPECT_LT(right.peak(kLeft), 0.1f * right.peak(kRight));
+
+    MixedOutput centre = recordTone(100, 0);
+    EXPECT_NEAR(centre.peak(kLeft), centre.peak(kRight), 0.01f);
+}
+
+TEST(KSoundOutputThreads, SuspendSilencesAndResumeBringsBack)
+{
+    const std::string path = toneFile("loop.wav", 0.2);
+    for (bool resumed : {false, true}) {
+        MixedOutput output = record([&] {
+            KSound loop;
+            ASSERT_TRUE(loop.loadSample(path, true));
+            loop.playSample();
+            pause(0.1);
+            KSound::suspendAll();
+            if (resumed)
+                KSound::resumeAll(false);
+            pause(0.5);
+        });
+        if (resumed)
+            EXPECT_GT(tailPeak(output, 0.25), 0.2f) << "the loop plays again after the resume";
+        else
+            EXPECT_LT(tailPeak(output, 0.25), kSilence) << "a suspended loop is silent";
+    }
+}
+
+// A stream longer than its queued buffers: the streaming thread must refill
+// them in time, and the tone is heard once, whole, without gaps.
+TEST(KSoundOutputThreads, StreamedOggIsHeardWhole)
+{
+    constexpr double kSeconds = 1.5;
+    const std::string path = g_folder + "/music.ogg";
+    writeFile(path, encodeOggTone(2, kRate, kSeconds, 330, 0.5));
+    MixedOutput output = record([&] {
+        KSound stream;
+        ASSERT_TRUE(stream.loadStream(path));
+        stream.playStream(false);
+        EXPECT_TRUE(waitUntil([&] { return !stream.isPlaying(); }));
+    });
+    EXPECT_GT(output.peak(), 0.3f);
+
+    size_t first = SIZE_MAX, last = 0;
+    for (size_t frame = 0; frame < output.frames(); ++frame) {
+        if (output.peak(-1, frame, frame + 1) > 0.05f) {
+            first = std::min(first, frame);
+            last = frame;
+        }
+    }
+    ASSERT_NE(first, SIZE_MAX);
+    const double heardSeconds = static_cast<double>(last - first) / output.rate;
+    EXPECT_NEAR(heardSeconds, kSeconds, 0.05 * kSeconds) << "played once, whole and without gaps";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_folder = makeTempFolder();
+    const std::string config = g_folder + "/alsoft.conf";
+    std::ofstream(config) << "[general]\ndrivers=wave\n[wave]\nfile=" << outputPath() << "\n";
+    setenv("ALSOFT_CONF", config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(g_folder);
+    return result;
+}
