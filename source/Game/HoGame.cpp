@@ -203,6 +203,7 @@ bool HoGame::shutdown()
         engine_->setShuttingDown();
         engine_.reset();
     }
+    KSound::shutdown();
     KResource::shutdown();
     KSystem::markUninitialized();
     window_.reset();
