@@ -15,6 +15,7 @@ class ESceneElement;
 class HoInventoryItem;
 class HoScriptTask;
 class HoScriptSignal;
+class HoScriptBlock;
 class HoSound;
 struct EValue;
 
@@ -72,6 +73,19 @@ public:
     ESceneElement* heldElement() const { return heldElement_; }
     void clearHeldElement() { heldElement_ = nullptr; }
 
+    // Script-runtime state shared by every script of the content: the task
+    // whose block or closure runs, the `B` block whose locals "%" names
+    // refer to, the flag every script error report sets, and the flag that
+    // asks for task data to be saved and refreshed.
+    HoScriptTask* currentTask() const { return currentTask_; }
+    void setCurrentTask(HoScriptTask* task) { currentTask_ = task; }
+    HoScriptBlock* currentSpecialBlock() const { return currentSpecialBlock_; }
+    void setCurrentSpecialBlock(HoScriptBlock* block) { currentSpecialBlock_ = block; }
+    bool scriptErrorFlag() const { return scriptErrorFlag_; }
+    void setScriptErrorFlag(bool set) { scriptErrorFlag_ = set; }
+    bool tasksChanged() const { return tasksChanged_; }
+    void setTasksChanged(bool changed) { tasksChanged_ = changed; }
+
 protected:
     Strova* engine_;
     const char* folder_;
@@ -88,4 +102,9 @@ protected:
     HoScene* activeScene_ = nullptr;
     HoScene* mainScene_ = nullptr;
     ESceneElement* heldElement_ = nullptr;
+
+    HoScriptTask* currentTask_ = nullptr;
+    HoScriptBlock* currentSpecialBlock_ = nullptr;
+    bool scriptErrorFlag_ = false;
+    bool tasksChanged_ = false;
 };

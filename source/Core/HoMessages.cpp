@@ -1,0 +1,73 @@
+#include "Core/HoMessages.h"
+
+#include "Kit/Base/KSystem.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+struct Installed {
+    HoMessageHook hook = nullptr;
+    void* userData = nullptr;
+    Strova* engine = nullptr;
+};
+
+std::mutex gLock;
+Installed gInstalled;
+std::atomic<int> gLevel{0};
+
+Installed installed()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return gInstalled;
+}
+
+void install(const Installed& hook)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gInstalled = hook;
+}
+
+} // namespace
+
+namespace HoMessages {
+
+void installHook(HoMessageHook hook, void* userData, Strova* engine)
+{
+    install({hook, hook ? userData : nullptr, hook ? engine : nullptr});
+}
+
+bool hasHook() { return installed().hook != nullptr; }
+
+void setLevel(int level) { gLevel.store(level, std::memory_order_relaxed); }
+
+int level() { return gLevel.load(std::memory_order_relaxed); }
+
+bool report(const char* text)
+{
+    if (text == nullptr || level() < 0)
+        return false;
+    Installed current = installed();
+    if (current.hook == nullptr)
+        return false;
+    current.hook(text, current.userData, current.engine);
+    KSystem::log("%s", text);
+    return true;
+}
+
+} // namespace HoMessages
+
+HoMessageHookScope::HoMessageHookScope(HoMessageHook hook, void* userData, Strova* engine)
+{
+    Installed previous = installed();
+    previousHook_ = previous.hook;
+    previousUserData_ = previous.userData;
+    previousEngine_ = previous.engine;
+    HoMessages::installHook(hook, userData, engine);
+}
+
+HoMessageHookScope::~HoMessageHookScope()
+{
+    HoMessages::installHook(previousHook_, previousUserData_, previousEngine_);
+}

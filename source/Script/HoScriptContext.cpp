@@ -1,0 +1,335 @@
+#include "Script/HoScriptContext.h"
+
+#include "Core/HoMessages.h"
+#include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KRandom.h"
+#include "Script/ETaskInfo.h"
+#include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContextSeam.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kObjectNameAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr int kObjectNameAlphabetSize = sizeof kObjectNameAlphabet - 1;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The slot a name ending in "_NN" aliases (names longer than three
+// characters), or -1.
+int aliasSlot(const char* name, size_t length)
+{
+    if (length <= 3 || name[length - 3] != '_' || !isDigit(name[length - 2]) || !isDigit(name[length - 1]))
+        return -1;
+    return (name[length - 2] - '0') * 10 + (name[length - 1] - '0');
+}
+
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Cuts text to at most limit bytes without splitting a UTF-8 sequence.
+void cutText(std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+} // namespace
+
+HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
+    : content(owningContent), scene(owningScene)
+{
+    sceneValue.setScene(scene);
+    getVariable("#scene", &sceneValue);
+    onEscape = getFunction("on_escape");
+    onDummyClick = getFunction("on_dummy_click");
+    HoScriptContextSeam::current().clearReferenceLinks(scene);
+}
+
+HoScriptContext::~HoScriptContext()
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    for (EArray<HoScriptClosure*>* list : {&timedClosures, &waitClosures}) {
+        for (HoScriptClosure* closure : *list) {
+            if (closure == nullptr)
+                continue;
+            HoScriptTask* task = closure->task;
+            if (task != nullptr && task->context != nullptr) {
+                seam.forgetClosure(task->context->scene, closure);
+                // A task of another live script must not keep a pointer to
+                // the deleted closure; tasks of this script go with it.
+                if (task->context != this)
+                    task->pendingClosures.removeSwapLast(closure);
+            }
+            delete closure;
+        }
+        list->clear();
+    }
+}
+
+// --- Variables ---------------------------------------------------------------
+
+HoScriptVariable* HoScriptContext::makeVariable(const char* internedName, EValue* bindTo)
+{
+    HoScriptVariable* variable = variablePool.alloc(1);
+    variable->name = internedName;
+    variable->value = bindTo != nullptr ? bindTo : newSceneValue();
+    variable->saved = true;
+    variable->context = this;
+    return variable;
+}
+
+HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
+{
+    if (text == nullptr)
+        return nullptr;
+    const char* name = internName(text);
+
+    HoScriptLocals* list = &variables;
+    if (name[0] == '%') {
+        HoScriptBlock* special = content != nullptr ? content->currentSpecialBlock() : nullptr;
+        if (special == nullptr || special->locals == nullptr)
+            return nullptr;
+        list = special->locals;
+    }
+
+    // The base name is kept whole, whatever its length: a fixed buffer here
+    // would overflow on a long name or alias the wrong variable if cut.
+    size_t length = std::strlen(name);
+    int slot = aliasSlot(name, length);
+    EValueArray* array = nullptr;
+    if (slot >= 0) {
+        std::string baseName(name, length - 3);
+        HoScriptVariable* base = getVariable(baseName.c_str(), nullptr);
+        if (base != nullptr && base->value != nullptr) {
+            array = base->value->getArray();
+            if (array == nullptr) {
+                array = newArray(startsWith(baseName.c_str(), "##"));
+                if (array != nullptr)
+                    base->value->setArray(array);
+            }
+        }
+    }
+
+    HoScriptVariable* variable = list->find(name);
+    if (variable == nullptr) {
+        variable = makeVariable(name, bindTo);
+        list->add(variable);
+    }
+    if (array != nullptr)
+        array->setAt(slot, variable->value);
+    return variable;
+}
+
+HoScriptVariable* HoScriptContext::findVariable(const char* text) const
+{
+    return variables.find(lookupName(text));
+}
+
+// --- Functions, tasks, signals, objects ----------------------------------------
+
+HoScriptFunction* HoScriptContext::getFunction(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const char* name = internName(text);
+    HoScriptFunction* function = functions.find(name);
+    if (function == nullptr) {
+        function = functionPool.alloc(1);
+        function->initialize(this, name);
+        functions.add(function);
+    }
+    return function;
+}
+
+HoScriptTask* HoScriptContext::getTask(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const char* name = internName(text);
+    HoScriptTask* task = tasks.find(name);
+    if (task == nullptr) {
+        task = taskPool.alloc(1);
+        task->initialize(this, name);
+        tasks.add(task);
+    }
+    return task;
+}
+
+HoScriptSignal* HoScriptContext::getSignal(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const char* name = internName(text);
+    HoScriptSignal* signal = signals.find(name);
+    if (signal == nullptr) {
+        signal = signalPool.alloc(1);
+        signal->initialize(this, name);
+        signals.add(signal);
+    }
+    return signal;
+}
+
+HoScriptObject* HoScriptContext::getObject(const char* text)
+{
+    if (text == nullptr || text[0] == '\0')
+        return createObject();
+    const char* name = HoNameTable::current() != nullptr ? internName(text) : nullptr;
+    if (name == nullptr) {
+        reportError("Cannot create name for script object");
+        return nullptr;
+    }
+    HoScriptObject* object = objects.find(name);
+    if (object == nullptr) {
+        object = objectPool.alloc(1);
+        object->initialize(this, name);
+        objects.add(object);
+    }
+    return object;
+}
+
+HoScriptObject* HoScriptContext::createObject()
+{
+    char name[2 + kGeneratedNameLength + 1] = "o_";
+    for (int i = 0; i < kGeneratedNameLength; ++i)
+        name[2 + i] = kObjectNameAlphabet[KRandom::crtRand() % kObjectNameAlphabetSize];
+    name[2 + kGeneratedNameLength] = '\0';
+    return getObject(name);
+}
+
+// --- The content's current task -------------------------------------------------
+
+void HoScriptContext::setCurrentTask(HoScriptTask* task)
+{
+    if (content == nullptr)
+        return;
+    content->setCurrentTask(task);
+    HoScriptContext* global = globalScript();
+    if (global == nullptr)
+        return;
+    if (EValue* current = global->getVariable("#@")->value)
+        current->setTask(task);
+    if (EValue* element = global->getVariable("#$")->value) {
+        if (task != nullptr)
+            element->setElement(task->element);
+        else
+            element->setNone();
+    }
+}
+
+void HoScriptContext::bindTaskInfos()
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    for (HoScriptTask* task : tasks)
+        task->taskInfo = seam.findTaskInfo(scene, task->name);
+}
+
+// --- Pools -------------------------------------------------------------------------
+
+HoScriptContext* HoScriptContext::globalScript() const
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    return seam.sceneScript(seam.globalScene(content));
+}
+
+EValue* HoScriptContext::newSceneValue()
+{
+    EValue* value = HoScriptContextSeam::current().newSceneValue(scene);
+    if (value == nullptr)
+        value = valuePool.alloc(1);
+    value->setNone();
+    return value;
+}
+
+EValueArray* HoScriptContext::newArray(bool global)
+{
+    HoScriptContext* owner = global ? globalScript() : nullptr;
+    return (owner != nullptr ? owner : this)->arrayPool.alloc(1);
+}
+
+EValue* HoScriptContext::newValue(bool global)
+{
+    HoScriptContext* owner = global ? globalScript() : nullptr;
+    return (owner != nullptr ? owner : this)->newSceneValue();
+}
+
+// --- Sounds ------------------------------------------------------------------------
+
+bool HoScriptContext::loadsSoundsAtRuntime() const
+{
+    if (HoScriptContextSeam::current().soundsLoadAtRuntime())
+        return true;
+    HoScriptVariable* runtimeLoading = findVariable("#runtime_loading");
+    return runtimeLoading != nullptr && runtimeLoading->value != nullptr && runtimeLoading->value->isNumber() &&
+           runtimeLoading->value->number == 1.0f;
+}
+
+void HoScriptContext::acquireSound(HoSound* sound)
+{
+    if (sound == nullptr)
+        return;
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    if (loadsSoundsAtRuntime()) {
+        if (seam.isLoadedAtRuntime(sound) && seam.isReferenced(sound))
+            return;
+        seam.acquireSound(sound);
+        seam.setLoadedAtRuntime(sound, true);
+    } else {
+        seam.acquireSound(sound);
+    }
+    sounds.add(sound);
+}
+
+void HoScriptContext::releaseSound(HoSound* sound)
+{
+    if (sound == nullptr || !sounds.contains(sound))
+        return;
+    HoScriptContextSeam::current().releaseSound(sound);
+    sounds.removeSwapLast(sound);
+}
+
+void HoScriptContext::releaseSounds()
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    bool runtime = loadsSoundsAtRuntime();
+    for (HoSound* sound : sounds) {
+        if (runtime)
+            seam.setLoadedAtRuntime(sound, false);
+        seam.releaseSound(sound);
+    }
+    sounds.clear();
+}
+
+// --- Errors ------------------------------------------------------------------------
+
+std::string HoScriptContext::formatError(const char* message, const char* label, int line)
+{
+    std::string text;
+    if (line < 1) {
+        text = "Error: ";
+    } else {
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, ", line %d: ", line);
+        text = "Error in script ";
+        text += label != nullptr ? label : "<console>";
+        text += prefix;
+    }
+    text += message != nullptr ? message : "";
+    cutText(text, kMaxErrorLength);
+    return text;
+}
+
+void HoScriptContext::reportError(const char* message, const char* label, int line)
+{
+    HoMessages::report(formatError(message, label, line).c_str());
+    if (content != nullptr)
+        content->setScriptErrorFlag(true);
+}
+
+void HoScriptContext::reportError(const char* message) { reportError(message, nullptr, 0); }

@@ -1,0 +1,20 @@
+// HoScriptVariable: a named variable of a script, or a local of a block.
+//
+// A variable points to its value rather than holding it, so that a variable
+// can be bound to a value that lives elsewhere (the "#scene" value of its
+// context, a global the content keeps, a slot of an array the variable is an
+// alias of). Variables come from the pool of their script context.
+#pragma once
+
+#include "Script/EValue.h"
+
+class HoScriptContext;
+
+class HoScriptVariable {
+public:
+    const char* name = nullptr;         // interned, sigil included ("$door", "##coins")
+    EValue* value = nullptr;            // a value of the scene's pool, or the value bound at creation
+    bool saved = false;                 // written with the scene's state: set for script-made variables,
+                                        // cleared by the scene file for its element variables
+    HoScriptContext* context = nullptr; // owner
+};
