@@ -1,0 +1,13 @@
+// KCrc32: the CRC-32 of zip entries (zlib's crc32), computed with carry-less
+// multiplication (PCLMULQDQ) where the processor has it: about four times the
+// speed of zlib's table method, which otherwise costs a tenth of inflating.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class KCrc32 {
+public:
+    // Continues a CRC exactly like zlib's crc32(crc, data, size); start with 0.
+    static uint32_t update(uint32_t crc, const void* data, size_t size);
+};

@@ -1,0 +1,269 @@
+#include "Kit/Base/KZipArchive.h"
+
+#include "Kit/Base/KZipEntryFile.h"
+
+#include "Kit/Base/KSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <zlib.h>
+
+namespace {
+
+// Handles kept for reuse per archive; two opening threads need two.
+constexpr size_t kMaxIdleHandles = 4;
+
+// minizip reads headers a few bytes at a time; each handle's stream serves
+// them from a window of the file instead of one system call per field.
+constexpr size_t kWindowSize = 16384;
+
+struct KZipStream {
+    const KArchiveSource* source;
+    uint64_t position = 0;
+    uint64_t windowStart = 0;
+    size_t windowLength = 0;
+    unsigned char window[kWindowSize];
+};
+
+voidpf ZCALLBACK openStream(voidpf opaque, const void*, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    auto* stream = new KZipStream;
+    stream->source = static_cast<const KArchiveSource*>(opaque);
+    return stream;
+}
+
+uLong ZCALLBACK readStream(voidpf, voidpf opaque, void* buffer, uLong size)
+{
+    auto* stream = static_cast<KZipStream*>(opaque);
+    auto* out = static_cast<unsigned char*>(buffer);
+    uLong done = 0;
+    while (done < size) {
+        uint64_t at = stream->position;
+        if (at >= stream->windowStart && at < stream->windowStart + stream->windowLength) {
+            size_t count = static_cast<size_t>(std::min<uint64_t>(size - done, stream->windowStart + stream->windowLength - at));
+            std::memcpy(out + done, stream->window + (at - stream->windowStart), count);
+            done += count;
+            stream->position += count;
+            continue;
+        }
+        if (size - done >= kWindowSize) { // big reads go straight to the caller
+            size_t got = stream->source->readAt(out + done, size - done, at);
+            done += got;
+            stream->position += got;
+            break;
+        }
+        stream->windowStart = at;
+        stream->windowLength = stream->source->readAt(stream->window, kWindowSize, at);
+        if (stream->windowLength == 0)
+            break;
+    }
+    return done;
+}
+
+uLong ZCALLBACK writeStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf opaque) { return static_cast<KZipStream*>(opaque)->position; }
+
+long ZCALLBACK seekStream(voidpf, voidpf opaque, ZPOS64_T offset, int origin)
+{
+    auto* stream = static_cast<KZipStream*>(opaque);
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        stream->position = offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        stream->position += offset;
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_END:
+        stream->position = stream->source->size() + offset;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int ZCALLBACK closeStream(voidpf, voidpf opaque)
+{
+    delete static_cast<KZipStream*>(opaque);
+    return 0;
+}
+
+int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
+
+int64_t toEpochTime(const tm_unz& date)
+{
+    std::tm local {};
+    local.tm_year = static_cast<int>(date.tm_year) - 1900;
+    local.tm_mon = static_cast<int>(date.tm_mon);
+    local.tm_mday = static_cast<int>(date.tm_mday);
+    local.tm_hour = static_cast<int>(date.tm_hour);
+    local.tm_min = static_cast<int>(date.tm_min);
+    local.tm_sec = static_cast<int>(date.tm_sec);
+    local.tm_isdst = -1;
+    std::time_t time = std::mktime(&local);
+    return time == -1 ? 0 : time;
+}
+
+} // namespace
+
+KZipArchive::KZipArchive(std::shared_ptr<KArchiveSource> source, const std::string& password)
+    : source_(std::move(source)), password_(password)
+{
+}
+
+KZipArchive::~KZipArchive()
+{
+    for (unzFile handle : idleHandles_)
+        unzClose(handle);
+    explicit_bzero(password_.data(), password_.size());
+}
+
+std::shared_ptr<KZipArchive> KZipArchive::mount(std::shared_ptr<KArchiveSource> source, const std::string& password)
+{
+    std::shared_ptr<KZipArchive> archive(new KZipArchive(std::move(source), password));
+    unzFile handle = archive->openHandle();
+    if (!handle)
+        return nullptr;
+    archive->index(handle);
+    archive->giveBackHandle(handle);
+    return archive;
+}
+
+unzFile KZipArchive::openHandle()
+{
+    zlib_filefunc64_def functions {};
+    functions.zopen64_file = openStream;
+    functions.zread_file = readStream;
+    functions.zwrite_file = writeStream;
+    functions.ztell64_file = tellStream;
+    functions.zseek64_file = seekStream;
+    functions.zclose_file = closeStream;
+    functions.zerror_file = streamError;
+    functions.opaque = const_cast<KArchiveSource*>(source_.get());
+    return unzOpen2_64(source_->path().c_str(), &functions);
+}
+
+unzFile KZipArchive::takeHandle()
+{
+    {
+        std::lock_guard lock(handlesLock_);
+        if (!idleHandles_.empty()) {
+            unzFile handle = idleHandles_.back();
+            idleHandles_.pop_back();
+            return handle;
+        }
+    }
+    return openHandle();
+}
+
+void KZipArchive::giveBackHandle(unzFile handle)
+{
+    {
+        std::lock_guard lock(handlesLock_);
+        if (idleHandles_.size() < kMaxIdleHandles) {
+            idleHandles_.push_back(handle);
+            return;
+        }
+    }
+    unzClose(handle);
+}
+
+void KZipArchive::index(unzFile handle)
+{
+    unz_global_info64 global {};
+    if (unzGetGlobalInfo64(handle, &global) != UNZ_OK || global.number_entry == 0)
+        return;
+    std::vector<char> name(65536 + 1);
+    int result = unzGoToFirstFile(handle);
+    for (; result == UNZ_OK; result = unzGoToNextFile(handle)) {
+        unz_file_info64 info {};
+        unz64_file_pos position {};
+        result = unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
+        if (result == UNZ_OK)
+            result = unzGetFilePos64(handle, &position);
+        if (result != UNZ_OK)
+            break;
+        std::string entryName = normalizeArchiveName(std::string_view(name.data(), std::min<size_t>(info.size_filename, name.size() - 1)));
+        if (entryName.empty() || entryName.back() == '/')
+            continue; // a folder
+        KZipEntryInfo entry {position, info.uncompressed_size, info.compressed_size, toEpochTime(info.tmu_date),
+            static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.dosDate), static_cast<uint32_t>(info.flag),
+            static_cast<uint32_t>(info.compression_method)};
+        entries_.try_emplace(std::move(entryName), entry);
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE)
+        KSystem::log("Resource: '%s' has a damaged directory; %zu files kept", source_->path().c_str(), entries_.size());
+}
+
+bool KZipArchive::lookup(std::string_view name, KResourceFileInfo& info) const
+{
+    auto found = entries_.find(name);
+    if (found == entries_.end())
+        return false;
+    info.exists = true;
+    info.size = found->second.info.size;
+    info.modificationTime = found->second.info.modificationTime;
+    return true;
+}
+
+uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
+{
+    uint64_t offset = entry.dataOffset.load(std::memory_order_relaxed);
+    if (offset != 0)
+        return offset;
+    unzFile handle = takeHandle();
+    if (!handle) {
+        KSystem::log("Resource: cannot reopen '%s'", source_->path().c_str());
+        return 0;
+    }
+    // A raw open parses the local header without decoding anything.
+    int method = 0;
+    int level = 0;
+    if (unzGoToFilePos64(handle, &entry.info.position) == UNZ_OK && unzOpenCurrentFile2(handle, &method, &level, 1) == UNZ_OK) {
+        offset = unzGetCurrentFileZStreamPos64(handle);
+        unzCloseCurrentFile(handle);
+    }
+    giveBackHandle(handle);
+    if (offset == 0 || offset > source_->size() || entry.info.compressedSize > source_->size() - offset) {
+        KSystem::log("Resource: '%s' in '%s' is damaged (its data lies outside the archive)", name.c_str(), source_->path().c_str());
+        return 0;
+    }
+    entry.dataOffset.store(offset, std::memory_order_relaxed);
+    return offset;
+}
+
+std::unique_ptr<KResourceFile> KZipArchive::open(std::string_view name)
+{
+    auto found = entries_.find(name);
+    if (found == entries_.end())
+        return nullptr;
+    const KZipEntryInfo& info = found->second.info;
+    std::string entryName(name);
+    const char* path = source_->path().c_str();
+    if (info.method != 0 && info.method != Z_DEFLATED) {
+        KSystem::log("Resource: '%s' in '%s' uses the unsupported compression method %u", entryName.c_str(), path, info.method);
+        return nullptr;
+    }
+    if (info.encrypted() && password_.empty()) {
+        KSystem::log("Resource: '%s' in '%s' is encrypted and no archive password is set", entryName.c_str(), path);
+        return nullptr;
+    }
+    if (info.method == 0 && info.size + (info.encrypted() ? KZipCipher::kHeaderSize : 0) != info.compressedSize) {
+        KSystem::log("Resource: '%s' in '%s' is damaged (stored with two different sizes)", entryName.c_str(), path);
+        return nullptr;
+    }
+    uint64_t dataOffset = locateData(found->second, entryName);
+    if (dataOffset == 0)
+        return nullptr;
+    if (info.method == 0 && !info.encrypted())
+        return std::make_unique<KSliceFile>(source_, dataOffset, info.size);
+
+    auto file = std::make_unique<KZipEntryFile>(source_, info, dataOffset, std::move(entryName),
+        info.encrypted() ? KZipCipher(password_) : KZipCipher());
+    if (!file->start())
+        return nullptr;
+    return file;
+}

@@ -1,0 +1,301 @@
+#include "Support/ArchiveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+#include <unistd.h>
+
+using fixtures::DataFolder;
+using fixtures::loadText;
+using fixtures::ZipEntry;
+
+namespace {
+
+std::string readSome(KResourceFile& file, size_t count)
+{
+    std::string bytes(count, '\0');
+    bytes.resize(file.read(bytes.data(), count));
+    return bytes;
+}
+
+TEST(KResourceArchives, ArchivesComeFirstInMountOrderThenTheFolder)
+{
+    DataFolder folder;
+    fixtures::writeFile(folder / "shared.txt", "disk");
+    fixtures::writeFile(folder / "disk_only.txt", "on disk");
+    fixtures::writeFile(folder / "data/b.cfg", "disk b");
+    fixtures::writeZip(folder / "first.pak", {{"shared.txt", "first"}, {"data/a.cfg", "a"}});
+    fixtures::writeTar(folder / "second.pak", {{"shared.txt", "second"}, {"data/b.cfg", "b"}});
+    ASSERT_TRUE(KResource::addArchive(folder / "first.pak", ""));
+    ASSERT_TRUE(KResource::addArchive(folder / "second.pak", ""));
+
+    struct Case {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"shared.txt", "first"},
+        {"data/b.cfg", "b"},
+        {"disk_only.txt", "on disk"},
+        {"data\\a.cfg", "a"},
+        {"./data/a.cfg", "a"},
+        {folder / "data/b.cfg", "b"},    // absolute inside the data folder
+        {folder / "disk_only.txt", "on disk"},
+        {"DATA/a.cfg", "<failed>"},      // case is exact
+        {"data/missing.cfg", "<failed>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadText(c.name), c.expected) << c.name;
+
+    KResourceFileInfo info = KResource::getFileInfo("data/b.cfg");
+    EXPECT_TRUE(info.exists);
+    EXPECT_EQ(info.size, 1u);
+    EXPECT_EQ(info.modificationTime, 1700000000);
+    std::tm zipTime {}; // as the fixture writes it, in local time
+    zipTime.tm_year = 124;
+    zipTime.tm_mon = 5;
+    zipTime.tm_mday = 15;
+    zipTime.tm_hour = 12;
+    zipTime.tm_min = 30;
+    zipTime.tm_isdst = -1;
+    EXPECT_EQ(KResource::getFileInfo("data/a.cfg").modificationTime, std::mktime(&zipTime));
+    EXPECT_EQ(KResource::getFileInfo("disk_only.txt").size, 7u);
+    EXPECT_FALSE(KResource::getFileInfo("data/missing.cfg").exists);
+
+    KResource::removeAllArchives();
+    EXPECT_EQ(KResource::archiveCount(), 0u);
+    EXPECT_EQ(loadText("shared.txt"), "disk");
+    EXPECT_EQ(loadText("data/a.cfg"), "<failed>");
+}
+
+TEST(KResourceArchives, EncryptedZipNeedsTheRightPassword)
+{
+    const std::string secret = "k3y-of-the-data";
+    const std::string text = fixtures::sampleText(3000);
+    struct Case {
+        std::string password;
+        bool readable;
+        const char* logged;
+    } cases[] = {
+        {secret, true, nullptr},
+        {"", false, "is encrypted and no archive password is set"},
+        {"not-the-key", false, "wrong archive password"},
+    };
+    for (const Case& c : cases) {
+        DataFolder folder;
+        fixtures::writeZip(folder / "data.pak", {{"deflated.txt", text, true, secret}, {"stored.txt", "stored secret", false, secret},
+            {"plain.txt", "plain"}});
+        ASSERT_TRUE(KResource::addArchive(folder / "data.pak", c.password));
+
+        EXPECT_EQ(loadText("plain.txt"), "plain");
+        EXPECT_EQ(loadText("deflated.txt"), c.readable ? text : "<failed>") << c.password;
+        EXPECT_EQ(loadText("stored.txt"), c.readable ? "stored secret" : "<failed>") << c.password;
+        // A name the archive can't deliver does not fall through to the folder.
+        fixtures::writeFile(folder / "stored.txt", "older copy");
+        EXPECT_EQ(loadText("stored.txt"), c.readable ? "stored secret" : "<failed>");
+
+        std::string log = KSystem::logText();
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find(secret), std::string::npos) << "the password must never be logged";
+    }
+}
+
+TEST(KResourceArchives, TarNamesKindsAndTimes)
+{
+    DataFolder folder;
+    std::string longName = "data/scenes/" + std::string(120, 'x') + "/scene.scene";
+    std::string paxRecord = "31 path=data/pax/long_name.cfg\n";
+    std::string image = fixtures::tarImage({
+        {"data/", "", '5'},
+        {"game.xml", "<Game/>", '0', 1600000000},
+        {longName, "long"},
+        {"cfg", "prefixed", '0', 1700000000, "data/deep"},
+        {"link.txt", "", '2'},
+        {"./dotted.txt", "dotted"},
+        {"empty.txt", ""},
+    });
+    // A pax header naming the next entry, placed before the end blocks.
+    image.resize(image.size() - 1024);
+    image += fixtures::tarHeader("PaxHeader", paxRecord.size(), 'x', 0) + fixtures::padToBlock(paxRecord);
+    image += fixtures::tarHeader("short.cfg", 3, '0', 0) + fixtures::padToBlock("pax");
+    // A zip as the last member: its directory lies near the end of the tar.
+    fixtures::writeZip(folder / "inner.zip", {{"inside_zip.txt", "zip"}});
+    std::string inner = fixtures::readFile(folder / "inner.zip");
+    image += fixtures::tarHeader("inner.zip", inner.size(), '0', 0) + fixtures::padToBlock(inner);
+    image += std::string(1024, '\0');
+    fixtures::writeFile(folder / "data.pak", image);
+
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", ""));
+    EXPECT_EQ(loadText("game.xml"), "<Game/>");
+    EXPECT_EQ(loadText(longName), "long");
+    EXPECT_EQ(loadText("data/deep/cfg"), "prefixed");
+    EXPECT_EQ(loadText("dotted.txt"), "dotted");
+    EXPECT_EQ(loadText("data/pax/long_name.cfg"), "pax");
+    EXPECT_EQ(loadText("inner.zip"), inner);
+    EXPECT_FALSE(KResource::getFileInfo("inside_zip.txt").exists);
+    EXPECT_FALSE(KResource::getFileInfo("link.txt").exists);
+    EXPECT_FALSE(KResource::getFileInfo("data/").exists);
+    EXPECT_EQ(KResource::getFileInfo("game.xml").modificationTime, 1600000000);
+}
+
+TEST(KResourceArchives, ZeroSizeFilesReadAsEmpty)
+{
+    DataFolder folder;
+    fixtures::writeZip(folder / "data.pak", {{"deflated_empty.txt", ""}, {"stored_empty.txt", "", false}, {"locked_empty.txt", "", true, "pw"}});
+    fixtures::writeTar(folder / "data.tar", {{"tar_empty.txt", ""}});
+    fixtures::writeFile(folder / "disk_empty.txt", "");
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", "pw"));
+    ASSERT_TRUE(KResource::addArchive(folder / "data.tar", ""));
+
+    for (const char* name : {"deflated_empty.txt", "stored_empty.txt", "locked_empty.txt", "tar_empty.txt", "disk_empty.txt"}) {
+        auto file = KResource::open(name);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(file->size(), 0u);
+        char byte;
+        EXPECT_EQ(file->read(&byte, 1), 0u);
+        EXPECT_FALSE(file->failed()) << name;
+        std::vector<uint8_t> data {1, 2};
+        EXPECT_TRUE(KResource::loadWholeFile(name, data)) << name;
+        EXPECT_TRUE(data.empty());
+    }
+}
+
+TEST(KResourceArchives, MissingOrForeignArchivesAreRefused)
+{
+    DataFolder folder;
+    fixtures::writeFile(folder / "notes.pak", "neither zip nor tar, just text that is long enough to fill a block" + std::string(600, '.'));
+    fixtures::writeFile(folder / "tiny.pak", "PK");
+
+    EXPECT_FALSE(KResource::addArchive(folder / "data_sd.pak", ""));
+    EXPECT_NE(KSystem::logText().find("Resource: missing archive '" + (folder / "data_sd.pak") + "'"), std::string::npos);
+    EXPECT_FALSE(KResource::addArchive(folder / "notes.pak", ""));
+    EXPECT_FALSE(KResource::addArchive(folder / "tiny.pak", ""));
+    EXPECT_NE(KSystem::logText().find("is neither a zip nor a tar archive"), std::string::npos);
+    EXPECT_EQ(KResource::archiveCount(), 0u);
+}
+
+TEST(KResourceArchives, SeekAndTellInEveryKindOfEntry)
+{
+    DataFolder folder;
+    const std::string text = fixtures::sampleText(100000);
+    fixtures::writeZip(folder / "data.pak", {{"deflated.txt", text}, {"stored.txt", text, false}, {"locked.txt", text, true, "pw"}});
+    fixtures::writeTar(folder / "data.tar", {{"tar.txt", text}});
+    fixtures::writeFile(folder / "disk.txt", text);
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", "pw"));
+    ASSERT_TRUE(KResource::addArchive(folder / "data.tar", ""));
+
+    for (const char* name : {"deflated.txt", "stored.txt", "locked.txt", "tar.txt", "disk.txt"}) {
+        auto file = KResource::open(name);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(readSome(*file, 10), text.substr(0, 10)) << name;
+        for (uint64_t position : {70000u, 5u, 99990u, 40000u, 0u}) {
+            ASSERT_TRUE(file->seek(position)) << name << " " << position;
+            EXPECT_EQ(file->tell(), position);
+            EXPECT_EQ(readSome(*file, 1000), text.substr(position, 1000)) << name << " " << position;
+        }
+        EXPECT_TRUE(file->seek(text.size()));
+        EXPECT_EQ(readSome(*file, 10), "");
+        EXPECT_FALSE(file->seek(text.size() + 1));
+        EXPECT_FALSE(file->failed()) << name;
+        file->close();
+        EXPECT_EQ(readSome(*file, 10), "");
+    }
+}
+
+// Damaged data must never read as a complete file.
+TEST(KResourceArchives, DamagedEntriesFailInsteadOfReadingShort)
+{
+    DataFolder folder;
+    const std::string noise = fixtures::noiseBytes(20000);
+    const std::string text = fixtures::sampleText(20000);
+    fixtures::writeZip(folder / "data.pak", {{"noise.bin", noise}, {"text.txt", text}, {"ok.txt", "fine"}});
+    // Change one byte inside each entry's compressed data: the noise sits in
+    // stored deflate blocks (only the checksum can tell), the text in real ones.
+    std::string zip = fixtures::readFile(folder / "data.pak");
+    size_t noiseAt = zip.find(noise.substr(10000, 32));
+    ASSERT_NE(noiseAt, std::string::npos);
+    zip[noiseAt] ^= 0x55;
+    size_t textAt = zip.find("text.txt") + 8 + 200; // past the local header's name
+    zip[textAt] ^= 0x55;
+    fixtures::writeFile(folder / "data.pak", zip);
+    fixtures::writeTar(folder / "data.tar", {{"whole.txt", "kept"}, {"cut.txt", text}});
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", ""));
+    ASSERT_TRUE(KResource::addArchive(folder / "data.tar", ""));
+    // The tar loses its tail after mounting: the index promises more than is there.
+    ASSERT_EQ(truncate((folder / "data.tar").c_str(), 512 * 4 + 1000), 0);
+
+    for (const char* name : {"noise.bin", "text.txt", "cut.txt"}) {
+        auto file = KResource::open(name);
+        ASSERT_NE(file, nullptr) << name;
+        std::string bytes(file->size(), '\0');
+        EXPECT_LT(file->read(bytes.data(), bytes.size()), bytes.size()) << name;
+        EXPECT_TRUE(file->failed()) << name;
+        EXPECT_EQ(loadText(name), "<failed>") << name;
+    }
+    EXPECT_EQ(loadText("ok.txt"), "fine");
+    EXPECT_EQ(loadText("whole.txt"), "kept");
+    std::string log = KSystem::logText();
+    EXPECT_NE(log.find("'noise.bin' in '" + (folder / "data.pak") + "': checksum mismatch"), std::string::npos) << log;
+    EXPECT_NE(log.find("Resource: short read of 'cut.txt'"), std::string::npos) << log;
+}
+
+TEST(KResourceArchives, DamagedTarKeepsTheEntriesBeforeTheDamage)
+{
+    DataFolder folder;
+    std::string image = fixtures::tarImage({{"first.txt", "one"}, {"second.txt", std::string(5000, 's')}});
+    image.resize(512 * 2 + 512 + 100); // second.txt's data runs past the end
+    fixtures::writeFile(folder / "data.pak", image);
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", ""));
+    EXPECT_EQ(loadText("first.txt"), "one");
+    EXPECT_FALSE(KResource::getFileInfo("second.txt").exists);
+    EXPECT_NE(KSystem::logText().find("is damaged at byte 1024 (entry runs past the end of the file); 1 files kept"), std::string::npos)
+        << KSystem::logText();
+}
+
+TEST(KResourceArchives, OpenFileOutlivesTheUnmount)
+{
+    DataFolder folder;
+    const std::string text = fixtures::sampleText(50000);
+    fixtures::writeZip(folder / "data.pak", {{"deflated.txt", text}, {"stored.txt", text, false}});
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", ""));
+    auto deflated = KResource::open("deflated.txt");
+    auto stored = KResource::open("stored.txt");
+    ASSERT_TRUE(deflated && stored);
+    KResource::removeAllArchives();
+    EXPECT_EQ(readSome(*deflated, text.size()), text);
+    EXPECT_EQ(readSome(*stored, text.size()), text);
+}
+
+TEST(KResourceThreads, TwoThreadsReadDifferentEntriesOfOneArchive)
+{
+    DataFolder folder;
+    std::vector<ZipEntry> entries;
+    for (unsigned i = 0; i < 16; ++i)
+        entries.push_back({"data/file" + std::to_string(i) + ".txt", fixtures::sampleText(4000 + 997 * i, i + 1), i % 4 != 3, i % 5 == 0 ? "pw" : ""});
+    fixtures::writeZip(folder / "data.pak", entries);
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", "pw"));
+
+    auto reader = [&](unsigned parity, int& mismatches) {
+        for (int round = 0; round < 40; ++round) {
+            for (size_t i = parity; i < entries.size(); i += 2) {
+                std::vector<uint8_t> data;
+                if (!KResource::loadWholeFile(entries[i].name, data) || std::string(data.begin(), data.end()) != entries[i].data)
+                    ++mismatches;
+                auto file = KResource::open(entries[i].name);
+                if (!file || !file->seek(1000) || readSome(*file, 100) != entries[i].data.substr(1000, 100))
+                    ++mismatches;
+            }
+        }
+    };
+    int evenMismatches = 0, oddMismatches = 0;
+    std::thread even(reader, 0u, std::ref(evenMismatches));
+    std::thread odd(reader, 1u, std::ref(oddMismatches));
+    even.join();
+    odd.join();
+    EXPECT_EQ(evenMismatches, 0);
+    EXPECT_EQ(oddMismatches, 0);
+}
+
+} // namespace
