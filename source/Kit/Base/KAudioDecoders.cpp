@@ -154,6 +154,7 @@ public:
     }
     uint64_t tell() const override { return position_; }
     uint64_t size() const override { return size_; }
+    void close() override { position_ = size_; }
 
 private:
     const uint8_t* data_;
