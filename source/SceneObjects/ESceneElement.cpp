@@ -1,0 +1,383 @@
+// ESceneElement: initialisation from the scene string, names, copies,
+// destruction, finishing after the scene file and the operations whose work
+// belongs to drawing, resources and saving (kept empty here until those
+// arrive). Properties are in ESceneElementProperties.cpp, the world
+// transform and the per-tick update in ESceneElementTransform.cpp.
+#include "SceneObjects/ESceneElement.h"
+
+#include "Core/HoMath.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneParts.h"
+#include "Script/HoScriptClosure.h"
+#include "Script/HoScriptTask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <utility>
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "door.png|2" gives "door|2", "door.png" gives "door": from the first ".",
+// the part up to a later "|" is removed, or the text is cut there.
+std::string elementPart(const std::string& text)
+{
+    size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        return text;
+    size_t bar = text.find('|', dot);
+    if (bar != std::string::npos)
+        return text.substr(0, dot) + text.substr(bar);
+    return text.substr(0, dot);
+}
+
+// "door|2.png" gives "door.png", "door|2" gives "door": from the first "|",
+// the part up to a later "." is removed, or the text is cut there.
+std::string resourcePart(const std::string& text)
+{
+    size_t bar = text.find('|');
+    if (bar == std::string::npos)
+        return text;
+    size_t dot = text.find('.', bar);
+    if (dot != std::string::npos)
+        return text.substr(0, bar) + text.substr(dot);
+    return text.substr(0, bar);
+}
+
+} // namespace
+
+// --- Initialisation ------------------------------------------------------------
+
+void ESceneElement::initFromSceneName(HoScene* owner, const char* sceneText)
+{
+    scene = owner;
+    sceneValue.setScene(owner);
+    selfValue.setElement(this);
+
+    std::string whole = sceneText != nullptr ? sceneText : "";
+    size_t colon = whole.find(':');
+    std::string elementText = colon == std::string::npos ? whole : whole.substr(0, colon);
+    std::string resourceText = colon == std::string::npos ? whole : whole.substr(colon + 1);
+    name = internName(elementPart(elementText).c_str());
+    resourceName = internName(resourcePart(resourceText).c_str());
+    nameValue.setText(name);
+
+    const HoScreenMetrics& screen = screenMetrics();
+    x.setNumber(screen.halfWidth);
+    y.setNumber(screen.halfHeight);
+    for (EValue* zero : {&z, &offsetZ, &hoTextX, &hoTextY, &angle, &speed, &highlight, &text, &charsSpeed,
+                         &textOffsetX, &textOffsetY, &proActive, &noHint, &noSerialize, &flipX, &flipY,
+                         &ignoreCamera, &textHoverForce, &currentFrame, &cx, &cy})
+        zero->setNumber(0.0f);
+    for (EValue* one : {&sx, &sy, &a, &alpha, &r, &g, &b, &textColorR, &textColorG, &textColorB, &active,
+                        &tooltipActive})
+        one->setNumber(1.0f);
+    charsCount.setNumber(-1.0f);
+    vspace.setNone();
+    textKey.setNone();
+    inventory.setNone();
+    index.setNumber(static_cast<float>(indexFromName(name)));
+    transform.reset();
+    worldDepth = 0.0f;
+    animationSpeed = 1.0f;
+    customAlpha = 1.0f;
+    for (bool& flag : inherit)
+        flag = true;
+    visible = !startsHidden(name);
+    pointerIndex = 255;
+    changed = true;
+}
+
+// --- Names ---------------------------------------------------------------------
+
+ElementNamePrefix ESceneElement::prefixOf(const char* elementName)
+{
+    static const struct {
+        const char* prefix;
+        ElementNamePrefix kind;
+    } kPrefixes[] = {
+        {"portal_", ElementNamePrefix::kPortal},
+        {"iz_", ElementNamePrefix::kInteractiveZone},
+        {"zz_", ElementNamePrefix::kZoomZone},
+        {"mg_", ElementNamePrefix::kMiniGame},
+        {"dialog_", ElementNamePrefix::kDialog},
+        {"ho_", ElementNamePrefix::kHiddenObject},
+        {"picked_ho_", ElementNamePrefix::kPickedHiddenObject},
+        {"target_", ElementNamePrefix::kTarget},
+        {"KUIEdit_", ElementNamePrefix::kTextInput},
+        {"_ho_hud_", ElementNamePrefix::kHoHud},
+        {"_hud_", ElementNamePrefix::kHud},
+    };
+    for (const auto& entry : kPrefixes) {
+        if (startsWith(elementName, entry.prefix))
+            return entry.kind;
+    }
+    return ElementNamePrefix::kNone;
+}
+
+int ESceneElement::indexFromName(const char* elementName)
+{
+    if (elementName == nullptr)
+        return 0;
+    size_t length = std::strlen(elementName);
+    if (length < 4 || elementName[length - 3] != '_' || !isDigit(elementName[length - 2]) ||
+        !isDigit(elementName[length - 1]))
+        return 0;
+    return (elementName[length - 2] - '0') * 10 + (elementName[length - 1] - '0');
+}
+
+bool ESceneElement::startsHidden(const char* elementName)
+{
+    if (elementName == nullptr)
+        return false;
+    const char* lastPart = std::strrchr(elementName, '_');
+    return lastPart != nullptr && std::strcmp(lastPart, "_picked") == 0;
+}
+
+bool ESceneElement::isActive(const ESceneElement* element)
+{
+    return element != nullptr && element->active.isNumber() && roundToInt(element->active.number) != 0;
+}
+
+bool ESceneElement::isProActive(const ESceneElement* element)
+{
+    return element != nullptr && element->proActive.isNumber() && roundToInt(element->proActive.number) != 0;
+}
+
+ENamedValue* ESceneElement::getNamedValue(const char* valueName, bool create)
+{
+    if (valueName == nullptr)
+        return nullptr;
+    const char* interned = create ? internName(valueName) : lookupName(valueName);
+    return interned != nullptr ? namedValues.find(interned, create) : nullptr;
+}
+
+// --- Copies --------------------------------------------------------------------
+
+void ESceneElement::copyFrom(const ESceneElement& source)
+{
+    if (&source == this)
+        return;
+    // What this element still owns goes before its fields are overwritten.
+    dropPendingClosures();
+    setShader(nullptr);
+    setSpine(nullptr);
+    setTextInput(nullptr);
+    setSwing(nullptr);
+    delete[] pickMask;
+
+    static_cast<ESceneElementFields&>(*this) = static_cast<const ESceneElementFields&>(source);
+
+    // A copy is an element of its own: it refers to itself.
+    selfValue.setElement(this);
+    // The source keeps ownership of everything shared.
+    borrowedParts = kBorrowedAll;
+    swing = nullptr;
+    pickMask = nullptr;
+    pickMaskWidth = 0;
+    pickMaskHeight = 0;
+    animateFramesValue = nullptr;
+    animateFramesLooked = false;
+    namedValues.clear();
+    scriptEvents.deleteAll();
+    effects.deleteAll();
+    currentEffect = nullptr;
+}
+
+ESceneElement* ESceneElement::constructCopy(const ESceneElement& source)
+{
+    ESceneElement* copy = new ESceneElement();
+    copy->copyFrom(source);
+    return copy;
+}
+
+// --- Owned parts ---------------------------------------------------------------
+
+void ESceneElement::setShader(HoShader* newShader)
+{
+    if (shader != nullptr && !borrows(kBorrowedShader))
+        delete shader;
+    shader = newShader;
+    borrowedParts &= static_cast<uint8_t>(~kBorrowedShader);
+}
+
+void ESceneElement::setSpine(SpineAnimation* newSpine)
+{
+    if (spine != nullptr && !borrows(kBorrowedSpine))
+        delete spine;
+    spine = newSpine;
+    spineLoaded = false;
+    borrowedParts &= static_cast<uint8_t>(~kBorrowedSpine);
+}
+
+void ESceneElement::setTextInput(HoTextInput* newTextInput)
+{
+    if (textInput != nullptr && !borrows(kBorrowedTextInput))
+        delete textInput;
+    textInput = newTextInput;
+    borrowedParts &= static_cast<uint8_t>(~kBorrowedTextInput);
+}
+
+void ESceneElement::setSwing(ESceneElementSwing* newSwing)
+{
+    delete swing;
+    swing = newSwing;
+}
+
+void ESceneElement::dropClosure(HoScriptClosure*& closure, BorrowedPart part)
+{
+    HoScriptClosure* pending = closure;
+    closure = nullptr;
+    bool owned = !borrows(part);
+    borrowedParts &= static_cast<uint8_t>(~part);
+    if (pending == nullptr || !owned)
+        return;
+    if (scene != nullptr)
+        scene->closures.remove(pending);
+    if (pending->task != nullptr)
+        pending->task->pendingClosures.removeSwapLast(pending);
+    delete pending;
+}
+
+void ESceneElement::dropPendingClosures()
+{
+    dropClosure(animationEndClosure, kBorrowedAnimationEndClosure);
+    dropClosure(fadeEndClosure, kBorrowedFadeEndClosure);
+    dropClosure(afterAnimateClosure, kBorrowedAfterAnimateClosure);
+}
+
+// --- Destruction ---------------------------------------------------------------
+
+ESceneElement::~ESceneElement()
+{
+    setSpine(nullptr);
+    setTextInput(nullptr);
+    setSwing(nullptr);
+    setShader(nullptr);
+    dropPendingClosures();
+    scriptEvents.deleteAll();
+    effects.deleteAll();
+    delete[] pickMask;
+    pickMask = nullptr;
+}
+
+// --- Finishing after the scene file --------------------------------------------
+
+void ESceneElement::orderHotspotPoints()
+{
+    if (textFollowsRotation)
+        return;
+    for (int p = 0; p < hotspotCount; ++p) {
+        ESceneElementHotspot& polygon = hotspots[p];
+        int n = std::min(polygon.pointCount, ESceneElementHotspot::kMaxPoints);
+        if (n <= 3 || polygon.points == nullptr)
+            continue;
+        float meanX = 0.0f;
+        float meanY = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            meanX += polygon.points[i].x;
+            meanY += polygon.points[i].y;
+        }
+        meanX /= static_cast<float>(n);
+        meanY /= static_cast<float>(n);
+
+        // Angles grow from the right through screen-up, left and screen-down.
+        float angles[ESceneElementHotspot::kMaxPoints];
+        for (int i = 0; i < n; ++i) {
+            float dx = polygon.points[i].x - meanX;
+            float dy = polygon.points[i].y - meanY;
+            float distance = std::sqrt(dx * dx + dy * dy);
+            float degrees = 0.0f;
+            if (distance > 0.0f) {
+                float cosine = std::fmax(-1.0f, std::fmin(1.0f, dx / distance));
+                degrees = std::acos(cosine) * 180.0f / std::numbers::pi_v<float>;
+            }
+            angles[i] = polygon.points[i].y > meanY ? 360.0f - degrees : degrees;
+        }
+        for (int j = 0; j < n - 1; ++j) {
+            int smallest = j;
+            for (int k = j + 1; k < n; ++k) {
+                if (angles[k] < angles[smallest])
+                    smallest = k;
+            }
+            if (smallest != j) {
+                std::swap(angles[j], angles[smallest]);
+                std::swap(polygon.points[j], polygon.points[smallest]);
+            }
+        }
+    }
+}
+
+void ESceneElement::finishLoading()
+{
+    animateFramesValue = nullptr;
+    animateFramesLooked = false;
+
+    orderHotspotPoints();
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    int pointTotal = 0;
+    for (int p = 0; p < hotspotCount; ++p) {
+        ESceneElementHotspot& polygon = hotspots[p];
+        if (polygon.points == nullptr)
+            continue;
+        for (int i = 0; i < polygon.pointCount; ++i) {
+            sumX += polygon.points[i].x;
+            sumY += polygon.points[i].y;
+        }
+        pointTotal += polygon.pointCount;
+        polygon.points[polygon.pointCount] = polygon.points[0];
+    }
+    // Polygons without points have their centre at the pivot.
+    hotspotCentreX = pointTotal > 0 ? sumX / static_cast<float>(pointTotal) : 0.0f;
+    hotspotCentreY = pointTotal > 0 ? sumY / static_cast<float>(pointTotal) : 0.0f;
+
+    ElementNamePrefix prefix = namePrefix();
+    hud = prefix == ElementNamePrefix::kHud;
+    hoHud = prefix == ElementNamePrefix::kHoHud;
+    journal = resourceName != nullptr && std::strcmp(resourceName, "journal") == 0;
+    if (prefix == ElementNamePrefix::kTextInput && textInput == nullptr) {
+        textInputOn = true;
+        setTextInput(new HoTextInput(12, true));
+    }
+}
+
+// --- Work of later stages ------------------------------------------------------
+// Ticking, drawing, resources and saving of elements are filled in with the
+// scene update, drawing, resource and save code; until then they keep the
+// element as it is.
+
+void ESceneElement::tick() {}
+
+void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
+
+void ESceneElement::loadResources() {}
+
+void ESceneElement::unloadResources() {}
+
+bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
+
+bool ESceneElement::serializeXml(HoXmlArchive&) { return true; }
+
+void ESceneElement::drawImage(HoRenderable*, float, const float*, const float*) {}
+
+void ESceneElement::draw(float, bool, bool) {}
+
+void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
+
+void ESceneElement::updateSoundVolume() {}
+
+void ESceneElement::updateSpine() {}
+
+void ESceneElement::collectPreloadResources(EArray<const char*>&) {}

@@ -1,0 +1,415 @@
+// ESceneElement: one visible or logical object of a scene: a background, a
+// door, a hidden object, a text label, a video, a particle emitter, a
+// skeleton, a shader quad or an invisible hot spot.
+//
+// Elements are declared by "O" records of the scene file; further records
+// set their image, size, pivot, hot spots, tracks and styles. Scripts reach
+// an element through its property table (getProperty: the script-visible
+// values by interned name) and, for any other name, through its named
+// values. Every tick the element's world transform is computed from its
+// local values and its parent's, under the element's nine inheritance flags.
+//
+// Elements come from their scene's element pool and are never freed one by
+// one; a clone (HoScene::cloneElement) is the only element made with new.
+//
+// Names carry behaviour: a name ending in "_" and two digits gives the
+// element its `index`; a name ending in "_picked" starts hidden; the prefixes
+// of ElementNamePrefix select generated tasks, text-input fields and HUD
+// roles.
+//
+// Copies (copyFrom) share what the source owns (shader, skeleton, text
+// input, pending closures) without owning it: destroying a copy frees none
+// of it, destroying the source frees it once.
+#pragma once
+
+#include "Core/EArray.h"
+#include "SceneObjects/ERenderable.h"
+#include "SceneObjects/ESceneElementHotspot.h"
+#include "SceneObjects/ESceneElementTransform.h"
+#include "Script/ENamedValue.h"
+#include "Script/EValue.h"
+
+#include <cstdint>
+
+class ESceneElement;
+class HoAnimatedImage;
+class HoDrawableImage;
+class HoEffect;
+class HoParticleSystem;
+class HoParticleSystemInstance;
+class HoRenderable;
+class HoSaveStream;
+class HoScene;
+class HoScriptClosure;
+class HoShader;
+class HoSound;
+class HoTextInput;
+class HoVideo;
+class HoXmlArchive;
+class SpineAnimation;
+struct EScriptEvent;
+struct ESceneElementSwing;
+struct HoSceneElementHoInfo;
+
+// Name prefixes that give an element a role.
+enum class ElementNamePrefix {
+    kNone,
+    kPortal,     // "portal_"
+    kInteractiveZone,  // "iz_"
+    kZoomZone,   // "zz_"
+    kMiniGame,   // "mg_"
+    kDialog,     // "dialog_"
+    kHiddenObject,     // "ho_"
+    kPickedHiddenObject,  // "picked_ho_"
+    kTarget,     // "target_"
+    kTextInput,  // "KUIEdit_"
+    kHud,        // "_hud_"
+    kHoHud,      // "_ho_hud_"
+};
+
+// The inheritance flags, in the order of the "F" record.
+enum ElementInheritance : int {
+    kInheritX = 0,
+    kInheritY = 1,
+    kInheritDepth = 2,
+    kInheritAngle = 4,
+    kInheritScaleX = 6,
+    kInheritScaleY = 7,
+    kInheritanceFlagCount = 9,
+};
+
+// Every plain field of an element. They sit in a base of their own so that a
+// copy takes them all in one assignment; what a copy must not share is fixed
+// up by ESceneElement::copyFrom.
+struct ESceneElementFields {
+    // --- Identity and links ---
+    HoScene* scene = nullptr;
+    EValue sceneValue;            // vtScene
+    EValue selfValue;             // vtElement, this element
+    const char* name = nullptr;   // interned
+    const char* resourceName = nullptr;  // interned
+    EValue nameValue;             // vtText
+    const char* parentName = nullptr;    // interned; resolved by the scene's layout
+    ESceneElement* parent = nullptr;
+    EValue parentValue;           // refreshed when the property is read
+    bool changed = false;         // read and cleared by the track application
+    bool placedInDrawList = false;
+
+    // --- Resources and drawing ---
+    HoRenderable* renderable = nullptr;
+    HoRenderable* ownRenderable = nullptr;  // kept while showing another element's image
+    HoDrawableImage* drawableCanvas = nullptr;
+    float hoverLevel = 0.0f;
+    ESceneElement* imageElement = nullptr;
+    bool loadedByDrawing = false;
+    float parallaxFactor = 0.0f;
+    float parallaxSmoothing = 0.0f;
+    float smoothedParallaxX = 0.0f;
+    float smoothedParallaxY = 0.0f;
+    int32_t parallaxXOn = 0;
+    int32_t parallaxYOn = 0;
+    ESceneElementSwing* swing = nullptr;  // owned; a copy gets none
+    int32_t waveColumns = 0;
+    float waveColumnFrequency = 0.0f;
+    float waveColumnAmplitude = 0.0f;
+    int32_t waveRows = 0;
+    float waveRowFrequency = 0.0f;
+    float waveRowAmplitude = 0.0f;
+    uint8_t waveMode = 0;
+    int32_t waveTint = 0;  // red in bits 16..23, green 8..15, blue 0..7
+    float width = 0.0f;
+    float height = 0.0f;
+    EValue flipX;
+    EValue flipY;
+    EValue ignoreCamera;
+    ESceneElementHotspot* hotspots = nullptr;  // from the scene's pool
+    int32_t hotspotCount = 0;                  // 0 .. 100
+    uint8_t* pickMask = nullptr;               // owned; a copy gets none
+    int32_t pickMaskWidth = 0;
+    int32_t pickMaskHeight = 0;
+    bool inherit[kInheritanceFlagCount] = {};
+    bool animationActive = false;
+    bool animationIsEffect = false;
+    bool hasParticles = false;
+    bool holdPosition = false;
+    float heldX = 0.0f;
+    float heldY = 0.0f;
+    bool holdDepth = false;
+    float heldZ = 0.0f;
+    bool holdColourAlpha = false;
+    bool holdColour = false;
+    float heldR = 0.0f;
+    float heldG = 0.0f;
+    float heldB = 0.0f;
+    float heldA = 0.0f;
+    bool holdAngle = false;
+    float heldAngle = 0.0f;
+    bool holdScaleX = false;
+    float heldScaleX = 0.0f;
+    bool holdScaleY = false;
+    float heldScaleY = 0.0f;
+    float savedDepth = 0.0f;
+
+    // --- Visibility, interaction and scripting flags ---
+    bool fadeIn = false;
+    bool fadeNonBlocking = false;
+    bool visible = false;
+    bool lookable = false;
+    bool pickable = false;
+    bool takeable = false;
+    bool useTarget = false;
+    bool movable = false;
+    bool rotatable = false;
+    bool clickable = false;
+    bool slidable = false;
+    bool gotoable = false;
+    ESceneElement* usePartner = nullptr;
+    bool textInputOn = false;
+    HoTextInput* textInput = nullptr;  // owned by the element that made it
+    bool hud = false;
+    bool hoHud = false;
+    bool journal = false;
+    bool referenced = false;
+    bool afterAnimatePending = false;
+    bool afterAnimateIsEffect = false;
+    uint8_t movingType = 0;
+    uint8_t pointerIndex = 255;  // 255 = none
+    bool untangle = false;  // set by the untangle puzzle for the elements of its scenes
+
+    // --- Transform values (script-visible local state) ---
+    EValue x;
+    EValue y;
+    EValue z;
+    EValue offsetZ;
+    EValue hoTextX;
+    EValue hoTextY;
+    EValue sx;
+    EValue sy;
+    EValue angle;
+    EValue a;      // authored opacity
+    EValue alpha;  // effective opacity, computed every tick
+    EValue speed;  // particle emission speed, video on/off
+    EValue r;
+    EValue g;
+    EValue b;
+
+    // --- Animation ---
+    float currentTime = 0.0f;     // ticks
+    int32_t trackEndTime = 0;     // largest key time of its tracks
+    int32_t animateFrom = 0;
+    int32_t animateTo = 0;
+    float animationSpeed = 1.0f;
+    HoScriptClosure* animationEndClosure = nullptr;
+    EValue currentFrame;
+    HoScriptClosure* afterAnimateClosure = nullptr;
+
+    // --- Particles, video, sound ---
+    HoParticleSystem* particleSystem = nullptr;
+    HoParticleSystemInstance* particles = nullptr;
+    HoParticleSystemInstance* secondaryParticles = nullptr;
+    float secondaryParticleFade = 0.0f;
+    HoVideo* video = nullptr;
+    HoSound* hoverSound = nullptr;
+    float hoverVolume = 0.0f;
+    float hoverTargetLevel = 0.0f;
+    float hoverSoundLevel = 0.0f;
+
+    // --- World transform ---
+    ESceneElementTransform transform;
+    float worldDepth = 0.0f;  // z + offset_z, plus the parent's when inherited
+
+    // --- Crop and hot-spot geometry ---
+    EValue* cropX = nullptr;  // x1, x2: two values from the scene's pool
+    EValue* cropY = nullptr;  // y1, y2
+    float hotspotCentreX = 0.0f;
+    float hotspotCentreY = 0.0f;
+    float initialAbsX = 0.0f;  // snapshot on the scene's first tick
+    float initialAbsY = 0.0f;
+    float initialAbsAngle = 0.0f;
+    EValue cx;
+    EValue cy;
+
+    // --- Fade ---
+    int32_t fadeDuration = 0;  // ticks
+    int32_t fadeElapsed = 0;
+    HoScriptClosure* fadeEndClosure = nullptr;
+    bool fadeInFromHidden = false;
+    float customAlpha = 1.0f;
+
+    // --- Text ---
+    ESceneElement* forcedBounder = nullptr;
+    EValue textKey;  // vtText
+    int32_t fontId = 0;
+    EValue textColorR;
+    EValue textColorG;
+    EValue textColorB;
+    EValue highlight;
+    bool textCentred = false;
+    bool textFollowsRotation = false;  // also keeps the hot-spot points in file order
+    bool textHiddenBox = false;
+    float textSpacing = 0.0f;
+    bool textQuadOption = false;
+    int32_t textOutlineThickness = 0;
+    bool textOutline = false;
+    bool textScaled = false;
+    bool fontHeld = false;
+    EValue textHoverForce;
+    EValue vspace;
+    EValue text;
+    EValue charsCount;
+    EValue charsSpeed;
+    EValue textOffsetX;
+    EValue textOffsetY;
+
+    // --- Links set by generated tasks ---
+    const char* tooltipText = nullptr;  // interned
+    HoScene* portalScene = nullptr;
+    bool backPortal = false;
+    HoScene* hoScene = nullptr;
+    HoScene* zoomZoneScene = nullptr;
+
+    // --- Script-visible switches ---
+    EValue tooltipActive;
+    EValue active;
+    EValue proActive;
+    EValue noHint;
+    EValue inventory;
+    EValue index;
+    EValue noSerialize;
+
+    // --- Other ---
+    void (*drawCallback)(ESceneElement* element, HoScene* scene) = nullptr;
+    HoEffect* currentEffect = nullptr;
+    ESceneElement* cropElement = nullptr;
+    ESceneElement* maskElement = nullptr;
+    bool isMaskElement = false;
+    ESceneElement* spineMaskElement = nullptr;
+    HoSceneElementHoInfo* hoInfo = nullptr;
+    SpineAnimation* spine = nullptr;  // owned by the element that made it
+    bool spineLoaded = false;
+    HoShader* shader = nullptr;       // owned by the element that made it
+    ENamedValue* animateFramesValue = nullptr;  // cached `animate_frames`
+    bool animateFramesLooked = false;
+
+    // What this element points to but does not own (set on copies).
+    uint8_t borrowedParts = 0;
+};
+
+class ESceneElement : public ERenderable, public ESceneElementFields {
+public:
+    // Parts a copy refers to without owning them.
+    enum BorrowedPart : uint8_t {
+        kBorrowedShader = 1,
+        kBorrowedSpine = 2,
+        kBorrowedTextInput = 4,
+        kBorrowedAnimationEndClosure = 8,
+        kBorrowedFadeEndClosure = 16,
+        kBorrowedAfterAnimateClosure = 32,
+        kBorrowedAll = 63,
+    };
+
+    // The longest name kept for the "$name" script variable.
+    static constexpr int kMaxVariableNameLength = 63;
+
+    // A pool element: empty until initFromSceneName.
+    ESceneElement() = default;
+    ESceneElement(const ESceneElement&) = delete;
+    ESceneElement& operator=(const ESceneElement&) = delete;
+
+    // --- Virtual operations, in slot order ---
+    void tick() override;
+    void render(float alpha) override;
+    // The world depth.
+    float getDepth() override { return worldDepth; }
+    // Frees what the element owns (see the header comment on copies).
+    ~ESceneElement() override;
+    // Initialises the element from the text of an "O" record,
+    // "name:resource" (for example "door_01.png:door.png").
+    virtual void initFromSceneName(HoScene* owner, const char* sceneText);
+    // The value slot of a script-visible property (interned name), or null.
+    // Every look-up marks the element and its ancestors changed.
+    virtual EValue* getProperty(const char* propertyName);
+    virtual void loadResources();
+    virtual void unloadResources();
+    virtual bool serializeBinary(HoSaveStream& stream);
+    virtual bool serializeXml(HoXmlArchive& archive);
+    virtual void drawImage(HoRenderable* image, float drawAlpha, const float corners[8], const float frame[4]);
+    virtual void draw(float drawAlpha, bool loadIfNeeded, bool noOverlay);
+    // Sets the hover sound's target level to 0.
+    virtual void preTick();
+    // The per-tick update after the tracks were applied: typing, the world
+    // transform and the effective alpha.
+    virtual void update();
+    virtual void updateSoundVolume();
+    // Computes the world transform from the local values and the parent's
+    // world values (parents are updated first: the draw list holds parents
+    // before their children).
+    virtual void updateTransform();
+    virtual void updateSpine();
+    virtual bool falseHook() { return false; }
+    virtual void collectPreloadResources(EArray<const char*>& names);
+
+    // --- Copies ---
+    // Takes every field of source except the pick mask and the idle motion
+    // (none), the named values, frame events and effects (empty). Shares the
+    // renderable, hot spots, crop pairs, links, shader, skeleton, text input,
+    // hidden-object info, hover sound and pending closures without owning
+    // them. Loads and acquires nothing.
+    void copyFrom(const ESceneElement& source);
+    // A heap element made as a copy of source.
+    static ESceneElement* constructCopy(const ESceneElement& source);
+
+    // --- Loading ---
+    // After the scene file: orders and closes the hot-spot polygons and
+    // computes their centre, sets the HUD and journal roles, makes the text
+    // field of a "KUIEdit_" element.
+    void finishLoading();
+    // Orders the points of every polygon of more than three points by their
+    // angle around the polygon's centroid (counter-clockwise on screen from
+    // the right), unless the text style keeps them in file order.
+    void orderHotspotPoints();
+
+    // --- Names ---
+    // The element's named value (name interned first); created when missing
+    // and create is set.
+    ENamedValue* getNamedValue(const char* valueName, bool create);
+    ElementNamePrefix namePrefix() const { return prefixOf(name); }
+    static ElementNamePrefix prefixOf(const char* elementName);
+    // The two-digit number at the end of a name of at least four characters
+    // ending in "_" and two digits, else 0.
+    static int indexFromName(const char* elementName);
+    // True when the part of the name from its last "_" is "_picked".
+    static bool startsHidden(const char* elementName);
+
+    // --- Switches ---
+    // `active` (or `pro_active`) rounded half away from zero is not 0.
+    static bool isActive(const ESceneElement* element);
+    static bool isProActive(const ESceneElement* element);
+
+    // --- Pending closures ---
+    // Removes the three pending closures from the scene and frees those this
+    // element owns; borrowed ones are only forgotten.
+    void dropPendingClosures();
+    bool hasPendingCallbacks() const
+    {
+        return animationEndClosure != nullptr || fadeEndClosure != nullptr || afterAnimateClosure != nullptr;
+    }
+
+    // --- Owned parts ---
+    // Replace the shader, skeleton or text input; the old one is deleted
+    // when this element owns it.
+    void setShader(HoShader* newShader);
+    void setSpine(SpineAnimation* newSpine);
+    void setTextInput(HoTextInput* newTextInput);
+    void setSwing(ESceneElementSwing* newSwing);
+    bool borrows(BorrowedPart part) const { return (borrowedParts & part) != 0; }
+
+    EPropertiesArray namedValues;
+    EArray<EScriptEvent*> scriptEvents;  // owned
+    EArray<HoEffect*> effects;           // owned
+
+private:
+    void dropClosure(HoScriptClosure*& closure, BorrowedPart part);
+    EValue* cropPair(EValue*& pair);
+    void markChanged();
+};

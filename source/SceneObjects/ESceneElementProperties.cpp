@@ -1,0 +1,129 @@
+// The property table of ESceneElement: the value slots scripts read and
+// write by interned name. Names are the built-in names, compared by pointer.
+#include "SceneObjects/ESceneElement.h"
+
+#include "Core/HoBuiltinNames.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneParts.h"
+
+namespace {
+
+struct PropertySlot {
+    const char* name;
+    EValue ESceneElementFields::*value;
+};
+
+// The slots that are plain members of the element, in the order of the table.
+const PropertySlot kPlainSlots[] = {
+    {name_x, &ESceneElementFields::x},
+    {name_y, &ESceneElementFields::y},
+    {name_z, &ESceneElementFields::z},
+    {name_offset_z, &ESceneElementFields::offsetZ},
+    {name_angle, &ESceneElementFields::angle},
+    {name_sx, &ESceneElementFields::sx},
+    {name_sy, &ESceneElementFields::sy},
+    {name_a, &ESceneElementFields::a},
+    {name_alpha, &ESceneElementFields::alpha},
+    {name_r, &ESceneElementFields::r},
+    {name_g, &ESceneElementFields::g},
+    {name_b, &ESceneElementFields::b},
+    {name_cx, &ESceneElementFields::cx},
+    {name_cy, &ESceneElementFields::cy},
+    {name_scene, &ESceneElementFields::sceneValue},
+    {name_name, &ESceneElementFields::nameValue},
+    {name_active, &ESceneElementFields::active},
+    {name_pro_active, &ESceneElementFields::proActive},
+    {name_no_hint, &ESceneElementFields::noHint},
+    {name_tooltip_active, &ESceneElementFields::tooltipActive},
+    {name_index, &ESceneElementFields::index},
+    {name_inventory, &ESceneElementFields::inventory},
+    {name_no_serialize, &ESceneElementFields::noSerialize},
+    {name_text_key, &ESceneElementFields::textKey},
+    {name_text, &ESceneElementFields::text},
+    {name_chars_count, &ESceneElementFields::charsCount},
+    {name_chars_speed, &ESceneElementFields::charsSpeed},
+    {name_text_offset_x, &ESceneElementFields::textOffsetX},
+    {name_text_offset_y, &ESceneElementFields::textOffsetY},
+    {name_text_hover_force, &ESceneElementFields::textHoverForce},
+    {name_vspace, &ESceneElementFields::vspace},
+    {name_text_color_r, &ESceneElementFields::textColorR},
+    {name_text_color_g, &ESceneElementFields::textColorG},
+    {name_text_color_b, &ESceneElementFields::textColorB},
+    {name_highlight, &ESceneElementFields::highlight},
+    {name_current_frame, &ESceneElementFields::currentFrame},
+    {name_flip_x, &ESceneElementFields::flipX},
+    {name_flip_y, &ESceneElementFields::flipY},
+    {name_ignore_camera, &ESceneElementFields::ignoreCamera},
+};
+
+} // namespace
+
+void ESceneElement::markChanged()
+{
+    // A parent's change reaches its children through their transforms, so
+    // the whole chain up is marked. Parents set by scripts may form a loop;
+    // the walk is bounded so a loop cannot hold it.
+    constexpr int kMaxAncestors = 4096;
+    ESceneElement* element = this;
+    for (int hops = 0; element != nullptr && hops <= kMaxAncestors; ++hops) {
+        element->changed = true;
+        element = element->parent;
+    }
+}
+
+EValue* ESceneElement::cropPair(EValue*& pair)
+{
+    if (pair == nullptr && scene != nullptr) {
+        pair = scene->newValues(2);
+        if (pair != nullptr) {
+            pair[0].setNumber(0.0f);
+            pair[1].setNumber(1.0f);
+        }
+    }
+    return pair;
+}
+
+EValue* ESceneElement::getProperty(const char* propertyName)
+{
+    if (propertyName == nullptr)
+        return nullptr;
+    markChanged();
+
+    for (const PropertySlot& slot : kPlainSlots) {
+        if (slot.name == propertyName)
+            return &(this->*slot.value);
+    }
+    if (propertyName == name_abs_x)
+        return &transform.absX;
+    if (propertyName == name_abs_y)
+        return &transform.absY;
+    if (propertyName == name_abs_angle)
+        return &transform.absAngle;
+    if (propertyName == name_w)
+        return &transform.w;
+    if (propertyName == name_h)
+        return &transform.h;
+    if (propertyName == name_parent) {
+        parentValue.setElement(parent);
+        return &parentValue;
+    }
+    if (propertyName == name_x1 || propertyName == name_x2) {
+        EValue* pair = cropPair(cropX);
+        return pair != nullptr ? &pair[propertyName == name_x1 ? 0 : 1] : nullptr;
+    }
+    if (propertyName == name_y1 || propertyName == name_y2) {
+        EValue* pair = cropPair(cropY);
+        return pair != nullptr ? &pair[propertyName == name_y1 ? 0 : 1] : nullptr;
+    }
+    if (propertyName == name_ho_text_x || propertyName == name_ho_text_y) {
+        if (hoInfo == nullptr || hoInfo->item == nullptr)
+            return nullptr;
+        if (propertyName == name_ho_text_x) {
+            hoTextX.setNumber(hoInfo->item->labelX);
+            return &hoTextX;
+        }
+        hoTextY.setNumber(hoInfo->item->labelY);
+        return &hoTextY;
+    }
+    return nullptr;
+}

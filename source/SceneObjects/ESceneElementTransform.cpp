@@ -1,0 +1,115 @@
+// The world transform of an element and its per-tick update.
+//
+// With both position flags on (the default) the local x, y are offsets from
+// the parent's pivot, scaled by the parent's world scale and turned by its
+// angle; an inheriting child's local y axis points up, as the scene files
+// write child offsets. With both flags off, x, y are world coordinates and
+// only the turn about the parent's pivot applies.
+#include "SceneObjects/ESceneElement.h"
+
+#include "Core/HoAngleTables.h"
+#include "SceneObjects/HoScene.h"
+
+namespace {
+
+float numberOf(const EValue& value) { return value.numberOr(0.0f); }
+
+} // namespace
+
+void ESceneElement::updateTransform()
+{
+    // Values pinned by effects and commands win over the tracks.
+    if (holdPosition) {
+        x.setNumber(heldX);
+        y.setNumber(heldY);
+    }
+    if (holdDepth)
+        z.setNumber(heldZ);
+    if (holdColourAlpha) {
+        r.setNumber(heldR);
+        g.setNumber(heldG);
+        b.setNumber(heldB);
+        a.setNumber(heldA);
+    } else if (holdColour) {
+        r.setNumber(heldR);
+        g.setNumber(heldG);
+        b.setNumber(heldB);
+    }
+    if (holdAngle)
+        angle.setNumber(heldAngle);
+    if (holdScaleX)
+        sx.setNumber(heldScaleX);
+    if (holdScaleY)
+        sy.setNumber(heldScaleY);
+
+    float absX = numberOf(x);
+    float absY = numberOf(y);
+    float scaleX = numberOf(sx);
+    float scaleY = numberOf(sy);
+    float absAngle = numberOf(angle);
+    worldDepth = numberOf(z) + numberOf(offsetZ);
+
+    if (parent != nullptr && parent != this) {
+        const ESceneElementTransform& p = parent->transform;
+        float parentX = numberOf(p.absX);
+        float parentY = numberOf(p.absY);
+        float parentAngle = numberOf(p.absAngle);
+        float localX = numberOf(p.scaleX) * absX;
+        float localY = numberOf(p.scaleY) * absY;
+        if (!inherit[kInheritX])
+            localX -= parentX;
+        if (!inherit[kInheritY])
+            localY -= parentY;
+        if (inherit[kInheritDepth])
+            worldDepth += parent->worldDepth;
+        float s = tableSin(parentAngle);
+        float c = tableCos(parentAngle);
+        float turnedX;
+        float turnedY;
+        if (!inherit[kInheritX] && !inherit[kInheritY]) {
+            turnedX = c * localX + s * localY;
+            turnedY = c * localY - s * localX;
+        } else {
+            turnedX = c * localX - s * localY;
+            turnedY = -(s * localX + c * localY);
+        }
+        if (inherit[kInheritAngle])
+            absAngle += parentAngle;
+        absX = parentX + turnedX;
+        absY = parentY + turnedY;
+        if (inherit[kInheritScaleX])
+            scaleX *= numberOf(p.scaleX);
+        if (inherit[kInheritScaleY])
+            scaleY *= numberOf(p.scaleY);
+    }
+
+    transform.absX.setNumber(absX);
+    transform.absY.setNumber(absY);
+    transform.scaleX.setNumber(scaleX);
+    transform.scaleY.setNumber(scaleY);
+    transform.absAngle.setNumber(absAngle);
+
+    if (scene != nullptr && scene->tickCount == 1) {
+        initialAbsX = absX;
+        initialAbsY = absY;
+        initialAbsAngle = absAngle;
+    }
+    // The centre offset is neither turned nor scaled with the element.
+    cx.setNumber(hotspotCentreX + absX);
+    cy.setNumber(hotspotCentreY + absY);
+    transform.w.setNumber(width * scaleX);
+    transform.h.setNumber(height * scaleY);
+}
+
+void ESceneElement::update()
+{
+    // Hover highlight, pointer parallax and fades join with the pointer
+    // handling and the fade commands.
+    if (charsCount.isNumber() && charsCount.number >= 0.0f)
+        charsCount.setNumber(charsCount.number + numberOf(charsSpeed));
+    updateTransform();
+    if (visible)
+        alpha.setNumber(customAlpha * numberOf(a));
+    else
+        alpha.setNumber(0.0f);
+}

@@ -1,0 +1,46 @@
+// ESceneGroup: a named set of elements of one scene.
+//
+// Groups come from "C" and "c" records of the scene file; every scene also
+// has its main group "*", whose member list is the scene's element array.
+// Scripts show, hide and animate all members at once. Two name prefixes give
+// a group a drawing role: members of a "crop_" group are drawn only inside
+// the rectangle of the element named like the group; members of a "mask_"
+// group are clipped to that element and masked by its image.
+//
+// Groups come from the scene's group pool (the main group is part of the
+// scene) and never own their members.
+#pragma once
+
+#include "Core/ENamedArray.h"
+#include "Script/EValue.h"
+
+#include <cstdint>
+
+class ESceneElement;
+class HoScene;
+
+class ESceneGroup {
+public:
+    ESceneGroup() = default;
+    explicit ESceneGroup(int memberGrowStep) : members(memberGrowStep) {}
+    ESceneGroup(const ESceneGroup&) = delete;
+    ESceneGroup& operator=(const ESceneGroup&) = delete;
+
+    // Binds the group to scene and name (interned here) and makes its self
+    // value; the frame range stays as it is (the reader stores it first).
+    void init(HoScene* owner, const char* groupName);
+    // Gives the members of a "crop_" or "mask_" group their crop or mask
+    // element (the scene's element named like the group).
+    void applyMasks();
+    // True when the group has no members or the topmost ancestor of element
+    // is not one of them.
+    bool isOutside(const ESceneElement* element) const;
+
+    HoScene* scene = nullptr;
+    const char* name = nullptr;  // interned
+    EValue selfValue;            // vtGroup, this group
+    ENamedArray<ESceneElement*> members{10};
+    int32_t frameStart = 0;      // from the "C" record
+    int32_t frameEnd = 0;
+    bool changed = false;        // membership changed at run time
+};

@@ -1,0 +1,390 @@
+// HoScene: construction and destruction, the pools, look-ups, settings,
+// clones and the parts of the lifecycle a loaded scene needs. The layout and
+// draw list are in HoSceneLayout.cpp, the scene-file reader in
+// HoSceneFile.cpp.
+#include "SceneObjects/HoScene.h"
+
+#include "Core/HoBuiltinNames.h"
+#include "Core/HoMath.h"
+#include "Core/HoNameTable.h"
+#include "Kit/Base/KSystem.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneElementProperty.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSceneParts.h"
+#include "Script/ETaskInfo.h"
+#include "Script/HoScriptContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+struct HoScene::Pools {
+    EProducer<int32_t> integers;  // track key times
+    EProducer<float> floats;      // track key values
+    EProducer<EVector2> points;   // hot-spot points
+    EProducer<ESceneElement> elements;
+    EProducer<HoSceneImage> sceneImages;
+    EProducer<HoAnimatedImage> animatedImages;
+    EProducer<HoDrawableImage> drawableImages;
+    EProducer<ESceneElementProperty> tracks;
+    EProducer<HoSceneElementHoInfo> hoInfos;
+    EProducer<ESceneElementHotspot> hotspots;
+    EProducer<ESceneGroup> groups;
+    EProducer<EValue> values;
+};
+
+HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::make_unique<Pools>())
+{
+    mainGroup.init(this, "*");
+    // The content's lazy-loading setting is copied in by the content when it
+    // registers the scene.
+    lazy = false;
+    applyAllPending = true;
+    script = new HoScriptContext(content, this);
+}
+
+HoScene::~HoScene()
+{
+    referenceLinks.deleteAll();
+    closures.clear();
+    releaseResources();
+    forgetCachedSettings();
+    dropLoadedState();
+    tasks.deleteAll();
+    profileReferences.clear();
+    drawList.clear();
+    tracks.clear();
+    groups.clear();
+    elements().clear();
+}
+
+void HoScene::dropLoadedState()
+{
+    // Pending element closures point into the script context's tasks, so
+    // they go while the context is still there.
+    for (ESceneElement* element : elements())
+        element->dropPendingClosures();
+    for (ESceneElement* clone : clones)
+        clone->dropPendingClosures();
+    for (ESceneElement* clone : clones) {
+        elements().remove(clone);
+        drawList.remove(clone);
+    }
+    clones.deleteAll();
+    if (script != nullptr) {
+        script->flushTimedClosures();
+        delete script;
+        script = nullptr;
+    }
+    delete camera;
+    camera = nullptr;
+    pools.reset();
+}
+
+void HoScene::clear()
+{
+    profileReferences.clear();
+    dropLoadedState();
+    drawList.clear();
+    tracks.clear();
+    elements().clear();
+    groups.clear();
+    forgetCachedSettings();
+    pools = std::make_unique<Pools>();
+    script = new HoScriptContext(content, this);
+}
+
+void HoScene::forgetCachedSettings()
+{
+    for (EValue** setting :
+         {&backgroundMusic, &backgroundMusicRandomSeek, &openTime, &closeTime, &backgroundFade, &nonBlocking,
+          &inventoryHoWidth, &backgroundR, &backgroundG, &backgroundB, &backgroundA, &zoomScale, &zoomAlpha, &noHud,
+          &noPointer, &noInventory, &layer, &forcedPointer, &pointersDisabled})
+        *setting = nullptr;
+}
+
+// --- Pools -----------------------------------------------------------------------
+
+EValue* HoScene::newValues(int n) { return pools->values.alloc(n); }
+int32_t* HoScene::newIntegers(int n) { return pools->integers.alloc(n); }
+float* HoScene::newFloats(int n) { return pools->floats.alloc(n); }
+EVector2* HoScene::newPoints(int n) { return pools->points.alloc(n); }
+ESceneElementHotspot* HoScene::newHotspots(int n) { return pools->hotspots.alloc(n); }
+ESceneElement* HoScene::newElement() { return pools->elements.alloc(1); }
+HoSceneImage* HoScene::newSceneImage() { return pools->sceneImages.alloc(1); }
+HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.alloc(1); }
+ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }
+ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
+
+// --- Names and look-ups --------------------------------------------------------------
+
+void HoScene::setNames(const char* local, HoScene* parentOfScene)
+{
+    localName = internName(local != nullptr ? local : "");
+    parentScene = parentOfScene;
+    if (parentOfScene != nullptr && parentOfScene->name != nullptr)
+        name = internName((std::string(parentOfScene->name) + "_" + localName).c_str());
+    else
+        name = localName;
+    localNameValue.setText(localName);
+    nameValue.setText(name);
+    parentSceneValue.setScene(parentOfScene);
+}
+
+EValue* HoScene::getProperty(const char* propertyName)
+{
+    if (propertyName == nullptr)
+        return nullptr;
+    if (propertyName == name_name)
+        return &nameValue;
+    if (propertyName == name_local_name)
+        return &localNameValue;
+    if (propertyName == name_parent_scene)
+        return &parentSceneValue;
+    if (propertyName == name_main_group)
+        return &mainGroupValue;
+    if (propertyName == name_z_index)
+        return &zIndexValue;
+    // scale, x, y and pointer_x, pointer_y are the camera's view; a scene
+    // gets its camera at setup once cameras exist.
+    return nullptr;
+}
+
+ESceneElement* HoScene::findElement(const char* elementName)
+{
+    if (lazy && !loaded)
+        load();
+    return elements().find(lookupName(elementName));
+}
+
+ESceneGroup* HoScene::findGroup(const char* groupName)
+{
+    if (lazy && !loaded)
+        load();
+    return groups.find(lookupName(groupName));
+}
+
+HoTexture* HoScene::findElementTexture(const char* elementName)
+{
+    ESceneElement* element = findElement(elementName);
+    return element != nullptr && element->renderable != nullptr ? element->renderable->getTexture() : nullptr;
+}
+
+ESceneElement* HoScene::findFocusedTextInput()
+{
+    for (ESceneElement* element : drawList) {
+        if (element->textInput != nullptr && element->textInput->focused)
+            return element;
+    }
+    return nullptr;
+}
+
+bool HoScene::hasPendingElementCallbacks() const
+{
+    for (const ESceneElement* element : elements()) {
+        if (element->hasPendingCallbacks())
+            return true;
+    }
+    return false;
+}
+
+HoInventoryItem* HoScene::findInventoryItem(const char* itemName)
+{
+    if (parentScene != nullptr)
+        return parentScene->findInventoryItem(itemName);
+    // The content's inventory answers at the root once the content has one.
+    return nullptr;
+}
+
+// --- Settings ----------------------------------------------------------------------
+
+EValue* HoScene::sceneVariable(const char* variableName)
+{
+    HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr;
+    return variable != nullptr ? variable->value : nullptr;
+}
+
+bool HoScene::isLockedOnOpen()
+{
+    HoScriptVariable* variable = script != nullptr ? script->findVariable("#lock_on_open") : nullptr;
+    return variable != nullptr && variable->value != nullptr && variable->value->isNumber() &&
+           variable->value->number == 1.0f;
+}
+
+int HoScene::getForcedPointer()
+{
+    if (forcedPointer == nullptr)
+        forcedPointer = sceneVariable("#e_forced_pointer");
+    return forcedPointer != nullptr && forcedPointer->isNumber() ? roundToInt(forcedPointer->number) : -1;
+}
+
+bool HoScene::isInventoryShown()
+{
+    return noInventory != nullptr && !(noInventory->isNumber() && noInventory->number != 0.0f);
+}
+
+int HoScene::getLayer()
+{
+    EValue* value = layer;
+    if (value == nullptr && script != nullptr) {
+        HoScriptVariable* variable = script->findVariable("#layer");
+        value = variable != nullptr ? variable->value : nullptr;
+    }
+    return value != nullptr && value->isNumber() ? roundToInt(value->number) : 0;
+}
+
+// --- Elements ------------------------------------------------------------------------
+
+void HoScene::raiseElement(ESceneElement* element)
+{
+    if (element == nullptr)
+        return;
+    // Each element is raised once per call, so a parent loop cannot recurse
+    // without end.
+    std::vector<ESceneElement*> raised;
+    std::vector<ESceneElement*> pending{element};
+    while (!pending.empty()) {
+        ESceneElement* next = pending.front();
+        pending.erase(pending.begin());
+        if (std::find(raised.begin(), raised.end(), next) != raised.end())
+            continue;
+        raised.push_back(next);
+        drawList.remove(next);
+        drawList.add(next);
+        std::vector<ESceneElement*> children;
+        for (ESceneElement* candidate : drawList) {
+            if (candidate->parent == next && candidate != next)
+                children.push_back(candidate);
+        }
+        pending.insert(pending.begin(), children.begin(), children.end());
+    }
+}
+
+ESceneElement* HoScene::cloneElement(ESceneElement* source, const char* cloneName)
+{
+    if (source == nullptr)
+        return nullptr;
+    ESceneElement* copy = ESceneElement::constructCopy(*source);
+    copy->scene = this;
+    copy->sceneValue.setScene(this);
+    copy->name = internName(cloneName != nullptr ? cloneName : "");
+    copy->nameValue.setText(copy->name);
+    copy->resourceName = nullptr;
+    copy->noSerialize.setNumber(0.0f);
+    copy->referenced = false;
+    elements().add(copy);
+    drawList.add(copy);
+    copy->placedInDrawList = true;
+    clones.add(copy);
+    return copy;
+}
+
+// --- Lifecycle -------------------------------------------------------------------------
+
+void HoScene::setup()
+{
+    forcedPointer = nullptr;
+    pointersDisabled = nullptr;
+    settingUp = true;
+    mainGroupValue.setGroup(&mainGroup);
+    for (ESceneElement* element : elements())
+        element->finishLoading();
+    for (ESceneGroup* group : groups)
+        group->applyMasks();
+
+    zoomScale = sceneVariable("#zoom_scale");
+    zoomAlpha = sceneVariable("#zoom_alpha");
+    inventoryHoWidth = sceneVariable("#e_inventory_ho_w");
+    struct Setting {
+        EValue** slot;
+        const char* variableName;
+        float value;
+    };
+    // The overlay background comes from the game settings once the engine
+    // offers them; these are their defaults.
+    backgroundFade = sceneVariable("#background_fade");
+    const Setting settings[] = {
+        {&noInventory, "#no_inventory", 0.0f},   {&noPointer, "#no_pointer", 0.0f},
+        {&noHud, "#no_hud", 0.0f},               {&layer, "#layer", 0.0f},
+        {&openTime, "#open_time", 0.5f},         {&closeTime, "#close_time", 0.5f},
+        {&backgroundR, "#e_background_r", 0.0f}, {&backgroundG, "#e_background_g", 0.0f},
+        {&backgroundB, "#e_background_b", 0.0f}, {&backgroundA, "#e_background_a", 0.75f},
+        {&backgroundFade, "#background_fade", 1.0f}, {&nonBlocking, "#non_blocking", 0.0f},
+    };
+    for (const Setting& setting : settings) {
+        *setting.slot = sceneVariable(setting.variableName);
+        if (*setting.slot != nullptr)
+            (*setting.slot)->setNumber(setting.value);
+    }
+    backgroundMusic = sceneVariable("#background_music");
+    backgroundMusicRandomSeek = sceneVariable("#background_music_random_seek");
+
+    settingUp = false;
+    punishmentFunction = script != nullptr ? script->getFunction("ho_punishment") : nullptr;
+}
+
+void HoScene::tick()
+{
+    ++tickCount;
+    if (applyAllPending) {
+        applyAllAnimations();
+        applyAllPending = false;
+    } else {
+        applyAnimations(true);
+    }
+    sortByDepth();
+}
+
+void HoScene::applyAnimations(bool changedOnly)
+{
+    // Key-frame evaluation of the tracks joins with the scene update; the
+    // elements already update in draw order, parents first.
+    for (ESceneElement* element : drawList) {
+        if (changedOnly && !element->changed)
+            continue;
+        element->update();
+        element->changed = false;
+    }
+}
+
+void HoScene::applyAllAnimations() { applyAnimations(false); }
+
+void HoScene::render(float alpha) { draw(alpha, nullptr, true); }
+
+void HoScene::collectPreloadResources(EArray<const char*>& names)
+{
+    for (ESceneElement* element : elements())
+        element->collectPreloadResources(names);
+}
+
+void HoScene::waitWhileBeingSaved()
+{
+    while (beingSaved.load(std::memory_order_acquire)) {
+        KSystem::log("Tryed loading while saving: %s", name != nullptr ? name : "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The lifecycle steps, resources, pointer handling, drawing and saving of a
+// scene arrive with the content's scene handling; a scene built here is
+// loaded through loadLayout and setup directly.
+void HoScene::loadResources() {}
+void HoScene::unloadResources() {}
+void HoScene::load() {}
+void HoScene::unload() {}
+void HoScene::acquireResources() {}
+void HoScene::releaseResources() {}
+bool HoScene::update() { return false; }
+void HoScene::onEnter() {}
+void HoScene::onEntered() {}
+void HoScene::onLeaving() {}
+void HoScene::onLeave() {}
+void HoScene::onOpen() {}
+void HoScene::onOpened() {}
+void HoScene::onClose() {}
+void HoScene::onClosed() {}
+void HoScene::draw(float, ESceneGroup*, bool) {}
+bool HoScene::serializeBinary(HoSaveStream&) { return true; }
+bool HoScene::serializeXml(HoXmlArchive&) { return true; }

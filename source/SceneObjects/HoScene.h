@@ -1,0 +1,283 @@
+// HoScene: one scene of a content: a painted location, a close-up zoom zone,
+// an overlay such as the HUD or a menu, a hidden-object scene or a minigame
+// board.
+//
+// A scene owns its elements, groups and animation tracks (read from its
+// scene file), its camera, its script context and the pools all of these
+// come from. Everything from the pools is freed together when the scene is
+// cleared or destroyed; elements are never deleted one by one (clones, the
+// only elements made with new, are deleted with the scene as well).
+//
+// Elements and groups are found by interned name (pointer comparison). The
+// element array is the member list of the main group "*", in file order;
+// the draw list holds the same elements with every parent before its
+// children.
+//
+// Subclasses (hidden-object scenes, the untangle puzzle, minigames, the
+// strategy guide, the credits) override the virtual operations they need.
+//
+// Threads: a scene lives on the thread that builds or runs its content. The
+// one exception is the being-saved mark, which the save writer thread sets
+// while it writes the scene's document and the main thread polls.
+#pragma once
+
+#include "Core/EArray.h"
+#include "Core/ENamedArray.h"
+#include "Core/EProducer.h"
+#include "SceneObjects/ERenderable.h"
+#include "SceneObjects/ESceneGroup.h"
+#include "Script/ENamedValue.h"
+#include "Script/EValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ESceneElement;
+class ESceneElementProperty;
+class HoAnimatedImage;
+class HoContent;
+class HoDrawableImage;
+class HoInventoryItem;
+class HoSaveStream;
+class HoSceneCamera;
+class HoSceneImage;
+class HoScriptClosure;
+class HoScriptContext;
+class HoScriptFunction;
+class HoTexture;
+class HoXmlArchive;
+struct ESceneElementHotspot;
+struct ETaskInfo;
+struct EVector2;
+struct HoSceneElementHoInfo;
+
+class HoScene : public ERenderable {
+public:
+    // A link from this scene's compiled scripts to a function of a scene
+    // tree that was unloaded: the parameter slot, the function's scene and
+    // its interned name.
+    struct ReferenceLinks {
+        EValue* slot = nullptr;
+        HoScene* functionScene = nullptr;
+        const char* functionName = nullptr;
+    };
+
+    // The pools every record of the scene comes from.
+    struct Pools;
+
+    // An empty scene of content (null for a scene outside any content).
+    explicit HoScene(HoContent* owningContent);
+    HoScene(const HoScene&) = delete;
+    HoScene& operator=(const HoScene&) = delete;
+
+    // --- Virtual operations, in slot order ---
+    void tick() override;
+    // draw(alpha, no group, with camera).
+    void render(float alpha) override;
+    float getDepth() override { return 0.0f; }
+    ~HoScene() override;
+    // name, local_name, parent_scene, main_group, z_index, and the camera's
+    // scale, x, y and the pointer position once a camera exists; else null.
+    virtual EValue* getProperty(const char* propertyName);
+    // "#lock_on_open" is the number 1.
+    virtual bool isLockedOnOpen();
+    // Reads the scene file (and a zoom zone's companion file) and orders the
+    // draw list with every parent before its children.
+    virtual void loadLayout();
+    // Drops everything loaded: elements, groups, tracks, pools, camera; the
+    // script context is replaced by a fresh one.
+    virtual void clear();
+    virtual void afterLayout() {}
+    // Reads one scene file (both names interned): "folder/name.scene", or
+    // its compiled form "folder/name.sceneb" when that exists, else the
+    // template "data/templates/name.scene". A name with "/" is joined to the
+    // folder first ("../" climbing out of it). A missing file builds nothing.
+    virtual void loadSceneFile(const char* sceneFolder, const char* sceneName);
+    // Finishes loading: the main group value, every element finished, the
+    // groups' crop and mask rule, the scene settings.
+    virtual void setup();
+    virtual void onContentStartup() {}
+    virtual void preTick() {}
+    virtual void loadResources();
+    virtual void unloadResources();
+    virtual void load();
+    virtual void unload();
+    virtual void acquireResources();
+    virtual void releaseResources();
+    virtual void emptyHook() {}
+    virtual void applyAnimations(bool changedOnly);
+    virtual void applyAllAnimations();
+    // Stable sort of the element array by world depth, nearest first.
+    virtual void sortByDepth();
+    // Stable sort of the element array by width x height, smallest first.
+    virtual void sortByArea();
+    virtual bool update();
+    virtual void markItemTargets() {}
+    virtual bool findCustomHint() { return false; }
+    virtual void onEnter();
+    virtual void onEntered();
+    virtual void onLeaving();
+    virtual void onLeave();
+    virtual void onOpen();
+    virtual void onOpened();
+    virtual void onClose();
+    virtual void onClosed();
+    virtual void renderInventory() {}
+    // Asks the parent scene; at the root the content's inventory answers.
+    virtual HoInventoryItem* findInventoryItem(const char* itemName);
+    virtual void draw(float alpha, ESceneGroup* group, bool withCamera);
+    virtual bool serializeBinary(HoSaveStream& stream);
+    virtual bool serializeXml(HoXmlArchive& archive);
+    // Every element adds the names of the resources it loads.
+    virtual void collectPreloadResources(EArray<const char*>& names);
+
+    // --- Names ---
+    // Sets the local name and, with a parent, the global name
+    // "<parent>_<local>"; both interned.
+    void setNames(const char* local, HoScene* parentOfScene);
+
+    // --- Look-ups (interned names; a name never interned finds nothing) ---
+    ESceneElement* findElement(const char* elementName);
+    ESceneGroup* findGroup(const char* groupName);
+    // The texture of the named element's renderable, once textures exist.
+    HoTexture* findElementTexture(const char* elementName);
+    // The first element of the draw list whose text field has the focus.
+    ESceneElement* findFocusedTextInput();
+    bool hasPendingElementCallbacks() const;
+
+    // --- Settings ---
+    // "#e_forced_pointer" as a number, or -1.
+    int getForcedPointer();
+    // False before setup and while "#no_inventory" holds a non-zero number.
+    bool isInventoryShown();
+    // "#layer" rounded half away from zero; 0 when it is not a number.
+    int getLayer();
+
+    // --- Elements ---
+    // Moves element to the end of the draw list, then its children
+    // (recursively, in draw-list order), so it draws over the others.
+    void raiseElement(ESceneElement* element);
+    // A heap copy of source named name, without a resource name, appended to
+    // the element array and the draw list.
+    ESceneElement* cloneElement(ESceneElement* source, const char* cloneName);
+    // Rebuilds the draw list: parent names resolved (a self-parent is none),
+    // roots first, then children whose parent is placed, in element order;
+    // elements of a parent loop last, in element order.
+    void buildDrawList();
+
+    // --- Pools ---
+    // n consecutive records from the scene's pools (null for n < 1).
+    EValue* newValues(int n);
+    int32_t* newIntegers(int n);
+    float* newFloats(int n);
+    EVector2* newPoints(int n);
+    ESceneElementHotspot* newHotspots(int n);
+    ESceneElement* newElement();
+    HoSceneImage* newSceneImage();
+    HoAnimatedImage* newAnimatedImage();
+    ESceneElementProperty* newTrack();
+    ESceneGroup* newGroup();
+
+    // --- Saving across threads ---
+    // Waits while the save writer writes this scene, logging each 10 ms.
+    void waitWhileBeingSaved();
+
+    // The element array: the main group's members.
+    ENamedArray<ESceneElement*>& elements() { return mainGroup.members; }
+    const ENamedArray<ESceneElement*>& elements() const { return mainGroup.members; }
+
+    HoContent* content;
+    const char* localName = nullptr;  // interned
+    EValue localNameValue;            // vtText
+    const char* name = nullptr;       // interned global name
+    EValue nameValue;                 // vtText
+    HoScene* parentScene = nullptr;
+    EValue parentSceneValue;          // vtScene
+    HoScene* fadeTargetScene = nullptr;
+    const char* folder = nullptr;     // interned
+    bool changedForSaving = false;    // set by script commands; cleared by the XML save
+    ESceneGroup mainGroup{50};        // "*"
+    EValue mainGroupValue;            // vtGroup, set by setup
+    ENamedArray<ESceneGroup*> groups;
+    EArray<ESceneElementProperty*> tracks;
+    EArray<ESceneElement*> drawList;
+    HoScriptContext* script = nullptr;  // owned
+    EPropertiesArray variables;         // type flags, child scenes by local name
+    EArray<ReferenceLinks*> referenceLinks;  // owned
+    EArray<HoScriptClosure*> closures;       // made in this scene; owned by their context
+    std::map<const char*, EValue*> profileReferences;
+
+    // Settings bound by setup.
+    EValue* backgroundMusic = nullptr;
+    EValue* backgroundMusicRandomSeek = nullptr;
+    EValue* openTime = nullptr;
+    EValue* closeTime = nullptr;
+    EValue* backgroundFade = nullptr;
+    EValue* nonBlocking = nullptr;
+    EValue* inventoryHoWidth = nullptr;
+    EValue* backgroundR = nullptr;
+    EValue* backgroundG = nullptr;
+    EValue* backgroundB = nullptr;
+    EValue* backgroundA = nullptr;
+    EValue* zoomScale = nullptr;
+    EValue* zoomAlpha = nullptr;
+    EValue* noHud = nullptr;
+    EValue* noPointer = nullptr;
+    EValue* noInventory = nullptr;
+    EValue* layer = nullptr;
+    EValue* forcedPointer = nullptr;     // on first use
+    EValue* pointersDisabled = nullptr;  // cached by the content's pointer drawing
+
+    // Type flags, set by the content when it creates the scene.
+    bool isGameplay = false;
+    bool isSystem = false;
+    bool isZoomZone = false;
+    bool isMiniGame = false;
+    bool isCutscene = false;
+    bool isDialogue = false;
+    bool isRoot = false;
+    bool isPlus = false;
+    bool customSystemMode = false;
+    bool isHiddenObject = false;
+    bool isInteractiveHiddenObject = false;
+    bool isKho = false;
+
+    bool customResourcesHeld = false;
+    bool leaving = false;
+    bool lazy = false;
+    bool loaded = false;
+    bool settingUp = false;
+    bool resourcesHeld = false;
+    bool applyAllPending = true;
+    bool stencilUsed = false;
+    bool layoutLoaded = false;
+    std::atomic<bool> beingSaved{false};  // set by the save writer thread
+    int32_t tickCount = 0;
+    HoSceneCamera* camera = nullptr;      // owned
+    ENamedArray<ETaskInfo*> tasks;        // owned
+    EValue zIndexValue;
+    EValue pointerXValue;
+    EValue pointerYValue;
+    float drawAlpha = 1.0f;
+    HoScriptFunction* punishmentFunction = nullptr;
+    std::unique_ptr<Pools> pools;
+    EArray<ESceneElement*> clones;        // made by cloneElement; owned
+
+private:
+    friend class HoSceneFileReader;
+
+    // Reads "folder/name" and its includes; false when no file was found.
+    bool readSceneFile(const char* sceneFolder, const char* sceneName, const std::string& includedFrom);
+    // Drops the elements' pending closures, deletes the clones, the script
+    // context and the camera, and empties the pools (clear and destruction).
+    void dropLoadedState();
+    void forgetCachedSettings();
+    // The script variable (sigil included), made when missing.
+    EValue* sceneVariable(const char* variableName);
+
+    std::vector<std::string> openSceneFiles_;  // the files being read, outermost first
+};

@@ -1,0 +1,98 @@
+#include "SceneObjects/HoSceneEntities.h"
+
+#include "Core/HoNameTable.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContextSeam.h"
+
+namespace {
+
+const char* sceneNameOf(const HoScene* scene, bool global)
+{
+    if (scene == nullptr)
+        return nullptr;
+    return global ? scene->name : scene->localName;
+}
+
+} // namespace
+
+EValueNames HoSceneEntities::namesOf(const EValue& reference, bool globalSceneName)
+{
+    switch (reference.type) {
+    case vtElement:
+        if (const ESceneElement* element = reference.getElement())
+            return {sceneNameOf(element->scene, globalSceneName), element->name};
+        return {};
+    case vtGroup:
+        if (const ESceneGroup* group = reference.getGroup())
+            return {sceneNameOf(group->scene, globalSceneName), group->name};
+        return {};
+    case vtScene:
+        if (const HoScene* scene = reference.getScene())
+            return {nullptr, sceneNameOf(scene, globalSceneName)};
+        return {};
+    default:
+        return HoScriptEntities::namesOf(reference, globalSceneName);
+    }
+}
+
+void* HoSceneEntities::findReference(HoContent* content, EValueType type, const char* scene, const char* name)
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    switch (type) {
+    case vtScene:
+        return seam.findScene(content, name);
+    case vtElement:
+    case vtGroup: {
+        HoScene* owner = seam.findScene(content, scene);
+        if (owner == nullptr || name == nullptr)
+            return nullptr;
+        if (type == vtElement)
+            return owner->findElement(name);
+        return owner->findGroup(name);
+    }
+    default:
+        return HoScriptEntities::findReference(content, type, scene, name);
+    }
+}
+
+EValue* HoSceneEntities::findProperty(const EValue& owner, const char* name, bool create)
+{
+    if (name == nullptr)
+        return nullptr;
+    switch (owner.type) {
+    case vtElement:
+        if (ESceneElement* element = owner.getElement()) {
+            element->referenced = true;
+            EValue* builtin = element->getProperty(name);
+            return builtin != nullptr ? builtin : element->namedValues.findValue(name, create);
+        }
+        return nullptr;
+    case vtScene:
+        if (HoScene* scene = owner.getScene()) {
+            EValue* builtin = scene->getProperty(name);
+            return builtin != nullptr ? builtin : scene->variables.findValue(name, create);
+        }
+        return nullptr;
+    default:
+        return HoScriptEntities::findProperty(owner, name, create);
+    }
+}
+
+EValue* HoSceneEntities::findSceneObject(HoScene* scene, const char* name, EValueType targetType)
+{
+    if (targetType != vtElement && targetType != vtGroup)
+        return HoScriptEntities::findSceneObject(scene, name, targetType);
+    if (scene == nullptr || name == nullptr)
+        return nullptr;
+    if (targetType == vtGroup) {
+        ESceneGroup* group = scene->findGroup(name);
+        return group != nullptr ? &group->selfValue : nullptr;
+    }
+    ESceneElement* element = scene->findElement(name);
+    if (element == nullptr)
+        return nullptr;
+    element->referenced = true;
+    return &element->selfValue;
+}

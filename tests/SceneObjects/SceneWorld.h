@@ -1,0 +1,122 @@
+// A world for scene tests: a name table with the built-in names, the
+// scene seam and entities installed, the angle tables built, the messages
+// of the engine's hook collected, and a scratch data folder on disk.
+#pragma once
+
+#include "Core/HoAngleTables.h"
+#include "Core/HoMessages.h"
+#include "Core/HoNameTable.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneElementProperty.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneEntities.h"
+#include "SceneObjects/HoSceneParts.h"
+#include "SceneObjects/HoSceneScriptSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+// The scene seam, with scenes of the content found by global name among
+// those the test registers.
+class TestSeam : public HoSceneScriptSeam {
+public:
+    HoScene* findScene(HoContent*, const char* name) override
+    {
+        for (HoScene* scene : registry) {
+            if (scene->name != nullptr && name != nullptr && std::string(scene->name) == name)
+                return scene;
+        }
+        return nullptr;
+    }
+    std::vector<HoScene*> registry;
+};
+
+class SceneWorld {
+public:
+    SceneWorld()
+    {
+        names_.registerBuiltinNames();
+        buildSinCosTables();
+        static std::atomic<int> serial{0};
+        folder = std::filesystem::temp_directory_path() /
+                 ("strova_scenes_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    ~SceneWorld() { std::filesystem::remove_all(folder); }
+
+    // A scene named local in folder (relative to the scratch folder), not
+    // yet loaded.
+    std::unique_ptr<HoScene> makeScene(const char* local, const std::string& sceneFolder = "scenes/room")
+    {
+        auto scene = std::make_unique<HoScene>(nullptr);
+        scene->setNames(local, nullptr);
+        scene->folder = internName(path(sceneFolder).c_str());
+        return scene;
+    }
+
+    // Writes bytes to a file below the scratch folder (folders made) and
+    // returns its full path.
+    std::string write(const std::string& relative, const std::string& bytes)
+    {
+        std::filesystem::path file = folder / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    std::string write(const std::string& relative, const std::vector<uint8_t>& bytes)
+    {
+        return write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string path(const std::string& relative) const { return (folder / relative).string(); }
+
+    // The messages that reached the hook, and whether one contains all parts.
+    std::vector<std::string> messages;
+    bool hasMessage(std::initializer_list<const char*> parts) const
+    {
+        for (const std::string& message : messages) {
+            bool all = true;
+            for (const char* part : parts)
+                all = all && message.find(part) != std::string::npos;
+            if (all)
+                return true;
+        }
+        return false;
+    }
+    std::string allMessages() const
+    {
+        std::string text;
+        for (const std::string& message : messages)
+            text += message + "\n";
+        return text;
+    }
+
+    std::filesystem::path folder;
+
+private:
+    static void receive(const char* text, void* self, Strova*)
+    {
+        static_cast<SceneWorld*>(self)->messages.emplace_back(text);
+    }
+
+    HoNameTable names_;
+    HoNameTableScope nameScope_{&names_};
+    HoMessageHookScope hookScope_{&SceneWorld::receive, this};
+
+public:
+    TestSeam seam;
+
+private:
+    HoScriptContextSeamScope seamScope_{&seam};
+    HoSceneEntities entities_;
+    EValueEntitiesScope entitiesScope_{&entities_};
+};
