@@ -61,6 +61,12 @@ HoConfiguration::HoConfiguration() = default;
 
 HoConfiguration::HoConfiguration(const char* path) { setPath(path); }
 
+void HoConfiguration::setPath(const char* path)
+{
+    ownPath_ = path ? path : "";
+    HoResource::setPath(ownPath_.c_str());
+}
+
 HoConfiguration::~HoConfiguration() = default;
 
 std::recursive_mutex& HoConfiguration::lock()
@@ -74,7 +80,7 @@ bool HoConfiguration::load()
     // The file is read before the configuration lock is taken, so the file
     // layer's own lock is never waited for while holding this one.
     std::vector<char> text;
-    bool readable = !path_.empty() && readWholeDataFile(path_.c_str(), text);
+    bool readable = path()[0] != 0 && readWholeDataFile(path(), text);
     std::lock_guard guard(lock());
     values_.clear();
     if (readable)
@@ -131,6 +137,14 @@ void HoConfiguration::parseLocked(const char* text, size_t length)
     }
 }
 
+void HoConfiguration::load(HoResourceManager*)
+{
+    if (!load())
+        setFileTime(0);
+}
+
+void HoConfiguration::unload(HoResourceManager*) { unload(); }
+
 void HoConfiguration::unload()
 {
     std::lock_guard guard(lock());
@@ -143,9 +157,9 @@ void HoConfiguration::unload()
 bool HoConfiguration::save() const
 {
     std::lock_guard guard(lock());
-    if (path_.empty())
+    if (path()[0] == 0)
         return false;
-    std::string target = KSystem::makeDataPath(path_);
+    std::string target = KSystem::makeDataPath(path());
     std::string temporary = target + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (file == nullptr) {

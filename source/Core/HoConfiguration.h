@@ -12,8 +12,10 @@
 // Each value keeps its text together with its number readings (parseInt and
 // parseFloat of HoTextNumbers.h), made when the text is set.
 //
-// Lifetime: the resource cache makes a configuration for a path, loads it at
-// its first acquisition and unloads it at its last release. Values found by
+// Lifetime: a configuration is a resource of kind 5 (HoResource.h): the
+// resource cache makes it for a path (HoResourceManager::getConfiguration),
+// loads it at its first acquisition, again when the file's time changed, and
+// unloads it at its last release. Values found by
 // find stay valid until the next unload (a reload keeps the old records
 // alive), so holders keep the configuration acquired. A file that cannot be
 // read leaves an empty configuration, so every look-up falls back to the
@@ -33,6 +35,7 @@
 
 #include "Core/ENamedArray.h"
 #include "Core/EProducer.h"
+#include "Core/HoResource.h"
 
 #include <cstddef>
 #include <mutex>
@@ -63,25 +66,32 @@ struct ENameOf<HoConfigurationValue> {
     static const char* get(const HoConfigurationValue& value) { return value.key; }
 };
 
-class HoConfiguration {
+class HoConfiguration : public HoResource {
 public:
     // The resource kind of configurations in the resource cache.
-    static constexpr int kKind = 5;
+    static constexpr int kKind = kResourceConfiguration;
 
+    // The cache makes configurations through its pool and names them with
+    // init (the path is the name); the path constructor serves a
+    // configuration used on its own.
     HoConfiguration();
     explicit HoConfiguration(const char* path);
-    virtual ~HoConfiguration();
-
-    HoConfiguration(const HoConfiguration&) = delete;
-    HoConfiguration& operator=(const HoConfiguration&) = delete;
+    ~HoConfiguration() override;
 
     // The file the configuration is read from and saved to, relative to the
     // data folder (or absolute).
-    const char* path() const { return path_.c_str(); }
-    void setPath(const char* path) { path_ = path ? path : ""; }
+    using HoResource::path;
+    // Gives a configuration used on its own its path (copied).
+    void setPath(const char* path);
 
     // One file, loaded again only when its time changed.
-    int getLoadMode() const { return 1; }
+    int getLoadMode() const override { return 1; }
+
+    // The cache's load and unload: load() and unload() below. A file that
+    // cannot be read leaves the configuration empty with fileTime 0, so the
+    // next acquisition tries again.
+    void load(HoResourceManager* cache) override;
+    void unload(HoResourceManager* cache) override;
 
     // Empties the values and reads the file at path() whole (archives first,
     // then the data folder). False, with no values, when it cannot be read.
@@ -122,7 +132,7 @@ private:
     // Parses under the held lock.
     void parseLocked(const char* text, size_t length);
 
-    std::string path_;
+    std::string ownPath_;  // the path of a configuration used on its own
     ENamedArray<HoConfigurationValue*> values_;
     EProducer<HoConfigurationValue> pool_;
 };

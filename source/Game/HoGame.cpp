@@ -1,8 +1,9 @@
 #include "Game/HoGame.h"
 
+#include "Core/EArchiveResourceLoader.h"
 #include "Core/ENotificationCenter.h"
-#include "Core/HoAngleTables.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
 #include "Game/HoSplash.h"
 #include "Game/HoWindowLayout.h"
 #include "Game/Strova.h"
@@ -29,7 +30,13 @@ HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
     // Before anything else is interned, so the built-in words keep their constants.
     names_->registerBuiltinNames();
     KSystem::initialize();
+    options_ = HoGameOptions();
+    mountMainArchive();
+    collectorsEdition_ = info_.collectorsEdition;
     wideScreen_ = info_.wideScreen;
+    suspended_ = false;
+    hdMode_ = false;
+    options_.musicFadeOff.setNumber(0);
     updateScreenGlobals();
 }
 
@@ -61,6 +68,9 @@ bool HoGame::createWindow()
         return false;
     window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
     window_->setMaxFrameRate(60);
+    hdMode_ = optionIsOn(options_.hdGraphics);
+    applyUiScale();
+    publishWindowState();
     return true;
 }
 
@@ -68,9 +78,9 @@ void HoGame::main()
 {
     if (KSystem::activateExistingInstance(statePath(), getSafeGameName()))
         return;
-    if (!createWindow())
+    loadOptionsAndCreateWindow();
+    if (!window_)
         return;
-    buildSinCosTables();
     ENotificationCenter::staticCenter().postKey(kNotificationGameStarted, this, nullptr);
     splash_ = std::make_unique<HoSplash>(this);
     while (frame()) {
@@ -90,6 +100,7 @@ bool HoGame::frame()
     } else if (window_) {
         window_->processMessages();
     }
+    publishWindowState();
     if (window_ && window_->isQuitRequested() && shutdown())
         return false;
     if (window_ && !window_->isForeground())
@@ -129,6 +140,8 @@ void HoGame::createEngine()
 {
     auto engine = std::make_unique<Strova>(this);
     engine->setLowEnd(false);
+    if (window_)
+        installResourceHooks(*engine);
     engine->load();
     engine->setReady(true);
     engine->setRunning(true);
@@ -182,7 +195,7 @@ bool HoGame::onWindowEvent(const KEvent& event)
         pause();
         break;
     case K_EVENT_SUSPENDED:
-        if (options_.fullscreen >= 0.5f)
+        if (optionIsOn(options_.fullscreen))
             suspended_ = true;
         break;
     case K_EVENT_RESUMED:
@@ -207,11 +220,32 @@ bool HoGame::shutdown()
     KResource::shutdown();
     KSystem::markUninitialized();
     window_.reset();
+    EArchiveResourceLoader::deleteInstance();
     saveOptions();
     return true;
 }
 
-void HoGame::saveOptions() {}
+void HoGame::publishWindowState()
+{
+    if (!window_)
+        return;
+    windowForeground_.store(window_->isForeground());
+    windowQuitRequested_.store(window_->isQuitRequested());
+}
+
+void HoGame::installResourceHooks(Strova& engine)
+{
+    HoResourceManager::WindowHooks hooks;
+    hooks.isForeground = [this] { return windowForeground_.load(); };
+    hooks.isQuitRequested = [this] { return windowQuitRequested_.load(); };
+    hooks.processMessages = [this] {
+        if (window_) {
+            window_->processMessages();
+            publishWindowState();
+        }
+    };
+    engine.resources().setWindowHooks(std::move(hooks));
+}
 
 void HoGame::setWorldView(float x, float y, float rotation, float zoom)
 {

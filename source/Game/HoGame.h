@@ -6,8 +6,11 @@
 #pragma once
 
 #include "Game/HoGameInfo.h"
+#include "Game/HoGameOptions.h"
 #include "Kit/KGame.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,19 +18,6 @@
 class Strova;
 class HoSplash;
 class HoNameTable;
-
-// The player options kept in "options.cfg", plus the music fade-off.
-struct HoGameOptions {
-    float fullscreen = 1;
-    float hardwareCursor = 0;
-    float music = 0.75f;
-    float cutsceneMusic = 0.75f;
-    float sfx = 0.75f;
-    float voice = 0.75f;
-    float fixedAspectRatio = 0;
-    float hdGraphics = 1;
-    float musicFadeOff = 0;
-};
 
 class HoGame : public KGame {
 public:
@@ -43,6 +33,46 @@ public:
 
     // The main routine: single instance, options and window, splash, loop.
     void main();
+
+    // --- the game description and the player options ------------------------
+
+    // Mounts "data.pak" and reads the game description from it (or from the
+    // data folder).
+    void mountMainArchive();
+    // Fills info from "game.xml"; false (the defaults standing) when the file
+    // is missing, is not XML or has no Game element.
+    bool readGameXml(HoGameInfo& info);
+    // Reads "options.cfg" from the state folder, opens the window, builds the
+    // angle tables and mounts the HD or SD archive, falling back to SD on a
+    // device without 4096 by 4096 textures.
+    void loadOptionsAndCreateWindow();
+    // Reads "options.cfg" into the options; false when there is no such file.
+    bool readOptions();
+    // Writes the eight lines of "options.cfg"; 0 when the file cannot be
+    // written (nothing is then changed).
+    int saveOptions();
+    // "<state folder>/options.cfg", or "<state folder>/CE/options.cfg" in the
+    // collector's edition.
+    std::string optionsPath() const;
+    // Switches the HD mode (UI scale, archives, graphics); false when the
+    // game is already in that mode.
+    bool setHdGraphics(bool on);
+    // Mounts "data.pak" and the archive of the current hd_graphics option
+    // again and reloads the graphics of the engine, when there is one.
+    void remountArchives();
+    // Whether the window's device takes textures of 4096 by 4096.
+    bool supportsLargeTextures() const;
+    bool isHdMode() const { return hdMode_; }
+
+    // The largest texture side of a window's device. The renderer answers
+    // it; until it does, assumedMaxTextureSize stands in. Tests install
+    // their own answer (an empty query restores the stand-in).
+    using MaxTextureSizeQuery = std::function<int(const KWindow*)>;
+    static void setMaxTextureSizeQuery(MaxTextureSizeQuery query);
+    static int assumedMaxTextureSize(const KWindow*) { return 4096; }
+
+    // --- the main loop ---------------------------------------------------------
+
     // One pass of the main loop; false ends it.
     bool frame();
     void step();
@@ -62,18 +92,26 @@ public:
     HoGameOptions& options() { return options_; }
     HoNameTable& names() { return *names_; }
     bool isSuspended() const { return suspended_; }
+    bool showMousePointer() const { return showMousePointer_; }
 
     // Computes the logical screen from the game description.
     void updateScreenGlobals();
 
-    // Opens the game window (also called by tests that need one).
+    // Opens the game window (also called by tests that need one) and sets the
+    // HD mode and the UI scale from the options.
     bool createWindow();
 
     // Whether the first engine was ever created (decides notification 6).
     static bool firstEngineCreated();
 
 private:
-    void saveOptions();
+    // The UI scale of the current hd_graphics option, or the description's
+    // font scale.
+    void applyUiScale();
+    // The resource cache's view of the window: foreground and quit as the
+    // main thread last saw them, and its message pump.
+    void installResourceHooks(Strova& engine);
+    void publishWindowState();
 
     std::unique_ptr<HoNameTable> names_;
     std::unique_ptr<Strova> engine_;
@@ -82,8 +120,12 @@ private:
     HoGameInfo info_;
     HoGameOptions options_;
     bool suspended_ = false;
+    bool collectorsEdition_ = false;
     bool wideScreen_ = false;
     bool hdMode_ = false;
     bool showMousePointer_ = true;
     float worldView_[4] = {0, 0, 0, 1};
+    // The window's state for threads other than the main one.
+    std::atomic<bool> windowForeground_{true};
+    std::atomic<bool> windowQuitRequested_{false};
 };

@@ -2,6 +2,7 @@
 
 #include "Core/ENotificationCenter.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
 #include "Game/HoGame.h"
 #include "Gameplay/HoContent.h"
 #include "Script/HoCommandTable.h"
@@ -10,11 +11,12 @@ namespace {
 Strova* g_engine = nullptr;
 }
 
-Strova::Strova(HoGame* game) : game_(game) { g_engine = this; }
+Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this)) { g_engine = this; }
 
 Strova::~Strova()
 {
     content_.reset();
+    resources_.reset();
     ENotificationCenter::destroyInstance();
     if (g_engine == this)
         g_engine = nullptr;

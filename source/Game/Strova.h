@@ -10,6 +10,7 @@
 
 class HoGame;
 class HoContent;
+class HoResourceManager;
 
 class Strova {
 public:
@@ -31,6 +32,8 @@ public:
 
     HoGame* game() const { return game_; }
     HoContent* currentContent() const { return content_.get(); }
+    // The resource cache; it outlives the contents that hold its resources.
+    HoResourceManager& resources() { return *resources_; }
     HoInput& input() { return input_; }
 
     bool isReady() const { return ready_; }
@@ -47,6 +50,7 @@ public:
 
 private:
     HoGame* game_;
+    std::unique_ptr<HoResourceManager> resources_;
     std::unique_ptr<HoContent> content_;
     std::mutex frameLock_;
     HoInput input_;

@@ -1,0 +1,206 @@
+#include "Core/HoResourceManager.h"
+
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr auto kForegroundPollInterval = std::chrono::milliseconds(10);
+
+// The kinds the graphics switch drops and reloads, in the order it does so.
+constexpr int kGraphicsKinds[] = {kResourceAtlasTexture, kResourceTexture, kResourceFont};
+
+// The order the pools are destroyed in: the order the kinds' classes were
+// declared in the cache.
+constexpr int kPoolOrder[] = {kResourceTexture, kResourceAtlasTexture, kResourceParticleSystem, kResourceSound,
+                              kResourceVideo,   kResourceConfiguration, kResourceFont,        kResourceSpineAtlas};
+
+} // namespace
+
+HoResourceManager::HoResourceManager(Strova* engine) : engine_(engine)
+{
+    commandSounds_.setGrowStep(10);
+    playingSounds_.setGrowStep(10);
+    volumes_ = getConfiguration(kVolumesPath, true);
+    volumes_->valuePool().setGrowStep(50);
+}
+
+HoResourceManager::~HoResourceManager()
+{
+    std::lock_guard guard(lock_);
+    for (HoResource*& head : buckets_) {
+        for (HoResource* record = head; record != nullptr; record = record->bucketNext_)
+            record->freeData();
+        head = nullptr;
+    }
+    count_ = 0;
+    first_ = last_ = nullptr;
+    volumes_ = nullptr;
+    commandSounds_.clear();
+    playingSounds_.clear();
+    for (int kind : kPoolOrder)
+        pools_[kind].reset();
+}
+
+void HoResourceManager::setWindowHooks(WindowHooks hooks)
+{
+    std::lock_guard guard(lock_);
+    hooks_ = std::move(hooks);
+    mainThread_ = std::this_thread::get_id();
+}
+
+void HoResourceManager::kindClassMismatch(int kind, const std::type_info& pooled, const std::type_info& asked)
+{
+    std::fprintf(stderr, "Resource cache: kind %d is pooled as %s, asked for as %s\n", kind, pooled.name(), asked.name());
+    std::abort();
+}
+
+HoResource* HoResourceManager::findResource(const char* name) const
+{
+    std::lock_guard guard(lock_);
+    return findResourceOfKindsLocked(name, ~0u);
+}
+
+HoResource* HoResourceManager::findResourceOfKinds(const char* name, unsigned kindMask) const
+{
+    std::lock_guard guard(lock_);
+    return findResourceOfKindsLocked(name, kindMask);
+}
+
+HoResource* HoResourceManager::findResourceOfKindsLocked(const char* name, unsigned kindMask) const
+{
+    if (name == nullptr)
+        name = "";
+    for (HoResource* record = buckets_[hashString(name) % kBucketCount]; record != nullptr;
+         record = record->bucketNext_) {
+        if ((kindMask & kindBit(record->kind_)) != 0 && std::strcmp(record->name_, name) == 0)
+            return record;
+    }
+    return nullptr;
+}
+
+void HoResourceManager::linkLocked(HoResource* record)
+{
+    HoResource*& head = buckets_[hashString(record->name_) % kBucketCount];
+    record->bucketNext_ = head;
+    head = record;
+    ++count_;
+    record->listNext_ = nullptr;
+    if (last_ != nullptr)
+        last_->listNext_ = record;
+    else
+        first_ = record;
+    last_ = record;
+}
+
+HoConfiguration* HoResourceManager::getConfiguration(const char* path, bool acquireIt)
+{
+    // Not under the lock: the acquisition may have to wait for the foreground.
+    HoConfiguration* configuration = getOrCreate<HoConfiguration>(path);
+    if (acquireIt)
+        acquire(configuration);
+    return configuration;
+}
+
+const char* HoResourceManager::storeString(const char* text)
+{
+    std::lock_guard guard(lock_);
+    return strings_.storeString(text);
+}
+
+bool HoResourceManager::mustWaitForForegroundLocked(const HoResource* record) const
+{
+    if (record->refCount_ > 0 || record->kind_ == kResourceSound || !hooks_.isForeground)
+        return false;
+    return !hooks_.isForeground();
+}
+
+void HoResourceManager::acquire(HoResource* resource)
+{
+    if (resource == nullptr)
+        return;
+    // A nested acquisition belongs to a load that already waited; waiting
+    // here would hold the lock while the window needs the other thread.
+    const bool mayWait = !lock_.heldByThisThread();
+    for (;;) {
+        std::unique_lock guard(lock_);
+        if (!mayWait || !mustWaitForForegroundLocked(resource)) {
+            if (++resource->refCount_ == 1)
+                resource->loadIfChanged(this);
+            return;
+        }
+        if (hooks_.isQuitRequested && hooks_.isQuitRequested()) {
+            ++resource->refCount_;
+            return;
+        }
+        std::function<void()> pump;
+        if (std::this_thread::get_id() == mainThread_)
+            pump = hooks_.processMessages;
+        guard.unlock();
+        if (pump)
+            pump();
+        std::this_thread::sleep_for(kForegroundPollInterval);
+    }
+}
+
+void HoResourceManager::release(HoResource* resource)
+{
+    if (resource == nullptr)
+        return;
+    std::lock_guard guard(lock_);
+    if (--resource->refCount_ > 0)
+        return;
+    if (resource->refCount_ < 0)
+        resource->refCount_ = 0;
+    unloadLocked(resource);
+}
+
+void HoResourceManager::unloadLocked(HoResource* record)
+{
+    record->unload(this);
+    record->fileTime_ = 0;
+}
+
+void HoResourceManager::unloadGraphics()
+{
+    std::lock_guard guard(lock_);
+    for (int kind : kGraphicsKinds) {
+        for (HoResource* record = first_; record != nullptr; record = record->listNext_) {
+            if (record->kind_ == kind && record->refCount_ > 0)
+                unloadLocked(record);
+        }
+    }
+}
+
+void HoResourceManager::reloadChangedFiles()
+{
+    std::lock_guard guard(lock_);
+    // Textures, then the atlas textures cut from them, then fonts drawn from both.
+    for (HoResource* record = first_; record != nullptr; record = record->listNext_) {
+        if (record->kind_ == kResourceTexture && record->refCount_ > 0)
+            record->loadIfChanged(this);
+    }
+    for (int kind : {kResourceAtlasTexture, kResourceFont}) {
+        for (HoResource* record = first_; record != nullptr; record = record->listNext_) {
+            if (record->kind_ == kind && record->refCount_ > 0)
+                record->loadIfChanged(this);
+        }
+    }
+}
+
+int HoResourceManager::count() const
+{
+    std::lock_guard guard(lock_);
+    return count_;
+}
+
+HoResource* HoResourceManager::firstResource() const
+{
+    std::lock_guard guard(lock_);
+    return first_;
+}

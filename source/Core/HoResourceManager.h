@@ -1,0 +1,244 @@
+// HoResourceManager: the resource cache of the engine object.
+//
+// Users ask the cache for a resource by name (get-or-create: an empty record
+// the first time), acquire it (the first holder loads it) and release it (the
+// last holder unloads it). Records stay in the cache, empty when unheld, until
+// the cache is destroyed; destruction frees every record's data without
+// unloading records one by one.
+//
+// Look-up is by name, exact and case-sensitive, through a table of 6151
+// buckets (hashString of HoNameTable.h); new records go to the front of their
+// chain, so the newest record of a name is found first, and to the end of the
+// list of all records (creation order). A name may have records of several
+// kinds (a texture and an atlas texture); each typed get-or-create takes only
+// a record of the kinds it accepts and otherwise makes one of its own.
+//
+// Record classes: each kind has one class deriving from HoResource with a
+// default constructor and `static constexpr int kKind`. Its records come from
+// a pool of that class (EProducer, blocks of 100), made when the kind is first
+// asked for. A kind's typed get-or-create is a thin wrapper over getOrCreate:
+//
+//     HoFont* HoResourceManager::getFont(const char* name)
+//     {
+//         return getOrCreate<HoFont>(name);
+//     }
+//
+// Threads: the main thread and the content-switch thread both use the cache.
+// One recursive lock guards the table, the list, the pools, the string pool
+// and the counts; get-or-create, acquire, release and the bulk operations
+// hold it, loads included (a load may re-enter the cache), so a record is
+// never seen half loaded nor unloaded during its load. The wait for the
+// foreground (acquire) happens outside the lock.
+//
+// Requires an installed name table (HoNameTable.h): names are interned.
+#pragma once
+
+#include "Core/EArray.h"
+#include "Core/EProducer.h"
+#include "Core/EStringPool.h"
+#include "Core/HoResource.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <typeinfo>
+
+class Strova;
+class HoConfiguration;
+class HoSound;
+
+class HoResourceManager {
+public:
+    // The cache lock: recursive, and it knows whether the calling thread
+    // holds it, so an acquisition nested in a load never waits for the
+    // foreground while holding it.
+    class Lock {
+    public:
+        void lock()
+        {
+            std::thread::id me = std::this_thread::get_id();
+            if (owner_.load(std::memory_order_relaxed) == me) {
+                ++depth_;
+                return;
+            }
+            mutex_.lock();
+            owner_.store(me, std::memory_order_relaxed);
+            depth_ = 1;
+        }
+        void unlock()
+        {
+            if (--depth_ == 0) {
+                owner_.store(std::thread::id(), std::memory_order_relaxed);
+                mutex_.unlock();
+            }
+        }
+        bool heldByThisThread() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+    private:
+        std::mutex mutex_;
+        std::atomic<std::thread::id> owner_{};
+        int depth_ = 0;  // written only by the owner
+    };
+
+    static constexpr unsigned kBucketCount = 6151;
+    static constexpr const char* kVolumesPath = "data/sounds/volumes.cfg";
+
+    // What the cache needs of the game window to wait for the foreground
+    // before a first load. isForeground and isQuitRequested may be called from
+    // any thread that acquires; processMessages only from the main thread.
+    // Hooks left empty mean there is no window: nothing waits.
+    struct WindowHooks {
+        std::function<bool()> isForeground;
+        std::function<bool()> isQuitRequested;
+        std::function<void()> processMessages;
+    };
+
+    // Makes the cache and gets and acquires "data/sounds/volumes.cfg".
+    explicit HoResourceManager(Strova* engine = nullptr);
+    // Frees every record's data (freeData, bucket by bucket), then the sound
+    // lists, the pools with their records and the string pool.
+    ~HoResourceManager();
+
+    HoResourceManager(const HoResourceManager&) = delete;
+    HoResourceManager& operator=(const HoResourceManager&) = delete;
+
+    Strova* engine() const { return engine_; }
+
+    // Installs the window hooks. Call on the main thread: the thread that
+    // installs them is the one whose waits pump the window's messages; other
+    // threads only sleep while they wait.
+    void setWindowHooks(WindowHooks hooks);
+
+    // --- look-up and get-or-create -------------------------------------------
+
+    // The newest record of the name, whatever its kind; null when none.
+    HoResource* findResource(const char* name) const;
+
+    // The newest record of the name whose kind is in kindMask (bit k for kind
+    // k); null when none.
+    HoResource* findResourceOfKinds(const char* name, unsigned kindMask) const;
+
+    static constexpr unsigned kindBit(int kind) { return 1u << kind; }
+
+    // Get-or-create for a record class T: the newest record of the name whose
+    // kind is in acceptKinds (T's own kind by default), whatever its count;
+    // otherwise a new T from T's pool, reset by init (name, T::kKind), handed
+    // to prepare (kind-specific set-up, run before the record is hashed, under
+    // the cache lock), then put at the front of its chain and the end of the
+    // list. A record of another kind is returned as T only when acceptKinds
+    // names it, so that kind's class must derive from T.
+    template <typename T>
+    T* getOrCreate(const char* name, unsigned acceptKinds = 0, const std::function<void(T*)>& prepare = {})
+    {
+        static_assert(std::is_base_of_v<HoResource, T>, "resource records derive from HoResource");
+        if (acceptKinds == 0)
+            acceptKinds = kindBit(T::kKind);
+        std::lock_guard guard(lock_);
+        if (HoResource* found = findResourceOfKindsLocked(name, acceptKinds))
+            return static_cast<T*>(found);
+        T* record = poolFor<T>().alloc(1);
+        record->init(name, T::kKind);
+        if (prepare)
+            prepare(record);
+        linkLocked(record);
+        return record;
+    }
+
+    // The configuration of path (kind 5), acquired at once when acquire is set.
+    HoConfiguration* getConfiguration(const char* path, bool acquire);
+
+    // A copy of text in the cache's string pool (64 KB blocks), alive as long
+    // as the cache: paths of textures, atlas textures and sounds.
+    const char* storeString(const char* text);
+
+    // --- holding ---------------------------------------------------------------
+
+    // Nothing for null. Counts one more holder; the first holder loads
+    // (loadIfChanged). Before that first load, every kind but sounds waits
+    // while the window is not in the foreground: on the main thread pumping
+    // its messages every 10 ms, on another thread sleeping; a quit request
+    // ends the wait and returns without loading, the count raised. An
+    // acquisition made while this thread holds the cache lock (inside a load
+    // or a prepare step) does not wait.
+    void acquire(HoResource* resource);
+    // Nothing for null. Counts one holder less; the last holder unloads and
+    // clears fileTime. A count already at 0 stays 0 and unloads again.
+    void release(HoResource* resource);
+
+    // --- bulk operations ---------------------------------------------------------
+
+    // Unloads every held atlas texture, then texture, then font, in list
+    // order, clearing their fileTime; the counts stay.
+    void unloadGraphics();
+    // Loads again what unloadGraphics dropped: held textures (mode 1 when the
+    // file time differs, mode 2 always), then held atlas textures and fonts.
+    void reloadChangedFiles();
+
+    // --- inspection ------------------------------------------------------------
+
+    int count() const;
+    // The first record in creation order (follow HoResource::listNext).
+    HoResource* firstResource() const;
+    // "data/sounds/volumes.cfg", held for the cache's life.
+    HoConfiguration* volumes() const { return volumes_; }
+
+    // Sounds started by the script command sound, and one-shot sounds that
+    // HoSound::play started. The sound system fills and drains them.
+    EArray<HoSound*, 0>& commandSounds() { return commandSounds_; }
+    EArray<HoSound*, 0>& playingSounds() { return playingSounds_; }
+
+    // The cache lock, for callers that need several cache steps as one.
+    Lock& lock() const { return lock_; }
+
+private:
+    // A pool of one record class behind a common base, so the cache can hold
+    // the pools of classes it does not know.
+    struct PoolHolder {
+        virtual ~PoolHolder() = default;
+        virtual const std::type_info& recordType() const = 0;
+    };
+    template <typename T>
+    struct PoolOf : PoolHolder {
+        const std::type_info& recordType() const override { return typeid(T); }
+        EProducer<T> pool;
+    };
+
+    template <typename T>
+    EProducer<T>& poolFor()
+    {
+        static_assert(T::kKind >= 1 && T::kKind <= kResourceKindCount, "T::kKind is a resource kind");
+        std::unique_ptr<PoolHolder>& slot = pools_[T::kKind];
+        if (!slot)
+            slot = std::make_unique<PoolOf<T>>();
+        else if (slot->recordType() != typeid(T))
+            kindClassMismatch(T::kKind, slot->recordType(), typeid(T));
+        return static_cast<PoolOf<T>*>(slot.get())->pool;
+    }
+    // One kind has one class; two classes claiming a kind is a bug of ours.
+    [[noreturn]] static void kindClassMismatch(int kind, const std::type_info& pooled, const std::type_info& asked);
+
+    HoResource* findResourceOfKindsLocked(const char* name, unsigned kindMask) const;
+    void linkLocked(HoResource* record);
+    // Unloads the record and clears its file time.
+    void unloadLocked(HoResource* record);
+    // Whether an acquisition of a record of this kind must wait now.
+    bool mustWaitForForegroundLocked(const HoResource* record) const;
+
+    Strova* engine_;
+    mutable Lock lock_;
+    EStringPool strings_;
+    HoResource* buckets_[kBucketCount] = {};
+    int count_ = 0;
+    HoResource* first_ = nullptr;
+    HoResource* last_ = nullptr;
+    // Indexed by kind (slot 0 unused).
+    std::unique_ptr<PoolHolder> pools_[kResourceKindCount + 1];
+    HoConfiguration* volumes_ = nullptr;
+    EArray<HoSound*, 0> commandSounds_;
+    EArray<HoSound*, 0> playingSounds_;
+    WindowHooks hooks_;
+    std::thread::id mainThread_;
+};

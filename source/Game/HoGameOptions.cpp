@@ -1,0 +1,117 @@
+#include "Game/HoGameOptions.h"
+
+#include "Core/ELineReader.h"
+#include "Core/HoMath.h"
+#include "Core/HoTextNumbers.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+float clampToUnit(float value)
+{
+    if (!(value > 0.0f))  // also a NaN
+        return 0.0f;
+    return value < 1.0f ? value : 1.0f;
+}
+
+void setSwitch(EValue& option, const char* text)
+{
+    int value = parseLooseSwitch(text);
+    option.setNumber(value < 0 ? 0.0f : value > 1 ? 1.0f : static_cast<float>(value));
+}
+
+void setVolume(EValue& option, const char* text) { option.setNumber(clampToUnit(parseFloat(text))); }
+
+struct OptionKey {
+    const char* key;
+    EValue HoGameOptions::*option;
+    bool isSwitch;
+};
+
+// The keys in the order the file is written.
+constexpr OptionKey kOptionKeys[] = {
+    {"fullscreen", &HoGameOptions::fullscreen, true},
+    {"hardware_cursor", &HoGameOptions::hardwareCursor, true},
+    {"music", &HoGameOptions::music, false},
+    {"cutscene_music", &HoGameOptions::cutsceneMusic, false},
+    {"sfx", &HoGameOptions::sfx, false},
+    {"voice", &HoGameOptions::voice, false},
+    {"fixed_aspect_ratio", &HoGameOptions::fixedAspectRatio, true},
+    {"hd_graphics", &HoGameOptions::hdGraphics, true},
+};
+
+} // namespace
+
+int optionInt(const EValue& value) { return value.isNumber() ? roundToInt(value.number) : 0; }
+
+bool optionIsOn(const EValue& value) { return optionInt(value) != 0; }
+
+float optionNumber(const EValue& value) { return value.numberOr(0.0f); }
+
+int parseLooseSwitch(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    bool negative = *text == '-';
+    if (negative)
+        ++text;
+    int64_t value = 0;
+    for (; !endsNumber(*text); ++text) {
+        value = value * 10 + (static_cast<int>(*text) - '0');
+        if (value > INT_MAX)
+            value = INT_MAX;
+        else if (value < INT_MIN)
+            value = INT_MIN;
+    }
+    if (negative)
+        value = -value;
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+void readOptionsText(HoGameOptions& options, const char* text, size_t length)
+{
+    ELineReader reader;
+    reader.setText(text, length);
+    while (reader.readLine()) {
+        char* equals = std::strchr(reader.line, '=');
+        if (equals == nullptr)
+            continue;
+        *equals = 0;
+        const char* value = equals + 1;
+        for (const OptionKey& key : kOptionKeys) {
+            if (std::strcmp(reader.line, key.key) != 0)
+                continue;
+            if (key.isSwitch)
+                setSwitch(options.*key.option, value);
+            else
+                setVolume(options.*key.option, value);
+            break;
+        }
+    }
+}
+
+std::string formatOptionsText(const HoGameOptions& options)
+{
+    std::string text;
+    for (const OptionKey& key : kOptionKeys) {
+        const EValue& option = options.*key.option;
+        // Wide enough for any float with three decimals.
+        char number[64];
+        std::to_chars_result written;
+        // to_chars keeps the decimal point whatever the C locale says.
+        if (key.isSwitch)
+            written = std::to_chars(number, number + sizeof number, optionInt(option));
+        else
+            written = std::to_chars(number, number + sizeof number, static_cast<double>(optionNumber(option)),
+                                    std::chars_format::fixed, 3);
+        text += key.key;
+        text += '=';
+        text.append(number, written.ptr);
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,50 @@
+// HoGameOptions: the player's options kept in "options.cfg" (full screen,
+// cursor, four volumes, fixed aspect, HD graphics) and the music fade-off.
+//
+// Each option is a number value, so the content can bind the options to
+// script globals directly; scripts may store any value in them. Reading a
+// value back as a switch or a number therefore goes through optionIsOn,
+// optionInt and optionVolume, which count a value that is not a number as 0.
+//
+// The file is lines of key=value. Switches are read loosely: an optional "-",
+// then every character up to the first blank or control character counts as
+// a digit (its code minus "0"), and the result is clamped to 0..1; volumes are
+// read with parseFloat and clamped to 0..1. Other keys and lines without "="
+// are ignored; a key given twice takes its last value.
+#pragma once
+
+#include "Script/EValue.h"
+
+#include <cstddef>
+#include <string>
+
+struct HoGameOptions {
+    EValue fullscreen = EValue::makeNumber(1);
+    EValue hardwareCursor = EValue::makeNumber(0);
+    EValue music = EValue::makeNumber(0.75f);
+    EValue cutsceneMusic = EValue::makeNumber(0.75f);
+    EValue sfx = EValue::makeNumber(0.75f);
+    EValue voice = EValue::makeNumber(0.75f);
+    EValue fixedAspectRatio = EValue::makeNumber(0);
+    EValue hdGraphics = EValue::makeNumber(1);
+    EValue musicFadeOff = EValue::makeNumber(0);  // never saved
+};
+
+// The option rounded half away from zero; 0 for a value that is not a number.
+int optionInt(const EValue& value);
+// On when optionInt is not 0.
+bool optionIsOn(const EValue& value);
+// The number; 0 for a value that is not a number.
+float optionNumber(const EValue& value);
+
+// The loose reading of a switch value, before clamping. The digits saturate
+// at the int range instead of overflowing, so a long run of digits can never
+// wrap round to 0 or a negative value.
+int parseLooseSwitch(const char* text);
+
+// Applies the lines of an "options.cfg" text of length bytes to options.
+void readOptionsText(HoGameOptions& options, const char* text, size_t length);
+
+// The eight lines of "options.cfg", in their fixed order: switches as
+// integers, volumes with three decimals.
+std::string formatOptionsText(const HoGameOptions& options);

@@ -1,0 +1,429 @@
+// Tests of the resource cache: sharing by name and kind, reference counts,
+// reloads of changed files, the graphics switch, the wait for the foreground
+// and two threads getting and acquiring at once.
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Support/ArchiveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the test records did, in order ("load a.png", "unload a.png").
+std::vector<std::string> g_events;
+std::atomic<int> g_freedData{0};
+
+// A record that counts its loads and unloads. Kind stands in for the kinds
+// whose classes come later.
+template <int Kind>
+class TestRecord : public HoResource {
+public:
+    static constexpr int kKind = Kind;
+    int getLoadMode() const override { return mode; }
+    void load(HoResourceManager*) override
+    {
+        ++loads;
+        // A load takes time: another thread has every chance to see the
+        // record before it is ready.
+        for (int i = 0; i < slowLoadYields; ++i)
+            std::this_thread::yield();
+        loaded = true;
+        if (logEvents)
+            g_events.push_back(std::string("load ") + name());
+    }
+    void unload(HoResourceManager*) override
+    {
+        ++unloads;
+        loaded = false;
+        if (logEvents)
+            g_events.push_back(std::string("unload ") + name());
+    }
+    void freeData() override { ++g_freedData; }
+
+    int mode = 1;
+    int loads = 0;
+    int unloads = 0;
+    bool loaded = false;
+    bool logEvents = true;
+    int slowLoadYields = 0;
+};
+
+using TestTexture = TestRecord<kResourceTexture>;
+using TestSound = TestRecord<kResourceSound>;
+using TestFont = TestRecord<kResourceFont>;
+using TestVideo = TestRecord<kResourceVideo>;
+
+// An atlas texture serves where a texture is asked for, so it derives from one.
+class TestAtlasTexture : public TestTexture {
+public:
+    static constexpr int kKind = kResourceAtlasTexture;
+};
+
+class HoResourceManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_events.clear();
+        g_freedData = 0;
+    }
+
+    // Gives a file of the data folder a modification time seconds from now.
+    void setFileTime(const std::string& name, int seconds)
+    {
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() + std::chrono::seconds(seconds));
+    }
+
+    HoNameTable names;
+    HoNameTableScope scope{&names};
+    fixtures::DataFolder folder;
+};
+
+} // namespace
+
+TEST_F(HoResourceManagerTest, RecordsAreSharedByExactNameAndKind)
+{
+    HoResourceManager cache;
+    // The cache holds the sound volume table from the start.
+    ASSERT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache.firstResource(), cache.volumes());
+    EXPECT_STREQ(cache.volumes()->path(), "data/sounds/volumes.cfg");
+    EXPECT_EQ(cache.volumes()->refCount(), 1);
+
+    TestTexture* texture = cache.getOrCreate<TestTexture>("room/wall.png");
+    EXPECT_EQ(cache.getOrCreate<TestTexture>("room/wall.png"), texture);
+    EXPECT_EQ(texture->name(), lookupName("room/wall.png"));
+    EXPECT_STREQ(texture->path(), "room/wall.png");
+    EXPECT_EQ(texture->kind(), kResourceTexture);
+    EXPECT_EQ(texture->refCount(), 0);
+    EXPECT_EQ(texture->loads, 0);  // getting never loads
+
+    TestTexture* otherCase = cache.getOrCreate<TestTexture>("room/WALL.png");
+    EXPECT_NE(otherCase, texture);
+
+    // A name cached as a texture gets a record of its own as an atlas texture;
+    // further calls return these two records.
+    TestAtlasTexture* atlas = cache.getOrCreate<TestAtlasTexture>("room/wall.png");
+    EXPECT_NE(static_cast<HoResource*>(atlas), texture);
+    EXPECT_EQ(atlas->kind(), kResourceAtlasTexture);
+    EXPECT_EQ(cache.getOrCreate<TestAtlasTexture>("room/wall.png"), atlas);
+    EXPECT_EQ(cache.getOrCreate<TestTexture>("room/wall.png"), texture);
+    EXPECT_EQ(cache.count(), 4);
+
+    // The newest record of a name comes first; a texture asked for without
+    // insisting on kind 1 takes it.
+    EXPECT_EQ(cache.findResource("room/wall.png"), atlas);
+    const unsigned anyTexture = HoResourceManager::kindBit(kResourceTexture) | HoResourceManager::kindBit(kResourceAtlasTexture);
+    EXPECT_EQ(cache.getOrCreate<TestTexture>("room/wall.png", anyTexture), atlas);
+    EXPECT_EQ(cache.findResourceOfKinds("room/wall.png", HoResourceManager::kindBit(kResourceTexture)), texture);
+    EXPECT_EQ(cache.findResource("room/missing.png"), nullptr);
+
+    // A record of another kind is never handed out as the wrong class.
+    TestSound* sound = cache.getOrCreate<TestSound>("room/wall.png");
+    EXPECT_NE(static_cast<HoResource*>(sound), atlas);
+    EXPECT_EQ(cache.count(), 5);
+
+    // Creation order.
+    std::vector<HoResource*> order;
+    for (HoResource* record = cache.firstResource(); record; record = record->listNext())
+        order.push_back(record);
+    std::vector<HoResource*> expected = {cache.volumes(), texture, otherCase, atlas, sound};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(HoResourceManagerTest, ReferenceCountsLoadOnFirstAndUnloadOnLastHolder)
+{
+    fixtures::writeFile(folder / "a.png", "picture");
+    HoResourceManager cache;
+    TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+
+    struct Step {
+        bool acquire;
+        int refCount, loads, unloads;
+        bool hasTime;
+    };
+    // acquire, acquire, release: loaded once, count 1; the last release
+    // unloads and clears the time; a release below zero stays at 0 and
+    // unloads again; acquired again after the release, it loads again.
+    const Step steps[] = {
+        {true, 1, 1, 0, true},  {true, 2, 1, 0, true},   {false, 1, 1, 0, true}, {false, 0, 1, 1, false},
+        {false, 0, 1, 2, false}, {true, 1, 2, 2, true},  {false, 0, 2, 3, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.acquire)
+            cache.acquire(texture);
+        else
+            cache.release(texture);
+        EXPECT_EQ(texture->refCount(), step.refCount) << "step " << i;
+        EXPECT_EQ(texture->loads, step.loads) << "step " << i;
+        EXPECT_EQ(texture->unloads, step.unloads) << "step " << i;
+        EXPECT_EQ(texture->fileTime() != 0, step.hasTime) << "step " << i;
+    }
+
+    // Null is ignored.
+    cache.acquire(nullptr);
+    cache.release(nullptr);
+
+    // A missing file is not loaded (the time stays 0), and nothing to load
+    // means no load at all.
+    TestTexture* missing = cache.getOrCreate<TestTexture>("missing.png");
+    cache.acquire(missing);
+    EXPECT_EQ(missing->loads, 0);
+    EXPECT_EQ(missing->fileTime(), 0);
+    TestTexture* nothing = cache.getOrCreate<TestTexture>("a.png#nothing");
+    nothing->mode = 0;
+    cache.acquire(nothing);
+    EXPECT_EQ(nothing->loads, 0);
+    EXPECT_EQ(nothing->refCount(), 1);
+}
+
+TEST_F(HoResourceManagerTest, ChangedFilesAreLoadedAgain)
+{
+    fixtures::writeFile(folder / "wall.png", "picture");
+    fixtures::writeFile(folder / "door.png", "picture");
+    HoResourceManager cache;
+    TestTexture* wall = cache.getOrCreate<TestTexture>("wall.png");
+    TestTexture* door = cache.getOrCreate<TestTexture>("door.png");
+    TestTexture* composite = cache.getOrCreate<TestTexture>("door.png#composite");
+    composite->mode = 2;
+    TestTexture* unheld = cache.getOrCreate<TestTexture>("unheld.png");
+    for (TestTexture* texture : {wall, door, composite})
+        cache.acquire(texture);
+    EXPECT_EQ(wall->fileTime(), KResource::getFileInfo("wall.png").modificationTime);
+
+    // Nothing changed: only the composite loads again.
+    cache.reloadChangedFiles();
+    EXPECT_EQ(wall->loads, 1);
+    EXPECT_EQ(door->loads, 1);
+    EXPECT_EQ(composite->loads, 2);
+
+    // A newer file is loaded again, and its time is kept.
+    setFileTime("wall.png", 100);
+    cache.reloadChangedFiles();
+    EXPECT_EQ(wall->loads, 2);
+    EXPECT_EQ(wall->fileTime(), KResource::getFileInfo("wall.png").modificationTime);
+    EXPECT_EQ(door->loads, 1);
+    EXPECT_EQ(unheld->loads, 0);
+
+    // A held configuration follows its file when its time changed.
+    fixtures::writeFile(folder / "data/game.cfg", "startup=intro\n");
+    HoConfiguration* config = cache.getConfiguration("data/game.cfg", true);
+    EXPECT_EQ(cache.getConfiguration("data/game.cfg", false), config);
+    EXPECT_EQ(config->refCount(), 1);
+    EXPECT_STREQ(config->getText("startup", ""), "intro");
+    fixtures::writeFile(folder / "data/game.cfg", "startup=menu\n");
+    setFileTime("data/game.cfg", -100);  // a different time, even an older one
+    EXPECT_EQ(config->loadIfChanged(&cache), 1);
+    EXPECT_STREQ(config->getText("startup", ""), "menu");
+    cache.release(config);
+    EXPECT_EQ(config->values().count, 0);
+    EXPECT_EQ(config->fileTime(), 0);
+
+    // A configuration whose file is missing is empty and tries again later.
+    HoConfiguration* missing = cache.getConfiguration("data/missing.cfg", true);
+    EXPECT_STREQ(missing->getText("startup", "default"), "default");
+    EXPECT_EQ(missing->fileTime(), 0);
+}
+
+TEST_F(HoResourceManagerTest, GraphicsAreDroppedAndReloadedByKind)
+{
+    for (const char* name : {"a.png", "b.png", "c.ktext", "d.ogv"})
+        fixtures::writeFile(folder / name, "data");
+    HoResourceManager cache;
+    TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+    TestFont* font = cache.getOrCreate<TestFont>("c.ktext");
+    TestAtlasTexture* atlas = cache.getOrCreate<TestAtlasTexture>("b.png");
+    atlas->mode = 2;
+    TestVideo* video = cache.getOrCreate<TestVideo>("d.ogv");
+    TestTexture* unheld = cache.getOrCreate<TestTexture>("b.png");
+    for (HoResource* record : std::initializer_list<HoResource*>{texture, font, atlas, video})
+        cache.acquire(record);
+    g_events.clear();
+
+    cache.unloadGraphics();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"unload b.png", "unload a.png", "unload c.ktext"}));
+    for (HoResource* record : std::initializer_list<HoResource*>{texture, font, atlas}) {
+        EXPECT_EQ(record->refCount(), 1) << record->name();
+        EXPECT_EQ(record->fileTime(), 0) << record->name();
+    }
+    EXPECT_TRUE(video->loaded);
+    EXPECT_EQ(unheld->unloads, 0);
+
+    g_events.clear();
+    cache.reloadChangedFiles();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"load a.png", "load b.png", "load c.ktext"}));
+    EXPECT_NE(texture->fileTime(), 0);
+}
+
+TEST_F(HoResourceManagerTest, FirstLoadWaitsForTheForegroundExceptForSounds)
+{
+    fixtures::writeFile(folder / "a.png", "picture");
+    fixtures::writeFile(folder / "b.png", "picture");
+    fixtures::writeFile(folder / "click.ogg", "sound");
+    HoResourceManager cache;
+    TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+    TestSound* sound = cache.getOrCreate<TestSound>("click.ogg");
+
+    // No hooks: no window, no wait.
+    cache.acquire(texture);
+    EXPECT_EQ(texture->loads, 1);
+    cache.release(texture);
+
+    int backgroundChecks = 3;  // the window comes back after three checks
+    int foregroundChecks = 0;
+    int pumps = 0;
+    bool quit = false;
+    HoResourceManager::WindowHooks hooks;
+    hooks.isForeground = [&] {
+        ++foregroundChecks;
+        return backgroundChecks-- <= 0;
+    };
+    hooks.isQuitRequested = [&] { return quit; };
+    int loadsSeenWhileWaiting = -1;
+    hooks.processMessages = [&] {
+        ++pumps;
+        loadsSeenWhileWaiting = texture->loads;
+    };
+    cache.setWindowHooks(hooks);
+
+    cache.acquire(texture);
+    EXPECT_EQ(pumps, 3);  // the messages were processed while waiting
+    EXPECT_EQ(loadsSeenWhileWaiting, 1);  // and the load came after the wait
+    EXPECT_EQ(texture->loads, 2);
+
+    // A configuration got and acquired in one call waits as well.
+    fixtures::writeFile(folder / "data/game.cfg", "startup=intro\n");
+    backgroundChecks = 2;
+    pumps = 0;
+    HoConfiguration* config = cache.getConfiguration("data/game.cfg", true);
+    EXPECT_EQ(pumps, 2);
+    EXPECT_STREQ(config->getText("startup", ""), "intro");
+
+    // A sound, and a second holder, never wait.
+    backgroundChecks = 1000;
+    foregroundChecks = 0;
+    cache.acquire(sound);
+    cache.acquire(texture);
+    EXPECT_EQ(foregroundChecks, 0);
+    EXPECT_EQ(sound->loads, 1);
+    EXPECT_EQ(texture->refCount(), 2);
+
+    // A quit request ends the wait without loading; the count stays raised.
+    TestTexture* other = cache.getOrCreate<TestTexture>("b.png");
+    quit = true;
+    pumps = 0;
+    cache.acquire(other);
+    EXPECT_EQ(other->refCount(), 1);
+    EXPECT_EQ(other->loads, 0);
+    EXPECT_EQ(pumps, 0);
+}
+
+TEST_F(HoResourceManagerTest, DestructionFreesEveryRecordWithoutUnloading)
+{
+    fixtures::writeFile(folder / "a.png", "picture");
+    int unloads = 0;
+    {
+        HoResourceManager cache;
+        TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+        cache.acquire(texture);
+        cache.getOrCreate<TestSound>("b.ogg");
+        g_events.clear();
+        unloads = texture->unloads;
+    }
+    EXPECT_EQ(g_freedData, 2);
+    EXPECT_EQ(unloads, 0);
+    EXPECT_TRUE(g_events.empty());
+}
+
+// The content-switch thread gets and acquires the resources of a new content
+// while the main thread gets, acquires and releases those of the old one.
+class HoResourceManagerThreads : public HoResourceManagerTest {};
+
+TEST_F(HoResourceManagerThreads, TwoThreadsGetAndAcquireAtOnce)
+{
+    constexpr int kNames = 40;
+    constexpr int kRounds = 400;
+    for (int i = 0; i < kNames; ++i)
+        fixtures::writeFile(folder / ("shared_" + std::to_string(i) + ".png"), "picture");
+    HoResourceManager cache;
+
+    std::atomic<int> notLoaded{0};
+    auto work = [&](unsigned seed) {
+        std::vector<TestTexture*> held;
+        for (int round = 0; round < kRounds; ++round) {
+            seed = seed * 1103515245u + 12345u;
+            std::string name = "shared_" + std::to_string((seed >> 16) % kNames) + ".png";
+            TestTexture* texture = cache.getOrCreate<TestTexture>(name.c_str(), 0, [](TestTexture* record) {
+                record->logEvents = false;
+                record->slowLoadYields = 20;
+            });
+            cache.acquire(texture);
+            // Whoever acquired it first has finished loading it.
+            notLoaded += !texture->loaded;
+            held.push_back(texture);
+            if (held.size() > 5) {
+                cache.release(held.front());
+                held.erase(held.begin());
+            }
+        }
+        for (TestTexture* texture : held)
+            cache.release(texture);
+    };
+    std::thread switchThread(work, 7u);
+    work(11u);
+    switchThread.join();
+
+    EXPECT_EQ(notLoaded, 0);
+    EXPECT_EQ(cache.count(), kNames + 1);  // one record per name, plus the volume table
+    for (HoResource* record = cache.firstResource()->listNext(); record; record = record->listNext()) {
+        auto* texture = static_cast<TestTexture*>(record);
+        EXPECT_EQ(texture->refCount(), 0) << texture->name();
+        EXPECT_EQ(texture->loads, texture->unloads) << texture->name();
+        EXPECT_FALSE(texture->loaded) << texture->name();
+    }
+}
+
+TEST_F(HoResourceManagerThreads, OnlyTheMainThreadPumpsMessagesWhileWaiting)
+{
+    fixtures::writeFile(folder / "a.png", "picture");
+    HoResourceManager cache;
+    TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+
+    std::atomic<bool> foreground{false};
+    std::atomic<int> checks{0};
+    std::atomic<int> pumps{0};
+    HoResourceManager::WindowHooks hooks;
+    hooks.isForeground = [&] {
+        ++checks;
+        return foreground.load();
+    };
+    hooks.isQuitRequested = [] { return false; };
+    int loadsSeenWhileWaiting = -1;
+    hooks.processMessages = [&] {
+        ++pumps;
+        loadsSeenWhileWaiting = texture->loads;
+    };
+    cache.setWindowHooks(hooks);  // installed by this thread: the main thread
+
+    std::thread switchThread([&] { cache.acquire(texture); });
+    while (checks < 3)
+        std::this_thread::yield();
+    // The waiting thread holds no lock: the main thread keeps using the cache.
+    TestTexture* other = cache.getOrCreate<TestTexture>("b.png");
+    EXPECT_EQ(other->refCount(), 0);
+    foreground = true;
+    switchThread.join();
+
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(texture->loads, 1);
+    EXPECT_EQ(texture->refCount(), 1);
+}

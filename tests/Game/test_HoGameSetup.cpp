@@ -1,0 +1,302 @@
+// Tests of the game's set-up files: the game description "game.xml" (from the
+// data folder or "data.pak"), "options.cfg" in the state folder, and the
+// choice between the HD and SD data.
+#include "Core/EArchiveResourceLoader.h"
+#include "Core/HoScreenMetrics.h"
+#include "Game/HoGame.h"
+#include "Support/ArchiveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Mesa's driver is unloaded with the window, before the leak check runs, so
+// what it allocates while the window opens would show as leaks of an unknown
+// module.
+struct IgnoreLeaksInScope {
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoreLeaksInScope() { __lsan_disable(); }
+    ~IgnoreLeaksInScope() { __lsan_enable(); }
+#endif
+};
+
+class HoGameSetupTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        HoGame::setMaxTextureSizeQuery({});
+        uiScale() = 1;
+        EArchiveResourceLoader::deleteInstance();
+    }
+
+    // A game whose state folder lies inside the scratch data folder.
+    std::unique_ptr<HoGame> makeGame()
+    {
+        auto game = std::make_unique<HoGame>();
+        game->setStatePath(statePath());
+        return game;
+    }
+    std::string statePath() const { return folder / "state"; }
+
+    static std::string gameXml(const std::string& elements)
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Game>" + elements + "</Game>\n";
+    }
+
+    fixtures::DataFolder folder;
+};
+
+} // namespace
+
+TEST_F(HoGameSetupTest, GameDescriptionTable)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        bool read;
+        std::function<void(const HoGameInfo&, const HoGame&)> check;
+    };
+    const Case cases[] = {
+        {"defaults without elements", gameXml(""), true,
+         [](const HoGameInfo& info, const HoGame& game) {
+             EXPECT_TRUE(info.wideScreen);
+             EXPECT_TRUE(info.hdResolution);
+             EXPECT_FALSE(info.collectorsEdition);
+             EXPECT_FLOAT_EQ(info.screenWidth, 2048);
+             EXPECT_FLOAT_EQ(info.wideScreenWidth, 2560);
+             EXPECT_FLOAT_EQ(info.fontScale, -1);
+             EXPECT_EQ(info.gameName, "PelluxGame");
+             EXPECT_EQ(info.safeGameName, "PelluxGame");
+             EXPECT_TRUE(game.showMousePointer());
+         }},
+        {"WideScreen no", gameXml("<WideScreen>no</WideScreen>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FALSE(info.wideScreen); }},
+        {"empty WideScreen", gameXml("<WideScreen></WideScreen>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FALSE(info.wideScreen); }},
+        {"blank WideScreen", gameXml("<WideScreen>  </WideScreen>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FALSE(info.wideScreen); }},
+        {"switches by their first letter",
+         gameXml("<CollectorsEdition>Yes</CollectorsEdition><HDResolution>false</HDResolution>"
+                 "<iPhone>true</iPhone><PortraitMode>T</PortraitMode><RuntimeSoundLoading>1</RuntimeSoundLoading>"
+                 "<ForceEngineFonts>y</ForceEngineFonts><ShowMousePointer>0</ShowMousePointer>"),
+         true,
+         [](const HoGameInfo& info, const HoGame& game) {
+             EXPECT_TRUE(info.collectorsEdition);
+             EXPECT_FALSE(info.hdResolution);
+             EXPECT_TRUE(info.iPhone);
+             EXPECT_TRUE(info.portraitMode);
+             EXPECT_TRUE(info.runtimeSoundLoading);
+             EXPECT_TRUE(info.forceEngineFonts);
+             EXPECT_FALSE(game.showMousePointer());
+         }},
+        {"an empty ShowMousePointer shows it", gameXml("<ShowMousePointer/>"), true,
+         [](const HoGameInfo&, const HoGame& game) { EXPECT_TRUE(game.showMousePointer()); }},
+        {"sizes as decimals",
+         gameXml("<ScreenWidth>1920.5</ScreenWidth><ScreenHeight> 1080px</ScreenHeight>"
+                 "<WideScreenWidth>2400</WideScreenWidth>"),
+         true,
+         [](const HoGameInfo& info, const HoGame&) {
+             EXPECT_FLOAT_EQ(info.screenWidth, 1920.5f);
+             EXPECT_FLOAT_EQ(info.screenHeight, 1080);
+             EXPECT_FLOAT_EQ(info.wideScreenWidth, 2400);
+         }},
+        {"unusable sizes keep the defaults",
+         gameXml("<ScreenWidth></ScreenWidth><ScreenHeight>-5</ScreenHeight><WideScreenWidth>1e30</WideScreenWidth>"),
+         true,
+         [](const HoGameInfo& info, const HoGame&) {
+             EXPECT_FLOAT_EQ(info.screenWidth, 2048);
+             EXPECT_FLOAT_EQ(info.screenHeight, 1536);
+             EXPECT_FLOAT_EQ(info.wideScreenWidth, 2560);
+         }},
+        {"font scale", gameXml("<FontScale>0.75</FontScale>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FLOAT_EQ(info.fontScale, 0.75f); }},
+        {"empty font scale", gameXml("<FontScale></FontScale>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FLOAT_EQ(info.fontScale, -1); }},
+        {"a zero font scale would divide text by zero", gameXml("<FontScale>0</FontScale>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_FLOAT_EQ(info.fontScale, -1); }},
+        {"names, character data, the last of a repeated key, unknown keys",
+         gameXml("<GameName>First</GameName><GameName><![CDATA[Keys & Locks]]></GameName>"
+                 "<SafeGameName>KeysAndLocks</SafeGameName><GameVersion>1.2</GameVersion><Unknown>1</Unknown>"),
+         true,
+         [](const HoGameInfo& info, const HoGame&) {
+             EXPECT_EQ(info.gameName, "Keys & Locks");
+             EXPECT_EQ(info.safeGameName, "KeysAndLocks");
+             EXPECT_EQ(info.gameVersion, "1.2");
+         }},
+        {"a safe name must stay one folder", gameXml("<SafeGameName>../../outside</SafeGameName>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.safeGameName, "PelluxGame"); }},
+        {"an empty safe name would be no folder", gameXml("<SafeGameName></SafeGameName>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.safeGameName, "PelluxGame"); }},
+        {"long names are cut", gameXml("<GameName>" + std::string(300, 'n') + "</GameName>"), true,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.gameName.size(), 149u); }},
+        {"UTF-16 with a byte-order mark",
+         [] {
+             std::string utf8 = "<Game><GameName>Wide</GameName></Game>";
+             std::string utf16 = "\xff\xfe";
+             for (char c : utf8) {
+                 utf16 += c;
+                 utf16 += '\0';
+             }
+             return utf16;
+         }(),
+         true, [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.gameName, "Wide"); }},
+        {"not XML", "<Game><GameName>Broken</Game>", false,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.gameName, "PelluxGame"); }},
+        {"no Game element", "<Settings><GameName>Other</GameName></Settings>", false,
+         [](const HoGameInfo& info, const HoGame&) { EXPECT_EQ(info.gameName, "PelluxGame"); }},
+    };
+
+    auto game = makeGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::writeFile(folder / "game.xml", c.file);
+        HoGameInfo info;
+        info.gameName = "left over";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(game->readGameXml(info), c.read);
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (!c.read) {
+            EXPECT_TRUE(printed == "Cannot load game.xml.\r\n" || printed == "Invalid XML data.\r\n") << printed;
+        }
+        c.check(info, *game);
+    }
+
+    fs::remove(folder / "game.xml");
+    HoGameInfo info;
+    info.gameName = "left over";
+    EXPECT_FALSE(game->readGameXml(info));
+    EXPECT_EQ(info.gameName, "PelluxGame");
+}
+
+TEST_F(HoGameSetupTest, DescriptionComesFromDataPakBeforeTheFolder)
+{
+    fixtures::writeFile(folder / "game.xml", gameXml("<GameName>From Folder</GameName>"));
+    fixtures::writeZip(folder / "data.pak",
+                       {{"game.xml", gameXml("<GameName>From Archive</GameName><CollectorsEdition>1</CollectorsEdition>")}});
+    auto game = makeGame();
+    EXPECT_STREQ(game->getGameName(), "From Archive");
+    EXPECT_EQ(EArchiveResourceLoader::instance()->mountedPaths().size(), 1u);
+    // The collector's edition keeps its options in a folder of its own.
+    EXPECT_EQ(game->optionsPath(), statePath() + "/CE/options.cfg");
+}
+
+TEST_F(HoGameSetupTest, OptionsAreReadFromTheStateFolderAndWrittenBack)
+{
+    auto game = makeGame();
+    EXPECT_EQ(game->optionsPath(), statePath() + "/options.cfg");
+    // No file: the defaults stand, and saving creates it.
+    EXPECT_FALSE(game->readOptions());
+    EXPECT_TRUE(optionIsOn(game->options().fullscreen));
+
+    fixtures::writeFile(statePath() + "/options.cfg", "fullscreen=0\r\nmusic=0.5\r\nhd_graphics=7\r\n");
+    EXPECT_TRUE(game->readOptions());
+    EXPECT_FALSE(optionIsOn(game->options().fullscreen));
+    EXPECT_FLOAT_EQ(game->options().music.number, 0.5f);
+    EXPECT_FLOAT_EQ(game->options().hdGraphics.number, 1);
+
+    game->options().voice.setNumber(0.2f);
+    EXPECT_EQ(game->saveOptions(), 1);
+    EXPECT_EQ(fixtures::readFile(statePath() + "/options.cfg"), "fullscreen=0\n"
+                                                                "hardware_cursor=0\n"
+                                                                "music=0.500\n"
+                                                                "cutscene_music=0.750\n"
+                                                                "sfx=0.750\n"
+                                                                "voice=0.200\n"
+                                                                "fixed_aspect_ratio=0\n"
+                                                                "hd_graphics=1\n");
+    EXPECT_FALSE(fs::exists(statePath() + "/options.cfg.tmp"));
+
+    // A file that cannot be written leaves everything as it was.
+    fixtures::writeFile(folder / "blocked", "a file where the state folder should be");
+    game->setStatePath(folder / "blocked");
+    EXPECT_EQ(game->saveOptions(), 0);
+    EXPECT_EQ(fixtures::readFile(folder / "blocked"), "a file where the state folder should be");
+    // No state folder at all: nothing is read or written anywhere.
+    game->setStatePath("");
+    EXPECT_EQ(game->optionsPath(), "");
+    EXPECT_FALSE(game->readOptions());
+    EXPECT_EQ(game->saveOptions(), 0);
+}
+
+// Each quality archive holds a file that tells which one answered.
+class HoGameQualityTest : public HoGameSetupTest {
+protected:
+    void SetUp() override
+    {
+        fixtures::writeTar(folder / "data_hd.pak", {{"data/quality.txt", "hd"}});
+        fixtures::writeTar(folder / "data_sd.pak", {{"data/quality.txt", "sd"}});
+    }
+
+    std::unique_ptr<HoGame> startGame(const std::string& description, int maxTextureSize)
+    {
+        fixtures::writeFile(folder / "game.xml", gameXml(description));
+        HoGame::setMaxTextureSizeQuery([maxTextureSize](const KWindow*) { return maxTextureSize; });
+        auto game = makeGame();
+        [[maybe_unused]] IgnoreLeaksInScope openingTheWindow;
+        game->loadOptionsAndCreateWindow();
+        return game;
+    }
+};
+
+TEST_F(HoGameQualityTest, SmallDeviceStartsWithTheSdData)
+{
+    auto game = startGame("<HDResolution>1</HDResolution>", 2048);
+    ASSERT_NE(game->window(), nullptr);
+    EXPECT_FALSE(game->supportsLargeTextures());
+    EXPECT_FALSE(game->isHdMode());
+    EXPECT_FLOAT_EQ(game->options().hdGraphics.number, 0);
+    EXPECT_FLOAT_EQ(uiScale(), 0.5f);
+    EXPECT_EQ(fixtures::loadText("data/quality.txt"), "sd");
+    EXPECT_EQ(game->saveOptions(), 1);
+    EXPECT_NE(fixtures::readFile(statePath() + "/options.cfg").find("\nhd_graphics=0\n"), std::string::npos);
+}
+
+TEST_F(HoGameQualityTest, LargeDeviceKeepsTheHdDataAndSwitchesOnRequest)
+{
+    auto game = startGame("<HDResolution>1</HDResolution>", 4096);
+    ASSERT_NE(game->window(), nullptr);
+    EXPECT_TRUE(game->supportsLargeTextures());
+    EXPECT_TRUE(game->isHdMode());
+    EXPECT_FLOAT_EQ(uiScale(), 1);
+    EXPECT_EQ(fixtures::loadText("data/quality.txt"), "hd");
+
+    // The settings scene sets the option, then asks for the switch: twice
+    // with the same value switches once.
+    game->options().hdGraphics.setNumber(0);
+    EXPECT_TRUE(game->setHdGraphics(false));
+    EXPECT_FALSE(game->setHdGraphics(false));
+    EXPECT_FLOAT_EQ(uiScale(), 0.5f);
+    EXPECT_EQ(fixtures::loadText("data/quality.txt"), "sd");
+    game->options().hdGraphics.setNumber(1);
+    EXPECT_TRUE(game->setHdGraphics(true));
+    EXPECT_EQ(fixtures::loadText("data/quality.txt"), "hd");
+}
+
+TEST_F(HoGameQualityTest, FontScaleSetsTheUiScaleInBothModes)
+{
+    auto game = startGame("<HDResolution>1</HDResolution><FontScale>0.75</FontScale>", 4096);
+    EXPECT_FLOAT_EQ(uiScale(), 0.75f);
+    game->options().hdGraphics.setNumber(0);
+    game->setHdGraphics(false);
+    EXPECT_FLOAT_EQ(uiScale(), 0.75f);
+}
+
+TEST_F(HoGameQualityTest, WithoutHdResolutionNoQualityArchiveIsMounted)
+{
+    auto game = startGame("<HDResolution>0</HDResolution>", 1024);
+    ASSERT_NE(game->window(), nullptr);
+    EXPECT_TRUE(EArchiveResourceLoader::instance()->mountedPaths().empty());
+    EXPECT_FLOAT_EQ(game->options().hdGraphics.number, 1);
+    EXPECT_FLOAT_EQ(uiScale(), 1);
+}
