@@ -2,7 +2,7 @@
 import sys
 import time
 
-from strova_e2e import close_window, find_window, start_game
+from strova_e2e import close_and_wait, find_window, start_game
 
 
 def main():
@@ -19,8 +19,7 @@ def main():
         if first.poll() is not None:
             print("the first instance ended too")
             return 1
-        close_window(window)
-        if first.wait(timeout=30) != 0:
+        if close_and_wait(first, window) != 0:
             print("the first instance did not exit cleanly")
             return 1
     finally:

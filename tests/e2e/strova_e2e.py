@@ -38,3 +38,20 @@ def close_window(window_id):
     window.send_event(event, event_mask=X.NoEventMask)
     d.flush()
     d.close()
+
+
+def close_and_wait(game, window_id, timeout=120.0):
+    """Closes the window and waits for the game to end, asking again every few
+    seconds: on a loaded machine the first request can arrive while the game
+    is still busy with its first frames."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            close_window(window_id)
+        except Exception:  # the window may already be gone
+            pass
+        try:
+            return game.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            continue
+    raise TimeoutError(f"the game did not end within {timeout} s of closing its window")

@@ -3,7 +3,7 @@ writing the player options back into its state folder."""
 import os
 import sys
 
-from strova_e2e import close_window, find_window, start_game
+from strova_e2e import close_and_wait, find_window, start_game
 
 
 def main():
@@ -11,8 +11,7 @@ def main():
     game, state_home = start_game(binary, data_folder)
     try:
         window = find_window(game.pid)
-        close_window(window)
-        status = game.wait(timeout=30)
+        status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
