@@ -213,14 +213,43 @@ void HoScriptContext::setCurrentTask(HoScriptTask* task)
     HoScriptContext* global = globalScript();
     if (global == nullptr)
         return;
-    if (EValue* current = global->getVariable("#@")->value)
+    if (EValue* current = global->currentTaskValue())
         current->setTask(task);
-    if (EValue* element = global->getVariable("#$")->value) {
+    if (EValue* element = global->currentElementValue()) {
         if (task != nullptr)
             element->setElement(task->element);
         else
             element->setNone();
     }
+}
+
+HoScriptTask* HoScriptContext::currentTask() const { return content != nullptr ? content->currentTask() : nullptr; }
+
+HoScriptBlock* HoScriptContext::specialBlock() const
+{
+    return content != nullptr ? content->currentSpecialBlock() : nullptr;
+}
+
+void HoScriptContext::setSpecialBlock(HoScriptBlock* block)
+{
+    if (content != nullptr)
+        content->setCurrentSpecialBlock(block);
+}
+
+// Every change of the current task writes these two values, so the variables
+// are looked up once and kept.
+EValue* HoScriptContext::currentTaskValue()
+{
+    if (currentTaskVariable_ == nullptr)
+        currentTaskVariable_ = getVariable("#@");
+    return currentTaskVariable_ != nullptr ? currentTaskVariable_->value : nullptr;
+}
+
+EValue* HoScriptContext::currentElementValue()
+{
+    if (currentElementVariable_ == nullptr)
+        currentElementVariable_ = getVariable("#$");
+    return currentElementVariable_ != nullptr ? currentElementVariable_->value : nullptr;
 }
 
 void HoScriptContext::bindTaskInfos()
