@@ -89,6 +89,14 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
 {
     if (text == nullptr)
         return nullptr;
+    // Names handed over already interned (compiled names, names read from
+    // values) are found by pointer without hashing them again; only an
+    // alias name needs the whole path below.
+    if (HoScriptLocals* known = text[0] == '%' ? nullptr : &variables) {
+        HoScriptVariable* found = known->find(text);
+        if (found != nullptr && aliasSlot(text, std::strlen(text)) < 0)
+            return found;
+    }
     const char* name = internName(text);
 
     HoScriptLocals* list = &variables;

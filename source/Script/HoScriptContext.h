@@ -205,6 +205,10 @@ public:
             HoScriptVariable* variable = value->getVariable();
             return variable != nullptr ? variable->value : nullptr;
         }
+        if (value->type == vtIndexing) {
+            if (EValue* slot = existingArraySlot(*value->getIndexing()))
+                return slot;
+        }
         return isCompiledReference(value->type) ? resolveValue(value, false) : value;
     }
     // The stored value a parameter designates for writing, or null for a
@@ -217,6 +221,10 @@ public:
             HoScriptVariable* variable = value->getVariable();
             return variable != nullptr ? variable->value : nullptr;
         }
+        if (value->type == vtIndexing) {
+            if (EValue* slot = existingArraySlot(*value->getIndexing()))
+                return slot;
+        }
         return isCompiledReference(value->type) ? resolveValue(value, true) : nullptr;
     }
 
@@ -224,16 +232,18 @@ public:
     // when they play rather than with the scene.
     bool loadsSoundsAtRuntime() const;
 
-    // --- Function references across scene trees (HoScriptReferenceLinks.cpp)
+    // --- References across scene trees (HoScriptReferenceLinks.cpp) --------
 
     // Called on the context of a scene being unloaded, for the top-level
-    // block of every scene outside its tree: each slot of block (nested
-    // blocks included) holding a function of the unloading tree becomes a
-    // placeholder number, with a by-name record in blockScene's links.
+    // block of every scene outside its tree: each value of block (nested
+    // blocks and compiled paths included) holding a function, task, signal
+    // or variable of the unloading tree becomes a placeholder number, with a
+    // by-name record in blockScene's links; blockScene's waits on signals of
+    // the tree are dropped.
     void unlinkFunctionReferences(HoScriptBlock* block, HoScene* blockScene);
     // Called for every scene of a tree just loaded: the records of every
-    // loaded scene that name this scene get this script's function of that
-    // name back into their slots.
+    // loaded scene that name this scene get this script's entity of that
+    // name back into their values.
     void relinkFunctionReferences();
 
     // The values of "#@" and "#$" (made on first use); call on the global
@@ -281,6 +291,32 @@ protected:
     EValue* newValue(bool global) override;
 
 private:
+    // The slot x[i] designates when x is a variable holding an array that
+    // already has slot i (a number or a variable holding one): the common
+    // case, taken without the general resolver. Null otherwise.
+    static EValue* existingArraySlot(const EValueIndexing& indexing)
+    {
+        if (indexing.secondIndex != nullptr || indexing.base.type != vtVariable)
+            return nullptr;
+        const EValue* index = &indexing.index;
+        if (index->type == vtVariable) {
+            HoScriptVariable* variable = index->getVariable();
+            index = variable != nullptr ? variable->value : nullptr;
+        }
+        HoScriptVariable* base = indexing.base.getVariable();
+        if (index == nullptr || index->type != vtNumber || base == nullptr || base->value == nullptr)
+            return nullptr;
+        EValueArray* array = base->value->getArray();
+        // Rounded half away from zero, as the resolver does; negative
+        // indexes and NaN are left to it.
+        if (array == nullptr || !(index->number >= 0.0f))
+            return nullptr;
+        double position = static_cast<double>(index->number) + 0.5;
+        if (!(position < static_cast<double>(array->count)))
+            return nullptr;
+        return array->items[static_cast<int>(position)];
+    }
+
     // True for the value types that resolving follows.
     static bool isCompiledReference(int32_t type)
     {

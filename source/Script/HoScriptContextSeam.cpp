@@ -6,12 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace {
-
-HoScriptContextSeam gKnowsNothing;
-std::atomic<HoScriptContextSeam*> gInstalled{nullptr};
-
-} // namespace
+std::atomic<HoScriptContextSeam*> HoScriptContextSeam::installed_{nullptr};
 
 const char* HoScriptContextSeam::sceneName(HoScene*, bool) { return nullptr; }
 HoScriptContext* HoScriptContextSeam::sceneScript(HoScene*) { return nullptr; }
@@ -70,13 +65,13 @@ HoSound* HoScriptContextSeam::soundVariant(HoSound*, int) { return nullptr; }
 int HoScriptContextSeam::lastSoundVariant(HoSound*) { return -1; }
 void HoScriptContextSeam::setLastSoundVariant(HoSound*, int) {}
 
-HoScriptContextSeam& HoScriptContextSeam::current()
+HoScriptContextSeam& HoScriptContextSeam::knowsNothing()
 {
-    HoScriptContextSeam* installed = gInstalled.load(std::memory_order_acquire);
-    return installed ? *installed : gKnowsNothing;
+    static HoScriptContextSeam seam;
+    return seam;
 }
 
 HoScriptContextSeam* HoScriptContextSeam::install(HoScriptContextSeam* seam)
 {
-    return gInstalled.exchange(seam, std::memory_order_acq_rel);
+    return installed_.exchange(seam, std::memory_order_acq_rel);
 }

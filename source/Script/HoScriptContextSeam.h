@@ -17,6 +17,7 @@
 #include "Core/EArray.h"
 #include "Script/EValue.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -144,10 +145,19 @@ public:
     virtual void setLastSoundVariant(HoSound* sound, int index);
 
     // The installed implementation, or the default one that knows nothing.
-    static HoScriptContextSeam& current();
+    // Inline: commands ask for it on every run.
+    static HoScriptContextSeam& current()
+    {
+        HoScriptContextSeam* installed = installed_.load(std::memory_order_acquire);
+        return installed != nullptr ? *installed : knowsNothing();
+    }
     // Installs seam (null restores the default) and returns the previous
     // installation (null when it was the default).
     static HoScriptContextSeam* install(HoScriptContextSeam* seam);
+
+private:
+    static HoScriptContextSeam& knowsNothing();
+    static std::atomic<HoScriptContextSeam*> installed_;
 };
 
 // Installs a seam for a scope (tests) and restores the previous one.

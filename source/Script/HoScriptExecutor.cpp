@@ -110,11 +110,15 @@ void HoScriptBlock::execute(HoScriptContext* context)
 
 void HoScriptBlock::run(HoScriptContext* context)
 {
+    HoScriptCommand* previous = context->currentCommand;
     for (int i = 0; i < count; ++i) {
         HoScriptCommand* command = items[i];
-        if (command->description->handler != nullptr)
-            callHandler(context, command);
+        if (HoScriptCommandHandler handler = command->description->handler) {
+            context->currentCommand = command;
+            handler(context, command);
+        }
     }
+    context->currentCommand = previous;
 }
 
 void HoScriptBlock::clearLocals()

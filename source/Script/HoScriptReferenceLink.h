@@ -1,21 +1,23 @@
-// HoScriptReferenceLink: a function reference waiting for its scene to load
-// again.
+// HoScriptReferenceLink: a reference waiting for its scene to load again.
 //
 // With lazy loading a scene tree can be unloaded and loaded again, which
-// makes new function records. A compiled parameter of another scene that
-// pointed at a function of the unloaded tree is turned into a number (a
-// placeholder) and this record keeps what is needed to find the function
-// again by name: the slot, the function's scene and the function's name. The
-// record stands in the list of the scene whose script holds the slot
-// (HoScriptContextSeam::referenceLinks) until the function's scene loads and
-// relinks it (HoScriptContext::relinkFunctionReferences).
+// deletes its script and makes new records for its functions, tasks, signals
+// and variables. A compiled value of another scene that pointed at one of
+// them is turned into a number (a placeholder) and this record keeps what is
+// needed to find it again by name: the value, the scene it belongs to, its
+// type and its name. The record stands in the list of the scene whose script
+// holds the value (HoScriptContextSeam::referenceLinks) until that scene
+// loads and relinks it (HoScriptContext::relinkFunctionReferences).
 #pragma once
+
+#include <cstdint>
 
 class HoScene;
 struct EValue;
 
 struct HoScriptReferenceLink {
-    EValue* slot = nullptr;              // the parameter slot, holding the placeholder number
-    HoScene* scene = nullptr;            // the scene of the function
-    const char* functionName = nullptr;  // interned
+    EValue* slot = nullptr;      // the parameter slot (or part of a compiled path) holding the placeholder
+    HoScene* scene = nullptr;    // the scene the entity belongs to
+    int32_t type = 0;            // vtFunction, vtTask, vtSignal or vtVariable
+    const char* name = nullptr;  // the entity's interned name
 };

@@ -199,6 +199,50 @@ TEST(HoScriptFunctions, AFunctionReferenceSurvivesALazyUnloadAndRelink)
               forest.script->getFunction("greet"));
 }
 
+TEST(HoScriptFunctions, SignalsTasksAndVariablesOfAnUnloadedTreeAreRelinkedToo)
+{
+    // Other kinds of reference into the unloaded tree would point into its
+    // freed script; they wait by name like functions do, and a wait on one
+    // of its signals is dropped.
+    ScriptWorld world;
+    world.content.setLazyLoad(true);
+    FakeScene& game = world.addScene("game", true);
+    FakeScene& town = world.addScene("town");
+    FakeScene& forest = world.addScene("forest");
+    const char* forestScript = "on opened { add ##opened 1 }\n";
+    world.load(forest, forestScript);
+    world.load(town, "on ping {\n"
+                     "  signal forest:opened\n"
+                     "  set $forest:count forest::#count\n"
+                     "  set ##state @forest:quest.is_enabled\n"
+                     "}\n"
+                     "on listen { wait forest:opened { add ##waited 1 } }\n");
+    town.script->getSignal("listen")->fireNext = true;
+    world.tick();
+    ASSERT_EQ(town.script->waitClosures.count, 1);
+
+    forest.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    EXPECT_EQ(town.referenceLinks.count, 4);
+    forest.loaded = false;
+    world.renewScript(forest);
+
+    town.script->getSignal("ping")->fireNext = true;
+    world.tick(2);
+    EXPECT_EQ(town.script->waitClosures.count, 0) << "the wait on the unloaded signal is dropped";
+    EXPECT_EQ(number(world, game, "##waited"), -1.0f);
+
+    forest.loaded = true;
+    world.load(forest, forestScript);
+    forest.script->relinkFunctionReferences();
+    EXPECT_EQ(town.referenceLinks.count, 0);
+    world.value(forest, "#count").setNumber(6.0f);
+    town.script->getSignal("ping")->fireNext = true;
+    world.tick(2);
+    EXPECT_EQ(number(world, game, "##opened"), 1.0f);
+    EXPECT_EQ(number(world, forest, "$count"), 6.0f);
+    EXPECT_EQ(number(world, game, "##state"), 0.0f);
+}
+
 TEST(HoScriptFunctions, PlaceholdersStayUniqueWhileRecordsResolve)
 {
     ScriptWorld world;

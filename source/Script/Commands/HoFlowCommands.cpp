@@ -131,36 +131,48 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         return;
 
     // Every argument is read before anything changes, so an argument may
-    // name the function's own formals.
+    // name the function's own formals. The copies are made only for the
+    // slots given (calls are frequent; eight values cleared each time show).
     constexpr int kArguments = 8;
-    EValue arguments[kArguments];
+    union Copy {
+        Copy() {}
+        EValue value;
+    };
+    Copy arguments[kArguments];
+    unsigned given = 0;
     for (int k = 0; k < kArguments; ++k) {
         HoScriptParameter* slot = command->parameter(k + 1);
         if (slot == nullptr || slot->isNone())
             continue;
-        arguments[k].assign(context->read(slot));
+        EValue* value = context->read(slot);
+        if (value == nullptr || value->isNone())
+            continue;
+        arguments[k].value = *value;
+        given |= 1u << k;
     }
     HoScriptParameter* bodySlot = declaration->parameter(9);
     if (HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr)
         body->clearLocals();
 
-    EValue* formals[kArguments] = {};
-    EValue saved[kArguments];
+    Copy saved[kArguments];
+    EValue* formals[kArguments];
+    unsigned assigned = 0;
     for (int k = 0; k < kArguments; ++k) {
-        HoScriptParameter* formal = declaration->parameter(k + 1);
-        if (formal == nullptr || formal->isNone() || arguments[k].isNone())
+        if ((given & (1u << k)) == 0)
             continue;
-        EValue* target = function->context->write(formal);
+        HoScriptParameter* formal = declaration->parameter(k + 1);
+        EValue* target = formal != nullptr && !formal->isNone() ? function->context->write(formal) : nullptr;
         if (target == nullptr)
             continue;
-        saved[k] = *target;
-        *target = arguments[k];
+        saved[k].value = *target;
+        *target = arguments[k].value;
         formals[k] = target;
+        assigned |= 1u << k;
     }
     function->call(false, command);
     for (int k = 0; k < kArguments; ++k) {
-        if (formals[k] != nullptr)
-            *formals[k] = saved[k];
+        if ((assigned & (1u << k)) != 0)
+            *formals[k] = saved[k].value;
     }
 }
 
@@ -220,15 +232,20 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
     long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
     long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
+    // The body is a `b` block: it runs in the current special block.
+    HoScriptParameter* bodySlot = command->parameter(4);
+    HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
     if (step > 0) {
         for (long long i = first; i <= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            command->runBlockParameter(context, 4, false);
+            if (body != nullptr)
+                body->run(context);
         }
     } else if (step < 0) {
         for (long long i = first; i >= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            command->runBlockParameter(context, 4, false);
+            if (body != nullptr)
+                body->run(context);
         }
     }
     *variable = saved;
