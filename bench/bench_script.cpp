@@ -6,7 +6,8 @@
 // summing an array, setting and getting values by text keys known only at
 // run time, and calls of a native command that does nothing (a
 // `lua_CFunction` on the Lua side). After the runs the ratio ours / Lua of
-// each kernel is printed.
+// each kernel is printed (the medians when run with
+// --benchmark_repetitions).
 //
 // Our language has no return values and a function's locals exist once per
 // function, not once per call, so the recursive fib keeps its pending values
@@ -26,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -303,11 +305,22 @@ bool resultsAgree()
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Keeps each benchmark's time: the median of its repetitions when it
+    // was repeated, else its single run.
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+        for (const Run& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (median || nanoseconds_.count(name) == 0 || repeated_.count(name) == 0) {
+                nanoseconds_[name] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+                if (median)
+                    repeated_.insert(name);
+            }
+        }
     }
     void printRatios() const
     {
@@ -337,6 +350,7 @@ private:
         }
     }
     std::map<std::string, double> nanoseconds_;
+    std::set<std::string> repeated_;
 };
 
 } // namespace
