@@ -86,6 +86,48 @@ public:
     bool tasksChanged() const { return tasksChanged_; }
     void setTasksChanged(bool changed) { tasksChanged_ = changed; }
 
+    // What the script executor reads and writes each tick. Blocking timed
+    // actions (`after`, the blocking animations and effects) add to the
+    // blocking-wait counter while they are pending; at the start of the next
+    // tick the counter becomes the blocked state (plain commands and event
+    // hooks of every script are skipped while it is set) and starts again
+    // from the content's own waits.
+    int blockingWaitCounter() const { return blockingWaitCounter_; }
+    void addBlockingWait(int count = 1) { blockingWaitCounter_ += count; }
+    bool blocked() const { return blocked_; }
+    void setBlocked(bool blocked) { blocked_ = blocked; }
+    // Turns the counter into the blocked state and restarts it with ownWaits
+    // (1 while a transition runs or an overlay opens, else 0).
+    void beginBlockingTick(int ownWaits)
+    {
+        blocked_ = blockingWaitCounter_ > 0;
+        blockingWaitCounter_ = ownWaits;
+    }
+    // The passes in which the executor runs a scene's top-level block: the
+    // scene update (hooks mark their elements) and the hint search (hooks
+    // offer hint targets), with the glitter and location-check variants.
+    bool updatePass() const { return updatePass_; }
+    void setUpdatePass(bool set) { updatePass_ = set; }
+    bool hintPass() const { return hintPass_; }
+    void setHintPass(bool set) { hintPass_ = set; }
+    bool glitterPass() const { return glitterPass_; }
+    void setGlitterPass(bool set) { glitterPass_ = set; }
+    bool locationCheckPass() const { return locationCheckPass_; }
+    void setLocationCheckPass(bool set) { locationCheckPass_ = set; }
+    // Tasks found completed (state 4) at the end of each script step.
+    int completedTaskCounter() const { return completedTaskCounter_; }
+    void addCompletedTasks(int count) { completedTaskCounter_ += count; }
+    // The `lazy_load` setting: scenes load on first use and unload again.
+    bool lazyLoad() const { return lazyLoad_; }
+    void setLazyLoad(bool lazy) { lazyLoad_ = lazy; }
+    // The element clicked in this tick, read by `on_click`.
+    ESceneElement* clickedElement() const { return clickedElement_; }
+    void setClickedElement(ESceneElement* element) { clickedElement_ = element; }
+    // The fields only: scripts publish their scene here while they compile
+    // and initialise.
+    void setActiveScene(HoScene* scene) { activeScene_ = scene; }
+    void setMainSceneField(HoScene* scene) { mainScene_ = scene; }
+
 protected:
     Strova* engine_;
     const char* folder_;
@@ -107,4 +149,13 @@ protected:
     HoScriptBlock* currentSpecialBlock_ = nullptr;
     bool scriptErrorFlag_ = false;
     bool tasksChanged_ = false;
+    int blockingWaitCounter_ = 0;
+    bool blocked_ = false;
+    bool updatePass_ = false;
+    bool hintPass_ = false;
+    bool glitterPass_ = false;
+    bool locationCheckPass_ = false;
+    int completedTaskCounter_ = 0;
+    bool lazyLoad_ = false;
+    ESceneElement* clickedElement_ = nullptr;
 };

@@ -3,11 +3,15 @@
 // The parser turns each script line into a HoScriptCommand (its command-table
 // row and one parameter slot per signature letter) and lists the commands of
 // a block in source order. A block that stands in a `B` slot also has its own
-// list of local variables, which "%" words name. Every record here comes from
-// the pools of the scene's script context and lives as long as the context.
+// list of local variables, which "%" names refer to. Every record here comes
+// from the pools of the scene's script context and lives as long as the
+// context.
 //
-// These are the records the script context pools; parsing, compiling and
-// running them is built on top.
+// Once parsed, a block goes through three passes, once per load of its
+// scene: compile (every parameter word becomes a value), link (functions,
+// tasks and actions are bound to their declarations) and initialisation
+// (`init` blocks run, tasks get their starting state). Then the executor
+// walks it every tick (HoScriptExecutor.cpp).
 #pragma once
 
 #include "Core/EArray.h"
@@ -15,7 +19,12 @@
 #include "Script/EValue.h"
 #include "Script/HoScriptCommandDescription.h"
 
+class HoScriptClosure;
+class HoScriptContext;
+class HoScriptTask;
 class HoScriptVariable;
+class HoSound;
+class ESceneGroup;
 
 // One parameter slot of a parsed command: a value the command reads and
 // writes through HoScriptContext::resolveValue.
@@ -32,6 +41,29 @@ public:
         int count = description ? description->signatureLength : 0;
         return slot >= 0 && slot < count && parameters ? parameters + slot : nullptr;
     }
+    int kind() const { return description ? description->kind : kCommandPlain; }
+
+    // Compiles every identifier of the command's slots into a value, and the
+    // commands of its block slots (HoScriptLinker.cpp).
+    void compile(HoScriptContext* context);
+
+    // Runs the block in a slot: a `b` block in the current special block, a
+    // `B` block as the current special block (its locals cleared first when
+    // resetLocals is set). A slot without a block is ignored.
+    void runBlockParameter(HoScriptContext* context, int slot, bool resetLocals);
+
+    // A deferred run of the block in a slot, with the current task and a copy
+    // of the current special block's locals. A blocking closure joins the
+    // current task's pending closures. Null when the slot holds no block, or
+    // an empty block while no task is current. The caller owns the closure.
+    HoScriptClosure* makeClosure(HoScriptContext* context, int slot, bool nonBlocking);
+
+    // The group slot 0 resolves to, with every member marked referenced, or
+    // null.
+    ESceneGroup* getGroupParameter(HoScriptContext* context);
+    // The sound a slot resolves to, or null; a sound with numbered variants
+    // gives one of them, never the one it gave last time when it has more.
+    HoSound* getSoundParameter(HoScriptContext* context, int slot);
 
     const HoScriptCommandDescription* description = nullptr;  // the row it was parsed from
     HoScriptParameter* parameters = nullptr;                  // signatureLength slots
@@ -43,5 +75,25 @@ using HoScriptLocals = ENamedArray<HoScriptVariable*>;
 // The commands of a block in source order (grow step 10).
 class HoScriptBlock : public EArray<HoScriptCommand*, 0> {
 public:
+    // The three passes (HoScriptLinker.cpp). linkDeclarations binds the
+    // declarations of this block with task as the current task (none at the
+    // top level); task blocks are linked from there.
+    void compile(HoScriptContext* context);
+    void linkDeclarations(HoScriptContext* context, HoScriptTask* task);
+    void runInitialization(HoScriptContext* context);
+
+    // The executor's walk: runs each command by its kind against the blocked
+    // state, the pass and the current task's state; task blocks run once per
+    // task or subtask (HoScriptExecutor.cpp).
+    void execute(HoScriptContext* context);
+    // Runs every command that has a handler, with no checks (closures, `init`
+    // blocks, blocks of commands).
+    void run(HoScriptContext* context);
+    // Sets every local variable of the block to none.
+    void clearLocals();
+    // Acquires every sound named in the block's slots, nested blocks
+    // included, unless sounds load at run time.
+    void preloadSounds(HoScriptContext* context);
+
     HoScriptLocals* locals = nullptr;  // only for blocks in a `B` slot
 };

@@ -25,6 +25,13 @@ public:
     HoScriptClosure(const HoScriptClosure&) = delete;
     HoScriptClosure& operator=(const HoScriptClosure&) = delete;
 
+    // Runs the block as it would have run when the closure was made: with
+    // its task current and the captured local values in the special block's
+    // locals (changes made by the run are kept for the next run). Takes the
+    // closure out of its task's pending closures. The caller then deletes it
+    // (HoScriptContext::finishClosure).
+    void run();
+
     HoScriptContext* context = nullptr;
     HoScriptCommand* command = nullptr;       // the command that made it
     HoScriptBlock* block = nullptr;           // the block to run

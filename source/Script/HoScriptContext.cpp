@@ -89,6 +89,14 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
 {
     if (text == nullptr)
         return nullptr;
+    // Names handed over already interned (compiled names, names read from
+    // values) are found by pointer without hashing them again; only an
+    // alias name needs the whole path below.
+    if (HoScriptLocals* known = text[0] == '%' ? nullptr : &variables) {
+        HoScriptVariable* found = known->find(text);
+        if (found != nullptr && aliasSlot(text, std::strlen(text)) < 0)
+            return found;
+    }
     const char* name = internName(text);
 
     HoScriptLocals* list = &variables;
@@ -213,14 +221,43 @@ void HoScriptContext::setCurrentTask(HoScriptTask* task)
     HoScriptContext* global = globalScript();
     if (global == nullptr)
         return;
-    if (EValue* current = global->getVariable("#@")->value)
+    if (EValue* current = global->currentTaskValue())
         current->setTask(task);
-    if (EValue* element = global->getVariable("#$")->value) {
+    if (EValue* element = global->currentElementValue()) {
         if (task != nullptr)
             element->setElement(task->element);
         else
             element->setNone();
     }
+}
+
+HoScriptTask* HoScriptContext::currentTask() const { return content != nullptr ? content->currentTask() : nullptr; }
+
+HoScriptBlock* HoScriptContext::specialBlock() const
+{
+    return content != nullptr ? content->currentSpecialBlock() : nullptr;
+}
+
+void HoScriptContext::setSpecialBlock(HoScriptBlock* block)
+{
+    if (content != nullptr)
+        content->setCurrentSpecialBlock(block);
+}
+
+// Every change of the current task writes these two values, so the variables
+// are looked up once and kept.
+EValue* HoScriptContext::currentTaskValue()
+{
+    if (currentTaskVariable_ == nullptr)
+        currentTaskVariable_ = getVariable("#@");
+    return currentTaskVariable_ != nullptr ? currentTaskVariable_->value : nullptr;
+}
+
+EValue* HoScriptContext::currentElementValue()
+{
+    if (currentElementVariable_ == nullptr)
+        currentElementVariable_ = getVariable("#$");
+    return currentElementVariable_ != nullptr ? currentElementVariable_->value : nullptr;
 }
 
 void HoScriptContext::bindTaskInfos()

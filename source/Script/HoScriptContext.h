@@ -31,6 +31,7 @@
 
 #include <string>
 
+class EWordReader;
 class HoContent;
 class HoScene;
 class HoSound;
@@ -42,6 +43,16 @@ public:
     static constexpr size_t kMaxErrorLength = 1023;
     // Generated object names: "o_" and this many characters.
     static constexpr int kGeneratedNameLength = 8;
+    // File paths of scripts are cut to this many characters.
+    static constexpr size_t kMaxPathLength = 259;
+    // Blocks nested deeper than this are skipped (with an error) rather than
+    // parsed, so no text can exhaust the stack.
+    static constexpr int kMaxBlockDepth = 100;
+    // Includes nested deeper than this are refused.
+    static constexpr int kMaxIncludeDepth = 32;
+    // One flush runs at most this many closures: closures that keep making
+    // new ones would otherwise never let the scene leave.
+    static constexpr int kMaxFlushedClosures = 100000;
 
     HoScriptContext(HoContent* owningContent, HoScene* owningScene);
     // Deletes the closures still listed (each also leaves the closure list of
@@ -85,6 +96,12 @@ public:
 
     // Makes task current for the content ("#@" holds it, "#$" its element).
     void setCurrentTask(HoScriptTask* task);
+    // The content's current task, or null (also without a content).
+    HoScriptTask* currentTask() const;
+    // The content's current special block: the `B` block whose locals "%"
+    // names refer to (null without a content).
+    HoScriptBlock* specialBlock() const;
+    void setSpecialBlock(HoScriptBlock* block);
 
     // Binds every task to the scene's task-info record of the same name (or
     // to none), which then receives the tasks' state digits.
@@ -122,24 +139,117 @@ public:
     // The text reportError sends.
     static std::string formatError(const char* message, const char* label, int line);
 
-    // --- Parsing, compiling and running -----------------------------------
-    // The entry points scenes and the content call; parsing, compiling and the
-    // executor fill them in (HoScriptContextRuntime.cpp).
+    // --- Parsing (HoScriptParser.cpp) ----------------------------------------
 
+    // Loads every script of the scene into the top-level block: the common
+    // scripts its kind takes and its own script, in their fixed order.
     void loadSceneScripts();
+    // Reads one file and parses it into block under label; a file that cannot
+    // be read is skipped without a message.
     void loadScriptFile(const char* path, HoScriptBlock* block, const char* label);
+    // Parses text into block. With atFront set, every command of the text's
+    // outermost level is inserted at the start of the block (generated task
+    // text), so they end up before all earlier ones, the last of them first.
     void parseScriptText(const char* text, HoScriptBlock* block, const char* label, bool atFront);
+    // The file an `include` of name reads: "data/<name>" for a name with "/",
+    // "<folder>/<name>" for a name with "." inside a file read from folder,
+    // else "data/scripts/<name>.script". Cut at kMaxPathLength characters.
+    std::string includePath(const char* name) const;
+    // A new empty block from the pool; withLocals gives it its own (empty)
+    // list of local variables, as blocks in `B` slots have.
+    HoScriptBlock* newBlock(bool withLocals);
+
+    // --- Compiling and linking (HoScriptCompiler.cpp, HoScriptLinker.cpp) ---
+
+    // Compiles one parameter word for a slot of signature letter, with the
+    // path forms (a.b, x[i], x[i,j], scene::object), into result.
+    void compileParameter(char letter, const char* word, EValue& result);
+    // Compiles a word without paths: sigils, numbers, then by letter.
+    void compileWord(char letter, const char* word, EValue& result);
+    // Compiles and links the top-level block, with this scene published as
+    // the content's active scene.
     void compile();
+    // Runs the `init` blocks and gives tasks their starting state; then binds
+    // the tasks to the scene's task-info records.
     void runInitialization();
+
+    // --- Running (HoScriptExecutor.cpp, HoScriptClosures.cpp) --------------
+
+    // The five script steps of a tick, in this order for all live scripts:
+    // count down timed closures and run those due, advance signals, run the
+    // waits whose signal fired, run the top-level block, clear the fired
+    // marks (and count the completed tasks).
     void tickTimedClosures();
     void advanceSignals();
     void resumeSignalWaits();
     void runMainBlock();
     void endFrameSignals();
+    // Runs every pending timed closure at once, soonest first; when the scene
+    // is left or closed. Closures made while flushing are flushed too, up to
+    // kMaxFlushedClosures; closures still pending after that are dropped.
     void flushTimedClosures();
+    // Takes a closure that ran, or will never run, out of its task's scene
+    // list and its task's pending list, and deletes it.
+    static void finishClosure(HoScriptClosure* closure);
     // Whether blocking script work is pending: a blocking timed closure, a
     // wait, a signal waited on, or a task with pending closures. Saves wait.
     bool isBusy() const;
+
+    // Reads a parameter or other value: a variable gives its value, compiled
+    // references are followed (EValueResolver), literals give themselves.
+    EValue* read(EValue* value)
+    {
+        if (value == nullptr)
+            return nullptr;
+        if (value->type == vtVariable) {
+            HoScriptVariable* variable = value->getVariable();
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        if (value->type == vtIndexing) {
+            if (EValue* slot = existingArraySlot(*value->getIndexing()))
+                return slot;
+        }
+        return isCompiledReference(value->type) ? resolveValue(value, false) : value;
+    }
+    // The stored value a parameter designates for writing, or null for a
+    // literal.
+    EValue* write(EValue* value)
+    {
+        if (value == nullptr)
+            return nullptr;
+        if (value->type == vtVariable) {
+            HoScriptVariable* variable = value->getVariable();
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        if (value->type == vtIndexing) {
+            if (EValue* slot = existingArraySlot(*value->getIndexing()))
+                return slot;
+        }
+        return isCompiledReference(value->type) ? resolveValue(value, true) : nullptr;
+    }
+
+    // True when the engine or this script ("#runtime_loading" 1) loads sounds
+    // when they play rather than with the scene.
+    bool loadsSoundsAtRuntime() const;
+
+    // --- References across scene trees (HoScriptReferenceLinks.cpp) --------
+
+    // Called on the context of a scene being unloaded, for the top-level
+    // block of every scene outside its tree: each value of block (nested
+    // blocks and compiled paths included) holding a function, task, signal
+    // or variable of the unloading tree becomes a placeholder number, with a
+    // by-name record in blockScene's links; blockScene's waits on signals of
+    // the tree are dropped.
+    void unlinkFunctionReferences(HoScriptBlock* block, HoScene* blockScene);
+    // Called for every scene of a tree just loaded: the records of every
+    // loaded scene that name this scene get this script's entity of that
+    // name back into their values.
+    void relinkFunctionReferences();
+
+    // The values of "#@" and "#$" (made on first use); call on the global
+    // script.
+    EValue* currentTaskValue();
+    EValue* currentElementValue();
 
     // --- State ------------------------------------------------------------
 
@@ -181,6 +291,47 @@ protected:
     EValue* newValue(bool global) override;
 
 private:
+    // The slot x[i] designates when x is a variable holding an array that
+    // already has slot i (a number or a variable holding one): the common
+    // case, taken without the general resolver. Null otherwise.
+    static EValue* existingArraySlot(const EValueIndexing& indexing)
+    {
+        if (indexing.secondIndex != nullptr || indexing.base.type != vtVariable)
+            return nullptr;
+        const EValue* index = &indexing.index;
+        if (index->type == vtVariable) {
+            HoScriptVariable* variable = index->getVariable();
+            index = variable != nullptr ? variable->value : nullptr;
+        }
+        HoScriptVariable* base = indexing.base.getVariable();
+        if (index == nullptr || index->type != vtNumber || base == nullptr || base->value == nullptr)
+            return nullptr;
+        EValueArray* array = base->value->getArray();
+        // Rounded half away from zero, as the resolver does; negative
+        // indexes and NaN are left to it.
+        if (array == nullptr || !(index->number >= 0.0f))
+            return nullptr;
+        double position = static_cast<double>(index->number) + 0.5;
+        if (!(position < static_cast<double>(array->count)))
+            return nullptr;
+        return array->items[static_cast<int>(position)];
+    }
+
+    // True for the value types that resolving follows.
+    static bool isCompiledReference(int32_t type)
+    {
+        return type == vtIndexing || type == vtProperty || type == vtSceneObject || type == vtObject;
+    }
+
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
-    bool loadsSoundsAtRuntime() const;
+    void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, bool nested, bool atFront,
+                    int depth);
+    void skipNestedBlock(EWordReader& words, const char* label);
+    void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);
+    void compileIndexing(char letter, const char* word, size_t close, EValue& result);
+    void compileVariable(const char* name, EValue& result);
+
+    EArray<const char*> filesBeingRead_;               // interned paths, for include loops
+    HoScriptVariable* currentTaskVariable_ = nullptr;  // "#@" of the global script
+    HoScriptVariable* currentElementVariable_ = nullptr;  // "#$"
 };

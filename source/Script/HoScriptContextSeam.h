@@ -14,14 +14,39 @@
 // that build and run scripts (the main thread and the content-switch thread).
 #pragma once
 
+#include "Core/EArray.h"
 #include "Script/EValue.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
 
 class HoContent;
 class HoScene;
 class HoSound;
 class HoScriptClosure;
 class HoScriptContext;
+class ESceneElement;
+class ESceneGroup;
+class HoInventoryItem;
+class HoScriptVariable;
 struct ETaskInfo;
+struct HoConfigurationValue;
+struct HoScriptReferenceLink;
+
+// What loading a scene's scripts needs to know of the scene: where its own
+// script lies and which common scripts its kind takes.
+struct HoSceneScriptInfo {
+    const char* folder = nullptr;     // folder of the scene's files
+    const char* localName = nullptr;  // the scene's own name
+    bool gameplay = false;
+    bool zoomZone = false;
+    bool miniGame = false;
+    bool hiddenObject = false;
+    bool interactiveHiddenObject = false;
+    bool keyHiddenObject = false;
+    bool dialogue = false;
+};
 
 class HoScriptContextSeam {
 public:
@@ -44,12 +69,57 @@ public:
     virtual void clearReferenceLinks(HoScene* scene);
     // Takes closure out of the scene's list of closures of its tasks.
     virtual void forgetClosure(HoScene* scene, HoScriptClosure* closure);
+    // Enters closure in the scene's list of closures of its tasks (lazy
+    // loading: the scene runs them when it is unloaded).
+    virtual void rememberClosure(HoScene* scene, HoScriptClosure* closure);
+    // The scene's folder, local name and kind; false when unknown.
+    virtual bool sceneScriptInfo(HoScene* scene, HoSceneScriptInfo& info);
+    // The scene's parent scene, or null at the root.
+    virtual HoScene* parentScene(HoScene* scene);
+    // The scene's element or group of that name (a registered scene that is
+    // not loaded is loaded first), or null.
+    virtual ESceneElement* findElement(HoScene* scene, const char* name);
+    virtual ESceneGroup* findGroup(HoScene* scene, const char* name);
+    // The inventory item of that name as the scene sees it, or null.
+    virtual HoInventoryItem* findInventoryItem(HoScene* scene, const char* name);
+    // Marks every member of the group referenced (it stays loaded).
+    virtual void markGroupReferenced(ESceneGroup* group);
+    // Sets the scene's changed-for-saving flag.
+    virtual void markSceneChanged(HoScene* scene);
+    // The scene's list of pending links to functions of an unloaded scene
+    // tree (records made with new, owned by the list), or null.
+    virtual EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene);
+    // Records that slot holds the profile variable name ("#&..."), so that
+    // selecting another profile rebinds it.
+    virtual void recordProfileReference(HoScene* scene, const char* name, EValue* slot);
+    // The per-tick preparation an interactive hidden-object scene runs once
+    // after its scripts are initialised.
+    virtual void prepareInteractiveScene(HoScene* scene);
+    // Lazy loading: whether the scene waits to be loaded on first use, and
+    // loading it (with its whole tree; relinks function references).
+    virtual bool needsLoading(HoScene* scene);
+    virtual void loadScene(HoScene* scene);
 
     // The content.
     // The content's scene whose global name is name, or null.
     virtual HoScene* findScene(HoContent* content, const char* name);
     // The content's global scene (the game script), or null.
     virtual HoScene* globalScene(HoContent* content);
+    // Every loaded scene of the content, in registry order.
+    virtual void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes);
+    // The value of key in the engine's settings ("data/game.cfg"), or null.
+    virtual const HoConfigurationValue* gameSetting(HoContent* content, const char* key);
+    // The persistent variable name of profile slot (1 to 10), found or made;
+    // null for a slot that does not exist.
+    virtual HoScriptVariable* profileVariable(HoContent* content, int slot, const char* name);
+    // Asks for the scenes changed since the last save to be saved once the
+    // content is idle (lazy loading).
+    virtual void requestLazySave(HoContent* content);
+
+    // Files.
+    // Reads a script file whole (archives first, then the data folder);
+    // false when it cannot be read.
+    virtual bool readScriptFile(const char* path, std::string& text);
 
     // Sounds.
     // True when the engine loads sounds when they play rather than with
@@ -64,12 +134,30 @@ public:
     // One reference less (never below 0); at 0 the sound is unloaded and
     // stops playing.
     virtual void releaseSound(HoSound* sound);
+    // The sound of a resource path (flag characters allowed), found or made
+    // in the resource cache without loading it; null without a cache.
+    virtual HoSound* getSound(const char* path);
+    // The numbered variants of a composite sound (0 for a plain sound).
+    virtual int soundVariantCount(HoSound* sound);
+    virtual HoSound* soundVariant(HoSound* sound, int index);
+    // The variant index chosen last time for the sound (-1 before the first).
+    virtual int lastSoundVariant(HoSound* sound);
+    virtual void setLastSoundVariant(HoSound* sound, int index);
 
     // The installed implementation, or the default one that knows nothing.
-    static HoScriptContextSeam& current();
+    // Inline: commands ask for it on every run.
+    static HoScriptContextSeam& current()
+    {
+        HoScriptContextSeam* installed = installed_.load(std::memory_order_acquire);
+        return installed != nullptr ? *installed : knowsNothing();
+    }
     // Installs seam (null restores the default) and returns the previous
     // installation (null when it was the default).
     static HoScriptContextSeam* install(HoScriptContextSeam* seam);
+
+private:
+    static HoScriptContextSeam& knowsNothing();
+    static std::atomic<HoScriptContextSeam*> installed_;
 };
 
 // Installs a seam for a scope (tests) and restores the previous one.

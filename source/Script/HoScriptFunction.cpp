@@ -5,6 +5,8 @@
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
+#include <string>
+
 void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedName)
 {
     scene = owner != nullptr ? owner->scene : nullptr;
@@ -31,19 +33,36 @@ EValue* HoScriptFunction::getProperty(const char* internedName)
     return nullptr;
 }
 
+namespace {
+
+// Script functions may call each other (and themselves) without end; the
+// calls nested on this thread are counted so such a script stops with an
+// error instead of exhausting the stack.
+thread_local int gCallDepth = 0;
+
+} // namespace
+
 void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
 {
+    if (gCallDepth >= kMaxCallDepth) {
+        if (context != nullptr)
+            context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
+        return;
+    }
     HoContent* content = context != nullptr ? context->content : nullptr;
     HoScriptTask* previousTask = content != nullptr ? content->currentTask() : nullptr;
     if (owningTask != nullptr && context != nullptr)
         context->setCurrentTask(owningTask);
 
+    ++gCallDepth;
     if (funCommand != nullptr)
         runBody(resetLocals);
     else if (native != nullptr)
         native(nativeUser != nullptr ? nativeUser : static_cast<void*>(context), command);
+    --gCallDepth;
 
-    if (content != nullptr)
+    // Only a change needs undoing ("#@" and "#$" follow the current task).
+    if (content != nullptr && (owningTask != nullptr || content->currentTask() != previousTask))
         context->setCurrentTask(previousTask);
 }
 
@@ -52,7 +71,7 @@ void HoScriptFunction::callWithArgument(const EValue* argument)
     if (funCommand == nullptr || context == nullptr)
         return;
     HoScriptParameter* formal = funCommand->parameter(1);
-    EValue* slot = formal != nullptr && !formal->isNone() ? context->resolveValue(formal, true) : nullptr;
+    EValue* slot = formal != nullptr && !formal->isNone() ? context->write(formal) : nullptr;
     EValue saved;
     if (slot != nullptr) {
         saved = *slot;
@@ -63,9 +82,8 @@ void HoScriptFunction::callWithArgument(const EValue* argument)
         *slot = saved;
 }
 
-void HoScriptFunction::runBody(bool)
+void HoScriptFunction::runBody(bool resetLocals)
 {
-    // The body (slot 9, a `B` block) runs through the executor's block
-    // runner, as the current special block; without the executor a declared
-    // body has no commands to run.
+    if (context != nullptr)
+        funCommand->runBlockParameter(context, 9, resetLocals);
 }

@@ -26,6 +26,10 @@ using HoScriptNativeFunction = void (*)(void* userOrContext, HoScriptCommand* co
 
 class HoScriptFunction {
 public:
+    // Calls nested deeper than this (on one thread) are refused with an
+    // error: a function that calls itself without end stops there.
+    static constexpr int kMaxCallDepth = 256;
+
     HoScriptFunction() = default;
     virtual ~HoScriptFunction() = default;
     HoScriptFunction(const HoScriptFunction&) = delete;

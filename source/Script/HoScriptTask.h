@@ -22,7 +22,9 @@
 #include "Script/EValue.h"
 
 class ESceneElement;
+class HoSaveStream;
 class HoScene;
+class HoXmlArchive;
 class HoScriptClosure;
 class HoScriptCommand;
 class HoScriptContext;
@@ -71,6 +73,16 @@ public:
     // "is_completed" and "scene" (the script's "#scene" value); null for any
     // other name (property reads then fall back to the property list).
     EValue* getProperty(const char* internedName);
+
+    // Writes or reads the task's saved state at the archive's cursor (the
+    // task's node): its state, "is_completed", "is_enabled", the state of
+    // every subtask by element, and its properties. Returns true.
+    // A temporarily disabled task is saved enabled; reading sets the state
+    // directly and drops the temporary mark.
+    bool serializeXml(HoXmlArchive& archive);
+    // The same in the binary stream, gated by the stream's version (no
+    // properties there). False when the stream fails.
+    bool serializeBinary(HoSaveStream& stream);
 
     // The text of the "name" value (a subtask made by linking is named
     // "<task>_<element>" there while its own name stays empty).

@@ -9,9 +9,14 @@
 #include "Script/EValue.h"
 
 class HoScriptContext;
+class HoSaveStream;
 
 class HoScriptVariable {
 public:
+    // Writes or reads the variable's value (from stream version 10 on);
+    // false when the stream fails.
+    bool serializeBinary(HoSaveStream& stream);
+
     const char* name = nullptr;         // interned, sigil included ("$door", "##coins")
     EValue* value = nullptr;            // a value of the scene's pool, or the value bound at creation
     bool saved = false;                 // written with the scene's state: set for script-made variables,

@@ -1,28 +1,326 @@
 // Flow and maths: blocks, conditions, loops, calls, arithmetic, timed blocks.
 //
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
+// The commands of this family that are still empty get their behaviour as
+// the systems they drive are built.
+#include "Script/Commands/HoFlowRoutines.h"
+
+#include "Core/HoMessages.h"
+#include "Gameplay/HoContent.h"
+#include "Script/EValueText.h"
+#include "Script/HoScriptClosure.h"
 #include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptReferenceLink.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// --- Shared routines -------------------------------------------------------------
+
+int roundHalfAway(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    double rounded = x > 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+    if (rounded >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(rounded);
+}
+
+float numberParameter(HoScriptContext* context, HoScriptCommand* command, int slot, float fallback)
+{
+    EValue* value = context->read(command->parameter(slot));
+    return value != nullptr && value->type == vtNumber ? value->number : fallback;
+}
+
+bool compareValues(const EValue* left, const EValue* right, const char* op)
+{
+    if (op == nullptr)
+        op = "";
+    bool leftNumber = left != nullptr && left->type == vtNumber;
+    bool rightNumber = right != nullptr && right->type == vtNumber;
+    if (leftNumber || rightNumber) {
+        float a = leftNumber ? left->number : 0.0f;
+        float b = rightNumber ? right->number : 0.0f;
+        bool equal = std::fabs(a - b) <= 0.0001f;
+        switch (op[0]) {
+        case '=':
+            return equal;
+        case '<':
+            if (op[1] == '\0')
+                return !equal && a < b;
+            if (op[1] == '=')
+                return equal || a < b;
+            if (op[1] == '>')
+                return !equal;
+            return false;
+        case '>':
+            if (op[1] == '\0')
+                return !equal && a > b;
+            if (op[1] == '=')
+                return equal || a > b;
+            return false;
+        default:
+            return false;
+        }
+    }
+    bool leftText = left != nullptr && left->type == vtText;
+    bool rightText = right != nullptr && right->type == vtText;
+    if (leftText || rightText) {
+        const char* a = leftText && left->text != nullptr ? left->text : "";
+        const char* b = rightText && right->text != nullptr ? right->text : "";
+        bool same = std::strcmp(a, b) == 0;
+        return op[0] == '=' ? same : !same;
+    }
+    bool leftNone = left == nullptr || left->type == vtNone;
+    bool rightNone = right == nullptr || right->type == vtNone;
+    if (leftNone || rightNone) {
+        if (op[0] == '<' && op[1] == '>')
+            return !(leftNone && rightNone);
+        if (op[0] == '=')
+            return leftNone && rightNone;
+    }
+    uint64_t a = left != nullptr ? left->bits : 0;
+    uint64_t b = right != nullptr ? right->bits : 0;
+    return op[0] == '=' ? a == b : a != b;
+}
+
+std::string formatParameters(HoScriptContext* context, HoScriptCommand* command, int first, int last, bool separate)
+{
+    std::string text;
+    for (int slot = first; slot <= last; ++slot) {
+        HoScriptParameter* parameter = command->parameter(slot);
+        if (parameter == nullptr || parameter->isNone())
+            continue;
+        EValue* value = context->read(parameter);
+        if (value == nullptr)
+            continue;
+        if (separate && slot != first)
+            text += ' ';
+        appendValueText(*value, text);
+        if (text.size() > kMaxFormattedText)
+            break;
+    }
+    if (text.size() > kMaxFormattedText) {
+        size_t end = kMaxFormattedText;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
+    return text;
+}
+
+void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptFunction* function)
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    HoContent* content = context->content;
+    if (content != nullptr && content->lazyLoad() && function->scene != context->scene &&
+        seam.needsLoading(function->scene))
+        seam.loadScene(function->scene);
+
+    if (function->native != nullptr) {
+        function->call(true, command);
+        return;
+    }
+    HoScriptCommand* declaration = function->funCommand;
+    if (declaration == nullptr || function->context == nullptr)
+        return;
+
+    // Every argument is read before anything changes, so an argument may
+    // name the function's own formals. The copies are made only for the
+    // slots given (calls are frequent; eight values cleared each time show).
+    constexpr int kArguments = 8;
+    union Copy {
+        Copy() {}
+        EValue value;
+    };
+    Copy arguments[kArguments];
+    unsigned given = 0;
+    for (int k = 0; k < kArguments; ++k) {
+        HoScriptParameter* slot = command->parameter(k + 1);
+        if (slot == nullptr || slot->isNone())
+            continue;
+        EValue* value = context->read(slot);
+        if (value == nullptr || value->isNone())
+            continue;
+        arguments[k].value = *value;
+        given |= 1u << k;
+    }
+    HoScriptParameter* bodySlot = declaration->parameter(9);
+    if (HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr)
+        body->clearLocals();
+
+    Copy saved[kArguments];
+    EValue* formals[kArguments];
+    unsigned assigned = 0;
+    for (int k = 0; k < kArguments; ++k) {
+        if ((given & (1u << k)) == 0)
+            continue;
+        HoScriptParameter* formal = declaration->parameter(k + 1);
+        EValue* target = formal != nullptr && !formal->isNone() ? function->context->write(formal) : nullptr;
+        if (target == nullptr)
+            continue;
+        saved[k].value = *target;
+        *target = arguments[k].value;
+        formals[k] = target;
+        assigned |= 1u << k;
+    }
+    function->call(false, command);
+    for (int k = 0; k < kArguments; ++k) {
+        if ((assigned & (1u << k)) != 0)
+            *formals[k] = saved[k].value;
+    }
+}
+
+void scheduleAfter(HoScriptContext* context, HoScriptCommand* command, bool nonBlocking)
+{
+    if (HoScriptClosure* closure = command->makeClosure(context, 1, nonBlocking)) {
+        closure->countdown = secondsToTicks(numberParameter(context, command, 0, 0.0f));
+        context->timedClosures.add(closure);
+    }
+    if (!nonBlocking && context->content != nullptr)
+        context->content->addBlockingWait();
+}
+
+namespace {
+
+// Stores a number into the target of slot 0 and marks the scene changed.
+void storeArithmetic(HoScriptContext* context, EValue* target, float result)
+{
+    target->setNumber(result);
+    HoScriptContextSeam::current().markSceneChanged(context->scene);
+}
+
+template <typename Operation>
+void arithmetic(HoScriptContext* context, HoScriptCommand* command, float operandFallback, Operation operation)
+{
+    EValue* target = context->write(command->parameter(0));
+    if (target == nullptr)
+        return;
+    float current = target->type == vtNumber ? target->number : 0.0f;
+    storeArithmetic(context, target, operation(current, numberParameter(context, command, 1, operandFallback)));
+}
+
+} // namespace
+
+// --- Commands ----------------------------------------------------------------------
 
 // The parser loads an included file in place and never stores the command,
 // so there is nothing left to do when it runs.
 void cmdInclude(HoScriptContext*, HoScriptCommand*) {}
 
-void cmdDo(HoScriptContext*, HoScriptCommand*) {}
-void cmdIf(HoScriptContext*, HoScriptCommand*) {}
+void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlockParameter(context, 0, true); }
+
+void cmdIf(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* op = context->read(command->parameter(1));
+    bool holds = compareValues(context->read(command->parameter(0)), context->read(command->parameter(2)),
+                               op != nullptr ? op->getText() : nullptr);
+    command->runBlockParameter(context, holds ? 3 : 5, false);
+}
+
+void cmdFor(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* variable = context->write(command->parameter(0));
+    if (variable == nullptr)
+        return;
+    EValue saved = *variable;
+    long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
+    long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
+    long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
+    // The body is a `b` block: it runs in the current special block.
+    HoScriptParameter* bodySlot = command->parameter(4);
+    HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    if (step > 0) {
+        for (long long i = first; i <= last; i += step) {
+            variable->setNumber(static_cast<float>(i));
+            if (body != nullptr)
+                body->run(context);
+        }
+    } else if (step < 0) {
+        for (long long i = first; i >= last; i += step) {
+            variable->setNumber(static_cast<float>(i));
+            if (body != nullptr)
+                body->run(context);
+        }
+    }
+    *variable = saved;
+}
+
+void cmdCall(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoScriptParameter* slot = command->parameter(0);
+    EValue* value = context->read(slot);
+    if (HoScriptFunction* function = value != nullptr ? value->getFunction() : nullptr) {
+        callScriptFunction(context, command, function);
+        return;
+    }
+    // A number here is the placeholder left when the function's scene tree
+    // was unloaded: load that scene, which puts the function back.
+    HoContent* content = context->content;
+    if (content == nullptr || !content->lazyLoad() || slot == nullptr || !slot->isNumber())
+        return;
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    EArray<HoScriptReferenceLink*>* links = seam.referenceLinks(context->scene);
+    if (links == nullptr)
+        return;
+    for (HoScriptReferenceLink* link : *links) {
+        if (link == nullptr || link->slot == nullptr || !link->slot->isNumber() || link->slot->number != slot->number)
+            continue;
+        seam.loadScene(link->scene);
+        value = context->read(slot);
+        if (HoScriptFunction* function = value != nullptr ? value->getFunction() : nullptr)
+            callScriptFunction(context, command, function);
+        return;
+    }
+}
+
+void cmdSet(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* target = context->write(command->parameter(0));
+    if (target == nullptr)
+        return;
+    target->assign(context->read(command->parameter(1)));
+}
+
+void cmdAdd(HoScriptContext* context, HoScriptCommand* command)
+{
+    arithmetic(context, command, 0.0f, [](float a, float b) { return a + b; });
+}
+
+void cmdSub(HoScriptContext* context, HoScriptCommand* command)
+{
+    arithmetic(context, command, 0.0f, [](float a, float b) { return a - b; });
+}
+
+void cmdMul(HoScriptContext* context, HoScriptCommand* command)
+{
+    arithmetic(context, command, 0.0f, [](float a, float b) { return a * b; });
+}
+
+void cmdDiv(HoScriptContext* context, HoScriptCommand* command)
+{
+    arithmetic(context, command, 1.0f, [](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
+}
+
+void cmdPrint(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoMessages::report(formatParameters(context, command, 0, 7, true).c_str());
+}
+
+void cmdAfter(HoScriptContext* context, HoScriptCommand* command) { scheduleAfter(context, command, false); }
+void cmdAfterFx(HoScriptContext* context, HoScriptCommand* command) { scheduleAfter(context, command, true); }
+
 void cmdWhile(HoScriptContext*, HoScriptCommand*) {}
-void cmdFor(HoScriptContext*, HoScriptCommand*) {}
 void cmdForEach(HoScriptContext*, HoScriptCommand*) {}
 void cmdIf2(HoScriptContext*, HoScriptCommand*) {}
 void cmdIf3(HoScriptContext*, HoScriptCommand*) {}
 void cmdIf4(HoScriptContext*, HoScriptCommand*) {}
-void cmdCall(HoScriptContext*, HoScriptCommand*) {}
 void cmdAbs(HoScriptContext*, HoScriptCommand*) {}
-void cmdSet(HoScriptContext*, HoScriptCommand*) {}
-void cmdAdd(HoScriptContext*, HoScriptCommand*) {}
-void cmdSub(HoScriptContext*, HoScriptCommand*) {}
-void cmdMul(HoScriptContext*, HoScriptCommand*) {}
-void cmdDiv(HoScriptContext*, HoScriptCommand*) {}
 void cmdSqrt(HoScriptContext*, HoScriptCommand*) {}
 void cmdPow(HoScriptContext*, HoScriptCommand*) {}
 void cmdSin(HoScriptContext*, HoScriptCommand*) {}
@@ -37,9 +335,6 @@ void cmdMath(HoScriptContext*, HoScriptCommand*) {}
 void cmdModulo(HoScriptContext*, HoScriptCommand*) {}
 void cmdShuffleArray(HoScriptContext*, HoScriptCommand*) {}
 void cmdShuffleArrayA(HoScriptContext*, HoScriptCommand*) {}
-void cmdPrint(HoScriptContext*, HoScriptCommand*) {}
-void cmdAfter(HoScriptContext*, HoScriptCommand*) {}
-void cmdAfterFx(HoScriptContext*, HoScriptCommand*) {}
 
 // Debugging aids of the script tools: accepted and ignored at run time.
 void cmdCallStack(HoScriptContext*, HoScriptCommand*) {}
