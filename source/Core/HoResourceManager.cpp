@@ -2,6 +2,7 @@
 
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoSound.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +53,24 @@ void HoResourceManager::setWindowHooks(WindowHooks hooks)
     std::lock_guard guard(lock_);
     hooks_ = std::move(hooks);
     mainThread_ = std::this_thread::get_id();
+}
+
+void HoResourceManager::setSoundHooks(SoundHooks hooks)
+{
+    std::lock_guard guard(lock_);
+    soundHooks_ = std::move(hooks);
+}
+
+bool HoResourceManager::currentSoundMix(HoSoundMix& mix) const
+{
+    std::lock_guard guard(lock_);
+    return soundHooks_.currentMix && soundHooks_.currentMix(mix);
+}
+
+bool HoResourceManager::runtimeSoundLoading() const
+{
+    std::lock_guard guard(lock_);
+    return soundHooks_.runtimeSoundLoading && soundHooks_.runtimeSoundLoading();
 }
 
 void HoResourceManager::kindClassMismatch(int kind, const std::type_info& pooled, const std::type_info& asked)
@@ -105,6 +124,16 @@ HoConfiguration* HoResourceManager::getConfiguration(const char* path, bool acqu
     if (acquireIt)
         acquire(configuration);
     return configuration;
+}
+
+HoSound* HoResourceManager::getSound(const char* name, bool acquireIt)
+{
+    // The name is read before the record is hashed, so a thread that finds
+    // the record always finds it complete.
+    HoSound* sound = getOrCreate<HoSound>(name, 0, [this](HoSound* made) { made->parseName(*this); });
+    if (acquireIt)
+        acquire(sound);
+    return sound;
 }
 
 const char* HoResourceManager::storeString(const char* text)
@@ -203,4 +232,51 @@ HoResource* HoResourceManager::firstResource() const
 {
     std::lock_guard guard(lock_);
     return first_;
+}
+
+namespace {
+
+// Whether the release pass leaves a listed sound alone.
+bool keepsPlaying(HoSound* sound, bool onPlayingList)
+{
+    if (onPlayingList && sound->loops() && !sound->isMusic())
+        return true;
+    return sound->isPlaying() || !sound->releaseMark();
+}
+
+} // namespace
+
+void HoResourceManager::releaseFinishedSounds()
+{
+    std::lock_guard guard(lock_);
+    if (!runtimeSoundLoading())
+        return;
+    for (EArray<HoSound*, 0>* list : {&playingSounds_, &commandSounds_}) {
+        const bool onPlayingList = list == &playingSounds_;
+        for (int i = 0; i < list->size();) {
+            HoSound* sound = (*list)[i];
+            if (keepsPlaying(sound, onPlayingList)) {
+                ++i;
+                continue;
+            }
+            sound->setReleaseMark(false);
+            release(sound);
+            list->takeAt(i);
+        }
+    }
+}
+
+void HoResourceManager::updateSoundVolumes()
+{
+    std::lock_guard guard(lock_);
+    for (HoSound* sound : commandSounds_)
+        sound->refreshVolume();
+}
+
+void HoResourceManager::stopAllSounds()
+{
+    std::lock_guard guard(lock_);
+    for (HoSound* sound : commandSounds_)
+        sound->stop();
+    commandSounds_.clear();
 }

@@ -49,6 +49,7 @@
 class Strova;
 class HoConfiguration;
 class HoSound;
+struct HoSoundMix;
 
 class HoResourceManager {
 public:
@@ -112,6 +113,21 @@ public:
     // threads only sleep while they wait.
     void setWindowHooks(WindowHooks hooks);
 
+    // What the sounds read of the running game (HoSound.h), called on the
+    // main thread. currentMix fills the mix of the current content and
+    // returns false when no content runs (then sounds neither play nor
+    // change volume); runtimeSoundLoading is the game description's
+    // "RuntimeSoundLoading" switch. Empty hooks mean no content and no
+    // run-time loading.
+    struct SoundHooks {
+        std::function<bool(HoSoundMix&)> currentMix;
+        std::function<bool()> runtimeSoundLoading;
+    };
+    void setSoundHooks(SoundHooks hooks);
+    // The current content's mix; false when no content runs.
+    bool currentSoundMix(HoSoundMix& mix) const;
+    bool runtimeSoundLoading() const;
+
     // --- look-up and get-or-create -------------------------------------------
 
     // The newest record of the name, whatever its kind; null when none.
@@ -149,6 +165,10 @@ public:
 
     // The configuration of path (kind 5), acquired at once when acquire is set.
     HoConfiguration* getConfiguration(const char* path, bool acquire);
+    // The sound of name (kind 3), flag characters included; a new record
+    // reads its name (HoSound::parseName) before it is hashed. Acquired at
+    // once when acquire is set.
+    HoSound* getSound(const char* name, bool acquire);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.
@@ -177,6 +197,18 @@ public:
     // file time differs, mode 2 always), then held atlas textures and fonts.
     void reloadChangedFiles();
 
+    // Main thread, each call once per tick at most. Only while the
+    // "RuntimeSoundLoading" switch is on: every sound of playingSounds, then
+    // of commandSounds, that carries its release mark and is not playing
+    // (nor, on playingSounds, a looping sound that is not music) loses the
+    // mark, is released and leaves its list.
+    void releaseFinishedSounds();
+    // Applies every command sound's requested volume again by the volume
+    // rule (after the player changed an option).
+    void updateSoundVolumes();
+    // Stops every command sound and empties the list; counts stay.
+    void stopAllSounds();
+
     // --- inspection ------------------------------------------------------------
 
     int count() const;
@@ -186,7 +218,8 @@ public:
     HoConfiguration* volumes() const { return volumes_; }
 
     // Sounds started by the script command sound, and one-shot sounds that
-    // HoSound::play started. The sound system fills and drains them.
+    // HoSound::play started. A sound stays listed after it stops, until the
+    // release pass or stopAllSounds takes it out. Main thread only.
     EArray<HoSound*, 0>& commandSounds() { return commandSounds_; }
     EArray<HoSound*, 0>& playingSounds() { return playingSounds_; }
 
@@ -240,5 +273,6 @@ private:
     EArray<HoSound*, 0> commandSounds_;
     EArray<HoSound*, 0> playingSounds_;
     WindowHooks hooks_;
+    SoundHooks soundHooks_;
     std::thread::id mainThread_;
 };

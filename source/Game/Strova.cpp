@@ -3,6 +3,7 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
+#include "Game/HoEngineSounds.h"
 #include "Game/HoGame.h"
 #include "Gameplay/HoContent.h"
 #include "Script/HoCommandTable.h"
@@ -11,7 +12,11 @@ namespace {
 Strova* g_engine = nullptr;
 }
 
-Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this)) { g_engine = this; }
+Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this))
+{
+    g_engine = this;
+    connectEngineSounds(*this);
+}
 
 Strova::~Strova()
 {
