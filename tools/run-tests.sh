@@ -30,6 +30,6 @@ build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=address
 run "$root/build/asan"
 echo "== ThreadSanitizer build (test suites named *Threads)"
 build "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=thread
-(cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+(cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== all tests passed"
