@@ -163,7 +163,9 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
 
     int clientWidth = gameWidth_ > 0 ? gameWidth_ : width;
     int clientHeight = gameHeight_ > 0 ? gameHeight_ : height;
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI
+    // Shown only once drawing is set up, so no blank window stands on the
+    // screen while the GL driver starts.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI
                    | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Window* sdlWindow =
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
@@ -195,6 +197,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
     updateSurface();
     applyTransform();
     KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
+    SDL_ShowWindow(sdlWindow);
     SDL_StartTextInput();
     KSystem::log("Window: opened %dx%d over a %dx%d screen (%s)", clientWidth, clientHeight, width, height,
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <memory>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct Rgba {
     int r = 0, g = 0, b = 0, a = 0;
@@ -30,12 +36,36 @@ inline ::testing::AssertionResult colourNear(const Rgba& actual, const Rgba& exp
     return ::testing::AssertionSuccess();
 }
 
+// Mesa unloads its driver when the window's context goes, before the leak
+// checker runs at exit; the driver's own allocations would then be reported
+// as leaks of an unknown module. Pinning the loaded driver keeps it named,
+// so the checker's suppressions for it apply. Call with a window open.
+inline void keepGraphicsDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 class KDrawingTest : public ::testing::Test {
 protected:
     static constexpr int kSize = 128;
     static inline std::unique_ptr<KWindow> window;
 
-    static void SetUpTestSuite() { window = KWindow::create("Strova drawing test", kSize, kSize, false); }
+    static void SetUpTestSuite()
+    {
+        window = KWindow::create("Strova drawing test", kSize, kSize, false);
+        keepGraphicsDriverLoaded();
+    }
+
     static void TearDownTestSuite() { window.reset(); }
 
     void SetUp() override
