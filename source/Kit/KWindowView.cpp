@@ -70,10 +70,8 @@ void KWindow::setWorldView(float x, float y, float rotation, float zoom, bool cl
         return;
     updateSurface();
     applyTransform();
-    if (clear) {
+    if (clear)
         KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
-        KGL::clearStencil();
-    }
 }
 
 void KWindow::applyTransform()

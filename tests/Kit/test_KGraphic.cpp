@@ -113,6 +113,31 @@ TEST_F(KGraphicDrawing, BlendFactorsGiveTheExpectedColour)
     EXPECT_TRUE(colourNear(pixel(10, 10), {64, 64, 64, 255}));
 }
 
+TEST_F(KGraphicDrawing, TextureQualityAndWrap)
+{
+    // Black and white side by side, stretched over 40 units.
+    const uint8_t pixels[] = {0, 0, 0, 255, 255, 255, 255, 255};
+    KGraphic picture;
+    ASSERT_TRUE(picture.makePictureFromPixels(pixels, 2, 1, false, true));
+    picture.blitRect(0, 0, 2, 1, 0, 0, 40, 10);
+    EXPECT_TRUE(colourNear(pixel(18, 5), kBlack)) << "sharp edge";
+    EXPECT_TRUE(colourNear(pixel(22, 5), kWhite));
+    picture.setTextureQuality(true);
+    picture.blitRect(0, 0, 2, 1, 0, 20, 40, 30);
+    EXPECT_GT(pixel(18, 25)[0], 60) << "blended across the middle";
+    EXPECT_LT(pixel(18, 25)[0], 200);
+
+    // Twice the picture's width: clamped, the right half repeats the edge;
+    // wrapped, the picture comes again.
+    picture.setTextureQuality(false);
+    picture.blitRect(0, 0, 4, 1, 0, 40, 40, 50);
+    EXPECT_TRUE(colourNear(pixel(25, 45), kWhite));
+    picture.setTextureWrap(K_WRAP_REPEAT);
+    picture.blitRect(0, 0, 4, 1, 0, 60, 40, 70);
+    EXPECT_TRUE(colourNear(pixel(25, 65), kBlack));
+    EXPECT_TRUE(colourNear(pixel(35, 65), kWhite));
+}
+
 TEST_F(KGraphicDrawing, ClipRectangleCutsAndIgnoresTheView)
 {
     KGraphic white;
