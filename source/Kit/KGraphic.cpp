@@ -150,6 +150,7 @@ unsigned KGraphic::texture()
             int maximum = KGL::maxTextureSize();
             if (width_ > maximum || height_ > maximum) {
                 KSystem::log("Picture: a %d x %d render target exceeds the largest texture (%d)", width_, height_, maximum);
+                freePicture();
                 return 0;
             }
             generation_ = KGL::generation();
@@ -167,7 +168,7 @@ unsigned KGraphic::texture()
             glBindFramebuffer(GL_FRAMEBUFFER, KGL::currentSurface().framebuffer);
             if (status != GL_FRAMEBUFFER_COMPLETE) {
                 KSystem::log("Picture: render target %d x %d is not usable (0x%x)", width_, height_, status);
-                release();
+                freePicture();
                 return 0;
             }
             targetPending_ = false;

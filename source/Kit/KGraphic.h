@@ -83,7 +83,8 @@ public:
     float getWidth() const { return float(width_); }
     float getHeight() const { return float(height_); }
     bool hasAlpha() const { return hasAlpha_; }
-    // The decoded image of a picture loaded with K_PICTURE_KEEP_IMAGE, else null.
+    // The decoded image of a picture loaded with K_PICTURE_KEEP_IMAGE, else
+    // null. DDS pages may be in it DXT-compressed (KImageHandler::decompress).
     const KImageRecord* getImage() const { return image_.get(); }
 
     // Reads the picture's pixels back (RGBA, top row first).
