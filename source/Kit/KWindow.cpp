@@ -1,10 +1,12 @@
 #include "Kit/KWindow.h"
 
 #include "Kit/Base/KSystem.h"
+#include "Kit/KGLRenderer.h"
 #include "Kit/KInput.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <cmath>
 #include <thread>
 
 struct KWindow::Native {
@@ -49,54 +51,210 @@ uint32_t firstCodePoint(const char* text, const char** next)
 
 } // namespace
 
+namespace {
+int g_fakeDesktopWidth = 0;
+int g_fakeDesktopHeight = 0;
+int g_fakeMaxTextureSize = 0;
+
+bool startVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        KSystem::log("Window: cannot start the video system: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+SDL_Rect usableDesktop()
+{
+    SDL_Rect area {0, 0, g_fakeDesktopWidth, g_fakeDesktopHeight};
+    if (g_fakeDesktopWidth > 0 && g_fakeDesktopHeight > 0)
+        return area;
+    area = {0, 0, 0, 0};
+    if (startVideo() && SDL_GetDisplayUsableBounds(0, &area) != 0)
+        area = {0, 0, 0, 0};
+    return area;
+}
+} // namespace
+
+KWindow::KWindow() = default;
+
 std::unique_ptr<KWindow> KWindow::create(const char* title, int width, int height, bool fullScreen)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        KSystem::log("Window: cannot start the video system: %s", SDL_GetError());
+    auto window = std::make_unique<KWindow>();
+    window->setGameSize(width, height);
+    if (!window->createGameWindow(width, height, 32, !fullScreen, title))
         return nullptr;
+    return window;
+}
+
+int KWindow::getDesktopWidth()
+{
+    if (g_fakeDesktopWidth > 0)
+        return g_fakeDesktopWidth;
+    SDL_DisplayMode mode {};
+    return startVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 0;
+}
+
+int KWindow::getDesktopHeight()
+{
+    if (g_fakeDesktopHeight > 0)
+        return g_fakeDesktopHeight;
+    SDL_DisplayMode mode {};
+    return startVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+}
+
+bool KWindow::fitsOnScreen(int width, int height)
+{
+    SDL_Rect area = usableDesktop();
+    return width + kFrameWidth <= area.w && height + kFrameHeight <= area.h;
+}
+
+void KWindow::fakeDesktopSize(int width, int height)
+{
+    g_fakeDesktopWidth = width;
+    g_fakeDesktopHeight = height;
+}
+
+void KWindow::fakeMaxTextureSize(int size) { g_fakeMaxTextureSize = size; }
+
+int KWindow::getMaxTextureSize() const
+{
+    if (g_fakeMaxTextureSize > 0)
+        return g_fakeMaxTextureSize;
+    return native_ ? KGL::maxTextureSize() : 0;
+}
+
+void KWindow::setGameSize(int width, int height)
+{
+    gameWidth_ = width;
+    gameHeight_ = height;
+    if (native_ && !fullScreen_ && width > 0 && height > 0) {
+        SDL_SetWindowSize(native_->window, width, height);
+        updateSurface();
     }
+}
+
+void KWindow::setAspectCorrection(bool on)
+{
+    aspectCorrection_ = on;
+    if (native_)
+        updateSurface();
+}
+
+bool KWindow::createGameWindow(int width, int height, int, bool windowed, const char* title, int)
+{
+    if (native_) {
+        KSystem::log("Window: already open");
+        return false;
+    }
+    if (width < 1 || height < 1) {
+        KSystem::log("Window: no logical screen of %d x %d", width, height);
+        return false;
+    }
+    if (!startVideo())
+        return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int clientWidth = gameWidth_ > 0 ? gameWidth_ : width;
+    int clientHeight = gameHeight_ > 0 ? gameHeight_ : height;
+    // Shown only once drawing is set up, so no blank window stands on the
+    // screen while the GL driver starts.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI
+                   | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
     if (!sdlWindow) {
-        KSystem::log("Window: cannot open a %dx%d window: %s", width, height, SDL_GetError());
-        return nullptr;
+        KSystem::log("Window: cannot open a %dx%d window: %s", clientWidth, clientHeight, SDL_GetError());
+        return false;
     }
     SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
     if (!context) {
         KSystem::log("Window: no OpenGL 3.3 context: %s", SDL_GetError());
         SDL_DestroyWindow(sdlWindow);
-        return nullptr;
+        return false;
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
     SDL_GL_SetSwapInterval(1);
+    if (!KGL::attachContext()) {
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(sdlWindow);
+        return false;
+    }
 
-    std::unique_ptr<KWindow> window(new KWindow());
-    window->native_ = std::make_unique<Native>();
-    window->native_->window = sdlWindow;
-    window->native_->context = context;
-    window->width_ = width;
-    window->height_ = height;
-    window->lastFlip_ = std::chrono::steady_clock::now();
+    native_ = std::make_unique<Native>();
+    native_->window = sdlWindow;
+    native_->context = context;
+    width_ = width;
+    height_ = height;
+    fullScreen_ = !windowed;
+    lastFlip_ = std::chrono::steady_clock::now();
+    updateSurface();
+    applyTransform();
+    KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
+    SDL_ShowWindow(sdlWindow);
     SDL_StartTextInput();
-    KSystem::log("Window: opened %dx%d (%s)", width, height, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    return window;
+    KSystem::log("Window: opened %dx%d over a %dx%d screen (%s)", clientWidth, clientHeight, width, height,
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return true;
 }
 
 KWindow::~KWindow()
 {
     if (native_) {
+        KGL::detachContext();
         if (native_->context)
             SDL_GL_DeleteContext(native_->context);
         if (native_->window)
             SDL_DestroyWindow(native_->window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool KWindow::toggleFullScreen(bool fullScreen, int)
+{
+    if (!native_)
+        return false;
+    if (fullScreen == fullScreen_)
+        return true;
+    if (SDL_SetWindowFullscreen(native_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        KSystem::log("Window: cannot %s full screen: %s", fullScreen ? "enter" : "leave", SDL_GetError());
+        return false;
+    }
+    fullScreen_ = fullScreen;
+    if (!fullScreen && gameWidth_ > 0 && gameHeight_ > 0)
+        SDL_SetWindowSize(native_->window, gameWidth_, gameHeight_);
+    updateSurface();
+    return true;
+}
+
+void KWindow::updateSurface()
+{
+    if (!native_)
+        return;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(native_->window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(native_->window, &clientWidth_, &clientHeight_);
+    drawableScaleX_ = windowWidth > 0 ? float(clientWidth_) / windowWidth : 1.0f;
+    drawableScaleY_ = windowHeight > 0 ? float(clientHeight_) / windowHeight : 1.0f;
+    viewport_ = computeViewport(clientWidth_, clientHeight_, width_, height_, aspectCorrection_);
+
+    KGL::Surface surface;
+    surface.framebufferWidth = clientWidth_;
+    surface.framebufferHeight = clientHeight_;
+    surface.viewportX = viewport_.x;
+    surface.viewportY = clientHeight_ - viewport_.y - viewport_.height;
+    surface.viewportWidth = viewport_.width;
+    surface.viewportHeight = viewport_.height;
+    surface.logicalWidth = float(width_);
+    surface.logicalHeight = float(height_);
+    KGL::setWindowSurface(surface);
 }
 
 void KWindow::dispatch(const KEvent& event)
@@ -131,6 +289,9 @@ void KWindow::processMessages()
             break;
         case SDL_WINDOWEVENT:
             switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                updateSurface();
+                break;
             case SDL_WINDOWEVENT_CLOSE:
                 quitRequested_ = true;
                 break;
@@ -171,8 +332,12 @@ void KWindow::processMessages()
             event.type = K_EVENT_MOUSE_BUTTON;
             event.button = sdl.button.button == SDL_BUTTON_RIGHT ? 1 : sdl.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
             event.pressed = sdl.type == SDL_MOUSEBUTTONDOWN;
-            event.x = sdl.button.x;
-            event.y = sdl.button.y;
+            {
+                float x = float(sdl.button.x), y = float(sdl.button.y);
+                windowToLogical(x, y);
+                event.x = int(std::floor(x));
+                event.y = int(std::floor(y));
+            }
             dispatch(event);
             break;
         case SDL_KEYDOWN:
@@ -201,6 +366,9 @@ void KWindow::flipBackBuffer(bool waitForRetrace)
         event.type = K_EVENT_DEACTIVATED;
         dispatch(event);
     }
+    if (!native_)
+        return;
+    KGL::flushPendingBatch();
     SDL_GL_SwapWindow(native_->window);
 
     // Vsync may be absent (software GL, some drivers): hold to the limit ourselves.
@@ -217,17 +385,4 @@ void KWindow::flipBackBuffer(bool waitForRetrace)
 void KWindow::resetFrameTimer()
 {
     lastFlip_ = std::chrono::steady_clock::now();
-}
-
-void KWindow::setWorldView(float x, float y, float rotation, float zoom, bool clear)
-{
-    worldX_ = x;
-    worldY_ = y;
-    worldRotation_ = rotation;
-    worldZoom_ = zoom;
-    glViewport(0, 0, width_, height_);
-    if (clear) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
 }

@@ -1,27 +1,76 @@
-// KWindow: the game window, an SDL2 window with an OpenGL 3.3 core context.
+// KWindow: the game window, an SDL2 window with an OpenGL 3.3 core context,
+// and the frame's drawing state.
 //
-// Only the main thread creates the window and pumps its events. SDL events
-// become KEvents handed to the event callback; closing the window requests
-// the quit. Frames are presented with vsync where the driver gives it and are
-// never shown faster than the frame-rate limit (60 by default).
+// The game draws on a logical screen (the size given to createGameWindow);
+// the window shows it scaled into its client area, letterboxed when aspect
+// correction is on (the default) or stretched when it is off. Mouse
+// positions handed to the callback are in logical units.
+//
+// Only the main thread creates the window, pumps its events and draws. SDL
+// events become KEvents handed to the event callback; closing the window
+// requests the quit. Frames are presented with vsync where the driver gives
+// it and are never shown faster than the frame-rate limit (60 by default).
+//
+// Drawing state kept here: the clear colour, the world view (the camera:
+// translation, rotation and zoom about the screen centre), a transform stack
+// of up to kMaxTransformDepth entries applied inside the world view, the clip
+// rectangle and the stencil used by element crops.
 #pragma once
 
 #include "Kit/KEvent.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KWindow {
 public:
     using EventCallback = std::function<bool(const KEvent&)>;
 
-    // Opens a window of the given client size; null (with a log line) on failure.
-    static std::unique_ptr<KWindow> create(const char* title, int width, int height, bool fullScreen);
-    ~KWindow();
+    static constexpr int kMaxTransformDepth = 39;
+    // What a window frame adds around the client area, for fitsOnScreen.
+    static constexpr int kFrameWidth = 16;
+    static constexpr int kFrameHeight = 39;
 
+    KWindow();
+    ~KWindow();
     KWindow(const KWindow&) = delete;
     KWindow& operator=(const KWindow&) = delete;
+
+    // Opens a window whose logical screen and client size are both
+    // width x height; null (with a log line) on failure.
+    static std::unique_ptr<KWindow> create(const char* title, int width, int height, bool fullScreen);
+
+    // --- the desktop --------------------------------------------------------
+    static int getDesktopWidth();
+    static int getDesktopHeight();
+    // True when a window with a client area of width x height and its frame
+    // fits the desktop's usable area.
+    static bool fitsOnScreen(int width, int height);
+    // Tests: pretend the desktop has this size (0, 0 to stop pretending).
+    static void fakeDesktopSize(int width, int height);
+    // Tests: pretend the largest texture side is this (0 to stop pretending).
+    static void fakeMaxTextureSize(int size);
+    // The largest texture side of the window's GL device; 0 before the window exists.
+    int getMaxTextureSize() const;
+
+    // --- opening and display modes ------------------------------------------
+    // The client size used in windowed mode (the logical size until set).
+    void setGameSize(int width, int height);
+    void setAspectCorrection(bool on);
+    bool aspectCorrection() const { return aspectCorrection_; }
+    // Opens the window over a logical screen of width x height. depth and
+    // flags are accepted for the callers' sake; the colour depth is always 32.
+    bool createGameWindow(int width, int height, int depth, bool windowed, const char* title, int flags = 0);
+    // Switches to full screen (the desktop's size) or back to the windowed
+    // size; true on success or when already there.
+    bool toggleFullScreen(bool fullScreen, int flags = 0);
+    void leaveFullScreen() { toggleFullScreen(false); }
+    bool isFullScreen() const { return fullScreen_; }
+    // The system cursor is always used; kept for the callers' sake.
+    void setSoftwareCursor(bool) {}
 
     void setEventCallback(EventCallback callback) { callback_ = std::move(callback); }
 
@@ -38,13 +87,55 @@ public:
     void setMaxFrameRate(int framesPerSecond) { maxFrameRate_ = framesPerSecond; }
     void resetFrameTimer();
 
-    // Begins the frame's view: translation, rotation (degrees), zoom.
+    // --- the frame ------------------------------------------------------------
+    void setClearColor(float r, float g, float b, float a);
+    // Begins the frame's view: a logical point p is shown at
+    // centre + zoom * rotate(rotation, p - centre) + (x, -y), with centre the
+    // middle of the logical screen and positive rotations counter-clockwise.
+    // clear fills the logical screen with the clear colour (the letterbox
+    // bars black) and clears the stencil.
     void setWorldView(float x, float y, float rotation, float zoom, bool clear);
     float worldX() const { return worldX_; }
     float worldY() const { return worldY_; }
     float worldRotation() const { return worldRotation_; }
     float worldZoom() const { return worldZoom_; }
 
+    // The transform stack: each push applies inside the previous ones (so the
+    // last push acts first on drawn points); pop undoes the last push. Pushes
+    // beyond kMaxTransformDepth are counted but not applied, and their pops
+    // only uncount them, so pairs stay matched. Only rotation about z exists.
+    void pushTranslation(float x, float y, float z = 0);
+    void pushRotation(float angle, float axisX = 0, float axisY = 0, float axisZ = 1);
+    void pushScale(float sx, float sy, float sz = 1);
+    void popTransform();
+    int transformDepth() const { return int(transforms_.size()) + ignoredPushes_; }
+
+    // Limits drawing to a rectangle of the logical screen (or render target),
+    // untouched by the view and transforms.
+    void setClipRect(bool on, float x1, float y1, float x2, float y2);
+
+    // Element crops: beginStencilWrite clears the stencil and makes following
+    // draws mark it instead of drawing; beginStencilTest then draws only
+    // where it was marked; endStencil switches it off.
+    void beginStencilWrite();
+    void beginStencilTest();
+    void endStencil();
+
+    // Reads the back buffer (the whole client area, letterbox bars included)
+    // as RGBA, top row first. Call before flipBackBuffer.
+    bool captureBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+
+    // The logical screen's place in the client area, in pixels from the top left.
+    struct Viewport {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Viewport computeViewport(int clientWidth, int clientHeight, int logicalWidth, int logicalHeight,
+                                    bool aspectCorrection);
+    Viewport viewport() const { return viewport_; }
+    // A point of the client area (window pixels) in logical units.
+    void windowToLogical(float& x, float& y) const;
+
+    // The logical screen's size.
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -52,17 +143,34 @@ public:
     void injectEvent(const KEvent& event);
 
 private:
-    KWindow() = default;
     void dispatch(const KEvent& event);
+    void updateSurface();
+    struct Affine {
+        float m[6] = {1, 0, 0, 1, 0, 0};
+    };
+    void pushAffine(const Affine& local);
+    void applyTransform();
 
     struct Native;
     std::unique_ptr<Native> native_;
     EventCallback callback_;
     int width_ = 0;
     int height_ = 0;
+    int gameWidth_ = 0;
+    int gameHeight_ = 0;
+    bool aspectCorrection_ = true;
+    bool fullScreen_ = false;
+    Viewport viewport_;
+    int clientWidth_ = 0, clientHeight_ = 0; // drawable pixels
+    float drawableScaleX_ = 1, drawableScaleY_ = 1;
     bool foreground_ = true;
     bool quitRequested_ = false;
     int maxFrameRate_ = 60;
     std::chrono::steady_clock::time_point lastFlip_ {};
     float worldX_ = 0, worldY_ = 0, worldRotation_ = 0, worldZoom_ = 1;
+    float clearColour_[4] = {0, 0, 0, 1};
+    std::vector<Affine> transforms_;
+    int ignoredPushes_ = 0;
+    bool clipOn_ = false;
+    float clip_[4] = {};
 };

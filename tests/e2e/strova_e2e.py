@@ -36,7 +36,9 @@ def close_window(window_id):
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    # A busy server may drop requests of a connection that closes before it
+    # read them: wait until the event has been handled.
+    d.sync()
     d.close()
 
 

@@ -1,0 +1,166 @@
+#include "KDrawingFixture.h"
+
+#include "Kit/Base/KSystem.h"
+
+#include <array>
+#include <thread>
+
+namespace {
+
+TEST(KWindowLayout, TheLogicalScreenIsLetterboxedIntoTheClientArea)
+{
+    struct Case {
+        int clientWidth, clientHeight, logicalWidth, logicalHeight;
+        bool aspect;
+        KWindow::Viewport expected;
+    };
+    const Case cases[] = {
+        {1024, 768, 2048, 1536, true, {0, 0, 1024, 768}},
+        {1280, 1024, 2048, 1536, true, {0, 32, 1280, 960}},
+        {1920, 1080, 2048, 1536, true, {240, 0, 1440, 1080}},
+        {1000, 600, 2560, 1536, true, {0, 0, 1000, 600}},
+        {1920, 1080, 2048, 1536, false, {0, 0, 1920, 1080}},
+        {0, 0, 2048, 1536, true, {0, 0, 0, 0}},
+        {800, 600, 0, 0, true, {0, 0, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        KWindow::Viewport v =
+            KWindow::computeViewport(c.clientWidth, c.clientHeight, c.logicalWidth, c.logicalHeight, c.aspect);
+        EXPECT_EQ(v.x, c.expected.x) << c.clientWidth << "x" << c.clientHeight;
+        EXPECT_EQ(v.y, c.expected.y) << c.clientWidth << "x" << c.clientHeight;
+        EXPECT_EQ(v.width, c.expected.width) << c.clientWidth << "x" << c.clientHeight;
+        EXPECT_EQ(v.height, c.expected.height) << c.clientWidth << "x" << c.clientHeight;
+    }
+}
+
+TEST(KWindowLayout, FakedDesktopsDecideWhatFits)
+{
+    struct Case {
+        int desktopWidth, desktopHeight, width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1280, 1024, 1024, 768, true}, {1280, 1024, 1280, 768, false}, {1920, 1080, 1280, 768, true},
+        {1024, 600, 1280, 768, false}, {1024, 600, 1000, 600, false},  {1024, 600, 800, 600, false},
+        {1366, 768, 1280, 768, false}, {1366, 768, 800, 600, true},    {1024, 768, 800, 600, true},
+    };
+    for (const Case& c : cases) {
+        KWindow::fakeDesktopSize(c.desktopWidth, c.desktopHeight);
+        EXPECT_EQ(KWindow::getDesktopWidth(), c.desktopWidth);
+        EXPECT_EQ(KWindow::getDesktopHeight(), c.desktopHeight);
+        EXPECT_EQ(KWindow::fitsOnScreen(c.width, c.height), c.fits)
+            << c.width << "x" << c.height << " on " << c.desktopWidth << "x" << c.desktopHeight;
+    }
+    KWindow::fakeDesktopSize(0, 0);
+
+    KWindow unopened;
+    EXPECT_EQ(unopened.getMaxTextureSize(), 0);
+    KWindow::fakeMaxTextureSize(2048);
+    EXPECT_EQ(unopened.getMaxTextureSize(), 2048);
+    KWindow::fakeMaxTextureSize(0);
+}
+
+class KWindowScreen : public ::testing::Test {
+protected:
+    // A 256 x 128 logical screen in a 128 x 128 window: bars of 32 above and below.
+    void SetUp() override
+    {
+        window.setGameSize(128, 128);
+        ASSERT_TRUE(window.createGameWindow(256, 128, 32, true, "Strova window test"));
+        keepGraphicsDriverLoaded();
+        window.setWorldView(0, 0, 0, 1, true);
+    }
+
+    Rgba pixel(int x, int y)
+    {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        if (!window.captureBackBuffer(rgba, width, height) || x >= width || y >= height)
+            return {-1, -1, -1, -1};
+        const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    KWindow window;
+};
+
+TEST_F(KWindowScreen, BarsStayBlackAndPointsMapToLogicalUnits)
+{
+    KGraphic fill;
+    window.setClearColor(0, 0, 1, 1);
+    window.setWorldView(0, 0, 0, 1, true);
+    EXPECT_EQ(pixel(64, 10), (Rgba {0, 0, 0, 255})) << "bar";
+    EXPECT_EQ(pixel(64, 40), (Rgba {0, 0, 255, 255})) << "cleared logical screen";
+    fill.drawRect(0, -100, 256, 128, 1, 1, 1, 1); // reaches beyond the logical screen
+    EXPECT_EQ(pixel(64, 10), (Rgba {0, 0, 0, 255})) << "nothing spills into the bar";
+    EXPECT_EQ(pixel(64, 64), (Rgba {255, 255, 255, 255}));
+    EXPECT_EQ(pixel(64, 120), (Rgba {0, 0, 0, 255}));
+
+    float x = 64, y = 32;
+    window.windowToLogical(x, y);
+    EXPECT_FLOAT_EQ(x, 128);
+    EXPECT_FLOAT_EQ(y, 0);
+    x = 128, y = 96;
+    window.windowToLogical(x, y);
+    EXPECT_FLOAT_EQ(x, 256);
+    EXPECT_FLOAT_EQ(y, 128);
+
+    window.setAspectCorrection(false);
+    window.setWorldView(0, 0, 0, 1, true);
+    fill.drawRect(0, 0, 256, 128, 1, 1, 1, 1);
+    EXPECT_EQ(pixel(64, 10), (Rgba {255, 255, 255, 255})) << "stretched over the whole window";
+}
+
+TEST_F(KWindowScreen, PushesBeyondTheStackDepthAreIgnoredInPairs)
+{
+    KSystem::clearLog();
+    for (int i = 0; i < KWindow::kMaxTransformDepth + 6; ++i)
+        window.pushTranslation(2, 0);
+    EXPECT_EQ(window.transformDepth(), KWindow::kMaxTransformDepth + 6);
+    EXPECT_NE(KSystem::logText().find("transform stack full"), std::string::npos);
+    KGraphic fill;
+    fill.drawRect(0, 40, 2, 80, 1, 1, 1, 1);
+    EXPECT_EQ(pixel(KWindow::kMaxTransformDepth, 64), (Rgba {255, 255, 255, 255})) << "39 translations by 1 pixel";
+
+    for (int i = 0; i < 6; ++i)
+        window.popTransform();
+    fill.drawRect(0, 80, 2, 120, 0, 1, 0, 1);
+    EXPECT_EQ(pixel(KWindow::kMaxTransformDepth, 84), (Rgba {0, 255, 0, 255})) << "the applied ones are still on";
+    for (int i = 0; i < KWindow::kMaxTransformDepth + 3; ++i)
+        window.popTransform();
+    EXPECT_EQ(window.transformDepth(), 0);
+    window.setWorldView(0, 0, 0, 1, true);
+    fill.drawRect(0, 40, 2, 80, 1, 1, 1, 1);
+    EXPECT_EQ(pixel(0, 64), (Rgba {255, 255, 255, 255}));
+}
+
+// The switch itself is the window manager's work (Xvfb runs none, so the X
+// window keeps its size there); what the kit decides is checked here: the
+// state, the answers, and a window that draws at its game size afterwards.
+TEST_F(KWindowScreen, FullScreenAndBack)
+{
+    ASSERT_TRUE(window.toggleFullScreen(true));
+    EXPECT_TRUE(window.isFullScreen());
+    EXPECT_TRUE(window.toggleFullScreen(true)) << "already there";
+    window.processMessages();
+
+    window.leaveFullScreen();
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.toggleFullScreen(false)) << "already windowed";
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    for (int i = 0; i < 1000 && !(width == 128 && height == 128); ++i) {
+        window.processMessages();
+        window.setWorldView(0, 0, 0, 1, true);
+        ASSERT_TRUE(window.captureBackBuffer(rgba, width, height));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 128);
+    KGraphic fill;
+    fill.drawRect(0, 0, 256, 128, 0, 1, 0, 1);
+    EXPECT_EQ(pixel(64, 64), (Rgba {0, 255, 0, 255}));
+    EXPECT_EQ(pixel(64, 10), (Rgba {0, 0, 0, 255}));
+}
+
+} // namespace
