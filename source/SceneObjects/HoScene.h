@@ -104,14 +104,27 @@ public:
     // folder first ("../" climbing out of it). A missing file builds nothing.
     virtual void loadSceneFile(const char* sceneFolder, const char* sceneName);
     // Finishes loading: the main group value, every element finished, the
-    // groups' crop and mask rule, the scene settings.
+    // groups' crop and mask rule, the scene settings, one tick; the items of
+    // a child of an interactive hidden-object scene are bound.
     virtual void setup();
     virtual void onContentStartup() {}
     virtual void preTick() {}
+    // Holds the elements' pictures and the script's sounds (a lazy scene is
+    // loaded first), with those of the scene named by "#e_fade_to_scene" and
+    // of the child zoom zones and overlays not locked on open.
+    // unloadResources gives all of it back.
     virtual void loadResources();
     virtual void unloadResources();
+    // Loads the lazy tree this scene belongs to, from its root: scripts,
+    // layout, setup, compile, initialisation and saved state, each step for
+    // the whole tree in turn. Nothing while the content starts up.
     virtual void load();
+    // Unloads this scene and its children: other trees' references into it
+    // wait by name, closures kept for its tasks run, everything is dropped.
     virtual void unload();
+    // On entering and opening; on leaving, closing, unloading. Resources
+    // come and go here only for scenes locked on open, loaded at run time or
+    // in custom-system mode; others hold theirs while registered.
     virtual void acquireResources();
     virtual void releaseResources();
     virtual void emptyHook() {}
@@ -124,6 +137,10 @@ public:
     virtual bool update();
     virtual void markItemTargets() {}
     virtual bool findCustomHint() { return false; }
+    // The steps of a main scene (enter, entered, leaving, leave) and of an
+    // overlay (open, opened, close, closed); each fires the script signal
+    // of its name. Leaving runs pending timed blocks at once and drops the
+    // elements' pending callbacks; closing runs both.
     virtual void onEnter();
     virtual void onEntered();
     virtual void onLeaving();

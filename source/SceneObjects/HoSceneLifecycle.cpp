@@ -210,6 +210,10 @@ void HoScene::unload()
     }
 
     releaseResources();
+    // What the elements and the script still hold goes back before they are
+    // freed: nothing could give it back afterwards.
+    if (resourcesHeld)
+        unloadResources();
     loaded = false;
     clear();
     layoutLoaded = false;
