@@ -1,7 +1,7 @@
 // HoScene: construction and destruction, the pools, look-ups, settings,
-// clones and the parts of the lifecycle a loaded scene needs. The layout and
-// draw list are in HoSceneLayout.cpp, the scene-file reader in
-// HoSceneFile.cpp.
+// clones, setup and the tick. The layout and draw list are in
+// HoSceneLayout.cpp, the scene-file reader in HoSceneFile.cpp, loading,
+// resources and the entering and leaving steps in HoSceneLifecycle.cpp.
 #include "SceneObjects/HoScene.h"
 
 #include "Core/HoBuiltinNames.h"
