@@ -1,13 +1,32 @@
 #include "Gameplay/HoContent.h"
 
+#include "Core/HoNameTable.h"
 #include "Game/Strova.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+
+#include <utility>
 
 HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     : engine_(engine), folder_(folder), name_(name)
 {
 }
 
-HoContent::~HoContent() = default;
+HoContent::~HoContent()
+{
+    // A scene's release may look at the fade-target scene and at the scenes
+    // still registered, so those links go first and each scene leaves the
+    // registry before it is deleted. Children come after their parents in the
+    // registry, so they go first.
+    for (HoScene* scene : scenes_)
+        scene->fadeTargetScene = nullptr;
+    while (scenes_.count > 0) {
+        HoScene* scene = scenes_.items[scenes_.count - 1];
+        scenes_.items[--scenes_.count] = nullptr;
+        delete scene;
+    }
+}
 
 void HoContent::startup() { started_ = true; }
 
@@ -29,7 +48,29 @@ void HoContent::tick() { ++tickCounter_; }
 
 void HoContent::render() {}
 
-HoScene* HoContent::findScene(const char*) const { return nullptr; }
+HoScene* HoContent::findScene(const char* name) const { return scenes_.find(lookupName(name)); }
+
+void HoContent::registerScene(HoScene* scene)
+{
+    if (scene != nullptr && !scenes_.contains(scene))
+        scenes_.add(scene);
+}
+
+void HoContent::setMainScene(HoScene* scene)
+{
+    mainScene_ = scene;
+    HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    if (global == nullptr)
+        return;
+    HoScene* root = scene != nullptr && scene->parentScene != nullptr ? scene->parentScene : scene;
+    if (HoScriptVariable* value = global->getVariable("##main_scene"); value != nullptr && value->value != nullptr)
+        value->value->setScene(scene);
+    if (HoScriptVariable* value = global->getVariable("##root_scene"); value != nullptr && value->value != nullptr)
+        value->value->setScene(root);
+}
+
+void HoContent::setXmlArchive(std::unique_ptr<HoXmlArchive> archive) { xmlArchive_ = std::move(archive); }
+
 void HoContent::gotoScene(HoScene*, ESceneElement*) {}
 void HoContent::openScene(HoScene*, ESceneElement*, bool) {}
 void HoContent::closeScene(HoScene*, int) {}

@@ -7,7 +7,10 @@
 // grows behind it.
 #pragma once
 
+#include "Core/ENamedArray.h"
+
 #include <cstdint>
+#include <memory>
 
 class Strova;
 class HoScene;
@@ -17,6 +20,7 @@ class HoScriptTask;
 class HoScriptSignal;
 class HoScriptBlock;
 class HoSound;
+class HoXmlArchive;
 struct EValue;
 
 class HoContent {
@@ -48,7 +52,23 @@ public:
     virtual void render();
 
     // Scenes and transitions.
+    // The registered scene whose global name is name (never interned here);
+    // null for null, a name never interned or no such scene.
     HoScene* findScene(const char* name) const;
+    // The scene registry, in creation order. The content owns the scenes it
+    // registers and deletes them, last registered first, when it goes.
+    void registerScene(HoScene* scene);
+    const ENamedArray<HoScene*>& scenes() const { return scenes_; }
+    void setGlobalScene(HoScene* scene) { globalScene_ = scene; }
+    // Makes scene the main scene; "##main_scene" holds it and "##root_scene"
+    // its parent (itself at the root) in the global script.
+    void setMainScene(HoScene* scene);
+    // The scene a running transition goes to, or null.
+    HoScene* transitionTarget() const { return transitionTarget_; }
+    void setTransitionTarget(HoScene* scene) { transitionTarget_ = scene; }
+    // The XML save archive; null unless the content saves in XML mode.
+    HoXmlArchive* xmlArchive() const { return xmlArchive_.get(); }
+    void setXmlArchive(std::unique_ptr<HoXmlArchive> archive);
     void gotoScene(HoScene* scene, ESceneElement* entry);
     void openScene(HoScene* scene, ESceneElement* element, bool transparent);
     void closeScene(HoScene* scene, int durationTicks);
@@ -140,9 +160,12 @@ protected:
     uint32_t tickCounter_ = 0;
     float particleMultiplier_ = 1.0f;
 
+    ENamedArray<HoScene*> scenes_;  // owned
     HoScene* globalScene_ = nullptr;
     HoScene* activeScene_ = nullptr;
     HoScene* mainScene_ = nullptr;
+    HoScene* transitionTarget_ = nullptr;
+    std::unique_ptr<HoXmlArchive> xmlArchive_;
     ESceneElement* heldElement_ = nullptr;
 
     HoScriptTask* currentTask_ = nullptr;

@@ -14,27 +14,68 @@ void ESceneGroup::init(HoScene* owner, const char* groupName)
     changed = false;
 }
 
+ESceneGroup::Role ESceneGroup::role() const
+{
+    if (name == nullptr)
+        return Role::kNone;
+    if (std::strncmp(name, "crop_", 5) == 0)
+        return Role::kCrop;
+    if (std::strncmp(name, "mask_", 5) == 0)
+        return Role::kMask;
+    return Role::kNone;
+}
+
 void ESceneGroup::applyMasks()
 {
-    if (scene == nullptr || name == nullptr)
-        return;
-    bool crop = std::strncmp(name, "crop_", 5) == 0;
-    bool mask = std::strncmp(name, "mask_", 5) == 0;
-    if (!crop && !mask)
+    Role drawingRole = role();
+    if (scene == nullptr || drawingRole == Role::kNone)
         return;
     ESceneElement* shape = scene->findElement(name);
     if (shape == nullptr)
         return;
-    if (crop) {
+    if (drawingRole == Role::kCrop) {
         for (ESceneElement* member : members)
             member->cropElement = shape;
         return;
     }
+    // A mask without a picture would hide its members entirely.
     if (shape->renderable == nullptr)
         return;
     shape->isMaskElement = true;
     for (ESceneElement* member : members)
         member->maskElement = shape;
+}
+
+void ESceneGroup::addMember(ESceneElement* element)
+{
+    if (element == nullptr || members.contains(element))
+        return;
+    changed = true;
+    members.add(element);
+    Role drawingRole = role();
+    ESceneElement* shape = drawingRole != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
+    if (shape == nullptr)
+        return;
+    for (ESceneElement* member : members) {
+        if (drawingRole == Role::kCrop)
+            member->cropElement = shape;
+        else
+            member->maskElement = shape;
+    }
+}
+
+void ESceneGroup::removeMember(ESceneElement* element)
+{
+    if (element == nullptr)
+        return;
+    changed = true;
+    if (members.removeSwapLast(element) == nullptr)
+        return;
+    Role drawingRole = role();
+    if (drawingRole == Role::kCrop)
+        element->cropElement = nullptr;
+    else if (drawingRole == Role::kMask)
+        element->maskElement = nullptr;
 }
 
 bool ESceneGroup::isOutside(const ESceneElement* element) const

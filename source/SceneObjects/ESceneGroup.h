@@ -32,6 +32,14 @@ public:
     // Gives the members of a "crop_" or "mask_" group their crop or mask
     // element (the scene's element named like the group).
     void applyMasks();
+    // Run-time membership, which marks the group changed. Adding an element
+    // already there changes nothing; a new member of a "crop_" or "mask_"
+    // group gives every member the group's crop or mask element, when the
+    // scene has one. Removing marks the group changed even for a stranger,
+    // and takes a member's crop or mask element away with it (the last
+    // member moves into its place).
+    void addMember(ESceneElement* element);
+    void removeMember(ESceneElement* element);
     // True when the group has no members or the topmost ancestor of element
     // is not one of them.
     bool isOutside(const ESceneElement* element) const;
@@ -43,4 +51,8 @@ public:
     int32_t frameStart = 0;      // from the "C" record
     int32_t frameEnd = 0;
     bool changed = false;        // membership changed at run time
+
+private:
+    enum class Role { kNone, kCrop, kMask };
+    Role role() const;
 };

@@ -1,12 +1,13 @@
 // HoScene: construction and destruction, the pools, look-ups, settings,
-// clones and the parts of the lifecycle a loaded scene needs. The layout and
-// draw list are in HoSceneLayout.cpp, the scene-file reader in
-// HoSceneFile.cpp.
+// clones, setup and the tick. The layout and draw list are in
+// HoSceneLayout.cpp, the scene-file reader in HoSceneFile.cpp, loading,
+// resources and the entering and leaving steps in HoSceneLifecycle.cpp.
 #include "SceneObjects/HoScene.h"
 
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoSceneIho.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
@@ -321,8 +322,16 @@ void HoScene::setup()
     backgroundMusic = sceneVariable("#background_music");
     backgroundMusicRandomSeek = sceneVariable("#background_music_random_seek");
 
+    // One tick places every element before scripts first look at them.
+    tick();
+    applyAllAnimations();
+
     settingUp = false;
     punishmentFunction = script != nullptr ? script->getFunction("ho_punishment") : nullptr;
+    // A scene inside an interactive hidden-object scene has its item
+    // elements bound by that scene.
+    if (auto* interactive = dynamic_cast<HoSceneIho*>(parentScene))
+        interactive->generateItemTasks(this);
 }
 
 void HoScene::tick()
@@ -367,24 +376,9 @@ void HoScene::waitWhileBeingSaved()
     }
 }
 
-// The lifecycle steps, resources, pointer handling, drawing and saving of a
-// scene arrive with the content's scene handling; a scene built here is
-// loaded through loadLayout and setup directly.
-void HoScene::loadResources() {}
-void HoScene::unloadResources() {}
-void HoScene::load() {}
-void HoScene::unload() {}
-void HoScene::acquireResources() {}
-void HoScene::releaseResources() {}
+// Pointer handling, drawing and saving of a scene arrive with the scene
+// update, drawing and save code.
 bool HoScene::update() { return false; }
-void HoScene::onEnter() {}
-void HoScene::onEntered() {}
-void HoScene::onLeaving() {}
-void HoScene::onLeave() {}
-void HoScene::onOpen() {}
-void HoScene::onOpened() {}
-void HoScene::onClose() {}
-void HoScene::onClosed() {}
 void HoScene::draw(float, ESceneGroup*, bool) {}
 bool HoScene::serializeBinary(HoSaveStream&) { return true; }
 bool HoScene::serializeXml(HoXmlArchive&) { return true; }

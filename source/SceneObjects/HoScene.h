@@ -24,10 +24,12 @@
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
 #include "Core/EProducer.h"
+#include "Core/ETree.h"
 #include "SceneObjects/ERenderable.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
+#include "Script/HoScriptReferenceLink.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,14 +59,18 @@ struct HoSceneElementHoInfo;
 
 class HoScene : public ERenderable {
 public:
-    // A link from this scene's compiled scripts to a function of a scene
-    // tree that was unloaded: the parameter slot, the function's scene and
-    // its interned name.
-    struct ReferenceLinks {
-        EValue* slot = nullptr;
-        HoScene* functionScene = nullptr;
-        const char* functionName = nullptr;
-    };
+    // A link from this scene's compiled scripts to a function (or task,
+    // signal, variable) of a scene tree that was unloaded; the script system
+    // makes and resolves them.
+    using ReferenceLinks = HoScriptReferenceLink;
+
+    // Settling before a save runs at most this many completions: callbacks
+    // that keep making new ones would otherwise never let the save go on.
+    static constexpr int kMaxSettledCompletions = 100000;
+    // Completions further away than this many ticks are never settled.
+    static constexpr int kSettleHorizonTicks = 9999999;
+    // Parent chains are followed at most this far (a broken chain may loop).
+    static constexpr int kMaxSceneDepth = 64;
 
     // The pools every record of the scene comes from.
     struct Pools;
@@ -98,14 +104,27 @@ public:
     // folder first ("../" climbing out of it). A missing file builds nothing.
     virtual void loadSceneFile(const char* sceneFolder, const char* sceneName);
     // Finishes loading: the main group value, every element finished, the
-    // groups' crop and mask rule, the scene settings.
+    // groups' crop and mask rule, the scene settings, one tick; the items of
+    // a child of an interactive hidden-object scene are bound.
     virtual void setup();
     virtual void onContentStartup() {}
     virtual void preTick() {}
+    // Holds the elements' pictures and the script's sounds (a lazy scene is
+    // loaded first), with those of the scene named by "#e_fade_to_scene" and
+    // of the child zoom zones and overlays not locked on open.
+    // unloadResources gives all of it back.
     virtual void loadResources();
     virtual void unloadResources();
+    // Loads the lazy tree this scene belongs to, from its root: scripts,
+    // layout, setup, compile, initialisation and saved state, each step for
+    // the whole tree in turn. Nothing while the content starts up.
     virtual void load();
+    // Unloads this scene and its children: other trees' references into it
+    // wait by name, closures kept for its tasks run, everything is dropped.
     virtual void unload();
+    // On entering and opening; on leaving, closing, unloading. Resources
+    // come and go here only for scenes locked on open, loaded at run time or
+    // in custom-system mode; others hold theirs while registered.
     virtual void acquireResources();
     virtual void releaseResources();
     virtual void emptyHook() {}
@@ -118,6 +137,10 @@ public:
     virtual bool update();
     virtual void markItemTargets() {}
     virtual bool findCustomHint() { return false; }
+    // The steps of a main scene (enter, entered, leaving, leave) and of an
+    // overlay (open, opened, close, closed); each fires the script signal
+    // of its name. Leaving runs pending timed blocks at once and drops the
+    // elements' pending callbacks; closing runs both.
     virtual void onEnter();
     virtual void onEntered();
     virtual void onLeaving();
@@ -182,6 +205,23 @@ public:
     ESceneElementProperty* newTrack();
     ESceneGroup* newGroup();
 
+    // --- Lifecycle (HoSceneLifecycle.cpp) ---
+    // Adds this scene under node when it is lazy and not yet loaded (marking
+    // it loaded), then, below it, the content's scenes whose parent it is.
+    void collectLoadTree(ETree<HoScene>* node);
+    // Reads this scene's part of the content's XML save, when the content
+    // saves in XML mode; waits first while the save writer writes the scene.
+    void loadSavedState();
+    // Runs what is pending (timed closures, animation-end and after
+    // callbacks), soonest first, until nothing is; before a binary save.
+    // Returns how many it ran; stops after kMaxSettledCompletions.
+    int flushPendingCompletions();
+    // "#runtime_loading" is the number 1: elements load their pictures when
+    // drawn and the script's sounds when played.
+    bool isRunTimeLoading() const;
+    // The top of the parent chain.
+    HoScene* rootScene();
+
     // --- Saving across threads ---
     // Waits while the save writer writes this scene, logging each 10 ms.
     void waitWhileBeingSaved();
@@ -207,7 +247,7 @@ public:
     EArray<ESceneElement*> drawList;
     HoScriptContext* script = nullptr;  // owned
     EPropertiesArray variables;         // type flags, child scenes by local name
-    EArray<ReferenceLinks*> referenceLinks;  // owned
+    EArray<ReferenceLinks*> referenceLinks;  // owned; emptied when a fresh script context starts
     EArray<HoScriptClosure*> closures;       // made in this scene; owned by their context
     std::map<const char*, EValue*> profileReferences;
 
@@ -278,6 +318,17 @@ private:
     void forgetCachedSettings();
     // The script variable (sigil included), made when missing.
     EValue* sceneVariable(const char* variableName);
+    // Finds or makes the script signal and marks it fired in this tick.
+    void fireSignal(const char* signalName);
+    // The content's scenes whose parent is this scene whose resources come
+    // and go with this scene's: zoom zones and non-gameplay overlays that
+    // are not locked on open.
+    std::vector<HoScene*> resourceChildren() const;
+    // Lets the leaving scene's pending work end: timed closures run at once;
+    // element callbacks run (runElementCallbacks) or are dropped.
+    void settleOnLeaving(bool runElementCallbacks);
+
+    bool loadingResources_ = false;  // guards against fade-target and parent loops
 
     std::vector<std::string> openSceneFiles_;  // the files being read, outermost first
 };

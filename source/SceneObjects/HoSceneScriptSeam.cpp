@@ -1,5 +1,8 @@
 #include "SceneObjects/HoSceneScriptSeam.h"
 
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneIho.h"
+#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/ETaskInfo.h"
 
@@ -26,6 +29,8 @@ bool HoSceneScriptSeam::isGameplayScene(HoScene* scene) { return scene != nullpt
 
 void HoSceneScriptSeam::clearReferenceLinks(HoScene* scene)
 {
+    // The links' slots lie in the script being replaced, so they cannot be
+    // kept for the new one.
     if (scene != nullptr)
         scene->referenceLinks.deleteAll();
 }
@@ -34,4 +39,94 @@ void HoSceneScriptSeam::forgetClosure(HoScene* scene, HoScriptClosure* closure)
 {
     if (scene != nullptr)
         scene->closures.remove(closure);
+}
+
+void HoSceneScriptSeam::rememberClosure(HoScene* scene, HoScriptClosure* closure)
+{
+    if (scene != nullptr && closure != nullptr)
+        scene->closures.addUnique(closure);
+}
+
+bool HoSceneScriptSeam::sceneScriptInfo(HoScene* scene, HoSceneScriptInfo& info)
+{
+    if (scene == nullptr)
+        return false;
+    info.folder = scene->folder;
+    info.localName = scene->localName;
+    info.gameplay = scene->isGameplay;
+    info.zoomZone = scene->isZoomZone;
+    info.miniGame = scene->isMiniGame;
+    info.hiddenObject = scene->isHiddenObject;
+    info.interactiveHiddenObject = scene->isInteractiveHiddenObject;
+    info.keyHiddenObject = scene->isKho;
+    info.dialogue = scene->isDialogue;
+    return true;
+}
+
+HoScene* HoSceneScriptSeam::parentScene(HoScene* scene) { return scene != nullptr ? scene->parentScene : nullptr; }
+
+ESceneElement* HoSceneScriptSeam::findElement(HoScene* scene, const char* name)
+{
+    return scene != nullptr ? scene->findElement(name) : nullptr;
+}
+
+ESceneGroup* HoSceneScriptSeam::findGroup(HoScene* scene, const char* name)
+{
+    return scene != nullptr ? scene->findGroup(name) : nullptr;
+}
+
+HoInventoryItem* HoSceneScriptSeam::findInventoryItem(HoScene* scene, const char* name)
+{
+    return scene != nullptr ? scene->findInventoryItem(name) : nullptr;
+}
+
+void HoSceneScriptSeam::markGroupReferenced(ESceneGroup* group)
+{
+    if (group == nullptr)
+        return;
+    for (ESceneElement* member : group->members) {
+        if (member != nullptr)
+            member->referenced = true;
+    }
+}
+
+void HoSceneScriptSeam::markSceneChanged(HoScene* scene)
+{
+    if (scene != nullptr)
+        scene->changedForSaving = true;
+}
+
+EArray<HoScriptReferenceLink*>* HoSceneScriptSeam::referenceLinks(HoScene* scene)
+{
+    return scene != nullptr ? &scene->referenceLinks : nullptr;
+}
+
+void HoSceneScriptSeam::recordProfileReference(HoScene* scene, const char* name, EValue* slot)
+{
+    if (scene != nullptr && name != nullptr)
+        scene->profileReferences[name] = slot;
+}
+
+void HoSceneScriptSeam::prepareInteractiveScene(HoScene* scene)
+{
+    if (auto* interactive = dynamic_cast<HoSceneIho*>(scene))
+        interactive->prepareItems();
+}
+
+bool HoSceneScriptSeam::needsLoading(HoScene* scene) { return scene != nullptr && scene->lazy && !scene->loaded; }
+
+void HoSceneScriptSeam::loadScene(HoScene* scene)
+{
+    if (scene != nullptr)
+        scene->load();
+}
+
+void HoSceneScriptSeam::loadedScenes(HoContent* content, std::vector<HoScene*>& scenes)
+{
+    if (content == nullptr)
+        return;
+    for (HoScene* scene : content->scenes()) {
+        if (scene != nullptr && (!scene->lazy || scene->loaded))
+            scenes.push_back(scene);
+    }
 }

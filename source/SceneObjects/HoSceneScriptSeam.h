@@ -1,10 +1,13 @@
-// HoSceneScriptSeam: how a script context reaches its scene: the scene's
-// names, its script context, its value pool, its task-info records, its
-// gameplay flag, its reference links and its list of closures.
+// HoSceneScriptSeam: how a script context reaches its scene and the scenes
+// around it: the scene's names, kind, folder, parent, script context, value
+// pool, task-info records, elements and groups, reference links and list of
+// closures; and, through the content, the loaded scenes of its registry.
+// Scene look-ups by name and the global scene come from the content
+// (HoScriptContextSeam's own answers).
 //
 // The engine installs one instance (HoScriptContextSeam::install) before any
-// scene is made; the content and sounds keep the answers of the base class
-// until the content and the sound cache answer for themselves.
+// scene is made; settings, profiles and sounds keep the answers of the base
+// class until the content and the sound cache answer for themselves.
 #pragma once
 
 #include "Script/HoScriptContextSeam.h"
@@ -20,4 +23,22 @@ public:
     // Deletes the scene's reference-link records.
     void clearReferenceLinks(HoScene* scene) override;
     void forgetClosure(HoScene* scene, HoScriptClosure* closure) override;
+    void rememberClosure(HoScene* scene, HoScriptClosure* closure) override;
+    bool sceneScriptInfo(HoScene* scene, HoSceneScriptInfo& info) override;
+    HoScene* parentScene(HoScene* scene) override;
+    // Look-ups load a lazy scene first (HoScene::findElement, findGroup).
+    ESceneElement* findElement(HoScene* scene, const char* name) override;
+    ESceneGroup* findGroup(HoScene* scene, const char* name) override;
+    HoInventoryItem* findInventoryItem(HoScene* scene, const char* name) override;
+    void markGroupReferenced(ESceneGroup* group) override;
+    void markSceneChanged(HoScene* scene) override;
+    EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene) override;
+    void recordProfileReference(HoScene* scene, const char* name, EValue* slot) override;
+    void prepareInteractiveScene(HoScene* scene) override;
+    // A lazy scene that is not loaded; loading it loads its whole tree.
+    bool needsLoading(HoScene* scene) override;
+    void loadScene(HoScene* scene) override;
+    // The content's scenes that are loaded (not lazy, or lazy and loaded),
+    // in registry order.
+    void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes) override;
 };

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,19 +26,55 @@
 #include <vector>
 #include <unistd.h>
 
+// A sound the scripts of a test scene use: its path and how many hold it.
+struct FakeSound {
+    std::string path;
+    int references = 0;
+};
+
 // The scene seam, with scenes of the content found by global name among
-// those the test registers.
+// those the test registers (then in the content's own registry), and sounds
+// that only count their holders.
 class TestSeam : public HoSceneScriptSeam {
 public:
-    HoScene* findScene(HoContent*, const char* name) override
+    HoScene* findScene(HoContent* content, const char* name) override
     {
         for (HoScene* scene : registry) {
             if (scene->name != nullptr && name != nullptr && std::string(scene->name) == name)
                 return scene;
         }
-        return nullptr;
+        return HoSceneScriptSeam::findScene(content, name);
     }
+    HoSound* getSound(const char* path) override
+    {
+        for (FakeSound& sound : sounds) {
+            if (sound.path == path)
+                return reinterpret_cast<HoSound*>(&sound);
+        }
+        return reinterpret_cast<HoSound*>(&sounds.emplace_back(FakeSound{path, 0}));
+    }
+    void acquireSound(HoSound* sound) override { ++fake(sound)->references; }
+    void releaseSound(HoSound* sound) override
+    {
+        if (fake(sound)->references > 0)
+            --fake(sound)->references;
+    }
+    bool isReferenced(HoSound* sound) override { return fake(sound)->references > 0; }
+    // Holders of the sound "data/sounds/<name>" (-1 when no script named it).
+    int soundReferences(const std::string& name) const
+    {
+        for (const FakeSound& sound : sounds) {
+            if (sound.path == "data/sounds/" + name)
+                return sound.references;
+        }
+        return -1;
+    }
+
     std::vector<HoScene*> registry;
+    std::deque<FakeSound> sounds;
+
+private:
+    static FakeSound* fake(HoSound* sound) { return reinterpret_cast<FakeSound*>(sound); }
 };
 
 class SceneWorld {

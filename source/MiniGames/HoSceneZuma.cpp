@@ -1,0 +1,5 @@
+#include "MiniGames/HoSceneZuma.h"
+
+HoSceneZuma::~HoSceneZuma() = default;
+
+void HoSceneZuma::tick() { HoScene::tick(); }

@@ -1,0 +1,507 @@
+// The scene lifecycle: loading a scene tree (scripts, layout, setup,
+// compile, initialisation, saved state) and unloading it, holding and
+// releasing resources, the steps of entering, leaving, opening and closing
+// with their script signals, and settling pending work before a save.
+//
+// The content decides when each step happens; a scene only answers. Every
+// visible step fires the script signal of its name ("enter", "leave", ...)
+// in the scene's own script, so `on` blocks of the scene react in the same
+// tick's script step.
+#include "SceneObjects/HoScene.h"
+
+#include "Core/HoMessages.h"
+#include "Gameplay/HoContent.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContext.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Clears a flag when the scope ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// Takes a pending callback from its element. A copy's callback belongs to
+// the element it was copied from, so the copy only forgets it (null).
+HoScriptClosure* takeCallback(ESceneElement* element, HoScriptClosure*& slot, ESceneElement::BorrowedPart part)
+{
+    HoScriptClosure* closure = slot;
+    slot = nullptr;
+    bool owned = !element->borrows(part);
+    element->borrowedParts &= static_cast<uint8_t>(~part);
+    return owned ? closure : nullptr;
+}
+
+// Runs a closure taken from wherever it waited, and frees it.
+void runAndFinish(HoScene* scene, HoScriptClosure* closure)
+{
+    if (closure == nullptr)
+        return;
+    scene->closures.remove(closure);
+    closure->run();
+    HoScriptContext::finishClosure(closure);
+}
+
+// Ticks until the end of an element's current track loop; never, without
+// tracks (or for a time that is not a number).
+float ticksToLoopEnd(const ESceneElement* element)
+{
+    if (element->trackEndTime <= 0)
+        return static_cast<float>(HoScene::kSettleHorizonTicks);
+    float end = static_cast<float>(element->trackEndTime);
+    float within = std::fmod(element->currentTime, end);
+    if (within < 0.0f)
+        within += end;
+    return end - within;
+}
+
+} // namespace
+
+// --- Scene trees -------------------------------------------------------------------
+
+HoScene* HoScene::rootScene()
+{
+    HoScene* scene = this;
+    for (int depth = 0; scene->parentScene != nullptr && depth < kMaxSceneDepth; ++depth)
+        scene = scene->parentScene;
+    return scene;
+}
+
+void HoScene::collectLoadTree(ETree<HoScene>* node)
+{
+    // Marked before the descent, so a scene is taken once even if the
+    // parent links of the registry were to loop.
+    if (node == nullptr || !lazy || loaded)
+        return;
+    loaded = true;
+    ETree<HoScene>* own = node->addChild(this);
+    if (content == nullptr)
+        return;
+    for (HoScene* child : content->scenes()) {
+        if (child != nullptr && child != this && child->parentScene == this)
+            child->collectLoadTree(own);
+    }
+}
+
+void HoScene::load()
+{
+    if (content != nullptr && !content->started())
+        return;
+    if (parentScene != nullptr) {
+        // The whole tree loads from its root. A parent chain that never
+        // reaches a root is broken and loads nothing.
+        HoScene* root = rootScene();
+        if (root != this && root->parentScene == nullptr)
+            root->load();
+        return;
+    }
+
+    ETree<HoScene> tree;
+    collectLoadTree(&tree);
+    std::vector<HoScene*> scenes;
+    tree.apply([&scenes](HoScene* scene) { scenes.push_back(scene); });
+    if (scenes.empty())
+        return;
+
+    HoScene* active = content != nullptr ? content->activeScene() : nullptr;
+    HoScene* main = content != nullptr ? content->mainScene() : nullptr;
+
+    // Each step runs for the whole tree before the next one, so scripts
+    // initialised in one scene find the elements of every other scene of
+    // the tree already there.
+    for (HoScene* scene : scenes) {
+        if (scene->script != nullptr)
+            scene->script->loadSceneScripts();
+    }
+    for (HoScene* scene : scenes)
+        scene->loadLayout();
+    for (HoScene* scene : scenes)
+        scene->afterLayout();
+    for (HoScene* scene : scenes)
+        scene->setup();
+    for (HoScene* scene : scenes) {
+        if (scene->script != nullptr)
+            scene->script->compile();
+    }
+    for (HoScene* scene : scenes) {
+        if (scene->script != nullptr)
+            scene->script->runInitialization();
+    }
+    for (HoScene* scene : scenes)
+        scene->loadSavedState();
+
+    // Compiling published each scene as the active one; the content gets
+    // its own back.
+    if (content != nullptr) {
+        content->setActiveScene(active);
+        HoScene* global = content->globalScene();
+        if (global != nullptr && global->script != nullptr) {
+            HoScriptVariable* value = global->script->getVariable("##active_scene");
+            if (value != nullptr && value->value != nullptr)
+                value->value->setScene(active);
+        }
+        content->setMainScene(main);
+    }
+    for (HoScene* scene : scenes) {
+        if (scene->script != nullptr)
+            scene->script->relinkFunctionReferences();
+    }
+}
+
+void HoScene::unload()
+{
+    if (!loaded)
+        return;
+    // Scripts of other trees that point into this tree keep the names of
+    // what they point to until the tree loads again.
+    HoScene* root = rootScene();
+    if (content != nullptr && script != nullptr) {
+        for (HoScene* other : content->scenes()) {
+            if (other != nullptr && other->script != nullptr && other->rootScene() != root)
+                script->unlinkFunctionReferences(other->script->topBlock, other);
+        }
+    }
+    if (content != nullptr) {
+        std::vector<HoScene*> children;
+        for (HoScene* scene : content->scenes()) {
+            if (scene != nullptr && scene != this && scene->parentScene == this)
+                children.push_back(scene);
+        }
+        for (HoScene* child : children)
+            child->unload();
+    }
+
+    // Closures other scenes made for this scene's tasks run now: their tasks
+    // go with this scene's script. A closure that makes new ones for this
+    // scene cannot keep the unload going: past the bound they are dropped.
+    int ran = 0;
+    while (closures.count > 0) {
+        HoScriptClosure* closure = closures.items[closures.count - 1];
+        closures.remove(closure);
+        if (closure == nullptr)
+            continue;
+        if (HoScriptContext* holder = closure->context) {
+            holder->timedClosures.remove(closure);
+            holder->waitClosures.remove(closure);
+        }
+        for (ESceneElement* element : elements()) {
+            for (HoScriptClosure** slot :
+                 {&element->animationEndClosure, &element->fadeEndClosure, &element->afterAnimateClosure}) {
+                if (*slot == closure)
+                    *slot = nullptr;
+            }
+        }
+        if (ran++ < HoScriptContext::kMaxFlushedClosures)
+            closure->run();
+        HoScriptContext::finishClosure(closure);
+    }
+
+    releaseResources();
+    // What the elements and the script still hold goes back before they are
+    // freed: nothing could give it back afterwards.
+    if (resourcesHeld)
+        unloadResources();
+    loaded = false;
+    clear();
+    layoutLoaded = false;
+    beingSaved.store(false, std::memory_order_release);
+}
+
+void HoScene::loadSavedState()
+{
+    HoXmlArchive* archive = content != nullptr ? content->xmlArchive() : nullptr;
+    if (archive == nullptr)
+        return;
+    waitWhileBeingSaved();
+    pugi::xml_node previousCursor = archive->cursor;
+    bool previousSaving = archive->saving;
+    bool previousResolving = archive->resolving;
+    const char* documentName = name != nullptr ? name : "";
+    pugi::xml_document* document = archive->loadSceneDocument(documentName);
+    if (document != nullptr && document->first_child()) {
+        archive->cursor = document->first_child();
+        archive->serializeScene(this);
+    }
+    archive->sceneDocuments.erase(documentName);
+    archive->cursor = previousCursor;
+    archive->saving = previousSaving;
+    archive->resolving = previousResolving;
+}
+
+// --- Resources -------------------------------------------------------------------------
+
+bool HoScene::isRunTimeLoading() const
+{
+    HoScriptVariable* variable = script != nullptr ? script->findVariable("#runtime_loading") : nullptr;
+    return variable != nullptr && variable->value != nullptr && variable->value->isNumber() &&
+           variable->value->number == 1.0f;
+}
+
+std::vector<HoScene*> HoScene::resourceChildren() const
+{
+    std::vector<HoScene*> children;
+    if (content == nullptr)
+        return children;
+    for (HoScene* scene : content->scenes()) {
+        if (scene == nullptr || scene == this || scene->parentScene != this)
+            continue;
+        if (!scene->isLockedOnOpen() && (scene->isZoomZone || !scene->isGameplay))
+            children.push_back(scene);
+    }
+    return children;
+}
+
+void HoScene::loadResources()
+{
+    // A fade target naming this scene back, or a parent loop, would recurse
+    // without end.
+    if (loadingResources_)
+        return;
+    FlagScope busy(loadingResources_);
+    if (lazy && !loaded)
+        load();
+    resourcesHeld = true;
+
+    HoScriptVariable* fadeTo = script != nullptr ? script->findVariable("#e_fade_to_scene") : nullptr;
+    HoScene* target = fadeTo != nullptr && fadeTo->value != nullptr ? fadeTo->value->getScene() : nullptr;
+    if (target != nullptr && target != this && target->parentScene == nullptr && !target->resourcesHeld) {
+        target->loadResources();
+        fadeTargetScene = target;
+    }
+
+    HoScene* pointers = content != nullptr ? content->findScene("pointers") : nullptr;
+    if (!isRunTimeLoading() || this == pointers) {
+        for (ESceneElement* element : elements())
+            element->loadResources();
+    }
+    if (script != nullptr && script->topBlock != nullptr)
+        script->topBlock->preloadSounds(script);
+    for (HoScene* child : resourceChildren())
+        child->loadResources();
+}
+
+void HoScene::unloadResources()
+{
+    if (loadingResources_)
+        return;
+    FlagScope busy(loadingResources_);
+    bool runTime = isRunTimeLoading();
+    if (resourcesHeld || runTime) {
+        for (ESceneElement* element : elements()) {
+            if (!runTime) {
+                element->unloadResources();
+            } else if (element->loadedByDrawing) {
+                element->unloadResources();
+                element->loadedByDrawing = false;
+            }
+        }
+        resourcesHeld = false;
+        if (script != nullptr)
+            script->releaseSounds();
+    }
+    for (HoScene* child : resourceChildren())
+        child->unloadResources();
+    HoScene* target = fadeTargetScene;
+    if (target != nullptr && target->resourcesHeld && (content == nullptr || target != content->transitionTarget())) {
+        fadeTargetScene = nullptr;
+        target->unloadResources();
+    }
+}
+
+void HoScene::acquireResources()
+{
+    if (lazy && !loaded)
+        load();
+    if (customSystemMode && !customResourcesHeld) {
+        loadResources();
+        customResourcesHeld = true;
+        return;
+    }
+    if (isLockedOnOpen())
+        loadResources();
+}
+
+void HoScene::releaseResources()
+{
+    if (customSystemMode && customResourcesHeld) {
+        unloadResources();
+        customResourcesHeld = false;
+        return;
+    }
+    if (isLockedOnOpen() || isRunTimeLoading())
+        unloadResources();
+}
+
+// --- Steps -------------------------------------------------------------------------------
+
+void HoScene::fireSignal(const char* signalName)
+{
+    if (script == nullptr)
+        return;
+    if (HoScriptSignal* signal = script->getSignal(signalName))
+        signal->fired = true;
+}
+
+void HoScene::settleOnLeaving(bool runElementCallbacks)
+{
+    leaving = true;
+    if (script != nullptr)
+        script->flushTimedClosures();
+    // A callback may clone elements; the elements of now are settled.
+    std::vector<ESceneElement*> settled(elements().begin(), elements().end());
+    for (ESceneElement* element : settled) {
+        if (!runElementCallbacks) {
+            element->dropPendingClosures();
+            continue;
+        }
+        runAndFinish(this, takeCallback(element, element->animationEndClosure,
+                                        ESceneElement::kBorrowedAnimationEndClosure));
+        runAndFinish(this, takeCallback(element, element->fadeEndClosure, ESceneElement::kBorrowedFadeEndClosure));
+        element->afterAnimatePending = false;
+        runAndFinish(this, takeCallback(element, element->afterAnimateClosure,
+                                        ESceneElement::kBorrowedAfterAnimateClosure));
+    }
+    leaving = false;
+}
+
+void HoScene::onEnter()
+{
+    acquireResources();
+    fireSignal("enter");
+    for (ESceneElement* element : elements()) {
+        if (element->currentTime > 0.0f)
+            element->currentTime = 0.0f;
+        if (element->renderable != nullptr)
+            element->hoverLevel = 0.0f;
+    }
+}
+
+void HoScene::onEntered() { fireSignal("entered"); }
+
+void HoScene::onLeaving() { fireSignal("leaving"); }
+
+void HoScene::onLeave()
+{
+    releaseResources();
+    fireSignal("leave");
+    settleOnLeaving(false);
+}
+
+void HoScene::onOpen()
+{
+    acquireResources();
+    fireSignal("open");
+    for (ESceneElement* element : elements()) {
+        if (element->renderable != nullptr)
+            element->hoverLevel = 0.0f;
+    }
+}
+
+void HoScene::onOpened() { fireSignal("opened"); }
+
+void HoScene::onClose() { fireSignal("close"); }
+
+void HoScene::onClosed()
+{
+    releaseResources();
+    fireSignal("closed");
+    settleOnLeaving(true);
+}
+
+// --- Settling before a save ----------------------------------------------------------------
+
+int HoScene::flushPendingCompletions()
+{
+    enum class Pending { kNone, kTimed, kAnimationEnd, kAfter };
+    int ran = 0;
+    for (;;) {
+        Pending kind = Pending::kNone;
+        float soonest = static_cast<float>(kSettleHorizonTicks);
+        HoScriptClosure* timed = nullptr;
+        ESceneElement* owner = nullptr;
+        if (script != nullptr) {
+            for (HoScriptClosure* closure : script->timedClosures) {
+                if (closure != nullptr && static_cast<float>(closure->countdown) < soonest) {
+                    soonest = static_cast<float>(closure->countdown);
+                    kind = Pending::kTimed;
+                    timed = closure;
+                }
+            }
+        }
+        for (ESceneElement* element : elements()) {
+            if (element->afterAnimatePending && element->afterAnimateClosure == nullptr)
+                element->afterAnimatePending = false;
+            if (element->animationEndClosure != nullptr) {
+                float distance = std::fabs(static_cast<float>(element->animateTo) - element->currentTime);
+                if (distance < soonest) {
+                    soonest = distance;
+                    kind = Pending::kAnimationEnd;
+                    owner = element;
+                }
+            }
+            if (element->afterAnimateClosure != nullptr) {
+                float remaining = ticksToLoopEnd(element);
+                if (remaining < soonest) {
+                    soonest = remaining;
+                    kind = Pending::kAfter;
+                    owner = element;
+                }
+            }
+        }
+        if (kind == Pending::kNone)
+            break;
+        if (ran == kMaxSettledCompletions) {
+            std::string message = std::string("Scene ") + (name != nullptr ? name : "") +
+                                  ": pending work kept making new work while settling for a save; the rest was "
+                                  "left pending";
+            HoMessages::report(message.c_str());
+            break;
+        }
+        // A copy's callback is only forgotten (its source runs it), so it
+        // does not count.
+        switch (kind) {
+        case Pending::kTimed:
+            script->timedClosures.remove(timed);
+            runAndFinish(this, timed);
+            ++ran;
+            break;
+        case Pending::kAnimationEnd:
+            if (HoScriptClosure* closure = takeCallback(owner, owner->animationEndClosure,
+                                                        ESceneElement::kBorrowedAnimationEndClosure)) {
+                runAndFinish(this, closure);
+                ++ran;
+            }
+            break;
+        case Pending::kAfter:
+            owner->afterAnimatePending = false;
+            if (HoScriptClosure* closure = takeCallback(owner, owner->afterAnimateClosure,
+                                                        ESceneElement::kBorrowedAfterAnimateClosure)) {
+                // It waits in the script's queue like a timed closure due now.
+                if (script != nullptr) {
+                    closure->countdown = 0;
+                    script->timedClosures.add(closure);
+                } else {
+                    runAndFinish(this, closure);
+                }
+                ++ran;
+            }
+            break;
+        case Pending::kNone:
+            break;
+        }
+    }
+    return ran;
+}

@@ -1,0 +1,78 @@
+// Tests of scene groups: the drawing roles of "crop_" and "mask_" groups as
+// setup gives them and as run-time membership keeps them, and the
+// membership test through parent chains.
+#include "SceneWorld.h"
+
+#include <gtest/gtest.h>
+
+TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene",
+                "O crop_window\nO a\nO b\nO c\n"
+                "O mask_glass\nI glass.png\nO d\n"
+                "O mask_plain\nO e\n"
+                "O f\n"
+                "C crop_window\nc a\nc b\n"
+                "C mask_glass\nc d\n"
+                "C mask_plain\nc e\n"
+                "C crop_nothing\nc f\n"
+                "C others\nc c\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    scene->setup();
+    auto element = [&](const char* name) { return scene->findElement(name); };
+
+    EXPECT_EQ(element("a")->cropElement, element("crop_window"));
+    EXPECT_EQ(element("b")->cropElement, element("crop_window"));
+    EXPECT_EQ(element("c")->cropElement, nullptr) << "other elements are not affected";
+    EXPECT_EQ(element("d")->maskElement, element("mask_glass"));
+    EXPECT_TRUE(element("mask_glass")->isMaskElement);
+    EXPECT_EQ(element("e")->maskElement, nullptr) << "a mask without a picture masks nothing";
+    EXPECT_FALSE(element("mask_plain")->isMaskElement);
+    EXPECT_EQ(element("f")->cropElement, nullptr) << "no element of the crop group's name, no crop";
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        EXPECT_EQ(element(name)->maskElement == nullptr, std::string(name) != "d") << name;
+
+    // Run-time membership keeps the roles in line.
+    ESceneGroup* window = scene->findGroup("crop_window");
+    window->addMember(element("c"));
+    EXPECT_TRUE(window->changed);
+    EXPECT_EQ(element("c")->cropElement, element("crop_window"));
+    window->removeMember(element("a"));
+    EXPECT_EQ(element("a")->cropElement, nullptr);
+    EXPECT_EQ(window->members.count, 2);
+    EXPECT_EQ(window->members[0], element("c")) << "the last member takes the removed one's place";
+
+    ESceneGroup* glass = scene->findGroup("mask_glass");
+    glass->addMember(element("f"));
+    EXPECT_EQ(element("f")->maskElement, element("mask_glass"));
+    glass->removeMember(element("f"));
+    EXPECT_EQ(element("f")->maskElement, nullptr);
+
+    ESceneGroup* others = scene->findGroup("others");
+    others->addMember(element("c"));
+    EXPECT_FALSE(others->changed) << "adding a member again changes nothing";
+    others->removeMember(element("a"));
+    EXPECT_TRUE(others->changed) << "removing marks the group changed even for a stranger";
+    EXPECT_EQ(others->members.count, 1);
+}
+
+TEST(ESceneGroup, MembershipCountsTheTopmostAncestor)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene",
+                "O table\nO cup\nP table\nO spoon\nP cup\nO shelf\nO loop_a\nP loop_b\nO loop_b\nP loop_a\n"
+                "C furniture\nc table\nC empty\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    ESceneGroup* furniture = scene->findGroup("furniture");
+    ASSERT_NE(furniture, nullptr);
+    struct Case {
+        const char* element;
+        bool outside;
+    } cases[] = {{"table", false}, {"cup", false}, {"spoon", false}, {"shelf", true}, {"loop_a", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(furniture->isOutside(scene->findElement(c.element)), c.outside) << c.element;
+    EXPECT_TRUE(scene->findGroup("empty")->isOutside(scene->findElement("table"))) << "an empty group holds nothing";
+}
