@@ -4,14 +4,17 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
+#include "Core/HoScreenMetrics.h"
 #include "Game/HoSplash.h"
 #include "Game/HoWindowLayout.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
+#include "Kit/KCursor.h"
 #include "Kit/KSound.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -63,16 +66,58 @@ const char* HoGame::getGameVersion() { return info_.gameVersion.c_str(); }
 
 bool HoGame::createWindow()
 {
-    window_ = KWindow::create(getGameName(), 1024, 768, false);
-    if (!window_)
-        return false;
-    window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
-    window_->setMaxFrameRate(60);
+    window_ = std::make_unique<KWindow>();
     hdMode_ = optionIsOn(options_.hdGraphics);
     applyUiScale();
+    window_->setAspectCorrection(optionIsOn(options_.fixedAspectRatio));
+
+    HoWindowLayout layout = chooseWindowLayout(info_, wideScreen_, KWindow::getDesktopWidth(),
+                                               KWindow::getDesktopHeight(), KWindow::fitsOnScreen);
+    wideScreen_ = layout.wideScreen;
+    screenMetrics() = layout.metrics;
+    // A desktop too small for any sensible window still gets one of a pixel
+    // rather than none, which the kit would read as "the logical size".
+    window_->setGameSize(std::max(layout.windowWidth, 1), std::max(layout.windowHeight, 1));
+
+    const HoScreenMetrics& screen = screenMetrics();
+    if (!window_->createGameWindow(static_cast<int>(screen.width), static_cast<int>(screen.height), 32,
+                                   !optionIsOn(options_.fullscreen), getGameName(), 0)) {
+        window_.reset();
+        return false;
+    }
+    window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
+    window_->setMaxFrameRate(60);
+
+    if (collectorsEdition_ && !statePath().empty() && !KSystem::makeFolders(statePath() + "/CE"))
+        KSystem::log("Game: cannot create the folder %s/CE", statePath().c_str());
+
+    applyHardwareCursor();
+    window_->setSoftwareCursor(false);
+    KCursor::useStandardArrow();
+
+    window_->resetFrameTimer();
+    frameTiming().reset();
     publishWindowState();
     return true;
 }
+
+bool HoGame::forceFullscreenIfSmallScreen()
+{
+    if (!window_ || optionIsOn(options_.fullscreen) || KWindow::fitsOnScreen(800, 600))
+        return false;
+    options_.fullscreen.setNumber(1);
+    if (engine_)
+        engine_->runForcedFullscreenFunction();
+    return true;
+}
+
+bool HoGame::applyHardwareCursor()
+{
+    KCursor::showSystemCursor(optionIsOn(options_.hardwareCursor));
+    return true;
+}
+
+void HoGame::startSplash() { splash_ = std::make_unique<HoSplash>(this); }
 
 void HoGame::main()
 {
@@ -82,7 +127,7 @@ void HoGame::main()
     if (!window_)
         return;
     ENotificationCenter::staticCenter().postKey(kNotificationGameStarted, this, nullptr);
-    splash_ = std::make_unique<HoSplash>(this);
+    startSplash();
     while (frame()) {
     }
 }
@@ -219,6 +264,8 @@ bool HoGame::shutdown()
     KSound::shutdown();
     KResource::shutdown();
     KSystem::markUninitialized();
+    // A splash still showing holds a picture of the window's device.
+    splash_.reset();
     window_.reset();
     EArchiveResourceLoader::deleteInstance();
     saveOptions();

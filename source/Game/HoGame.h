@@ -10,7 +10,6 @@
 #include "Kit/KGame.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,16 +59,10 @@ public:
     // Mounts "data.pak" and the archive of the current hd_graphics option
     // again and reloads the graphics of the engine, when there is one.
     void remountArchives();
-    // Whether the window's device takes textures of 4096 by 4096.
+    // Whether the window's device takes textures of 4096 by 4096 (false
+    // without a window).
     bool supportsLargeTextures() const;
     bool isHdMode() const { return hdMode_; }
-
-    // The largest texture side of a window's device. The renderer answers
-    // it; until it does, assumedMaxTextureSize stands in. Tests install
-    // their own answer (an empty query restores the stand-in).
-    using MaxTextureSizeQuery = std::function<int(const KWindow*)>;
-    static void setMaxTextureSizeQuery(MaxTextureSizeQuery query);
-    static int assumedMaxTextureSize(const KWindow*) { return 4096; }
 
     // --- the main loop ---------------------------------------------------------
 
@@ -97,9 +90,28 @@ public:
     // Computes the logical screen from the game description.
     void updateScreenGlobals();
 
-    // Opens the game window (also called by tests that need one) and sets the
-    // HD mode and the UI scale from the options.
+    // Opens the game window over the logical screen: the HD mode and UI
+    // scale from the options, the aspect correction, the windowed size for
+    // the desktop (giving the wide screen up when the desktop is closer to
+    // the normal aspect, which moves the logical screen), full screen when
+    // the option asks, the collector's edition's "CE" folder and the
+    // cursor. False, with no window, when it cannot be opened.
     bool createWindow();
+
+    // A windowed game on a desktop where not even 800 by 600 fits goes full
+    // screen: turns the fullscreen option on, runs the content's
+    // on_forced_fullscreen_mode and returns true. False when there is no
+    // window, the option is already on or the window fits.
+    bool forceFullscreenIfSmallScreen();
+    // Shows the system cursor when the hardware_cursor option is on, and
+    // hides it (the game draws its own pointer) when off. Always true.
+    bool applyHardwareCursor();
+    // The wide-screen flag: the description's, given up by createWindow
+    // when the desktop suits the normal aspect better.
+    bool isWideScreen() const { return wideScreen_; }
+
+    // Creates the splash sequence that the main loop shows before the engine.
+    void startSplash();
 
     // Whether the first engine was ever created (decides notification 6).
     static bool firstEngineCreated();

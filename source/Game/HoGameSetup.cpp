@@ -32,8 +32,6 @@ constexpr size_t kSafeGameNameLimit = 99;
 // Logical sizes beyond this are refused rather than carried into the layout.
 constexpr float kLargestScreenSize = 65536.0f;
 
-HoGame::MaxTextureSizeQuery g_maxTextureSizeQuery;
-
 bool readsAsTrue(const char* text)
 {
     return text[0] != 0 && std::strchr("1tTyY", text[0]) != nullptr;
@@ -274,11 +272,7 @@ void HoGame::remountArchives()
     engine_->resources().reloadChangedFiles();
 }
 
-void HoGame::setMaxTextureSizeQuery(MaxTextureSizeQuery query) { g_maxTextureSizeQuery = std::move(query); }
-
 bool HoGame::supportsLargeTextures() const
 {
-    const KWindow* window = window_.get();
-    int size = g_maxTextureSizeQuery ? g_maxTextureSizeQuery(window) : assumedMaxTextureSize(window);
-    return size >= kLargeTextureSize;
+    return window_ && window_->getMaxTextureSize() >= kLargeTextureSize;
 }

@@ -6,11 +6,16 @@
 #include "Game/HoEngineSounds.h"
 #include "Game/HoGame.h"
 #include "Gameplay/HoContent.h"
+#include "Kit/KInput.h"
+#include "Kit/KWindow.h"
 #include "Script/HoCommandTable.h"
+#include "Script/HoScriptFunction.h"
 
 namespace {
 Strova* g_engine = nullptr;
-}
+// The engine's key index of the Alt keys (virtual key 18).
+constexpr int kAltKeyIndex = 77;
+} // namespace
 
 Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this))
 {
@@ -51,4 +56,37 @@ void Strova::frame()
         return;
     input_.poll();
     content_->update(game_->tickCount());
+}
+
+void Strova::updateFullscreenState()
+{
+    if (game_ != nullptr) {
+        HoGameOptions& options = game_->options();
+        // The toggle waits for the release without holding the tick up, so
+        // the game keeps running while the keys are down.
+        if (!altReturnHeld_ && input_.isKeyDown(kAltKeyIndex) && KInput::isKeyDown(KInput::kKeyReturn))
+            altReturnHeld_ = true;
+        if (altReturnHeld_ && !KInput::isKeyDown(KInput::kKeyReturn)) {
+            altReturnHeld_ = false;
+            options.fullscreen.setNumber(optionIsOn(options.fullscreen) ? 0 : 1);
+        }
+
+        game_->forceFullscreenIfSmallScreen();
+
+        bool wanted = optionIsOn(options.fullscreen);
+        KWindow* window = game_->window();
+        if (window != nullptr && wanted != fullScreen_) {
+            if (window->toggleFullScreen(wanted, 0))
+                fullScreen_ = wanted;
+            else
+                options.fullscreen.setNumber(wanted ? 0 : 1);
+        }
+    }
+    resources_->updateSoundVolumes();
+}
+
+void Strova::runForcedFullscreenFunction()
+{
+    if (forcedFullscreenFunction_ != nullptr)
+        forcedFullscreenFunction_->call(true, nullptr);
 }

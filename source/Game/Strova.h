@@ -11,6 +11,7 @@
 class HoGame;
 class HoContent;
 class HoResourceManager;
+class HoScriptFunction;
 
 class Strova {
 public:
@@ -48,6 +49,23 @@ public:
     void setLowEnd(bool lowEnd) { lowEnd_ = lowEnd; }
     bool isLowEnd() const { return lowEnd_; }
 
+    // --- the display mode ---------------------------------------------------
+    // Once per content tick: Alt+Return toggles the fullscreen option (once,
+    // when Return is released), a desktop too small for a window forces full
+    // screen, and the window follows the option. A switch the window refuses
+    // sets the option back and keeps the state. Then the loaded sounds take
+    // the current volume options.
+    void updateFullscreenState();
+    // Whether the window is in full screen as far as the engine switched it;
+    // false for a new engine, so its first tick applies the option.
+    bool fullScreenState() const { return fullScreen_; }
+    void setFullScreenState(bool fullScreen) { fullScreen_ = fullScreen; }
+    // The game scene's on_forced_fullscreen_mode (null when none), run when
+    // the game is forced into full screen.
+    void setForcedFullscreenFunction(HoScriptFunction* function) { forcedFullscreenFunction_ = function; }
+    HoScriptFunction* forcedFullscreenFunction() const { return forcedFullscreenFunction_; }
+    void runForcedFullscreenFunction();
+
 private:
     HoGame* game_;
     std::unique_ptr<HoResourceManager> resources_;
@@ -60,4 +78,8 @@ private:
     bool restart_ = false;
     bool shuttingDown_ = false;
     bool lowEnd_ = false;
+    bool fullScreen_ = false;
+    // Alt+Return was seen; the toggle waits for Return to be released.
+    bool altReturnHeld_ = false;
+    HoScriptFunction* forcedFullscreenFunction_ = nullptr;
 };

@@ -38,6 +38,9 @@ void HoContent::update(int grantedTicks)
         forcedTickCount_ = 0;
     }
     for (int i = 0; i < ticks; ++i) {
+        // The display mode and the sound volumes follow the options every tick.
+        if (engine_)
+            engine_->updateFullscreenState();
         tick();
         if (engine_)
             engine_->input().endTick();

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 struct KWindow::Native {
@@ -65,6 +66,18 @@ bool startVideo()
         return false;
     }
     return true;
+}
+
+// Mesa's software rasterizers name themselves in the renderer string.
+bool isSoftwareRenderer(const char* renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (std::strstr(renderer, name) != nullptr)
+            return true;
+    }
+    return false;
 }
 
 SDL_Rect usableDesktop()
@@ -181,7 +194,11 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
         return false;
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
-    SDL_GL_SetSwapInterval(1);
+    // A software renderer has no real retrace, and waiting for one under a
+    // loaded X server can block inside the swap: there the frame limiter
+    // alone paces the frames.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    SDL_GL_SetSwapInterval(isSoftwareRenderer(renderer) ? 0 : 1);
     if (!KGL::attachContext()) {
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(sdlWindow);
@@ -201,7 +218,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
     SDL_ShowWindow(sdlWindow);
     SDL_StartTextInput();
     KSystem::log("Window: opened %dx%d over a %dx%d screen (%s)", clientWidth, clientHeight, width, height,
-                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                 renderer ? renderer : "unknown renderer");
     return true;
 }
 

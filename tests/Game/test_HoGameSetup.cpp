@@ -35,7 +35,7 @@ class HoGameSetupTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        HoGame::setMaxTextureSizeQuery({});
+        KWindow::fakeMaxTextureSize(0);
         uiScale() = 1;
         EArchiveResourceLoader::deleteInstance();
     }
@@ -241,7 +241,7 @@ protected:
     std::unique_ptr<HoGame> startGame(const std::string& description, int maxTextureSize)
     {
         fixtures::writeFile(folder / "game.xml", gameXml(description));
-        HoGame::setMaxTextureSizeQuery([maxTextureSize](const KWindow*) { return maxTextureSize; });
+        KWindow::fakeMaxTextureSize(maxTextureSize);
         auto game = makeGame();
         [[maybe_unused]] IgnoreLeaksInScope openingTheWindow;
         game->loadOptionsAndCreateWindow();

@@ -1,0 +1,202 @@
+// The game's window: its size and logical screen on faked desktops, the
+// options it honours, and the full-screen switch (Alt+Return, the forced
+// switch of small desktops, and a switch the window refuses). Xvfb has no
+// window manager, so full screen is checked by state, not by pixels.
+#include "HoGameWindowFixture.h"
+
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Script/HoScriptFunction.h"
+
+#include <filesystem>
+
+namespace {
+
+TEST_F(HoGameWindowTest, WindowAndLogicalScreenFollowTheDesktop)
+{
+    struct Case {
+        const char* what;
+        std::string description;
+        int desktopWidth, desktopHeight;
+        bool wideAfter;
+        int logicalWidth, logicalHeight;
+        float offsetX;
+        int clientWidth, clientHeight;
+    };
+    const Case cases[] = {
+        {"a 16:9 desktop keeps the wide screen", "", 1920, 1080, true, 2560, 1536, 0, 1280, 768},
+        {"a 5:4 desktop gives it up", "", 1280, 1024, false, 2048, 1536, 256, 1024, 768},
+        {"a small wide desktop keeps it in 1000x600", "", 1024, 600, true, 2560, 1536, 0, 1000, 600},
+        {"a normal game", "<WideScreen>0</WideScreen>", 1920, 1080, false, 2048, 1536, 0, 1024, 768},
+        {"portrait: as tall as the desktop less 96", "<WideScreen>0</WideScreen><PortraitMode>1</PortraitMode>", 1280,
+         1024, false, 1536, 2048, 0, 768 * 928 / 1024, 928},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        describe(c.description);
+        HoGame& opened = openGame(c.desktopWidth, c.desktopHeight);
+        KWindow* window = opened.window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(opened.isWideScreen(), c.wideAfter);
+        EXPECT_EQ(window->width(), c.logicalWidth);
+        EXPECT_EQ(window->height(), c.logicalHeight);
+        EXPECT_FLOAT_EQ(screenMetrics().width, float(c.logicalWidth));
+        EXPECT_FLOAT_EQ(screenMetrics().halfWidth, c.logicalWidth / 2.0f);
+        EXPECT_FLOAT_EQ(screenMetrics().offsetX, c.offsetX);
+        EXPECT_FALSE(window->isFullScreen());
+        // Without aspect correction the logical screen covers the client area.
+        EXPECT_EQ(window->viewport().width, c.clientWidth);
+        EXPECT_EQ(window->viewport().height, c.clientHeight);
+    }
+}
+
+TEST_F(HoGameWindowTest, OptionsChooseFullScreenAspectAndCursor)
+{
+    struct Case {
+        int fullscreen, fixedAspect, hardwareCursor;
+    };
+    describe("<CollectorsEdition>1</CollectorsEdition>");
+    for (const Case& c : {Case {1, 1, 0}, Case {0, 0, 1}}) {
+        SCOPED_TRACE(c.fullscreen);
+        HoGame& opened = openGame(1920, 1080, [&](HoGameOptions& options) {
+            options.fullscreen.setNumber(float(c.fullscreen));
+            options.fixedAspectRatio.setNumber(float(c.fixedAspect));
+            options.hardwareCursor.setNumber(float(c.hardwareCursor));
+        });
+        ASSERT_NE(opened.window(), nullptr);
+        EXPECT_EQ(opened.window()->isFullScreen(), c.fullscreen == 1);
+        EXPECT_EQ(opened.window()->aspectCorrection(), c.fixedAspect == 1);
+        EXPECT_EQ(KCursor::isSystemCursorHidden(), c.hardwareCursor == 0);
+        opened.options().hardwareCursor.setNumber(float(1 - c.hardwareCursor));
+        EXPECT_TRUE(opened.applyHardwareCursor());
+        EXPECT_EQ(KCursor::isSystemCursorHidden(), c.hardwareCursor == 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "state/CE"));
+
+    // The HD check asks the window's own device.
+    KWindow* window = game->window();
+    EXPECT_GT(window->getMaxTextureSize(), 0);
+    EXPECT_EQ(game->supportsLargeTextures(), window->getMaxTextureSize() >= 4096);
+}
+
+class HoGameFullScreenTest : public HoGameWindowTest {
+protected:
+    // An engine of the opened game; each tick polls the input as the
+    // engine's frame does, then runs one content tick.
+    void startEngine()
+    {
+        game->createEngine();
+        ASSERT_NE(game->engine(), nullptr);
+        ASSERT_NE(game->engine()->currentContent(), nullptr);
+    }
+    void tick()
+    {
+        game->engine()->input().poll();
+        game->engine()->currentContent()->update(1);
+    }
+    bool fullscreenOption() { return optionIsOn(game->options().fullscreen); }
+};
+
+TEST_F(HoGameFullScreenTest, AltReturnTogglesOnceWhenReturnIsReleased)
+{
+    describe("");
+    openGame(1920, 1080);
+    startEngine();
+    KWindow* window = game->window();
+    tick();
+    EXPECT_FALSE(game->engine()->fullScreenState());
+
+    KInput::injectVirtualKey(18, true); // Alt
+    for (bool fullScreenAfter : {true, false}) {
+        SCOPED_TRACE(fullScreenAfter);
+        KInput::injectVirtualKey(KInput::kKeyReturn, true);
+        tick();
+        tick();
+        EXPECT_EQ(fullscreenOption(), !fullScreenAfter) << "held: nothing yet";
+        KInput::injectVirtualKey(KInput::kKeyReturn, false);
+        tick();
+        EXPECT_EQ(fullscreenOption(), fullScreenAfter);
+        EXPECT_EQ(game->engine()->fullScreenState(), fullScreenAfter);
+        EXPECT_EQ(window->isFullScreen(), fullScreenAfter);
+        tick();
+        EXPECT_EQ(window->isFullScreen(), fullScreenAfter) << "toggled once";
+    }
+
+    KInput::injectVirtualKey(18, false);
+    KInput::injectVirtualKey(KInput::kKeyReturn, true);
+    tick();
+    KInput::injectVirtualKey(KInput::kKeyReturn, false);
+    tick();
+    EXPECT_FALSE(window->isFullScreen()) << "Return alone";
+
+    // A script that sets the option sees the window follow in the next tick.
+    game->options().fullscreen.setNumber(1);
+    tick();
+    EXPECT_TRUE(window->isFullScreen());
+}
+
+TEST_F(HoGameFullScreenTest, ASmallDesktopForcesFullScreenAndRunsTheHookOnce)
+{
+    describe("");
+    openGame(1280, 1024);
+    startEngine();
+    int calls = 0;
+    HoScriptFunction hook;
+    hook.native = [](void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter); };
+    hook.nativeUser = &calls;
+    game->engine()->setForcedFullscreenFunction(&hook);
+
+    EXPECT_FALSE(game->forceFullscreenIfSmallScreen()) << "800x600 fits";
+    tick();
+    EXPECT_FALSE(game->window()->isFullScreen());
+
+    KWindow::fakeDesktopSize(800, 600); // the window frame no longer fits
+    tick();
+    EXPECT_TRUE(fullscreenOption());
+    EXPECT_TRUE(game->window()->isFullScreen());
+    tick();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(game->forceFullscreenIfSmallScreen()) << "already full screen";
+    game->engine()->setForcedFullscreenFunction(nullptr);
+}
+
+// A game whose window was never opened: every switch of it fails.
+class UnopenedWindowGame : public HoGame {
+public:
+    void giveUnopenedWindow() { window_ = std::make_unique<KWindow>(); }
+};
+
+TEST_F(HoGameFullScreenTest, ARefusedSwitchSetsTheOptionBack)
+{
+    describe("");
+    KWindow::fakeDesktopSize(1920, 1080);
+    auto unopened = std::make_unique<UnopenedWindowGame>();
+    unopened->setStatePath(folder / "state");
+    unopened->giveUnopenedWindow();
+    game = std::move(unopened);
+    startEngine();
+
+    game->options().fullscreen.setNumber(1);
+    tick();
+    EXPECT_FALSE(fullscreenOption());
+    EXPECT_FALSE(game->engine()->fullScreenState());
+
+    KInput::injectVirtualKey(18, true);
+    KInput::injectVirtualKey(KInput::kKeyReturn, true);
+    tick();
+    KInput::injectVirtualKey(KInput::kKeyReturn, false);
+    tick();
+    EXPECT_FALSE(fullscreenOption()) << "Alt+Return asked for full screen; the window refused";
+}
+
+TEST_F(HoGameWindowTest, NoWindowNoForcedSwitch)
+{
+    describe("");
+    KWindow::fakeDesktopSize(640, 480);
+    game = std::make_unique<HoGame>();
+    game->options().fullscreen.setNumber(0);
+    EXPECT_FALSE(game->forceFullscreenIfSmallScreen());
+    EXPECT_FALSE(optionIsOn(game->options().fullscreen));
+}
+
+} // namespace
