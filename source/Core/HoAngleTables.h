@@ -14,8 +14,13 @@ void buildSinCosTables();
 // wrapped into the table, negative angles included.
 inline int angleIndex(float degrees)
 {
-    int32_t index = static_cast<int32_t>(degrees * 65536.0f / 360.0f);
-    return static_cast<int>(static_cast<uint32_t>(index) & (kAngleTableSize - 1));
+    // NaN and angles too large for an exact turn count map to 0 rather than
+    // hitting an undefined float-to-integer conversion.
+    float scaled = degrees * 65536.0f / 360.0f;
+    if (!(scaled > -9.0e18f && scaled < 9.0e18f))
+        return 0;
+    int64_t index = static_cast<int64_t>(scaled);
+    return static_cast<int>(static_cast<uint64_t>(index) & (kAngleTableSize - 1));
 }
 
 float tableSin(float degrees);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(HoAngleTables, IndexWrapsEveryAngleIntoTheTable)
@@ -12,6 +14,9 @@ TEST(HoAngleTables, IndexWrapsEveryAngleIntoTheTable)
     } cases[] = {{0, 0}, {90, 16384}, {180, 32768}, {360, 0}, {450, 16384}, {-90, 49152}, {-360, 0}, {-0.001f, 0}, {-1, 65536 - 182}};
     for (const auto& c : cases)
         EXPECT_EQ(angleIndex(c.degrees), c.index) << c.degrees;
+    EXPECT_EQ(angleIndex(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(angleIndex(1.0e30f), 0);
+    EXPECT_LT(angleIndex(12.0e6f), kAngleTableSize);
 }
 
 TEST(HoAngleTables, TablesHoldSinesAndCosines)
