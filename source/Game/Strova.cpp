@@ -5,6 +5,7 @@
 #include "Core/HoResourceManager.h"
 #include "Game/HoEngineSounds.h"
 #include "Game/HoGame.h"
+#include "Game/StrovaScripting.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
@@ -27,6 +28,7 @@ Strova::~Strova()
 {
     content_.reset();
     resources_.reset();
+    releaseSceneScripting();
     ENotificationCenter::destroyInstance();
     if (g_engine == this)
         g_engine = nullptr;
@@ -40,6 +42,7 @@ void Strova::load()
 {
     game_->names().registerBuiltinNames();
     registerMainCommandTable();
+    installSceneScripting();
     input_.clearDown();
     content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
     content_->startup();
