@@ -7,10 +7,13 @@
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
+#include "SceneObjects/EVector2.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptContext.h"
@@ -147,8 +150,29 @@ EValue* HoScene::getProperty(const char* propertyName)
         return &mainGroupValue;
     if (propertyName == name_z_index)
         return &zIndexValue;
-    // scale, x, y and pointer_x, pointer_y are the camera's view; a scene
-    // gets its camera at setup once cameras exist.
+    if (camera == nullptr)
+        return nullptr;
+    if (propertyName == name_scale) {
+        camera->scaleSnapshot.setNumber(camera->zoom);
+        return &camera->scaleSnapshot;
+    }
+    if (propertyName == name_x) {
+        camera->xSnapshot.setNumber(camera->zoomCentreX);
+        return &camera->xSnapshot;
+    }
+    if (propertyName == name_y) {
+        camera->ySnapshot.setNumber(camera->zoomCentreY);
+        return &camera->ySnapshot;
+    }
+    if (propertyName == name_pointer_x || propertyName == name_pointer_y) {
+        EVector2 point;
+        if (content != nullptr)
+            point = {content->pointer().x, content->pointer().y};
+        camera->screenToScene(point);
+        pointerXValue.setNumber(point.x);
+        pointerYValue.setNumber(point.y);
+        return propertyName == name_pointer_x ? &pointerXValue : &pointerYValue;
+    }
     return nullptr;
 }
 
@@ -325,32 +349,6 @@ void HoScene::setup()
     punishmentFunction = script != nullptr ? script->getFunction("ho_punishment") : nullptr;
 }
 
-void HoScene::tick()
-{
-    ++tickCount;
-    if (applyAllPending) {
-        applyAllAnimations();
-        applyAllPending = false;
-    } else {
-        applyAnimations(true);
-    }
-    sortByDepth();
-}
-
-void HoScene::applyAnimations(bool changedOnly)
-{
-    // Key-frame evaluation of the tracks joins with the scene update; the
-    // elements already update in draw order, parents first.
-    for (ESceneElement* element : drawList) {
-        if (changedOnly && !element->changed)
-            continue;
-        element->update();
-        element->changed = false;
-    }
-}
-
-void HoScene::applyAllAnimations() { applyAnimations(false); }
-
 void HoScene::render(float alpha) { draw(alpha, nullptr, true); }
 
 void HoScene::collectPreloadResources(EArray<const char*>& names)
@@ -376,7 +374,6 @@ void HoScene::load() {}
 void HoScene::unload() {}
 void HoScene::acquireResources() {}
 void HoScene::releaseResources() {}
-bool HoScene::update() { return false; }
 void HoScene::onEnter() {}
 void HoScene::onEntered() {}
 void HoScene::onLeaving() {}

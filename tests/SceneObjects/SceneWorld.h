@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoConfiguration.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "SceneObjects/ESceneElement.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +39,16 @@ public:
         }
         return nullptr;
     }
+    // Settings of "data/game.cfg" the scenes ask for.
+    const HoConfigurationValue* gameSetting(HoContent*, const char* key) override
+    {
+        auto found = settings.find(key != nullptr ? key : "");
+        return found != settings.end() ? &found->second : nullptr;
+    }
+    void setSetting(const char* key, const char* text) { settings[key].set(text); }
+
     std::vector<HoScene*> registry;
+    std::map<std::string, HoConfigurationValue> settings;
 };
 
 class SceneWorld {
