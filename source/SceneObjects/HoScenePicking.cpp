@@ -49,6 +49,14 @@ bool polygonHolds(const ESceneElementHotspot& polygon, float x, float y)
     return true;
 }
 
+// A mask row or column from its scaled coordinate, truncated. A value that
+// is no number in range (an element of a vanishing size) gives -1, which the
+// hit test reports like any index outside the bits.
+int64_t maskCell(float scaled)
+{
+    return scaled >= 0.0f && scaled < 2147483648.0f ? static_cast<int64_t>(scaled) : -1;
+}
+
 } // namespace
 
 // --- Hit test --------------------------------------------------------------------------
@@ -108,11 +116,11 @@ bool ESceneElement::hitTest(float x, float y, float* localOut)
     bool inside = boxX >= 0.0f && boxX < w && boxY >= 0.0f && boxY < h;
     if (!inside || pickMask == nullptr)
         return inside;
-    int64_t row = static_cast<int64_t>(static_cast<float>(pickMaskHeight) / h * boxY);
-    int64_t column = static_cast<int64_t>(static_cast<float>(pickMaskWidth) / w * boxX);
+    int64_t row = maskCell(static_cast<float>(pickMaskHeight) / h * boxY);
+    int64_t column = maskCell(static_cast<float>(pickMaskWidth) / w * boxX);
     int64_t index = static_cast<int64_t>(pickMaskWidth) * row + column;
     int64_t bitCount = static_cast<int64_t>(pickMaskWidth) * pickMaskHeight;
-    if (index >= 0 && index < bitCount)
+    if (row >= 0 && column >= 0 && index < bitCount)
         return HoPickMask::bit(pickMask, index);
     std::string text = std::string("Internal error: the pick mask of element ") + (name != nullptr ? name : "") +
                        " in scene " + (scene != nullptr && scene->name != nullptr ? scene->name : "") +
