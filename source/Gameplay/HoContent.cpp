@@ -1,9 +1,12 @@
 #include "Gameplay/HoContent.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
 #include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptContext.h"
 
 #include <utility>
@@ -77,3 +80,40 @@ void HoContent::setXmlArchive(std::unique_ptr<HoXmlArchive> archive) { xmlArchiv
 void HoContent::gotoScene(HoScene*, ESceneElement*) {}
 void HoContent::openScene(HoScene*, ESceneElement*, bool) {}
 void HoContent::closeScene(HoScene*, int) {}
+
+void HoPointerSlots::clearForUpdate()
+{
+    pointedElement = nullptr;
+    lookPointed = lookClicked = nullptr;
+    pickPointed = pickClicked = nullptr;
+    useTargetPointed = useTargetClicked = nullptr;
+    gotoPointed = gotoClicked = nullptr;
+    slidePointed = slideClicked = nullptr;
+    handTargetPointed = dropTarget = nullptr;
+    droppedItem = nullptr;
+    clickedElement = nullptr;
+    clickHandled = false;
+    movePointed = dragElement = nullptr;
+    drag = DragRecord{};
+    pressConsumed = false;
+}
+
+bool isPointOnScreen(float x, float y)
+{
+    const HoScreenMetrics& screen = screenMetrics();
+    return x >= screen.offsetX && x < screen.offsetX + screen.width && y >= screen.offsetY &&
+           y < screen.offsetY + screen.height;
+}
+
+bool HoContent::dropHeldElementOfScene(HoScene* scene)
+{
+    ESceneElement* held = heldElement_;
+    if (held == nullptr)
+        return false;
+    ESceneElement* target = held->hoInfo != nullptr ? held->hoInfo->targetElement : nullptr;
+    if (held->scene == scene || (target != nullptr && target->scene == scene)) {
+        held->releaseFromHand();
+        heldElement_ = nullptr;
+    }
+    return true;
+}

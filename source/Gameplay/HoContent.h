@@ -7,6 +7,7 @@
 // grows behind it.
 #pragma once
 
+#include "Core/EArray.h"
 #include "Core/ENamedArray.h"
 
 #include <cstdint>
@@ -22,6 +23,82 @@ class HoScriptBlock;
 class HoSound;
 class HoXmlArchive;
 struct EValue;
+
+// The content's pointer slots: where the pointer is and what lies under it
+// this tick. The content writes the position and the click flag and clears
+// the rest before the scenes' update pass; each active scene's update
+// (HoScene::update) fills in what it finds; the event hooks and the
+// content's own input handling read them in the same tick.
+struct HoPointerSlots {
+    // The press that started a drag and where the element was grabbed.
+    struct DragRecord {
+        float pressX = 0.0f;
+        float pressY = 0.0f;
+        float grabOffsetX = 0.0f;  // the element's abs_x minus the pointer
+        float grabOffsetY = 0.0f;
+        float motion[4] = {};
+    };
+
+    // Every slot a scene update writes, back to nothing. What the content
+    // keeps across ticks (the position, the click flag, the previous and
+    // hovered elements, the rotated, pressed and drag-start elements, the
+    // idle timers, the input-blocked flag) stays.
+    void clearForUpdate();
+
+    // Logical screen coordinates (the kit's mouse position plus the screen
+    // offset).
+    float x = 0.0f;
+    float y = 0.0f;
+    bool clickThisTick = false;
+
+    ESceneElement* pointedElement = nullptr;
+    ESceneElement* previousPointedElement = nullptr;
+    ESceneElement* hoverEnteredElement = nullptr;
+    ESceneElement* hoverLeftElement = nullptr;
+    ESceneElement* lookPointed = nullptr;
+    ESceneElement* lookClicked = nullptr;
+    ESceneElement* pickPointed = nullptr;
+    ESceneElement* pickClicked = nullptr;
+    ESceneElement* useTargetPointed = nullptr;
+    ESceneElement* useTargetClicked = nullptr;
+    ESceneElement* gotoPointed = nullptr;
+    ESceneElement* gotoClicked = nullptr;
+    ESceneElement* slidePointed = nullptr;
+    ESceneElement* slideClicked = nullptr;
+    ESceneElement* handTargetPointed = nullptr;
+    ESceneElement* dropTarget = nullptr;
+    HoInventoryItem* droppedItem = nullptr;  // the item in hand at the click on dropTarget
+    HoInventoryItem* hoverUseItem = nullptr;
+    ESceneElement* clickedElement = nullptr;
+    bool clickHandled = false;
+    ESceneElement* movePointed = nullptr;
+    ESceneElement* dragElement = nullptr;
+    DragRecord drag;
+    ESceneElement* dragStartedElement = nullptr;
+    ESceneElement* dragEndedElement = nullptr;
+    ESceneElement* rotatedElement = nullptr;
+    ESceneElement* pressedElement = nullptr;
+    ESceneElement* hoveredElement = nullptr;
+    EArray<ESceneElement*> useTargets;  // element use targets of this tick
+    float idleTimers[2] = {};           // reset when something is clicked
+    bool pressConsumed = false;
+    bool inputBlocked = false;
+};
+
+// The camera bounce of scene transitions: per axis an amplitude, a decay and
+// a frequency (the settings camera_bounce_<axis>_amplitude, _decay and
+// _frequency). An amplitude or frequency of 0 leaves that axis still.
+struct HoCameraBounceSettings {
+    float xAmplitude = 0.0f;
+    float xDecay = 1.0f;
+    float xFrequency = 0.0f;
+    float yAmplitude = 0.0f;
+    float yDecay = 1.0f;
+    float yFrequency = 0.0f;
+};
+
+// True when the point lies inside the visible part of the logical screen.
+bool isPointOnScreen(float x, float y);
 
 class HoContent {
 public:
@@ -92,6 +169,38 @@ public:
     HoScene* mainScene() const { return mainScene_; }
     ESceneElement* heldElement() const { return heldElement_; }
     void clearHeldElement() { heldElement_ = nullptr; }
+    void setHeldElement(ESceneElement* element) { heldElement_ = element; }
+    // The elements the held element may be dropped on.
+    EArray<ESceneElement*>& heldDropTargets() { return heldDropTargets_; }
+    // When an element is held and it (or its hidden-object target) belongs
+    // to scene, it is released from the hand; true whenever one was held.
+    bool dropHeldElementOfScene(HoScene* scene);
+    // The picture of the held element shown at the pointer; it holds a
+    // texture reference once textures are cached.
+    void acquireHeldElementImage() {}
+    void releaseHeldElementImage() {}
+    // The inventory item in hand, or null.
+    HoInventoryItem* handItem() const { return handItem_; }
+    void setHandItem(HoInventoryItem* item) { handItem_ = item; }
+    // Hints wait for this many idle ticks; a click on a hidden object
+    // restarts the count.
+    float hintIdle() const { return hintIdle_; }
+    void setHintIdle(float ticks) { hintIdle_ = ticks; }
+    // Set while a use of the item in hand is being cancelled.
+    bool useCancel() const { return useCancel_; }
+    void setUseCancel(bool set) { useCancel_ = set; }
+    // Set when a hidden object was put on its placement target.
+    bool placed() const { return placed_; }
+    void setPlaced(bool set) { placed_ = set; }
+
+    // The pointer slots the scenes' update pass fills in.
+    HoPointerSlots& pointer() { return pointer_; }
+    const HoPointerSlots& pointer() const { return pointer_; }
+    // The HUD scene (its update also moves the inventory arrows).
+    HoScene* hudScene() const { return hudScene_; }
+    void setHudScene(HoScene* scene) { hudScene_ = scene; }
+    const HoCameraBounceSettings& cameraBounce() const { return cameraBounce_; }
+    void setCameraBounce(const HoCameraBounceSettings& settings) { cameraBounce_ = settings; }
 
     // Script-runtime state shared by every script of the content: the task
     // whose block or closure runs, the `B` block whose locals "%" names
@@ -141,8 +250,8 @@ public:
     bool lazyLoad() const { return lazyLoad_; }
     void setLazyLoad(bool lazy) { lazyLoad_ = lazy; }
     // The element clicked in this tick, read by `on_click`.
-    ESceneElement* clickedElement() const { return clickedElement_; }
-    void setClickedElement(ESceneElement* element) { clickedElement_ = element; }
+    ESceneElement* clickedElement() const { return pointer_.clickedElement; }
+    void setClickedElement(ESceneElement* element) { pointer_.clickedElement = element; }
     // The fields only: scripts publish their scene here while they compile
     // and initialise.
     void setActiveScene(HoScene* scene) { activeScene_ = scene; }
@@ -167,6 +276,14 @@ protected:
     HoScene* transitionTarget_ = nullptr;
     std::unique_ptr<HoXmlArchive> xmlArchive_;
     ESceneElement* heldElement_ = nullptr;
+    EArray<ESceneElement*> heldDropTargets_;
+    HoInventoryItem* handItem_ = nullptr;
+    float hintIdle_ = 0.0f;
+    bool useCancel_ = false;
+    bool placed_ = false;
+    HoPointerSlots pointer_;
+    HoScene* hudScene_ = nullptr;
+    HoCameraBounceSettings cameraBounce_;
 
     HoScriptTask* currentTask_ = nullptr;
     HoScriptBlock* currentSpecialBlock_ = nullptr;
@@ -180,5 +297,4 @@ protected:
     bool locationCheckPass_ = false;
     int completedTaskCounter_ = 0;
     bool lazyLoad_ = false;
-    ESceneElement* clickedElement_ = nullptr;
 };

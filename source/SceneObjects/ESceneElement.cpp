@@ -354,17 +354,16 @@ void ESceneElement::finishLoading()
 }
 
 // --- Work of later stages ------------------------------------------------------
-// Ticking, drawing, resources and saving of elements are filled in with the
-// scene update, drawing, resource and save code; until then they keep the
-// element as it is.
-
-void ESceneElement::tick() {}
+// Drawing and saving of elements are filled in with the drawing and save
+// code; until then they keep the element as it is. The tick is in
+// ESceneElementFade.cpp.
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-void ESceneElement::loadResources() {}
+// Textures, particles, videos and fonts join the mask as they arrive.
+void ESceneElement::loadResources() { loadHitMask(); }
 
-void ESceneElement::unloadResources() {}
+void ESceneElement::unloadResources() { freeHitMask(); }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
 

@@ -395,6 +395,55 @@ public:
         return animationEndClosure != nullptr || fadeEndClosure != nullptr || afterAnimateClosure != nullptr;
     }
 
+    // --- Animation (EElementAnimation.cpp) ---
+    // Starts a bounded animation: the time jumps to from and moves toward to
+    // by speed ticks per tick (at least 0.01). The closure (null for none)
+    // replaces a pending one and runs when the animation ends; an effect
+    // animation (isEffect) does not hold back the content's blocking wait.
+    // Frees a position pinned by a move effect, so the tracks drive it again.
+    void startAnimation(int32_t from, int32_t to, float speed, bool isEffect, HoScriptClosure* closure);
+    // Selects an animation of an HoAnimatedImage by index (a number's integer
+    // part, file order) or name (a text); the time and current_frame restart
+    // at 0. Elements showing another kind of picture ignore it.
+    void setSpriteAnimation(const EValue& value);
+    // One tick of the animation time (while the element is active), the
+    // frame events it meets, and the animation-end and after-animate
+    // callbacks that fall due.
+    void advanceAnimation();
+
+    // --- Fades (ESceneElementFade.cpp) ---
+    // Fades the element in or out over ticks; a fade-in shows it at once, a
+    // fade-out hides it at the end. A running fade keeps its progress,
+    // rescaled to the new length. The closure (null for none) runs when the
+    // fade ends; a blocking fade holds back the content's blocking wait.
+    void startFade(bool fadeIn, int32_t ticks, bool nonBlocking, HoScriptClosure* closure);
+    // Ends the fade now: a fade-out hides the element; its closure is queued.
+    void finishFade();
+    bool isFading() const { return fadeElapsed < fadeDuration; }
+
+    // --- Picking (HoScenePicking.cpp) ---
+    // Whether the screen point (x, y) hits the element: through the scene
+    // camera into the scene, turned back into the element's frame, then its
+    // hot-spot polygons, or its rectangle refined by its pick mask. localOut
+    // (two floats, may be null) receives the point in the unturned rectangle
+    // from its top-left corner, hit or not, unless a panning zoom zone
+    // refuses the element first.
+    bool hitTest(float x, float y, float* localOut = nullptr);
+    // Reads the ".hit" mask beside the element's image (plain and sprite-sheet
+    // images only). A missing file leaves no mask; a damaged one is reported
+    // and leaves no mask.
+    void loadHitMask();
+    void freeHitMask();
+    // The hidden-object operations of a click: picking a clickable piece,
+    // taking an element into the pointer's hand and giving it back, and
+    // collecting (or placing) a found object.
+    void clickPickable();
+    void takeInHand();
+    void releaseFromHand();
+    void pick();
+    // A list entry revealed by a wipe shows its whole image again.
+    void resetHoValues();
+
     // --- Owned parts ---
     // Replace the shader, skeleton or text input; the old one is deleted
     // when this element owns it.
@@ -410,6 +459,16 @@ public:
 
 private:
     void dropClosure(HoScriptClosure*& closure, BorrowedPart part);
+    // Takes the closure out of its slot and queues it on the scene's script
+    // context to run in the next timed-closure step; a blocking closure
+    // counts as a blocking wait until then. A borrowed one is only forgotten
+    // (its owner queues it).
+    void queueClosure(HoScriptClosure*& closure, BorrowedPart part);
+    // Calls the scene's hidden-object script function (ho_take, ho_found,
+    // ...) with "#ho_found_object" set to this element (made when missing
+    // only with createFoundObject); false when the scene is no hidden-object
+    // scene or the function is not defined.
+    bool callHiddenObjectFunction(const char* functionName, bool createFoundObject);
     EValue* cropPair(EValue*& pair);
     void markChanged();
 };

@@ -88,6 +88,10 @@ EValue* ESceneElement::getProperty(const char* propertyName)
     if (propertyName == nullptr)
         return nullptr;
     markChanged();
+    // Whoever reads ignore_camera may change it: the camera then hangs such
+    // elements below its helper on its next update.
+    if (propertyName == name_ignore_camera && scene != nullptr && scene->camera != nullptr)
+        scene->camera->reparentPending = true;
 
     for (const PropertySlot& slot : kPlainSlots) {
         if (slot.name == propertyName)

@@ -30,6 +30,10 @@ public:
     void init(ESceneElement* trackElement, int32_t keyCapacity, EValue* trackTarget);
     // Appends a key while there is room; false when the track is full.
     bool addKey(int32_t time, float value);
+    // Drives the target from the element's animation time: no keys give 0,
+    // one key its value, more keys are evaluated (EElementAnimation.h). The
+    // target always becomes a number.
+    void apply();
 
     ESceneElement* element = nullptr;
     int32_t keyCount = 0;
@@ -51,6 +55,10 @@ public:
     // The slot of element that target is, or null when it is none of the
     // track slots.
     static Slot slotOf(const ESceneElement& element, const EValue* target);
+
+    // Drives the same value of element from element's animation time, as a
+    // scene track does, except that a copy without keys changes nothing.
+    void apply(ESceneElement& element) const;
 
     int32_t keyCount = 0;
     int32_t* keyTimes = nullptr;

@@ -10,11 +10,35 @@
 #include "Core/HoAngleTables.h"
 #include "SceneObjects/HoScene.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 float numberOf(const EValue& value) { return value.numberOr(0.0f); }
 
 } // namespace
+
+void ESceneElementTransform::corners(float out[8]) const
+{
+    float angleDegrees = numberOf(absAngle);
+    float s = tableSin(angleDegrees);
+    float c = tableCos(angleDegrees);
+    float width = numberOf(w);
+    float height = numberOf(h);
+    float px = numberOf(pivotX);
+    float py = numberOf(pivotY);
+    float left = numberOf(absX) - c * width * px - s * height * py;
+    float top = numberOf(absY) - c * height * py + s * width * px;
+    out[0] = left;  // top-left
+    out[1] = top;
+    out[2] = left + c * width;  // top-right
+    out[3] = top - s * width;
+    out[4] = out[2] + s * height;  // bottom-right
+    out[5] = out[3] + c * height;
+    out[6] = left + s * height;  // bottom-left
+    out[7] = top + c * height;
+}
 
 void ESceneElement::updateTransform()
 {
@@ -103,13 +127,27 @@ void ESceneElement::updateTransform()
 
 void ESceneElement::update()
 {
-    // Hover highlight, pointer parallax and fades join with the pointer
-    // handling and the fade commands.
+    // Hover highlight and pointer parallax join with the content's pointer
+    // handling.
     if (charsCount.isNumber() && charsCount.number >= 0.0f)
         charsCount.setNumber(charsCount.number + numberOf(charsSpeed));
     updateTransform();
-    if (visible)
-        alpha.setNumber(customAlpha * numberOf(a));
-    else
+    if (!visible) {
         alpha.setNumber(0.0f);
+        return;
+    }
+    float opacity = numberOf(a);
+    if (isFading()) {
+        // Eased over the fade: a fade-out from full down to nothing, a
+        // fade-in of a hidden element from nothing up; a fade-in of an
+        // element already shown leaves it as it is.
+        float theta = static_cast<float>(fadeElapsed) * std::numbers::pi_v<float> / static_cast<float>(fadeDuration);
+        if (!fadeIn)
+            opacity *= (std::cos(theta) + 1.0f) / 2.0f;
+        else if (fadeInFromHidden)
+            opacity *= (1.0f - std::cos(theta)) / 2.0f;
+    } else {
+        fadeInFromHidden = false;
+    }
+    alpha.setNumber(customAlpha * opacity);
 }

@@ -17,6 +17,11 @@ struct ESceneElementTransform {
     EValue pivotY;
     EValue absAngle; // degrees
 
+    // The turned rectangle as four corners (x, y pairs): top-left,
+    // top-right, bottom-right, bottom-left of the unturned frame. A positive
+    // angle turns it counter-clockwise on the screen (table sine and cosine).
+    void corners(float out[8]) const;
+
     // Every value the number 0, the pivots 0.5.
     void reset()
     {

@@ -2,6 +2,8 @@
 
 #include "Core/HoNameTable.h"
 
+#include <cstring>
+
 void HoRenderable::getFrameRect(int32_t, float rect[4])
 {
     rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
@@ -34,4 +36,23 @@ void HoAnimatedImage::loadDefinition(const char* definitionFolder, const char* d
 {
     folder = definitionFolder != nullptr ? internName(definitionFolder) : nullptr;
     fileName = definitionFileName != nullptr ? internName(definitionFileName) : nullptr;
+}
+
+bool HoAnimatedImage::selectAnimation(const char* animationName)
+{
+    if (animationName == nullptr)
+        return false;
+    for (Animation* animation : animations) {
+        if (animation == nullptr || std::strncmp(animation->name, animationName, sizeof animation->name) != 0)
+            continue;
+        for (Animation* restarted : {currentAnimation, animation}) {
+            if (restarted != nullptr) {
+                restarted->frameIndex = 0;
+                restarted->finished = false;
+            }
+        }
+        currentAnimation = animation;
+        return true;
+    }
+    return false;
 }

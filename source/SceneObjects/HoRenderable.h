@@ -105,6 +105,11 @@ public:
     // its animations comes with the texture cache, whose textures the
     // frames are.
     void loadDefinition(const char* definitionFolder, const char* definitionFileName);
+    // Makes the animation named name current (first match in file order);
+    // the previous and the new animation restart at frame 0, not finished.
+    // False, with nothing changed, for a null name or a name no animation
+    // has.
+    bool selectAnimation(const char* animationName);
 
     const char* fileName = nullptr;
     const char* folder = nullptr;

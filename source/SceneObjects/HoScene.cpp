@@ -8,10 +8,13 @@
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoSceneIho.h"
+#include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
+#include "SceneObjects/EVector2.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptContext.h"
@@ -148,8 +151,29 @@ EValue* HoScene::getProperty(const char* propertyName)
         return &mainGroupValue;
     if (propertyName == name_z_index)
         return &zIndexValue;
-    // scale, x, y and pointer_x, pointer_y are the camera's view; a scene
-    // gets its camera at setup once cameras exist.
+    if (camera == nullptr)
+        return nullptr;
+    if (propertyName == name_scale) {
+        camera->scaleSnapshot.setNumber(camera->zoom);
+        return &camera->scaleSnapshot;
+    }
+    if (propertyName == name_x) {
+        camera->xSnapshot.setNumber(camera->zoomCentreX);
+        return &camera->xSnapshot;
+    }
+    if (propertyName == name_y) {
+        camera->ySnapshot.setNumber(camera->zoomCentreY);
+        return &camera->ySnapshot;
+    }
+    if (propertyName == name_pointer_x || propertyName == name_pointer_y) {
+        EVector2 point;
+        if (content != nullptr)
+            point = {content->pointer().x, content->pointer().y};
+        camera->screenToScene(point);
+        pointerXValue.setNumber(point.x);
+        pointerYValue.setNumber(point.y);
+        return propertyName == name_pointer_x ? &pointerXValue : &pointerYValue;
+    }
     return nullptr;
 }
 
@@ -334,32 +358,6 @@ void HoScene::setup()
         interactive->generateItemTasks(this);
 }
 
-void HoScene::tick()
-{
-    ++tickCount;
-    if (applyAllPending) {
-        applyAllAnimations();
-        applyAllPending = false;
-    } else {
-        applyAnimations(true);
-    }
-    sortByDepth();
-}
-
-void HoScene::applyAnimations(bool changedOnly)
-{
-    // Key-frame evaluation of the tracks joins with the scene update; the
-    // elements already update in draw order, parents first.
-    for (ESceneElement* element : drawList) {
-        if (changedOnly && !element->changed)
-            continue;
-        element->update();
-        element->changed = false;
-    }
-}
-
-void HoScene::applyAllAnimations() { applyAnimations(false); }
-
 void HoScene::render(float alpha) { draw(alpha, nullptr, true); }
 
 void HoScene::collectPreloadResources(EArray<const char*>& names)
@@ -376,9 +374,7 @@ void HoScene::waitWhileBeingSaved()
     }
 }
 
-// Pointer handling, drawing and saving of a scene arrive with the scene
-// update, drawing and save code.
-bool HoScene::update() { return false; }
+// Drawing and saving of a scene arrive with the scene drawing and save code.
 void HoScene::draw(float, ESceneGroup*, bool) {}
 bool HoScene::serializeBinary(HoSaveStream&) { return true; }
 bool HoScene::serializeXml(HoXmlArchive&) { return true; }

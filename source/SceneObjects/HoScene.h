@@ -134,8 +134,12 @@ public:
     virtual void sortByDepth();
     // Stable sort of the element array by width x height, smallest first.
     virtual void sortByArea();
+    // The pointer pass of a tick (HoSceneUpdate.cpp): marks, the element
+    // under the pointer into the content's pointer slots, clicks. True when
+    // this scene takes the pointer.
     virtual bool update();
-    virtual void markItemTargets() {}
+    // Marks the elements an item in hand can be used on.
+    virtual void markItemTargets();
     virtual bool findCustomHint() { return false; }
     // The steps of a main scene (enter, entered, leaving, leave) and of an
     // overlay (open, opened, close, closed); each fires the script signal
@@ -179,6 +183,20 @@ public:
     bool isInventoryShown();
     // "#layer" rounded half away from zero; 0 when it is not a number.
     int getLayer();
+
+    // --- Tick and pointer passes (HoSceneUpdate.cpp) ---
+    // Every element's animation time, frame events and due callbacks.
+    void advanceAnimations();
+    // Every element of the draw list ticks.
+    void tickElements();
+    // Clears the marks the event hooks set during the update pass.
+    void resetElementFrameFlags();
+    // The target under the pointer of what the hand holds; true when found.
+    bool findPointerTarget();
+    // The element under the pointer into the content's pointer slots.
+    void dispatchPointer(bool taken);
+    // Idle timers and the press-consumed flag after a dispatch.
+    void settlePointer(bool notHudScene);
 
     // --- Elements ---
     // Moves element to the end of the draw list, then its children

@@ -1,9 +1,12 @@
 // The smaller objects scenes and elements own or point to, in the least form
 // that loading a scene needs: what the scene file stores in them and who
 // deletes them. Their behaviour (idle motion, text input, shaders, skeletons,
-// effects, frame events, the camera, hidden-object picking) is built on top
-// of these records; each moves to a file of its own when it grows.
+// effects, frame events, hidden-object picking) is built on top of these
+// records; each moves to a file of its own when it grows. The camera has
+// grown into HoSceneCamera.h, which comes along for the files that make it.
 #pragma once
+
+#include "SceneObjects/HoSceneCamera.h"
 
 #include <cstdint>
 #include <string>
@@ -86,12 +89,6 @@ public:
 struct EScriptEvent {
     int32_t frame = 0;
     HoScriptSignal* signal = nullptr;
-};
-
-// The scene's camera. Owned by its scene.
-class HoSceneCamera {
-public:
-    virtual ~HoSceneCamera() = default;
 };
 
 // The hidden-object item an element stands for: whether it can be clicked,

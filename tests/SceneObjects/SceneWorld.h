@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoConfiguration.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "SceneObjects/ESceneElement.h"
@@ -21,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +72,17 @@ public:
         return -1;
     }
 
+    // Settings of "data/game.cfg" the scenes ask for.
+    const HoConfigurationValue* gameSetting(HoContent*, const char* key) override
+    {
+        auto found = settings.find(key != nullptr ? key : "");
+        return found != settings.end() ? &found->second : nullptr;
+    }
+    void setSetting(const char* key, const char* text) { settings[key].set(text); }
+
     std::vector<HoScene*> registry;
     std::deque<FakeSound> sounds;
+    std::map<std::string, HoConfigurationValue> settings;
 
 private:
     static FakeSound* fake(HoSound* sound) { return reinterpret_cast<FakeSound*>(sound); }
