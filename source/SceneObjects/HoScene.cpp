@@ -314,6 +314,10 @@ void HoScene::setup()
     pointersDisabled = nullptr;
     settingUp = true;
     mainGroupValue.setGroup(&mainGroup);
+    if (camera == nullptr) {
+        camera = new HoSceneCamera(this);
+        camera->bind();
+    }
     for (ESceneElement* element : elements())
         element->finishLoading();
     for (ESceneGroup* group : groups)

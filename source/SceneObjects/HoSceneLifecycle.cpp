@@ -8,6 +8,7 @@
 // in the scene's own script, so `on` blocks of the scene react in the same
 // tick's script step.
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
 
 #include "Core/HoMessages.h"
 #include "Gameplay/HoContent.h"
@@ -380,6 +381,8 @@ void HoScene::settleOnLeaving(bool runElementCallbacks)
 void HoScene::onEnter()
 {
     acquireResources();
+    if (camera != nullptr)
+        camera->resetView();
     fireSignal("enter");
     for (ESceneElement* element : elements()) {
         if (element->currentTime > 0.0f)

@@ -26,7 +26,8 @@ TEST(DemoScene, LighthouseLoads)
     for (ESceneElement* element : scene.elements())
         names.emplace_back(element->name);
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = {"BACKGROUND", "chest", "door", "gull", "lantern", "lantern_flame", "window"};
+    // Setup adds the camera and the layer that ignores it.
+    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "door", "gull", "lantern", "lantern_flame", "window"};
     EXPECT_EQ(names, expected);
 
     for (const char* name : {"BACKGROUND", "door", "window", "chest", "lantern", "lantern_flame"}) {
