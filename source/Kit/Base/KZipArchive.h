@@ -47,6 +47,9 @@ public:
 
 private:
     struct Entry {
+        // A constructor of its own: clang 14 has no aggregate initialization
+        // from parentheses, which try_emplace needs.
+        explicit Entry(const KZipEntryInfo& entryInfo) : info(entryInfo) {}
         KZipEntryInfo info;
         // Where the data starts, found through the local header on the first
         // open; 0 until then (no data can start at 0).
