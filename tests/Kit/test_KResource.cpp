@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +63,12 @@ TEST(KResourceArchives, ArchivesComeFirstInMountOrderThenTheFolder)
     EXPECT_EQ(KResource::getFileInfo("data/a.cfg").modificationTime, std::mktime(&zipTime));
     EXPECT_EQ(KResource::getFileInfo("disk_only.txt").size, 7u);
     EXPECT_FALSE(KResource::getFileInfo("data/missing.cfg").exists);
+
+    std::vector<std::string> names = KResource::archiveFileNames();
+    ASSERT_EQ(names.size(), 4u);
+    std::sort(names.begin(), names.begin() + 2); // each archive's own names come in no order
+    std::sort(names.begin() + 2, names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"data/a.cfg", "shared.txt", "data/b.cfg", "shared.txt"}));
 
     KResource::removeAllArchives();
     EXPECT_EQ(KResource::archiveCount(), 0u);

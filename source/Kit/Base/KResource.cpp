@@ -6,6 +6,7 @@
 #include "Kit/Base/KZipArchive.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,17 @@ size_t KResource::archiveCount()
 {
     std::lock_guard lock(g_archivesLock);
     return g_archives.size();
+}
+
+std::vector<std::string> KResource::archiveFileNames()
+{
+    std::lock_guard lock(g_archivesLock);
+    std::vector<std::string> names;
+    for (const auto& archive : g_archives) {
+        std::vector<std::string> own = archive->entryNames();
+        names.insert(names.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    return names;
 }
 
 void KResource::shutdown() { removeAllArchives(); }
