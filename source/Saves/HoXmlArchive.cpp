@@ -4,10 +4,9 @@
 #include "Kit/Base/KSystem.h"
 #include "Script/EValueEntities.h"
 
-#include <iterator>
-
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "Kit/Base/KZipArchive.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <optional>

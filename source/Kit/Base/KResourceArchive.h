@@ -85,6 +85,7 @@ struct KArchiveNameHash {
 template <typename Entry>
 using KArchiveIndex = std::unordered_map<std::string, Entry, KArchiveNameHash, std::equal_to<>>;
 
+// The names an index holds (entryNames of the archives).
 template <typename Entry>
 std::vector<std::string> keysOf(const KArchiveIndex<Entry>& index)
 {
