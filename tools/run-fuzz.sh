@@ -71,13 +71,16 @@ wait
 failed=0
 for target in "${targets[@]}"; do
   out=$work/$target
-  runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$out"/*log 2>/dev/null | awk '{s += $2} END {print s + 0}')
+  # With -jobs each job has its own log (the main log repeats them at the end).
+  logs=("$out"/fuzz-*.log)
+  [ -e "${logs[0]}" ] || logs=("$out/log")
+  runs=$({ grep -ho 'stat::number_of_executed_units: *[0-9]*' "${logs[@]}" 2>/dev/null || true; } | awk '{s += $2} END {print s + 0}')
   if [ "$(cat "$out/status" 2>/dev/null || echo 1)" = 0 ]; then
     printf '%-20s ok, %s runs\n' "$target" "$runs"
   else
     failed=1
     printf '%-20s FAILED after %s runs; log: %s\n' "$target" "$runs" "$out/log"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)|ERROR: libFuzzer' "$out"/*log | head -20 || tail -30 "$out/log"
+    grep -hE '^==[0-9]+==.*ERROR|^SUMMARY|Test unit written|ERROR: libFuzzer|no seed corpus' "${logs[@]}" | head -20 || tail -30 "$out/log"
   fi
 done
 if [ "$failed" -ne 0 ]; then
