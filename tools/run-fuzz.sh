@@ -5,7 +5,8 @@
 # out of memory, and says where the input that did it was kept.
 #
 # Settings, from the environment:
-#   STROVA_FUZZ_SECONDS   seconds per program (default 30)
+#   STROVA_FUZZ_SECONDS   seconds per program (default 30, less when there are
+#                         so many programs that the runs would pass 5 minutes)
 #   STROVA_FUZZ_PARALLEL  programs run at once (default: the number of cores)
 #   STROVA_FUZZ_TARGETS   programs to run, e.g. "archive audio" (default: all)
 #   STROVA_FUZZ_BUILD     build folder (default build/fuzz)
@@ -14,7 +15,6 @@
 # Extra arguments go to every program, e.g. -max_len=65536 or -workers=2 -jobs=2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${STROVA_FUZZ_SECONDS:-30}
 parallel=${STROVA_FUZZ_PARALLEL:-$(nproc)}
 build=${STROVA_FUZZ_BUILD:-$root/build/fuzz}
 work=${STROVA_FUZZ_WORK:-$build/runs}
@@ -31,6 +31,15 @@ else
     name=$(basename "$source" .cpp)
     targets+=("${name#fuzz_}")
   done
+fi
+
+# CI's whole fuzzing step must stay within 10 minutes, the build included.
+if [ -n "${STROVA_FUZZ_SECONDS:-}" ]; then
+  seconds=$STROVA_FUZZ_SECONDS
+else
+  seconds=$((300 * parallel / ${#targets[@]}))
+  [ "$seconds" -le 30 ] || seconds=30
+  [ "$seconds" -ge 5 ] || seconds=5
 fi
 
 export ASAN_OPTIONS="detect_leaks=1"
