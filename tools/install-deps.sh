@@ -12,8 +12,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
   xdotool imagemagick python3-xlib
-  # fuzzing and benchmarks
-  clang liblua5.4-dev
+  # fuzzing (libFuzzer and the sanitizer runtimes come with libclang-rt) and benchmarks
+  clang libclang-rt-14-dev liblua5.4-dev
 )
 
 missing=()

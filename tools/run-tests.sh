@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a normal build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Tests run under Xvfb so the
-# ones that draw have a display.
+# ones that draw have a display. Last, every fuzz program runs briefly on its
+# corpus (tools/run-fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${STROVA_JOBS:-$(nproc)}
@@ -32,4 +33,6 @@ echo "== ThreadSanitizer build (test suites named *Threads)"
 build "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=thread
 (cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
+echo "== fuzzing every reader of outside data for a short time"
+"$root/tools/run-fuzz.sh"
 echo "== all tests passed"

@@ -54,6 +54,7 @@ void HoSaveStream::beginWrite()
 {
     buffer_.clear();
     readPosition_ = 0;
+    nesting_ = 0;
     writing = true;
     resolving = false;
     int32_t header = static_cast<int32_t>(KRandom::mersenneNext() >> 1);
@@ -67,6 +68,7 @@ bool HoSaveStream::beginRead(std::vector<uint8_t> bytes)
 {
     buffer_ = std::move(bytes);
     readPosition_ = 0;
+    nesting_ = 0;
     writing = false;
     resolving = true;
     int32_t header = 0;
@@ -229,12 +231,24 @@ bool HoSaveStream::serializeValue(EValue& value)
 
 bool HoSaveStream::serializeArray(EValueArray*& array)
 {
+    if (nesting_ >= kMaxNesting)
+        return false;
+    ++nesting_;
+    bool ok = serializeSlots(array);
+    --nesting_;
+    return ok;
+}
+
+bool HoSaveStream::serializeSlots(EValueArray*& array)
+{
     int32_t count = writing && array ? array->count : 0;
     if (!serializeInt(count))
         return false;
 
     if (!writing) {
-        if (count < 0 || count > kMaxArraySlots)
+        // Each slot takes at least its present byte's chunk: two bytes.
+        size_t slotsLeft = (buffer_.size() - readPosition_) / 2;
+        if (count < 0 || count > kMaxArraySlots || static_cast<size_t>(count) > slotsLeft)
             return false;
         if (array == nullptr)
             array = EValueEntities::current().newSavedArray(content);

@@ -37,6 +37,10 @@ public:
     static constexpr size_t kMaxChunk = 65535;
     // Arrays of more slots are taken as damage when read.
     static constexpr int32_t kMaxArraySlots = 1 << 20;
+    // Arrays nested deeper than this inside one value fail to save or load:
+    // a damaged file, or an array that holds itself, must not recurse until
+    // the stack runs out.
+    static constexpr int kMaxNesting = 256;
 
     explicit HoSaveStream(HoContent* content = nullptr) : content(content) {}
 
@@ -67,7 +71,8 @@ public:
     bool serializeValue(EValue& value);
     // A slot count, then per slot a present byte and the value. Loading into
     // a null array makes a new one; a shorter array is extended (slots saved
-    // empty stay as they are).
+    // empty stay as they are). A count larger than the bytes left could hold
+    // is damage, found before any slot is made.
     bool serializeArray(EValueArray*& array);
 
     // An element by the global name of its scene and its own name; a sound by
@@ -85,7 +90,9 @@ private:
     bool serializeReference(EValue& reference);
     // Reads a reference value of type (payload already cleared).
     bool readReference(EValue& reference, EValueType type);
+    bool serializeSlots(EValueArray*& array);
 
     std::vector<uint8_t> buffer_;
     size_t readPosition_ = 0;
+    int nesting_ = 0;  // arrays entered by the value being saved or loaded
 };

@@ -1,10 +1,12 @@
 #include "Saves/HoXmlArchive.h"
 
 #include "Core/HoNameTable.h"
+#include "Kit/Base/KSystem.h"
 #include "Script/EValueEntities.h"
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -275,6 +277,7 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
     }
     case vtArray:
         if (EValueArray* array = value.getArray()) {
+            ++nesting_;
             for (int i = 0; i < array->count; ++i) {
                 pugi::xml_node slot = parent.append_child("value");
                 if (array->items[i] != nullptr) {
@@ -284,6 +287,7 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
                     slot.append_attribute("evalue_type2") = "vtNone";
                 }
             }
+            --nesting_;
         }
         break;
     default:
@@ -294,6 +298,11 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
 
 void HoXmlArchive::writeValue(pugi::xml_node node, const EValue& value)
 {
+    if (value.type == vtArray && nesting_ >= kMaxNesting) {
+        KSystem::log("Save: an array nested more than %d deep is saved empty", kMaxNesting);
+        writeValue(node, EValue {});
+        return;
+    }
     setNumberAttribute(node, "evalue_type2", static_cast<uint32_t>(value.type));
     node.append_attribute("type") = "evalue";
     if (!hasPayload(value.type) && value.type != vtNone)
@@ -342,6 +351,11 @@ void HoXmlArchive::readValue(pugi::xml_node node, EValue& value)
         return;
     }
 
+    if (nesting_ >= kMaxNesting) {
+        KSystem::log("Save: an array nested more than %d deep is loaded empty", kMaxNesting);
+        value.setNone();
+        return;
+    }
     // An array keeps the array it held; otherwise it gets a new one.
     EValueArray* array = heldArray ? heldArray : EValueEntities::current().newSavedArray(content);
     if (array == nullptr) {
@@ -352,8 +366,18 @@ void HoXmlArchive::readValue(pugi::xml_node node, EValue& value)
     long long count = parseNumber<long long>(attributeText(node, "array_lenght"));
     if (count <= 0 || count > kMaxArraySlots)
         return;
+    // Every slot is written as a child; a length beyond them is damage and
+    // must not make slots (memory) the document never held.
+    long long children = std::distance(node.begin(), node.end());
+    if (count > children) {
+        KSystem::log("Save: an array of %lld slots holds only %lld; the rest are dropped", count, children);
+        count = children;
+        if (count == 0)
+            return;
+    }
     if (array->count < count)
         array->insertAt(static_cast<int>(count - 1));
+    ++nesting_;
     int slotIndex = 0;
     for (pugi::xml_node slot = node.first_child(); slot && slotIndex < count; slot = slot.next_sibling(), ++slotIndex) {
         if (parseNumber<int32_t>(attributeText(slot, "evalue_type2")) == 0)
@@ -367,6 +391,7 @@ void HoXmlArchive::readValue(pugi::xml_node node, EValue& value)
         }
         readValue(slot, *held);
     }
+    --nesting_;
 }
 
 bool HoXmlArchive::serializeValue(const char* key, EValue& value)

@@ -23,7 +23,8 @@
 //           type="inventoryItem_ref" value/>, <item type="sound" value/>,
 //           <item type="function"|"task_ref"|"signal" value scene/>), a time
 //           <item type="time" value/>; an array has array_lenght="n" and one
-//           child per slot (an empty slot: type="evalue" evalue_type2="vtNone").
+//           child per slot (an empty slot: type="evalue" evalue_type2="vtNone");
+//           a length above the number of children reads only those children.
 // A null text or reference writes no element at all.
 //
 // Turning documents into zip containers, the save writer thread and the
@@ -43,6 +44,11 @@ class HoContent;
 
 class HoXmlArchive {
 public:
+    // Arrays nested deeper than this inside one value are saved and loaded
+    // as empty values (logged): a damaged document, or an array that holds
+    // itself, must not recurse until the stack runs out.
+    static constexpr int kMaxNesting = 256;
+
     explicit HoXmlArchive(HoContent* content = nullptr);
     ~HoXmlArchive();
 
@@ -116,4 +122,6 @@ private:
     void writeReference(pugi::xml_node parent, const char* name, const EValue& reference);
     void readReference(pugi::xml_node node, EValue& reference);
     bool placeNamedNode(const char* nodeName, const char* type, const EValue& owner);
+
+    int nesting_ = 0;  // arrays entered by the value being saved or loaded
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +63,12 @@ TEST(KResourceArchives, ArchivesComeFirstInMountOrderThenTheFolder)
     EXPECT_EQ(KResource::getFileInfo("data/a.cfg").modificationTime, std::mktime(&zipTime));
     EXPECT_EQ(KResource::getFileInfo("disk_only.txt").size, 7u);
     EXPECT_FALSE(KResource::getFileInfo("data/missing.cfg").exists);
+
+    std::vector<std::string> names = KResource::archiveFileNames();
+    ASSERT_EQ(names.size(), 4u);
+    std::sort(names.begin(), names.begin() + 2); // each archive's own names come in no order
+    std::sort(names.begin() + 2, names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"data/a.cfg", "shared.txt", "data/b.cfg", "shared.txt"}));
 
     KResource::removeAllArchives();
     EXPECT_EQ(KResource::archiveCount(), 0u);
@@ -174,6 +182,70 @@ TEST(KResourceArchives, MissingOrForeignArchivesAreRefused)
     EXPECT_FALSE(KResource::addArchive(folder / "tiny.pak", ""));
     EXPECT_NE(KSystem::logText().find("is neither a zip nor a tar archive"), std::string::npos);
     EXPECT_EQ(KResource::archiveCount(), 0u);
+}
+
+// Archives damaged by hand where a reader could believe a count or size the
+// bytes cannot back: each is refused or cut with a message, and what comes
+// before the damage still loads.
+TEST(KResourceArchives, ClaimsBeyondTheDataAreRefused)
+{
+    auto setLe32 = [](std::string& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    std::string goodTar = fixtures::tarImage({{"kept.txt", "kept"}});
+    goodTar.resize(goodTar.size() - 1024); // the end blocks go: damage follows
+
+    struct Case {
+        const char* what;
+        std::string archive;
+        bool mounts;
+        const char* logged;
+    };
+    std::vector<Case> cases;
+    {
+        DataFolder scratch;
+        fixtures::writeZip(scratch / "big.zip", {{"kept.txt", "kept"}, {"big.cfg", std::string(100, 'x')}});
+        std::string zip = fixtures::readFile(scratch / "big.zip");
+        // 4 GB claimed for 100 bytes deflated into a few: in the local header and the directory.
+        size_t local = zip.find("PK\x03\x04", zip.find("big.cfg") - 40);
+        size_t central = zip.find("PK\x01\x02", zip.rfind("kept.txt") + 8);
+        setLe32(zip, local + 22, 0xF0000000u);
+        setLe32(zip, central + 24, 0xF0000000u);
+        cases.push_back({"a deflated size beyond what deflate can give", zip, true, "4026531840 bytes cannot come from"});
+
+        std::string cut = fixtures::readFile(scratch / "big.zip");
+        cut.resize(cut.size() - 30); // into the end of central directory record
+        cases.push_back({"a zip cut short in its directory", cut, false, "is neither a zip nor a tar archive"});
+    }
+    {
+        std::string header = fixtures::tarHeader("negative.txt", 0, '0', 0);
+        header[124] = static_cast<char>(0xFF); // base-256 with the sign bit: a negative size
+        std::memset(&header[148], ' ', 8);
+        unsigned sum = 0;
+        for (unsigned char byte : header)
+            sum += byte;
+        std::snprintf(&header[148], 8, "%06o", sum);
+        cases.push_back({"a negative tar size", goodTar + header + std::string(1024, '\0'), true, "bad number in header"});
+    }
+    cases.push_back({"a long name longer than the file, with no terminator",
+        goodTar + fixtures::tarHeader("././@LongLink", 5000, 'L', 0) + std::string(512, 'n'), true,
+        "entry runs past the end of the file"});
+    cases.push_back({"a tar cut inside a header", goodTar + fixtures::tarHeader("lost.txt", 4, '0', 0).substr(0, 300), true, nullptr});
+
+    for (const Case& c : cases) {
+        DataFolder folder;
+        fixtures::writeFile(folder / "data.pak", c.archive);
+        EXPECT_EQ(KResource::addArchive(folder / "data.pak", ""), c.mounts) << c.what;
+        if (c.mounts) {
+            EXPECT_EQ(loadText("kept.txt"), "kept") << c.what;
+            EXPECT_EQ(loadText("big.cfg"), "<failed>") << c.what;
+            EXPECT_EQ(loadText("lost.txt"), "<failed>") << c.what;
+        }
+        if (c.logged) {
+            EXPECT_NE(KSystem::logText().find(c.logged), std::string::npos) << c.what << "\n" << KSystem::logText();
+        }
+    }
 }
 
 TEST(KResourceArchives, SeekAndTellInEveryKindOfEntry)

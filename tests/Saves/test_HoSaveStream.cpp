@@ -231,3 +231,95 @@ TEST(HoSaveStream, LoadingIntoAShorterArrayExtendsIt)
         EXPECT_EQ(three.items[i]->number, static_cast<float>(i));
     }
 }
+
+namespace {
+
+using Chunk = std::vector<uint8_t>;
+
+Chunk word(int32_t value)
+{
+    Chunk bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+// A well-framed stream of the given chunks: every check byte passes, so what
+// is tried is hostile contents.
+std::vector<uint8_t> framed(std::vector<Chunk> chunks)
+{
+    HoSaveStream writer;
+    writer.beginWrite();
+    for (Chunk& chunk : chunks)
+        writer.serializeBytes(chunk.data(), chunk.size());
+    return writer.bytes();
+}
+
+// Arrays inside arrays, each holding the next in its one slot, around a number.
+std::vector<Chunk> nestedArrays(int depth)
+{
+    std::vector<Chunk> chunks;
+    for (int i = 0; i < depth; ++i) {
+        chunks.push_back(word(vtArray));
+        chunks.push_back(word(1));
+        chunks.push_back({1}); // the slot is present
+    }
+    chunks.push_back(word(vtNumber));
+    chunks.push_back(word(0));
+    return chunks;
+}
+
+// Counts the arrays loads take from the pool.
+struct CountingWorld : FakeValueEntities {
+    int arraysMade = 0;
+    EValueArray* newSavedArray(HoContent* content) override
+    {
+        ++arraysMade;
+        return FakeValueEntities::newSavedArray(content);
+    }
+};
+
+} // namespace
+
+TEST(HoSaveStream, HostileValuesFailWithoutHarm)
+{
+    CountingWorld world;
+    struct Case {
+        const char* what;
+        std::vector<Chunk> chunks;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"an array count larger than the data", {word(vtArray), word(HoSaveStream::kMaxArraySlots), {1}}, false},
+        {"a negative array count", {word(vtArray), word(-1)}, false},
+        {"a text longer than a chunk", {word(vtText), word(70000)}, false},
+        {"a text length larger than the data", {word(vtText), word(10), {'a', 'b'}}, false},
+        {"a negative text length reads as no text", {word(vtText), word(-5)}, true},
+        {"arrays nested as deep as allowed", nestedArrays(HoSaveStream::kMaxNesting), true},
+        {"arrays nested deeper than allowed", nestedArrays(HoSaveStream::kMaxNesting + 1), false},
+        {"arrays nested far too deep for the stack", nestedArrays(100000), false},
+    };
+    for (const Case& c : cases) {
+        HoSaveStream reader;
+        ASSERT_TRUE(reader.beginRead(framed(c.chunks))) << c.what;
+        EValue value;
+        EXPECT_EQ(reader.serializeValue(value), c.loads) << c.what;
+        EXPECT_TRUE(isValueType(value.type)) << c.what;
+    }
+
+    // A count is checked against the bytes left before any array is made: a
+    // few bytes must not cost a million slots.
+    world.arraysMade = 0;
+    HoSaveStream reader;
+    ASSERT_TRUE(reader.beginRead(framed(cases[0].chunks)));
+    EValue value;
+    EXPECT_FALSE(reader.serializeValue(value));
+    EXPECT_EQ(world.arraysMade, 0);
+
+    // An array that holds itself fails to save instead of recursing forever.
+    EValueArray array;
+    EValue self = EValue::makePointer(vtArray, &array);
+    array.add(&self);
+    HoSaveStream writer;
+    writer.beginWrite();
+    EXPECT_FALSE(writer.serializeValue(self));
+}

@@ -1,5 +1,6 @@
 #include "Saves/HoXmlArchive.h"
 
+#include "Kit/Base/KSystem.h"
 #include "Saves/SaveSamples.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,96 @@ TEST(HoXmlArchive, SceneElementAndTaskNodes)
     pugi::xml_document* first = reader.loadSceneDocument("main/forest");
     EXPECT_EQ(reader.loadSceneDocument("main/forest"), first);
     EXPECT_NE(reader.loadSceneDocument("main/hall"), first);
+}
+
+namespace {
+
+// A value of arrays inside arrays, each holding the next in its one slot,
+// around a number.
+std::string nestedArrays(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<value evalue_type2=\"14\" type=\"evalue\" array_lenght=\"1\">";
+    text += "<value evalue_type2=\"1\" type=\"evalue\"><value type=\"float\" value=\"2\"/></value>";
+    for (int i = 0; i < depth; ++i)
+        text += "</value>";
+    return text;
+}
+
+// How many arrays lead down from value through first slots.
+int arrayDepth(const EValue* value)
+{
+    int depth = 0;
+    for (; value && value->getArray() && value->getArray()->count > 0; value = value->getArray()->items[0])
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+// Hand-made damage: each document loads to a safe value, and what was
+// dropped is logged.
+TEST(HoXmlArchive, DamagedValuesLoadSafely)
+{
+    FakeValueEntities world;
+    constexpr int kLimit = HoXmlArchive::kMaxNesting;
+    struct Case {
+        const char* what;
+        std::string text;
+        EValueType type;
+        int slots;      // of the array read, when it is one
+        int depth;      // arrays down the first slots
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an unknown type code", "<value evalue_type2=\"99\" type=\"evalue\"/>", vtNone, 0, 0, nullptr},
+        {"a negative array length", "<value evalue_type2=\"14\" array_lenght=\"-3\"><value evalue_type2=\"1\"/></value>", vtArray, 0, 0,
+            nullptr},
+        {"an array length beyond its children",
+            "<value evalue_type2=\"14\" array_lenght=\"1000000\"><value evalue_type2=\"1\"/><value evalue_type2=\"0\"/></value>", vtArray, 2,
+            0, "an array of 1000000 slots holds only 2"},
+        {"arrays nested as deep as allowed", nestedArrays(kLimit), vtArray, 1, kLimit, nullptr},
+        {"arrays nested deeper than allowed", nestedArrays(kLimit + 1), vtArray, 1, kLimit, "nested more than 256 deep is loaded empty"},
+        {"arrays nested far too deep for the stack", nestedArrays(100000), vtArray, 1, kLimit, "is loaded empty"},
+    };
+    for (const Case& c : cases) {
+        KSystem::clearLog();
+        HoXmlArchive reader;
+        ASSERT_TRUE(reader.loadText(c.text.c_str())) << c.what;
+        EValue value = EValue::makeNumber(5);
+        ASSERT_TRUE(reader.serializeValue(nullptr, value)) << c.what;
+        ASSERT_EQ(value.type, c.type) << c.what;
+        if (c.type == vtArray) {
+            EXPECT_EQ(value.getArray()->count, c.slots) << c.what;
+            if (c.depth > 0) {
+                EXPECT_EQ(arrayDepth(&value), c.depth) << c.what;
+            }
+        }
+        std::string log = KSystem::logText();
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
+        } else {
+            EXPECT_EQ(log, "") << c.what;
+        }
+    }
+
+    HoXmlArchive reader;
+    EXPECT_FALSE(reader.loadText("<value evalue_type2=\"14\" array_lenght=\"1\"><value>")) << "an element never closed";
+
+    // An array that holds itself saves as deep as allowed, then as empty.
+    KSystem::clearLog();
+    EValueArray array;
+    EValue self = EValue::makePointer(vtArray, &array);
+    array.add(&self);
+    HoXmlArchive writer;
+    writer.beginSave("");
+    ASSERT_TRUE(writer.serializeValue(nullptr, self));
+    EXPECT_NE(KSystem::logText().find("is saved empty"), std::string::npos);
+    std::string text = HoXmlArchive::documentText(writer.globalDocument);
+    HoXmlArchive back;
+    ASSERT_TRUE(back.loadText(text.c_str()));
+    EValue loaded;
+    ASSERT_TRUE(back.serializeValue(nullptr, loaded));
+    EXPECT_EQ(arrayDepth(&loaded), kLimit);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <optional>
@@ -139,6 +140,17 @@ size_t KResource::archiveCount()
 {
     std::lock_guard lock(g_archivesLock);
     return g_archives.size();
+}
+
+std::vector<std::string> KResource::archiveFileNames()
+{
+    std::lock_guard lock(g_archivesLock);
+    std::vector<std::string> names;
+    for (const auto& archive : g_archives) {
+        std::vector<std::string> own = archive->entryNames();
+        names.insert(names.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    return names;
 }
 
 void KResource::shutdown() { removeAllArchives(); }

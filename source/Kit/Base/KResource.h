@@ -66,6 +66,9 @@ public:
     static bool addArchive(const std::string& path, const std::string& password);
     static void removeAllArchives();
     static size_t archiveCount();
+    // The names of every file in the mounted archives, archive by archive in
+    // mount order (a name two archives hold comes twice).
+    static std::vector<std::string> archiveFileNames();
     // Unmounts every archive.
     static void shutdown();
 

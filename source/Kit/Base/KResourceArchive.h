@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // One archive file on disk, read by absolute offset.
 class KArchiveSource {
@@ -71,6 +72,8 @@ public:
     // be read, e.g. encrypted with no or a wrong password.
     virtual std::unique_ptr<KResourceFile> open(std::string_view name) = 0;
     virtual size_t entryCount() const = 0;
+    // Every entry's name, in no particular order.
+    virtual std::vector<std::string> entryNames() const = 0;
 };
 
 // Entry names are looked up without building a std::string per query.
@@ -81,6 +84,17 @@ struct KArchiveNameHash {
 
 template <typename Entry>
 using KArchiveIndex = std::unordered_map<std::string, Entry, KArchiveNameHash, std::equal_to<>>;
+
+// The names an index holds (entryNames of the archives).
+template <typename Entry>
+std::vector<std::string> keysOf(const KArchiveIndex<Entry>& index)
+{
+    std::vector<std::string> names;
+    names.reserve(index.size());
+    for (const auto& entry : index)
+        names.push_back(entry.first);
+    return names;
+}
 
 // The form names take inside archives: backslashes become "/" and leading
 // "./" are dropped. Case is kept: matching is exact.

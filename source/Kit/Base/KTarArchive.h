@@ -21,6 +21,7 @@ public:
     bool lookup(std::string_view name, KResourceFileInfo& info) const override;
     std::unique_ptr<KResourceFile> open(std::string_view name) override;
     size_t entryCount() const override { return entries_.size(); }
+    std::vector<std::string> entryNames() const override { return keysOf(entries_); }
 
 private:
     struct Entry {

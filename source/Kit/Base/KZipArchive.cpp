@@ -11,6 +11,11 @@
 
 namespace {
 
+// Deflate never expands more than this: its longest match, 258 bytes, costs
+// at least two bits. An entry claiming more is damaged, and believing it
+// would make whole-file readers allocate what the archive says.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 // Handles kept for reuse per archive; two opening threads need two.
 constexpr size_t kMaxIdleHandles = 4;
 
@@ -253,6 +258,11 @@ std::unique_ptr<KResourceFile> KZipArchive::open(std::string_view name)
     }
     if (info.method == 0 && info.size + (info.encrypted() ? KZipCipher::kHeaderSize : 0) != info.compressedSize) {
         KSystem::log("Resource: '%s' in '%s' is damaged (stored with two different sizes)", entryName.c_str(), path);
+        return nullptr;
+    }
+    if (info.method == Z_DEFLATED && info.size / kMaxDeflateRatio > info.compressedSize) {
+        KSystem::log("Resource: '%s' in '%s' is damaged (%llu bytes cannot come from %llu compressed bytes)", entryName.c_str(), path,
+            static_cast<unsigned long long>(info.size), static_cast<unsigned long long>(info.compressedSize));
         return nullptr;
     }
     uint64_t dataOffset = locateData(found->second, entryName);

@@ -44,9 +44,13 @@ public:
     bool lookup(std::string_view name, KResourceFileInfo& info) const override;
     std::unique_ptr<KResourceFile> open(std::string_view name) override;
     size_t entryCount() const override { return entries_.size(); }
+    std::vector<std::string> entryNames() const override { return keysOf(entries_); }
 
 private:
     struct Entry {
+        // A constructor of its own: clang 14 has no aggregate initialization
+        // from parentheses, which try_emplace needs.
+        explicit Entry(const KZipEntryInfo& entryInfo) : info(entryInfo) {}
         KZipEntryInfo info;
         // Where the data starts, found through the local header on the first
         // open; 0 until then (no data can start at 0).

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the fuzz programs (clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one on its seed corpus for a short,
+# bounded time. Fails when any of them finds a crash, a hang, a leak or a run
+# out of memory, and says where the input that did it was kept.
+#
+# Settings, from the environment:
+#   STROVA_FUZZ_SECONDS   seconds per program (default 30, less when there are
+#                         so many programs that the runs would pass 5 minutes)
+#   STROVA_FUZZ_PARALLEL  programs run at once (default: the number of cores)
+#   STROVA_FUZZ_TARGETS   programs to run, e.g. "archive audio" (default: all)
+#   STROVA_FUZZ_BUILD     build folder (default build/fuzz)
+#   STROVA_FUZZ_WORK      where grown corpora, logs and crash inputs go
+#                         (default: <build folder>/runs, emptied first)
+# Extra arguments go to every program, e.g. -max_len=65536 or -workers=2 -jobs=2.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+parallel=${STROVA_FUZZ_PARALLEL:-$(nproc)}
+build=${STROVA_FUZZ_BUILD:-$root/build/fuzz}
+work=${STROVA_FUZZ_WORK:-$build/runs}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSTROVA_FUZZ=ON -DSTROVA_TESTS=OFF >/dev/null
+ninja -C "$build" -j "$(nproc)" fuzz
+
+targets=()
+if [ -n "${STROVA_FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$STROVA_FUZZ_TARGETS"
+else
+  for source in "$root"/fuzz/fuzz_*.cpp; do
+    name=$(basename "$source" .cpp)
+    targets+=("${name#fuzz_}")
+  done
+fi
+
+# CI's whole fuzzing step must stay within 10 minutes, the build included.
+if [ -n "${STROVA_FUZZ_SECONDS:-}" ]; then
+  seconds=$STROVA_FUZZ_SECONDS
+else
+  seconds=$((300 * parallel / ${#targets[@]}))
+  [ "$seconds" -le 30 ] || seconds=30
+  [ "$seconds" -ge 5 ] || seconds=5
+fi
+
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# One program: its seeds are read-only, what it learns goes to the work folder.
+fuzz_one() {
+  local target=$1; shift
+  local seeds=$root/fuzz/corpus/$target
+  local out=$work/$target
+  mkdir -p "$out/corpus"
+  [ -d "$seeds" ] || { echo "no seed corpus at fuzz/corpus/$target" >"$out/log"; echo 1 >"$out/status"; return; }
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
+    -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/")
+  [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+  local status=0
+  # In its own folder: with -jobs, libFuzzer writes fuzz-<n>.log files there.
+  (cd "$out" && "$build/fuzz/fuzz_$target" "${options[@]}" "$@" "$out/corpus" "$seeds") >"$out/log" 2>&1 || status=$?
+  echo "$status" >"$out/status"
+}
+
+echo "== fuzzing ${#targets[@]} readers, ${seconds}s each, $parallel at once"
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" "$@" &
+  running=$((running + 1))
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  out=$work/$target
+  # With -jobs each job has its own log (the main log repeats them at the end).
+  logs=("$out"/fuzz-*.log)
+  [ -e "${logs[0]}" ] || logs=("$out/log")
+  runs=$({ grep -ho 'stat::number_of_executed_units: *[0-9]*' "${logs[@]}" 2>/dev/null || true; } | awk '{s += $2} END {print s + 0}')
+  if [ "$(cat "$out/status" 2>/dev/null || echo 1)" = 0 ]; then
+    printf '%-20s ok, %s runs\n' "$target" "$runs"
+  else
+    failed=1
+    printf '%-20s FAILED after %s runs; log: %s\n' "$target" "$runs" "$out/log"
+    grep -hE '^==[0-9]+==.*ERROR|^SUMMARY|Test unit written|ERROR: libFuzzer|no seed corpus' "${logs[@]}" | head -20 || tail -30 "$out/log"
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzzing found faults: fix each at its cause, add a unit test, and copy its input into fuzz/corpus/<reader>/"
+  exit 1
+fi
+echo "== fuzzing found nothing"
