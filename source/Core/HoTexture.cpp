@@ -87,10 +87,12 @@ HoTexture* HoResourceManager::getTexture(const char* name, bool requireTexture)
     unsigned accept = kindBit(kResourceTexture);
     if (!requireTexture)
         accept |= kindBit(kResourceAtlasTexture);
-    return getOrCreate<HoTexture>(name, accept, [this](HoTexture* made) { made->path_ = strings_.storeString(made->name()); });
+    return getOrCreate<HoTexture>(name, accept,
+                                  [this](HoTexture* made) { made->path_ = strings_.storeString(made->name()); });
 }
 
 HoAtlasTexture* HoResourceManager::getAtlasTexture(const char* name)
 {
-    return getOrCreate<HoAtlasTexture>(name, 0, [this](HoAtlasTexture* made) { made->path_ = strings_.storeString(made->name()); });
+    return getOrCreate<HoAtlasTexture>(
+        name, 0, [this](HoAtlasTexture* made) { made->path_ = strings_.storeString(made->name()); });
 }

@@ -116,11 +116,16 @@ void HoAnimatedImage::addFrames(Animation* animation, const char* key, const cha
         return;
     }
     const std::string prefix = path.substr(0, marker), suffix = path.substr(marker + 2);
-    for (int64_t i = first; i <= last; ++i) {
-        if (animation->frames.count >= kMaxFrames) {
-            appendFrame(animation, path.c_str(), 1, lineNumber);  // reports the cut
-            return;
-        }
+    // The range is cut before it is walked: frames whose textures cannot be
+    // made add nothing, so the frame count alone would not end a huge range.
+    int64_t end = last;
+    if (end - first + 1 > kMaxFrames - animation->frames.count) {
+        report(lineNumber, "the range " + std::to_string(first) + ":" + std::to_string(last) +
+                               " would give the animation " + animation->name + " more than " +
+                               std::to_string(kMaxFrames) + " frames; the rest is left out");
+        end = first + (kMaxFrames - animation->frames.count) - 1;
+    }
+    for (int64_t i = first; i <= end; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", static_cast<int>(i));
         appendFrame(animation, (prefix + number + suffix).c_str(), 1, lineNumber);

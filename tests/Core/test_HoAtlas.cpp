@@ -123,9 +123,11 @@ TEST_F(HoAtlasMap, BadNumbersAreReported)
 TEST_F(HoAtlasIndexTest, LoadsTheListAndFindsRegions)
 {
     pictures::writeBytes("data/atlas/atlas_map.cfg", "first\nno_pages\n\nmissing\nsecond\n");
-    pictures::writeBytes("data/atlas/first.map", "pages=1\nformat=png\nshared.png=0,0,8,8,1\nonly_first.png=8,0,8,8,1\n");
+    pictures::writeBytes("data/atlas/first.map",
+                         "pages=1\nformat=png\nshared.png=0,0,8,8,1\nonly_first.png=8,0,8,8,1\n");
     pictures::writeBytes("data/atlas/no_pages.map", "format=png\nlost.png=0,0,8,8,1\n");
-    pictures::writeBytes("data/atlas/second.map", "pages=2\nformat=png\nshared.png=0,0,4,4,2\nonly_second.png=4,4,4,4,1\n");
+    pictures::writeBytes("data/atlas/second.map",
+                         "pages=2\nformat=png\nshared.png=0,0,4,4,2\nonly_second.png=4,4,4,4,1\n");
 
     HoAtlasIndex index;
     EXPECT_EQ(HoAtlasIndex::active(), &index);

@@ -24,7 +24,8 @@ TEST(StrovaTextureFormat, CodesOfFormatNames)
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{"png", 2}, {"pvrt", 1}, {"pkm", 3}, {"tga", 4}, {"dds", 0}, {"pvr", 0}, {"jpg", 0}, {"PNG", 0}, {"", 0}};
+    } cases[] = {{"png", 2}, {"pvrt", 1}, {"pkm", 3}, {"tga", 4}, {"dds", 0},
+                 {"pvr", 0}, {"jpg", 0}, {"PNG", 0}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(textureFormatCode(c.name), c.code) << c.name;
     EXPECT_EQ(textureFormatCode(nullptr), 0);

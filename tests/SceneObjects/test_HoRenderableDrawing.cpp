@@ -18,8 +18,10 @@ protected:
     {
         KDrawingTest::SetUp();
         // 2 x 1: red, green; its hover picture blue, white.
-        pictures::writePng("pics/pair.png", 2, 1, [](int x, int) { return x == 0 ? pictures::kRed : pictures::kGreen; });
-        pictures::writePng("pics/pair_h.png", 2, 1, [](int x, int) { return x == 0 ? pictures::kBlue : pictures::kWhite; });
+        pictures::writePng("pics/pair.png", 2, 1,
+                           [](int x, int) { return x == 0 ? pictures::kRed : pictures::kGreen; });
+        pictures::writePng("pics/pair_h.png", 2, 1,
+                           [](int x, int) { return x == 0 ? pictures::kBlue : pictures::kWhite; });
         pictures::writeSolidPng("anims/a.png", 2, 2, pictures::kRed);
         pictures::writeSolidPng("anims/b.png", 2, 2, pictures::kYellow);
         engine.acquireTextureLists();

@@ -169,7 +169,10 @@ TEST_F(HoSceneImageFrames, TheDemoLanternRoom)
     struct Frame {
         int time;
         std::vector<float> rect;
-    } frames[] = {{0, {0, 0, 128, 192}}, {13, {128, 0, 256, 192}}, {63, {128, 192, 256, 384}}, {99, {384, 192, 512, 384}}};
+    } frames[] = {{0, {0, 0, 128, 192}},
+                  {13, {128, 0, 256, 192}},
+                  {63, {128, 192, 256, 384}},
+                  {99, {384, 192, 512, 384}}};
     for (const Frame& f : frames) {
         flame->getFrameRect(f.time, rect);
         EXPECT_EQ(std::vector<float>(rect, rect + 4), f.rect) << "t = " << f.time;
@@ -234,15 +237,16 @@ TEST_F(HoSceneImageHover, TheHoverListChoosesTheImagesWithHoverPictures)
 TEST_F(HoAnimatedImageDefinition, TheWorkedExample)
 {
     startEngine();
-    auto image = animation("Duration=1.5\nLoops=0\ndoor_xx.png=1:4\ndoor_04.png=x3\nAnimation=open\nDuration=0.5\nopen.png\n");
+    auto image = animation("Duration=1.5\nLoops=0\ndoor_xx.png=1:4\ndoor_04.png=x3\n"
+                           "Animation=open\nDuration=0.5\nopen.png\n");
     ASSERT_EQ(image->animations.count, 2);
     const HoAnimatedImage::Animation* first = image->animations[0];
     EXPECT_STREQ(first->name, "default");
     EXPECT_EQ(first->duration, 1.5f);
     EXPECT_FALSE(first->loops);
-    EXPECT_EQ(frameNames(first), std::vector<std::string>({"anims/door_01.png", "anims/door_02.png", "anims/door_03.png",
-                                                           "anims/door_04.png", "anims/door_04.png", "anims/door_04.png",
-                                                           "anims/door_04.png"}));
+    EXPECT_EQ(frameNames(first),
+              std::vector<std::string>({"anims/door_01.png", "anims/door_02.png", "anims/door_03.png", "anims/door_04.png",
+                                        "anims/door_04.png", "anims/door_04.png", "anims/door_04.png"}));
     EXPECT_EQ(first->frames[3], first->frames[6]) << "one texture, several frames";
     const HoAnimatedImage::Animation* open = image->animations[1];
     EXPECT_STREQ(open->name, "open");
@@ -280,14 +284,16 @@ TEST_F(HoAnimatedImageDefinition, FrameLines)
         ASSERT_EQ(image->animations.count, 1) << c.line;
         EXPECT_EQ(frameNames(image->animations[0]), c.frames) << c.line;
     }
-    EXPECT_TRUE(hasMessage("ERROR FOR AIMATION DEFINITION IN anims/test.anim: Texture name must have defined xx substring."))
+    EXPECT_TRUE(hasMessage("ERROR FOR AIMATION DEFINITION IN anims/test.anim: "
+                           "Texture name must have defined xx substring."))
         << "the last case has no xx";
 }
 
 TEST_F(HoAnimatedImageDefinition, SettingsAndAnimations)
 {
     startEngine();
-    auto image = animation("Loops=2\nDuration\nAnimation=open\nAnimation=default\nLoops\nopen.png\nAnimation=close\nLoops=1\n");
+    auto image = animation("Loops=2\nDuration\nAnimation=open\nAnimation=default\nLoops\nopen.png\n"
+                           "Animation=close\nLoops=1\n");
     ASSERT_EQ(image->animations.count, 3);
     EXPECT_FALSE(image->animations[0]->loops) << "only 1 loops";
     EXPECT_EQ(image->animations[0]->duration, 1.0f) << "a duration without a value is a second";
@@ -312,6 +318,22 @@ TEST_F(HoAnimatedImageDefinition, SettingsAndAnimations)
     EXPECT_EQ(unreadable->getTexture(), nullptr);
     int32_t loopTime = 5;
     EXPECT_FALSE(unreadable->getLoopTime(10, loopTime));
+}
+
+TEST_F(HoAnimatedImageDefinition, HugeCountsAreCut)
+{
+    const char* definition = "f_xx.png=1:2000000000\nAnimation=more\ng.png=x2000000000\n";
+    auto withoutEngine = animation(definition);
+    EXPECT_EQ(withoutEngine->animations[0]->frames.count, 0) << "no engine, no textures; and no endless walk";
+
+    startEngine();
+    messages.clear();
+    auto image = animation(definition);
+    EXPECT_EQ(image->animations[0]->frames.count, HoAnimatedImage::kMaxFrames);
+    EXPECT_EQ(image->animations[1]->frames.count, HoAnimatedImage::kMaxFrames);
+    EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 1: the range 1:2000000000 would give the animation default "
+                           "more than 10000 frames"));
+    EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 3: the animation more would have more than 10000 frames"));
 }
 
 TEST_F(HoAnimatedImageFrames, FrameIndexOverTime)
