@@ -47,8 +47,10 @@
 #include <typeinfo>
 
 class Strova;
+class HoAtlasTexture;
 class HoConfiguration;
 class HoSound;
+class HoTexture;
 struct HoSoundMix;
 
 class HoResourceManager {
@@ -169,6 +171,14 @@ public:
     // reads its name (HoSound::parseName) before it is hashed. Acquired at
     // once when acquire is set.
     HoSound* getSound(const char* name, bool acquire);
+    // The texture of name (kind 1), path copied into the string pool; not
+    // acquired. Without requireTexture the newest record of the name of kind
+    // 1 or 6 is taken (an atlas texture serves as a texture); with it only a
+    // kind-1 record, made when the name has records of other kinds only.
+    HoTexture* getTexture(const char* name, bool requireTexture);
+    // The atlas texture of name (kind 6), path copied into the string pool;
+    // not acquired. Only a kind-6 record is taken.
+    HoAtlasTexture* getAtlasTexture(const char* name);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.

@@ -1,6 +1,7 @@
 #include "Game/Strova.h"
 
 #include "Core/ENotificationCenter.h"
+#include "Core/HoAtlas.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Game/HoEngineSounds.h"
@@ -43,7 +44,11 @@ void Strova::load()
     game_->names().registerBuiltinNames();
     registerMainCommandTable();
     installSceneScripting();
+    readTextureSettings();
     input_.clearDown();
+    acquireTextureLists();
+    if (atlasEnabled_)
+        loadAtlases();
     content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
     content_->startup();
     content_->forceTicks(1);

@@ -9,9 +9,17 @@
 #include <mutex>
 
 class HoGame;
+class HoAtlasIndex;
+class HoConfiguration;
 class HoContent;
 class HoResourceManager;
 class HoScriptFunction;
+class HoTexture;
+struct HoAtlasTextureInfo;
+
+// The engine's texture format code of a format name: "png" 2, "pvrt" 1,
+// "pkm" 3, "tga" 4, any other text 0 (compared exactly; callers lower-case).
+int textureFormatCode(const char* text);
 
 class Strova {
 public:
@@ -65,6 +73,39 @@ public:
     void setForcedFullscreenFunction(HoScriptFunction* function) { forcedFullscreenFunction_ = function; }
     HoScriptFunction* forcedFullscreenFunction() const { return forcedFullscreenFunction_; }
     void runForcedFullscreenFunction();
+    // --- textures and atlases (StrovaTextures.cpp) -------------------------------
+
+    // Reads "textures.atlas" (the atlas switch: on when 1 or missing) and
+    // "textures.atlas_format" (lower-cased; "dds" when missing) from
+    // "data/game.cfg".
+    void readTextureSettings();
+    // Gets and acquires the picture lists "data/textures.cfg" (names always
+    // loaded from their own files) and "data/hover.cfg" (the images that have
+    // hover pictures; empty: every image may).
+    void acquireTextureLists();
+    // Acquires "data/atlas/atlas.cfg" and (re)builds the atlas index from
+    // "data/atlas/atlas_map.cfg". Call while no atlas texture is loaded: at
+    // engine load, or between the cache's unloadGraphics and
+    // reloadChangedFiles when the archives are mounted again.
+    void loadAtlases();
+    // The texture of a picture name, not acquired: its atlas texture when
+    // allowAtlas is set, the atlas switch is on, the name is not listed in
+    // "data/textures.cfg" and an atlas has a region of that name; otherwise
+    // its plain texture. Null for null.
+    HoTexture* getTexture(const char* name, bool allowAtlas = true);
+    // The first region of that name over the atlases in list order (text
+    // comparison); null when none.
+    const HoAtlasTextureInfo* findAtlasTextureInfo(const char* name) const;
+
+    bool atlasEnabled() const { return atlasEnabled_; }
+    void setAtlasEnabled(bool enabled) { atlasEnabled_ = enabled; }
+    // The texture format code of "textures.atlas_format".
+    int textureFormat() const { return textureFormat_; }
+    // The atlas index, made on first use.
+    HoAtlasIndex& atlases();
+    // The picture lists; null until acquireTextureLists.
+    HoConfiguration* texturesList() const { return texturesList_; }
+    HoConfiguration* hoverList() const { return hoverList_; }
 
 private:
     HoGame* game_;
@@ -82,4 +123,12 @@ private:
     // Alt+Return was seen; the toggle waits for Return to be released.
     bool altReturnHeld_ = false;
     HoScriptFunction* forcedFullscreenFunction_ = nullptr;
+
+    // Textures and atlases.
+    std::unique_ptr<HoAtlasIndex> atlases_;
+    HoConfiguration* atlasConfiguration_ = nullptr;
+    HoConfiguration* texturesList_ = nullptr;
+    HoConfiguration* hoverList_ = nullptr;
+    bool atlasEnabled_ = false;
+    int textureFormat_ = 0;
 };

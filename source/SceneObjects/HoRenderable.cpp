@@ -1,58 +1,63 @@
 #include "SceneObjects/HoRenderable.h"
 
-#include "Core/HoNameTable.h"
+#include "SceneObjects/ESceneElement.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
-void HoRenderable::getFrameRect(int32_t, float rect[4])
+namespace {
+
+bool isNumberOne(const EValue& value) { return value.type == vtNumber && value.number == 1.0f; }
+
+float numberOr(const EValue& value, float fallback) { return value.type == vtNumber ? value.number : fallback; }
+
+void clearRect(float rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0.0f; }
+
+} // namespace
+
+void HoRenderable::flipSource(const ESceneElement* element, const float source[8], float flipped[8])
 {
-    rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+    std::copy(source, source + 8, flipped);
+    if (element == nullptr)
+        return;
+    // Corner i is (flipped[2i], flipped[2i + 1]): 0 top-left, 1 top-right,
+    // 2 bottom-right, 3 bottom-left.
+    auto swapCorners = [flipped](int a, int b) {
+        std::swap(flipped[a * 2], flipped[b * 2]);
+        std::swap(flipped[a * 2 + 1], flipped[b * 2 + 1]);
+    };
+    if (isNumberOne(element->flipX)) {
+        swapCorners(0, 1);
+        swapCorners(2, 3);
+    }
+    if (isNumberOne(element->flipY)) {
+        swapCorners(0, 3);
+        swapCorners(1, 2);
+    }
 }
 
-bool HoRenderable::getLoopTime(int32_t, int32_t& loopTime)
+void HoRenderable::elementColour(const ESceneElement* element, float& r, float& g, float& b)
+{
+    r = g = b = 1.0f;
+    if (element == nullptr)
+        return;
+    r = numberOr(element->r, 1.0f);
+    g = numberOr(element->g, 1.0f);
+    b = numberOr(element->b, 1.0f);
+}
+
+void HoDrawableImage::getFrameRect(int32_t, float rect[4]) { clearRect(rect); }
+
+bool HoDrawableImage::getLoopTime(int32_t, int32_t& loopTime)
 {
     loopTime = 0;
     return false;
 }
 
-void HoRenderable::draw(ESceneElement*, float, const float*, const float*) {}
+void HoCustomImage::getFrameRect(int32_t, float rect[4]) { clearRect(rect); }
 
-void HoRenderable::collectTextures(EArray<const char*>&) {}
-
-void HoSceneImage::setImage(const char* path)
+bool HoCustomImage::getLoopTime(int32_t, int32_t& loopTime)
 {
-    name = path != nullptr ? internName(path) : nullptr;
-    columns = 0;
-    rows = 0;
-    startFrame = 0;
-    framesPerSecond = 0.0f;
-    delay = 0;
-    texture = nullptr;
-    hoverTexture = nullptr;
-    loadTextures();
-}
-
-void HoAnimatedImage::loadDefinition(const char* definitionFolder, const char* definitionFileName)
-{
-    folder = definitionFolder != nullptr ? internName(definitionFolder) : nullptr;
-    fileName = definitionFileName != nullptr ? internName(definitionFileName) : nullptr;
-}
-
-bool HoAnimatedImage::selectAnimation(const char* animationName)
-{
-    if (animationName == nullptr)
-        return false;
-    for (Animation* animation : animations) {
-        if (animation == nullptr || std::strncmp(animation->name, animationName, sizeof animation->name) != 0)
-            continue;
-        for (Animation* restarted : {currentAnimation, animation}) {
-            if (restarted != nullptr) {
-                restarted->frameIndex = 0;
-                restarted->finished = false;
-            }
-        }
-        currentAnimation = animation;
-        return true;
-    }
+    loopTime = 0;
     return false;
 }
