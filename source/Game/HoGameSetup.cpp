@@ -269,6 +269,7 @@ void HoGame::remountArchives()
     if (!engine_)
         return;
     engine_->resources().unloadGraphics();
+    engine_->loadAtlases();
     engine_->resources().reloadChangedFiles();
 }
 
