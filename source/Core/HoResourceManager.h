@@ -48,6 +48,7 @@
 
 class Strova;
 class HoConfiguration;
+class HoFont;
 class HoSound;
 struct HoSoundMix;
 
@@ -169,6 +170,8 @@ public:
     // reads its name (HoSound::parseName) before it is hashed. Acquired at
     // once when acquire is set.
     HoSound* getSound(const char* name, bool acquire);
+    // The font of a glyph-table path (kind 7), not acquired (HoFont.cpp).
+    HoFont* getFont(const char* name);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.
