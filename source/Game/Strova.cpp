@@ -5,6 +5,7 @@
 #include "Core/HoResourceManager.h"
 #include "Game/HoEngineSounds.h"
 #include "Game/HoGame.h"
+#include "Game/StrovaText.h"
 #include "Gameplay/HoContent.h"
 #include "Script/HoCommandTable.h"
 
@@ -12,15 +13,18 @@ namespace {
 Strova* g_engine = nullptr;
 }
 
-Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this))
+Strova::Strova(HoGame* game)
+    : game_(game), resources_(std::make_unique<HoResourceManager>(this)), text_(std::make_unique<StrovaTextState>())
 {
     g_engine = this;
     connectEngineSounds(*this);
+    setUpText();
 }
 
 Strova::~Strova()
 {
     content_.reset();
+    shutDownText();
     resources_.reset();
     ENotificationCenter::destroyInstance();
     if (g_engine == this)
@@ -35,7 +39,11 @@ void Strova::load()
 {
     game_->names().registerBuiltinNames();
     registerMainCommandTable();
-    input_.clearDown();
+    loadCharacterSets();
+    generateFonts();
+    acquireHudFonts();
+    loadLocalization();
+    createBatch();
     content_ = std::make_unique<HoContent>(this, internName("main"), internName("main"));
     content_->startup();
     content_->forceTicks(1);
