@@ -4,9 +4,9 @@
 // line spacing. The first acquisition loads the table and the pages into a
 // kit text object (KTrueText); the last release drops them.
 //
-// A table that cannot be read or is refused leaves an empty text object
-// (text draws as nothing and measures 0) and the file time at 0, so the next
-// acquisition tries again.
+// A table that is refused leaves an empty text object (text draws as nothing
+// and measures 0) and the file time at 0, so the next acquisition tries
+// again. For a missing table file the cache loads nothing: no text object.
 //
 // Threads: fonts load on the main thread or the content-switch thread under
 // the cache lock; the text object is published whole, so another thread that

@@ -91,7 +91,9 @@ void HoFontGenerator::readFontList(const char* text)
                 continue;
             auto* copy = new FontData(*target);
             copy->id = alias.id;
-            copy->aliasOf = alias.target;
+            // A copy of a copy reads the files of the font both copy: the
+            // middle one has no files of its own.
+            copy->aliasOf = target->aliasOf >= 0 ? target->aliasOf : alias.target;
             copy->lineSpacing = alias.lineSpacing != 0 ? alias.lineSpacing : target->lineSpacing;
             fonts_.add(copy);
         }

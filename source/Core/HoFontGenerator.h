@@ -11,6 +11,7 @@
 //   - "=<n>" is an alias: the font of this number shares font n's glyph table
 //     and pages (its own line spacing, or font n's when it gives none). A
 //     "=" followed by anything but digits is passed over without a number.
+//     An alias of an alias shares the files of the font at the chain's end.
 // Font n reads "data/texts/font_<n>.ktext" and its pages
 // "data/texts/font_<n>_0.<ext>", ... where the extension follows the
 // engine's texture format (0 "dds", 2 "png", any other "tga"); an alias

@@ -152,10 +152,10 @@ float KTrueText::getCharsWidth(const char* text, int count, float spacing, float
     return scale != 0 ? width / scale : width;
 }
 
-std::vector<KTrueText::Line> KTrueText::wrap(const char* text, float width, float spacing,
-                                             bool breakLongWords) const
+std::vector<KTextLine> KTrueText::layoutLines(const char* text, float width, float spacing,
+                                              bool breakLongWords) const
 {
-    std::vector<Line> lines;
+    std::vector<KTextLine> lines;
     int endOffset = 0;
     std::vector<DecodedChar> chars = decodeText(text, encoding_, endOffset);
     const int count = int(chars.size());
@@ -237,7 +237,7 @@ float KTrueText::lineAdvance(float lineHeight) const
 
 int KTrueText::getLineCount(const char* text, float x1, float x2, float spacing, bool breakLongWords) const
 {
-    return int(wrap(text, x2 - x1, spacing, breakLongWords).size());
+    return int(layoutLines(text, x2 - x1, spacing, breakLongWords).size());
 }
 
 float KTrueText::getMultilineHeight(const char* text, float x1, float x2, float spacing, float lineHeight,
@@ -304,7 +304,7 @@ void KTrueText::drawMultiline(const char* text, float x1, float x2, float y, int
     if (!text)
         return;
     float step = lineAdvance(lineHeight);
-    for (const Line& line : wrap(text, x2 - x1, spacing, breakLongWords)) {
+    for (const KTextLine& line : layoutLines(text, x2 - x1, spacing, breakLongWords)) {
         if (charCount >= 0 && line.firstChar >= charCount)
             break;
         float x = alignment == kAlignLeft    ? x1

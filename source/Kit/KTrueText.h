@@ -67,6 +67,14 @@ struct KGlyph {
     float offsetX = 0, offsetY = 0;
 };
 
+// One line of wrapped text: bytes [begin, end) of the text, the index of its
+// first character in the text and its width.
+struct KTextLine {
+    int begin = 0, end = 0;
+    int firstChar = 0;
+    float width = 0;
+};
+
 class KTrueText {
 public:
     static constexpr int kMaxPages = 16;
@@ -137,6 +145,9 @@ public:
                              bool breakLongWords = false) const;
     // The number of lines of a text wrapped to the box x1..x2.
     int getLineCount(const char* text, float x1, float x2, float spacing = 0, bool breakLongWords = false) const;
+    // The lines of a text wrapped to a box width.
+    std::vector<KTextLine> layoutLines(const char* text, float width, float spacing = 0,
+                                       bool breakLongWords = false) const;
 
     // --- drawing ----------------------------------------------------------------
 
@@ -165,18 +176,12 @@ public:
                                 int charCount = -1);
 
 private:
-    struct Line {
-        int begin = 0, end = 0; // byte offsets into the text
-        int firstChar = 0;      // index of the line's first character in the text
-        float width = 0;
-    };
     struct Pen;
 
     // The glyph of a character that takes room, or null.
     const KGlyph* layoutGlyph(uint32_t codePoint) const;
     // The width of bytes [begin, end) of text on one line.
     float measureRange(const char* text, int begin, int end, float spacing) const;
-    std::vector<Line> wrap(const char* text, float width, float spacing, bool breakLongWords) const;
     float lineAdvance(float lineHeight) const;
 
     // Draws bytes [begin, end) with the pen starting at x; glyph corners go

@@ -73,7 +73,8 @@ public:
     // Edits a text in a buffer of kEditBufferSize bytes: inserts a code point
     // before character index (clamped to the text), or deletes the character
     // at index. insertChar refuses (false, text unchanged) when the text
-    // would grow beyond kEditBufferSize - 2 bytes.
+    // would grow beyond 254 bytes, or beyond what leaves room for a
+    // terminator of four-byte units.
     static bool insertChar(char* text, int index, int encoding, uint32_t codePoint);
     static bool deleteChar(char* text, int index, int encoding);
 
