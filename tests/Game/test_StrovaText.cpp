@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -328,4 +330,68 @@ TEST_F(StrovaTextDrawing, OutlinesAreOffsetCopies)
     EXPECT_TRUE(colourNear(pixel(38, 39), kBlack));
     EXPECT_TRUE(colourNear(pixel(138, 38), kRed));
     EXPECT_TRUE(colourNear(pixel(137, 38), kBlack));
+}
+
+namespace {
+
+// The demo's own data folder as the working directory.
+class DemoFolder {
+public:
+    DemoFolder() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(std::string(STROVA_SOURCE_DIR) + "/demo");
+    }
+    ~DemoFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+} // namespace
+
+TEST(StrovaDemoText, TheDemoFontDrawsTheDemoTexts)
+{
+    fixtures::DataFolder state;
+    DemoFolder demo;
+    TextGame game;
+    game.setStatePath(state / "state");
+    Strova engine(&game);
+    engine.load();
+    KTrueText* font = engine.getFont(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_GT(engine.localization().size(), 0);
+
+    // Every character of every text has its glyph.
+    for (const Strova::HoLocalizationEntry* entry : engine.localization()) {
+        const char* text = engine.getLocalizedText(entry->key, font->getDefaultEncoding());
+        uint32_t code;
+        for (int step; (step = KTextFace::decodeChar(text, font->getDefaultEncoding(), code)) > 0; text += step)
+            EXPECT_TRUE(font->hasGlyph(code)) << entry->key << ": U+" << std::hex << code;
+    }
+
+    // The title lands inside the box it measures.
+    std::unique_ptr<KWindow> window = KWindow::create("Strova demo text test", 640, 64, false);
+    ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
+    keepGraphicsDriverLoaded();
+    KWindow* view = window.get();
+    game.adoptWindow(std::move(window));
+    view->setWorldView(0, 0, 0, 1, true);
+    const char* title = engine.getLocalizedText("title", font->getDefaultEncoding());
+    const float width = font->getStringWidth(title);
+    engine.drawText(font, title, 8, 8, 1, 1, 1, 1);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view->captureBackBuffer(rgba, w, h));
+    int lit = 0, outside = 0, rightmost = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (rgba[(size_t(y) * size_t(w) + size_t(x)) * 4] < 128)
+                continue;
+            bool inside = x >= 8 && x < 8 + width && y >= 8 && y < 8 + font->getHeight();
+            (inside ? lit : outside) += 1;
+            rightmost = std::max(rightmost, x);
+        }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(rightmost, 8 + width - 6) << "the last glyph ends near the measured width";
 }
