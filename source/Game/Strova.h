@@ -116,21 +116,29 @@ public:
 
     // Text drawing. Every position is on the logical screen; while the UI
     // scale u is not 1 the glyphs are drawn 1 / u as large about the same
-    // positions (see StrovaText.cpp). Colours are 0..1; a part whose alpha
-    // is not above 0 is not drawn. Alignments: 0 from the left at x, 2
-    // centred on x (others draw nothing).
+    // positions (see StrovaText.cpp). Colours are 0..1; a part (outline or
+    // text) whose alpha is not above 0 is not drawn. Texts are in the
+    // font's encoding.
+    //
+    // One line at (x, y), positions rounded half away from zero: alignment
+    // 0 from the left at x, 2 centred on x, others draw nothing; the outline
+    // is four copies one unit off diagonally. verticalMode and the unused
+    // values are taken for the callers' sake.
     void drawTextOutlined(KTrueText* font, const char* text, int alignment, int verticalMode, float x, float y,
                           float unused1, float unused2, float outlineR, float outlineG, float outlineB,
                           float outlineA, float r, float g, float b, float a, float unused3 = 0);
+    // One line from the left at (x, y), rounded, without outline.
     void drawText(KTrueText* font, const char* text, float x, float y, float r, float g, float b, float a);
     // Wrapped text between x1 and x2 from y (KTrueText::drawMultiline with
-    // alignment, spacing and breakLongWords), with an outline of
-    // (2N + 1) x (2N + 1) copies, N = max(1, outline thickness).
+    // alignment, spacing, breakLongWords and charCount, the font's own line
+    // height), with an outline of (2N + 1) x (2N + 1) copies moved by whole
+    // units, N = max(1, outline thickness).
     void drawTextBoxOutlined(KTrueText* font, const char* text, int alignment, float x1, float x2, float y,
                              float outlineR, float outlineG, float outlineB, float outlineA, float r, float g,
                              float b, float a, float spacing, int outlineThickness, bool breakLongWords,
                              int charCount = -1);
-    // The same centred vertically on y; returns the text's height.
+    // The same centred vertically on y (long words overflow); returns the
+    // text's height on the logical screen.
     float drawTextBoxCentered(KTrueText* font, const char* text, int alignment, float x1, float x2, float y,
                               float outlineR, float outlineG, float outlineB, float outlineA, float r, float g,
                               float b, float a, float spacing, int outlineThickness, int charCount = -1);

@@ -22,7 +22,27 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// A window for drawing tests. What the system's windowing libraries allocate
+// while it opens is theirs: the leak checker looks away meanwhile.
+std::unique_ptr<KWindow> openWindow(const char* title, int width, int height)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    std::unique_ptr<KWindow> window = KWindow::create(title, width, height, false);
+    if (window)
+        keepGraphicsDriverLoaded();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return window;
+}
 
 // A game that draws into a window of the test's making.
 class TextGame : public HoGame {
@@ -227,9 +247,8 @@ protected:
         fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
         fontfixture::writeFont(folder.path(), 1);
         start();
-        std::unique_ptr<KWindow> window = KWindow::create("Strova text test", kWidth, kHeight, false);
+        std::unique_ptr<KWindow> window = openWindow("Strova text test", kWidth, kHeight);
         ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
-        keepGraphicsDriverLoaded();
         window_ = window.get();
         game->adoptWindow(std::move(window));
         game->info().wideScreenWidth = kWidth;
@@ -370,9 +389,8 @@ TEST(StrovaDemoText, TheDemoFontDrawsTheDemoTexts)
     }
 
     // The title lands inside the box it measures.
-    std::unique_ptr<KWindow> window = KWindow::create("Strova demo text test", 640, 64, false);
+    std::unique_ptr<KWindow> window = openWindow("Strova demo text test", 640, 64);
     ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
-    keepGraphicsDriverLoaded();
     KWindow* view = window.get();
     game.adoptWindow(std::move(window));
     view->setWorldView(0, 0, 0, 1, true);
