@@ -5,6 +5,7 @@
 #include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
