@@ -6,10 +6,13 @@
 //   1 UTF-8, 2 wide characters (wchar_t), 3 UTF-16, 4 byte-swapped UTF-16,
 //   5 UTF-32.
 // UTF-16 and UTF-32 are in the machine's byte order; code 4 is the other one.
+// The codec itself is the kit's (Kit/Base/KTextFace.h); these are the
+// engine's names for it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum ETextEncodingCode : int {
     kEncodingAnsi = 0,
@@ -47,3 +50,9 @@ const char* convertText(const char* text, int encoding);
 // The same for at most count code points of text (all of them when count is
 // negative). UTF-8 with a shorter count is copied into the buffer.
 const char* convertText(const char* text, int count, int encoding);
+
+// The same conversion into a string of the caller's, for any thread: out
+// holds the converted units followed by one zero unit of the encoding's
+// width (out.data() is then a terminated text of that encoding). False, with
+// out empty, for a null text.
+bool convertTextInto(const char* text, int encoding, std::string& out);

@@ -49,6 +49,7 @@
 class Strova;
 class HoAtlasTexture;
 class HoConfiguration;
+class HoFont;
 class HoSound;
 class HoTexture;
 struct HoSoundMix;
@@ -179,6 +180,8 @@ public:
     // The atlas texture of name (kind 6), path copied into the string pool;
     // not acquired. Only a kind-6 record is taken.
     HoAtlasTexture* getAtlasTexture(const char* name);
+    // The font of a glyph-table path (kind 7), not acquired (HoFont.cpp).
+    HoFont* getFont(const char* name);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.

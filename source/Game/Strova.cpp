@@ -7,6 +7,7 @@
 #include "Game/HoEngineSounds.h"
 #include "Game/HoGame.h"
 #include "Game/StrovaScripting.h"
+#include "Game/StrovaText.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
@@ -19,15 +20,18 @@ Strova* g_engine = nullptr;
 constexpr int kAltKeyIndex = 77;
 } // namespace
 
-Strova::Strova(HoGame* game) : game_(game), resources_(std::make_unique<HoResourceManager>(this))
+Strova::Strova(HoGame* game)
+    : game_(game), resources_(std::make_unique<HoResourceManager>(this)), text_(std::make_unique<StrovaTextState>())
 {
     g_engine = this;
     connectEngineSounds(*this);
+    setUpText();
 }
 
 Strova::~Strova()
 {
     content_.reset();
+    shutDownText();
     resources_.reset();
     releaseSceneScripting();
     ENotificationCenter::destroyInstance();
@@ -44,8 +48,13 @@ void Strova::load()
     game_->names().registerBuiltinNames();
     registerMainCommandTable();
     installSceneScripting();
-    readTextureSettings();
     input_.clearDown();
+    loadCharacterSets();
+    readTextureSettings();
+    generateFonts();
+    acquireHudFonts();
+    loadLocalization();
+    createBatch();
     acquireTextureLists();
     if (atlasEnabled_)
         loadAtlases();

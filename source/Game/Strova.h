@@ -3,6 +3,7 @@
 // the engine frame: render what the last ticks left, poll input, run the ticks.
 #pragma once
 
+#include "Core/ENamedArray.h"
 #include "Game/HoInput.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ class HoGame;
 class HoAtlasIndex;
 class HoConfiguration;
 class HoContent;
+class HoFont;
 class HoResourceManager;
 class HoScriptFunction;
 class HoTexture;
@@ -20,6 +22,10 @@ struct HoAtlasTextureInfo;
 // The engine's texture format code of a format name: "png" 2, "pvrt" 1,
 // "pkm" 3, "tga" 4, any other text 0 (compared exactly; callers lower-case).
 int textureFormatCode(const char* text);
+class KBatch;
+class KGraphic;
+class KTrueText;
+struct StrovaTextState;
 
 class Strova {
 public:
@@ -106,13 +112,129 @@ public:
     // The picture lists; null until acquireTextureLists.
     HoConfiguration* texturesList() const { return texturesList_; }
     HoConfiguration* hoverList() const { return hoverList_; }
+    // --- character sets and localization (StrovaLocalization.cpp) -------------
+
+    // One text of the localization table: key and text are interned.
+    struct HoLocalizationEntry {
+        const char* key = nullptr;
+        const char* text = nullptr;
+    };
+
+    // Hands the character lists "characters1", "characters2", ... of
+    // "data/texts/Localization.cfg" (up to the first missing number) to the
+    // kit's character set; printable ASCII when there is none.
+    void loadCharacterSets();
+    // Reads the first of "data/texts/Localization.xml", "Localization.xml",
+    // "data/texts/Localization.loc", "Localization.loc" that can be read, in
+    // the spreadsheet form (Workbook/Worksheet/Table/Row/Cell/Data: key in
+    // the first cell, text in the next; keys beginning with ";" are
+    // comments) or the simple form (LOCALIZATION/TEXT with TEXT_KEY and
+    // TEXT_VALUE). Nothing readable leaves the table empty.
+    void loadLocalization();
+    // The text of a key (the first entry of that key wins) in an encoding
+    // (KTextFace codes), or null for a null or unknown key. For UTF-8 the
+    // interned text itself; otherwise a conversion in a buffer of the calling
+    // thread, valid until that thread's next call, so the main thread and
+    // the content-switch thread never share one.
+    const char* getLocalizedText(const char* key, int encoding);
+    const ENamedArray<HoLocalizationEntry*>& localization() const;
+
+    // --- fonts, batch and text drawing (StrovaText.cpp) -----------------------
+
+    // Makes the font records of "data/texts/fonts.cfg" (HoFontGenerator.h).
+    void generateFonts();
+    // The text object of a font id (0 stands for 1), or null when the id has
+    // no font or the font is not loaded.
+    KTrueText* getFont(int id) const;
+    // The font record of an id (0 stands for 1), or null.
+    HoFont* getFontResource(int id) const;
+    // Acquires or releases the font of an id through the cache.
+    void useFont(int id, bool acquire);
+    int fontCount() const;
+
+    // The engine's batch of textured quads (room for KBatch::kMaxQuads).
+    void createBatch();
+    KBatch* batch() const;
+    // Makes a picture current on the batch with a blend mode (numbers of
+    // Kit/KBlendMode.h): the batch is drawn first when the picture or the
+    // mode changes; nothing for null or for what is already bound.
+    void bindPicture(KGraphic* picture, int blendMode);
+    // Draws what the batch collected and unbinds its picture; callers flush
+    // before changing render state the batch does not carry.
+    // Binds a texture's picture for the scenes' quads (the shared texture batch).
+    void bindTexture(HoTexture* texture, int blendMode);
+    void flushBatch();
+
+    // The clip rectangle scenes and elements draw under; the UI-scale
+    // brackets apply it again to the window.
+    void setClipState(bool active, float x1, float y1, float x2, float y2);
+
+    // Scales what follows by 1 / UI scale about the screen centre (three
+    // window transforms) and re-applies the clip; endUiScale undoes it.
+    void beginUiScale();
+    void endUiScale();
+
+    // Text drawing. Every position is on the logical screen; while the UI
+    // scale u is not 1 the glyphs are drawn 1 / u as large about the same
+    // positions (see StrovaText.cpp). Colours are 0..1; a part (outline or
+    // text) whose alpha is not above 0 is not drawn. Texts are in the
+    // font's encoding.
+    //
+    // One line at (x, y), positions rounded half away from zero: alignment
+    // 0 from the left at x, 2 centred on x, others draw nothing; the outline
+    // is four copies one unit off diagonally. verticalMode and the unused
+    // values are taken for the callers' sake.
+    void drawTextOutlined(KTrueText* font, const char* text, int alignment, int verticalMode, float x, float y,
+                          float unused1, float unused2, float outlineR, float outlineG, float outlineB,
+                          float outlineA, float r, float g, float b, float a, float unused3 = 0);
+    // One line from the left at (x, y), rounded, without outline.
+    void drawText(KTrueText* font, const char* text, float x, float y, float r, float g, float b, float a);
+    // Wrapped text between x1 and x2 from y (KTrueText::drawMultiline with
+    // alignment, spacing, breakLongWords and charCount, the font's own line
+    // height), with an outline of (2N + 1) x (2N + 1) copies moved by whole
+    // units, N = max(1, outline thickness).
+    void drawTextBoxOutlined(KTrueText* font, const char* text, int alignment, float x1, float x2, float y,
+                             float outlineR, float outlineG, float outlineB, float outlineA, float r, float g,
+                             float b, float a, float spacing, int outlineThickness, bool breakLongWords,
+                             int charCount = -1);
+    // The same centred vertically on y (long words overflow); returns the
+    // text's height on the logical screen.
+    float drawTextBoxCentered(KTrueText* font, const char* text, int alignment, float x1, float x2, float y,
+                              float outlineR, float outlineG, float outlineB, float outlineA, float r, float g,
+                              float b, float a, float spacing, int outlineThickness, int charCount = -1);
+    // One line mapped into a quad (KTrueText::drawStringInQuad) in the
+    // font's current colour.
+    void drawTextOnQuad(KTrueText* font, const char* text, const float corners[8], float spacing, bool stretch,
+                        int charCount = -1);
+    // One line of a text field with its callback (KTrueText::drawStringWithCallback).
+    void drawTextWithCallback(KTrueText* font, const char* text, float left, float top, float right, float bottom,
+                              float margin, float yOffset, float spacing, int caret,
+                              void (*callback)(int kind, float x1, float y1, float x2, float y2, void* userData),
+                              void* userData);
+
+    // The engine's transform stack over the window's: each push is one
+    // window transform; popTransform undoes the last push.
+    void pushRotate(float angle);
+    void pushTranslate(float x, float y);
+    void pushScale(float sx, float sy);
+    void popTransform();
+    int transformRecordCount() const;
 
 private:
+    // The text state's start and end: the engine's settings and the kit's
+    // character-set setting; the batch and the held settings go before the
+    // cache does.
+    void setUpText();
+    void shutDownText();
+    // Acquires the fonts the HUD settings name (font 1 for a missing one).
+    void acquireHudFonts();
+
     HoGame* game_;
     std::unique_ptr<HoResourceManager> resources_;
     std::unique_ptr<HoContent> content_;
     std::mutex frameLock_;
     HoInput input_;
+    std::unique_ptr<StrovaTextState> text_;
     bool ready_ = false;
     bool running_ = false;
     bool quit_ = false;
@@ -131,4 +253,10 @@ private:
     HoConfiguration* hoverList_ = nullptr;
     bool atlasEnabled_ = false;
     int textureFormat_ = 0;
+};
+
+// Localization entries are found by their key.
+template <>
+struct ENameOf<Strova::HoLocalizationEntry> {
+    static const char* get(const Strova::HoLocalizationEntry& entry) { return entry.key; }
 };
