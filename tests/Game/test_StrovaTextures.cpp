@@ -44,11 +44,14 @@ TEST_F(StrovaTextures, SettingsOfTheGameDescription)
         {"textures.atlas=2\ntextures.atlas_format=Tga\n", false, 4},
         {"textures.atlas_format=pvr\n", true, 0},
     };
+    // Each case gets an engine of its own: an engine holds "data/game.cfg"
+    // from its construction on, so it reads the file once.
     for (const Case& c : cases) {
         pictures::writeBytes("data/game.cfg", c.settings);
-        engine.readTextureSettings();
-        EXPECT_EQ(engine.atlasEnabled(), c.atlas) << c.settings;
-        EXPECT_EQ(engine.textureFormat(), c.format) << c.settings;
+        Strova fresh{nullptr};
+        fresh.readTextureSettings();
+        EXPECT_EQ(fresh.atlasEnabled(), c.atlas) << c.settings;
+        EXPECT_EQ(fresh.textureFormat(), c.format) << c.settings;
     }
 }
 
