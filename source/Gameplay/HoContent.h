@@ -9,6 +9,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
+#include "Gameplay/HoHintSearch.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,10 @@ struct HoPointerSlots {
     float x = 0.0f;
     float y = 0.0f;
     bool clickThisTick = false;
+    // The primary button now and at the end of the previous tick (a release
+    // is down latched, not down now).
+    bool primaryButtonDown = false;
+    bool primaryButtonLatched = false;
 
     ESceneElement* pointedElement = nullptr;
     ESceneElement* previousPointedElement = nullptr;
@@ -196,6 +201,15 @@ public:
     // The pointer slots the scenes' update pass fills in.
     HoPointerSlots& pointer() { return pointer_; }
     const HoPointerSlots& pointer() const { return pointer_; }
+    // What the event hooks offer while the hint search runs the scripts.
+    HoHintSearch& hintSearch() { return hintSearch_; }
+    // Offers element (with the item to use on it, or null) to the hint
+    // search; true when a portal record is current, which then stands for
+    // what was offered.
+    bool addHintCandidate(ESceneElement* element, HoInventoryItem* item = nullptr)
+    {
+        return hintSearch_.addCandidate(element, item);
+    }
     // The HUD scene (its update also moves the inventory arrows).
     HoScene* hudScene() const { return hudScene_; }
     void setHudScene(HoScene* scene) { hudScene_ = scene; }
@@ -284,6 +298,7 @@ protected:
     HoPointerSlots pointer_;
     HoScene* hudScene_ = nullptr;
     HoCameraBounceSettings cameraBounce_;
+    HoHintSearch hintSearch_;
 
     HoScriptTask* currentTask_ = nullptr;
     HoScriptBlock* currentSpecialBlock_ = nullptr;

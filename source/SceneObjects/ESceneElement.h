@@ -164,6 +164,7 @@ struct ESceneElementFields {
     bool slidable = false;
     bool gotoable = false;
     ESceneElement* usePartner = nullptr;
+    ESceneElement* moveTarget = nullptr;  // where `on_move` lets the element be dropped
     bool textInputOn = false;
     HoTextInput* textInput = nullptr;  // owned by the element that made it
     bool hud = false;

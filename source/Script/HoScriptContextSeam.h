@@ -100,6 +100,9 @@ public:
     virtual bool needsLoading(HoScene* scene);
     virtual void loadScene(HoScene* scene);
 
+    // Whether the string table holds a text under key (interned).
+    virtual bool hasLocalizedText(const char* key);
+
     // The content.
     // The content's scene whose global name is name, or null.
     virtual HoScene* findScene(HoContent* content, const char* name);

@@ -21,6 +21,8 @@
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
 
+#include <memory>
+
 class ESceneElement;
 class HoSaveStream;
 class HoScene;
@@ -106,6 +108,21 @@ public:
     EPropertiesArray properties;
     ETaskInfo* taskInfo = nullptr;       // the scene's record of the same name, or none
     HoScene* targetScene = nullptr;      // set by generated element tasks; read by the task-data save
+
+    // The slide gesture of the task's `on_slide`: made on its first run and
+    // kept while the task lives.
+    struct SlideRecord {
+        bool dragging = false;
+        float shownProgress = 0.0f;
+        float targetProgress = 0.0f;
+        bool arrowsShown = false;
+        bool failed = false;  // no arrow templates: the hook stays idle
+        ESceneElement* emptyArrow = nullptr;
+        float dragStartX = 0.0f;
+        float dragStartY = 0.0f;
+        ESceneElement* fullArrow = nullptr;
+    };
+    std::unique_ptr<SlideRecord> slide;
 
 private:
     HoScriptTask* makeSubtask(ESceneElement* forElement);

@@ -1,0 +1,70 @@
+// HoHintSearch: what the event hooks offer while the content's hint search
+// runs a scene's scripts with the hint-pass flag set.
+//
+// Hooks offer elements (with an inventory item to use on them, or none) and
+// the element-less tasks declared with `on_hint`. Portals to other scenes are
+// queued: the search visits the scenes of the to-visit queue (moving each
+// record into the visited queue) and opens the pending ones (zoom zones)
+// after; while it runs the scripts of a scene reached through a portal, that
+// record is current and stands for whatever the scene offers.
+#pragma once
+
+#include "Core/EArray.h"
+
+class ESceneElement;
+class HoInventoryItem;
+class HoScene;
+class HoScriptTask;
+
+struct HoHintPortal {
+    ESceneElement* element = nullptr;  // the entry element leading there
+    HoScene* scene = nullptr;
+};
+
+struct HoHintCandidate {
+    ESceneElement* element = nullptr;
+    HoInventoryItem* item = nullptr;
+    ESceneElement* portal = nullptr;  // the current portal's element when one was current
+};
+
+struct HoHintSearch {
+    // Records element (null for an element-less offer) and item; true when a
+    // portal record is current. Without a current portal an element-less
+    // offer records nothing.
+    bool addCandidate(ESceneElement* element, HoInventoryItem* item)
+    {
+        if (hasCurrentPortal) {
+            candidates.add({element, item, currentPortal.element});
+            return true;
+        }
+        if (element != nullptr)
+            candidates.add({element, item, nullptr});
+        return false;
+    }
+    bool visited(const HoScene* scene) const
+    {
+        for (int i = 0; i < visitedPortals.count; ++i) {
+            if (visitedPortals.items[i].scene == scene)
+                return true;
+        }
+        return false;
+    }
+    void clear()
+    {
+        candidates.clear();
+        elementlessTasks.clear();
+        toVisitPortals.clear();
+        visitedPortals.clear();
+        pendingPortals.clear();
+        hasCurrentPortal = false;
+        currentPortal = {};
+    }
+
+    EArray<HoHintCandidate> candidates;
+    EArray<HoScriptTask*> elementlessTasks;
+    EArray<HoHintPortal> toVisitPortals;
+    EArray<HoHintPortal> visitedPortals;
+    EArray<HoHintPortal> pendingPortals;
+    bool hasCurrentPortal = false;
+    HoHintPortal currentPortal;
+};
