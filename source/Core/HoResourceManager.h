@@ -48,6 +48,7 @@
 
 class Strova;
 class HoConfiguration;
+class HoParticleSystem;
 class HoSound;
 struct HoSoundMix;
 
@@ -169,6 +170,10 @@ public:
     // reads its name (HoSound::parseName) before it is hashed. Acquired at
     // once when acquire is set.
     HoSound* getSound(const char* name, bool acquire);
+    // The particle definition at path (kind 2). A new record is reset to the
+    // defaults and acquired at once, which reads it; an existing one is
+    // returned as it is.
+    HoParticleSystem* getParticleSystem(const char* path);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.
