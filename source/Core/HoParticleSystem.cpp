@@ -332,7 +332,14 @@ HoParticleSystem* HoResourceManager::getParticleSystem(const char* path)
         fresh->reset();
         made = true;
     });
-    if (made)
+    if (made) {
         acquire(definition);
+        // A file that is not there is never loaded (its time stays 0), yet
+        // it must not emit with the defaults.
+        if (definition->fileTime() == 0 && !definition->failed && definition->refCount() > 0) {
+            definition->failed = true;
+            report(path, 0, "the file cannot be read");
+        }
+    }
     return definition;
 }
