@@ -185,4 +185,17 @@ TEST_F(HoParticleSystemTest, SubSystemsLoadAndCyclesStopWithAMessage)
     EXPECT_FALSE(c->reaches(b)) << "no cycle is left";
 }
 
+TEST_F(HoParticleSystemTest, TheDemoEmbersRead)
+{
+    HoParticleSystem::setFolder(STROVA_SOURCE_DIR "/demo/data/particles/");
+    HoResourceManager cache;
+    HoParticleSystem* embers = cache.getParticleSystem(STROVA_SOURCE_DIR "/demo/data/particles/embers.particles");
+    HoParticleSystem::setFolder("data/particles/");
+    EXPECT_FALSE(embers->failed);
+    ASSERT_NE(embers->image, nullptr);
+    EXPECT_EQ(embers->image->blendMode, 2) << "embers add light";
+    EXPECT_TRUE(embers->swayX);
+    EXPECT_TRUE(messages.empty());
+}
+
 } // namespace
