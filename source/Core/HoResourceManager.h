@@ -50,6 +50,7 @@ class Strova;
 class HoAtlasTexture;
 class HoConfiguration;
 class HoFont;
+class HoParticleSystem;
 class HoSound;
 class HoTexture;
 struct HoSoundMix;
@@ -182,6 +183,10 @@ public:
     HoAtlasTexture* getAtlasTexture(const char* name);
     // The font of a glyph-table path (kind 7), not acquired (HoFont.cpp).
     HoFont* getFont(const char* name);
+    // The particle definition at path (kind 2). A new record is reset to the
+    // defaults and acquired at once, which reads it; an existing one is
+    // returned as it is.
+    HoParticleSystem* getParticleSystem(const char* path);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.

@@ -23,6 +23,9 @@ class HoScriptSignal;
 class HoScriptBlock;
 class HoSound;
 class HoXmlArchive;
+class HoParticleSystem;
+class HoParticleSystemInstance;
+struct HoParticlePools;
 struct EValue;
 
 // The content's pointer slots: where the pointer is and what lies under it
@@ -271,6 +274,27 @@ public:
     void setActiveScene(HoScene* scene) { activeScene_ = scene; }
     void setMainSceneField(HoScene* scene) { mainScene_ = scene; }
 
+    // Particles. The content's emitters and particles come from its pools
+    // (made on first use) and go back to their free lists. Free-standing
+    // emitters (HUD, picking, script commands) run in a list of their own,
+    // newest last, and draw with their scene.
+    HoParticlePools& particlePools();
+    EArray<HoParticleSystemInstance*>& freeParticles() { return freeParticles_; }
+    // Starts a free-standing emitter of definition from the pool and lists
+    // it; it draws with scene at the content's depth (-1).
+    HoParticleSystemInstance* startFreeParticles(HoParticleSystem* definition, ESceneElement* owner, HoScene* scene,
+                                                 ESceneElement* placement, float x, float y, bool looping);
+    // One tick of every free-standing emitter (2 spawns, 1 only ages).
+    void updateFreeParticles(int mode);
+    // Draws, newest first, the free-standing emitters of scene at alpha 1,
+    // then flushes the particle batch.
+    void renderSceneParticles(HoScene* scene);
+    // Stops the free-standing emitters bound to element and returns them to
+    // the pool.
+    void stopElementParticles(ESceneElement* element);
+    // Returns every finished free-standing emitter to the pool.
+    void recycleFinishedParticles();
+
 protected:
     Strova* engine_;
     const char* folder_;
@@ -312,4 +336,7 @@ protected:
     bool locationCheckPass_ = false;
     int completedTaskCounter_ = 0;
     bool lazyLoad_ = false;
+
+    EArray<HoParticleSystemInstance*> freeParticles_;
+    std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
 };

@@ -1,0 +1,368 @@
+#include "SceneObjects/HoParticleSystemInstance.h"
+
+#include "Core/HoAngleTables.h"
+#include "Core/HoMath.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoParticleSystem.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KRandom.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One spawn never makes more particles than this, so a damaged count line
+// cannot exhaust memory in one tick.
+constexpr int kMaxParticlesPerSpawn = 10000;
+
+float lerp(float from, float to, float t) { return from + (to - from) * t; }
+
+// A value of a range for a particle: its random number r picks between the
+// minimum and maximum, t moves from the start pair to the end pair.
+float rangeValue(const HoParticleSystem::Range& range, float r, float t)
+{
+    return lerp(lerp(range.a, range.b, r), lerp(range.c, range.d, r), t);
+}
+
+float numberOf(const EValue& value, float fallback) { return value.numberOr(fallback); }
+
+}  // namespace
+
+float particleRandomUnit() { return float(double(KRandom::mersenneNext()) * (1.0 / 4294967296.0)); }
+
+int32_t particleRandomInt(int32_t min, int32_t max)
+{
+    double value = double(min) + double(particleRandomUnit()) * (double(max) - double(min) + 0.95);
+    value = std::clamp(value, double(INT32_MIN), double(INT32_MAX));
+    return static_cast<int32_t>(value);
+}
+
+// --- pools --------------------------------------------------------------------
+
+HoParticlePools::HoParticlePools() = default;
+HoParticlePools::~HoParticlePools() = default;
+
+HoParticleSystemInstance* HoParticlePools::obtainInstance(HoParticleSystem* definition)
+{
+    HoParticleSystemInstance* instance = instances.obtain();
+    instance->reset(definition);
+    return instance;
+}
+
+void HoParticlePools::recycleInstance(HoParticleSystemInstance* instance)
+{
+    if (instance == nullptr)
+        return;
+    instance->reset(nullptr);
+    instances.recycle(instance);
+}
+
+HoParticlePools& HoParticlePools::shared()
+{
+    static HoParticlePools pools;
+    return pools;
+}
+
+// --- life -----------------------------------------------------------------------
+
+HoParticleSystemInstance::HoParticleSystemInstance(HoParticleSystem* system) : definition(system) {}
+
+HoParticleSystemInstance::~HoParticleSystemInstance()
+{
+    deleteSubEmitters();
+    particles.clear();
+}
+
+void HoParticleSystemInstance::deleteSubEmitters()
+{
+    for (HoParticleSystemInstance* sub : subEmitters)
+        if (sub != nullptr)
+            sub->clear();
+    subEmitters.deleteAll();
+}
+
+void HoParticleSystemInstance::reset(HoParticleSystem* system)
+{
+    clear();
+    deleteSubEmitters();
+    particles.clear();
+    nextRecycled = nullptr;
+    owner = placement = nullptr;
+    started = running = looping = finished = false;
+    scene = nullptr;
+    timer = spawnCountdown = budgetLeft = 0;
+    progress = 0.0f;
+    alphaFactor = 1.0f;
+    offsetX = offsetY = positionX = positionY = boundsX = boundsY = 0.0f;
+    scale = 1.0f;
+    definition = system;
+    hasExplicitColour = false;
+    depth = 0.0f;
+    loopFunction = nullptr;
+    pools_ = nullptr;
+}
+
+HoParticlePools& HoParticleSystemInstance::pools() const
+{
+    return pools_ != nullptr ? *pools_ : HoParticlePools::shared();
+}
+
+HoParticleSystem* HoParticleSystemInstance::activeDefinition() const
+{
+    if (definition != nullptr)
+        return definition;
+    return owner != nullptr ? owner->particleSystem : nullptr;
+}
+
+void HoParticleSystemInstance::setOwner(ESceneElement* element)
+{
+    owner = element;
+    for (HoParticleSystemInstance* sub : subEmitters)
+        sub->setOwner(element);
+}
+
+void HoParticleSystemInstance::clear()
+{
+    for (HoParticle* particle : particles)
+        pools().recycleParticle(particle);
+    particles.count = 0;
+    for (HoParticleSystemInstance* sub : subEmitters)
+        sub->clear();
+}
+
+void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, HoScene* inScene,
+                                     ESceneElement* placementElement, float x, float y, float drawDepth)
+{
+    clear();
+    HoContent* content = inScene != nullptr ? inScene->content : nullptr;
+    pools_ = content != nullptr ? &content->particlePools() : &HoParticlePools::shared();
+
+    owner = ownerElement;
+    looping = loop;
+    scene = inScene;
+    placement = placementElement;
+    offsetX = x;
+    offsetY = y;
+    started = running = true;
+    positionX = positionY = 0.0f;
+    boundsX = boundsY = 1000000.0f;
+    scale = 1.0f;
+    hasExplicitColour = false;
+    depth = drawDepth;
+
+    HoParticleSystem* system = activeDefinition();
+    if (system != nullptr && !system->failed) {
+        timer = -particleRandomInt(system->startDelayMin, system->startDelayMax);
+        spawnCountdown = 0;
+        budgetLeft = system->budget;
+        finished = false;
+        alphaFactor = 1.0f;
+        if (system->emissionDuration <= 0)
+            running = false;
+    }
+
+    deleteSubEmitters();
+    if (system != nullptr) {
+        for (HoParticleSystem* subSystem : system->subSystems) {
+            auto* sub = new HoParticleSystemInstance(subSystem);
+            subEmitters.add(sub);
+            sub->start(ownerElement, loop, inScene, placementElement, x, y, -1.0f);
+        }
+    }
+
+    loopFunction = nullptr;
+    if (owner != nullptr && owner->scene != nullptr && owner->scene->script != nullptr)
+        loopFunction = owner->scene->script->getFunction(internName("e_emit_started"));
+}
+
+// --- ticks ----------------------------------------------------------------------
+
+void HoParticleSystemInstance::update(int mode)
+{
+    HoParticleSystem* system = activeDefinition();
+    if (running && system != nullptr && !system->failed) {
+        ++timer;
+        if (timer < 0)
+            return;  // still waiting: the sub-emitters wait too
+
+        bool spawning = mode >= kModeSpawn;
+        if (mode <= kModeReset) {
+            timer = 0;
+            spawnCountdown = 0;
+            spawning = false;
+        } else if (timer >= system->emissionDuration) {
+            if (looping) {
+                if (timer >= system->loopLength) {
+                    timer = 0;
+                    if (loopFunction != nullptr)
+                        loopFunction->call(true, nullptr);
+                } else {
+                    spawning = false;
+                }
+            } else {
+                finished = true;
+            }
+        }
+        // Running implies a positive duration (start clears it otherwise).
+        progress = float(timer) / float(system->emissionDuration);
+
+        if (!finished) {
+            if (--spawnCountdown <= 0) {
+                if (spawning) {
+                    spawnCountdown = particleRandomInt(system->spawnIntervalMin, system->spawnIntervalMax);
+                    spawnBurst(*system);
+                } else {
+                    spawnCountdown = 0;
+                }
+            }
+        }
+
+        for (int i = particles.count - 1; i >= 0; --i) {
+            HoParticle* particle = particles.items[i];
+            if (++particle->age >= particle->lifetime) {
+                particles.takeAt(i);
+                pools().recycleParticle(particle);
+            } else {
+                particle->lifeFraction = float(particle->age) / float(particle->lifetime);
+            }
+        }
+        if (particles.count == 0 && finished)
+            running = false;
+    }
+
+    for (HoParticleSystemInstance* sub : subEmitters) {
+        sub->positionX = positionX;
+        sub->positionY = positionY;
+        sub->update(mode);
+    }
+}
+
+void HoParticleSystemInstance::spawnBurst(const HoParticleSystem& system)
+{
+    float multiplier = 1.0f;
+    if (scene != nullptr && scene->content != nullptr)
+        multiplier = scene->content->particleMultiplier();
+    float wanted = lerp(system.countMin, system.countMax, particleRandomUnit()) * scale * multiplier;
+    int count = std::min(roundToInt(wanted), kMaxParticlesPerSpawn);
+    for (int i = 0; i < count && !finished; ++i) {
+        HoParticle* particle = pools().obtainParticle();
+        if (!spawnParticle(particle)) {
+            pools().recycleParticle(particle);
+            continue;
+        }
+        particles.add(particle);
+        if (system.budget > 0 && --budgetLeft <= 0)
+            finished = true;
+    }
+}
+
+void HoParticleSystemInstance::preEmit()
+{
+    HoParticleSystem* system = activeDefinition();
+    if (system != nullptr && !system->failed) {
+        // Bounded, so a damaged lifetime cannot hold the game for hours.
+        int ticks = std::clamp(std::max(system->lifetimeMin, system->lifetimeMax), 0, 100000);
+        for (int i = 0; i < ticks; ++i)
+            update(kModeSpawn);
+    }
+    for (HoParticleSystemInstance* sub : subEmitters)
+        sub->update(kModeSpawn);
+}
+
+bool HoParticleSystemInstance::spawnParticle(HoParticle* particle)
+{
+    HoParticleSystem* system = activeDefinition();
+    if (system == nullptr)
+        return false;
+    const float t = progress;
+
+    particle->lifetime = particleRandomInt(system->lifetimeMin, system->lifetimeMax);
+    if (particle->lifetime <= 0)
+        return false;
+
+    const bool scaled = system->scaleWithElement && placement != nullptr;
+    const float scaleX = scaled ? numberOf(placement->transform.scaleX, 1.0f) : 1.0f;
+    const float scaleY = scaled ? numberOf(placement->transform.scaleY, 1.0f) : 1.0f;
+    float x = 0.0f, y = 0.0f;
+    if (system->shape == HoParticleSystem::kShapeEllipse) {
+        float radiusX = rangeValue(system->shapeX, particleRandomUnit(), t);
+        float radiusY = rangeValue(system->shapeY, particleRandomUnit(), t);
+        float angle = particleRandomUnit() * 360.0f;
+        x = radiusX * tableCos(angle) * scaleX;
+        y = radiusY * tableSin(angle) * scaleY;
+    } else {
+        // A band between an inner and an outer rectangle, in four strips
+        // chosen by their areas.
+        float outerX = lerp(system->shapeX.b, system->shapeX.d, t) * scaleX;
+        float innerX = lerp(system->shapeX.a, system->shapeX.c, t) * scaleX;
+        float outerY = lerp(system->shapeY.b, system->shapeY.d, t) * scaleY;
+        float innerY = lerp(system->shapeY.a, system->shapeY.c, t) * scaleY;
+        innerX = std::max(innerX, 0.1f);
+        outerX = std::max(outerX, innerX);
+        innerY = std::max(innerY, 0.1f);
+        outerY = std::max(outerY, innerY);
+        const float horizontalStrip = (outerX + innerX) * (outerY - innerY);
+        const float verticalStrip = (outerX - innerX) * (outerY + innerY);
+        const float pick = particleRandomUnit() * 2.0f * (horizontalStrip + verticalStrip);
+        const float u = particleRandomUnit();
+        const float v = particleRandomUnit();
+        if (pick < horizontalStrip) {  // top
+            x = -outerX + u * (outerX + innerX);
+            y = -outerY + v * (outerY - innerY);
+        } else if (pick < 2.0f * horizontalStrip) {  // bottom
+            x = outerX - u * (outerX + innerX);
+            y = outerY - v * (outerY - innerY);
+        } else if (pick < 2.0f * horizontalStrip + verticalStrip) {  // right
+            x = outerX - u * (outerX - innerX);
+            y = -outerY + v * (outerY + innerY);
+        } else {  // left
+            x = -outerX + u * (outerX - innerX);
+            y = outerY - v * (outerY + innerY);
+        }
+    }
+    if (std::fabs(x) >= boundsX || std::fabs(y) >= boundsY)
+        return false;
+
+    if (system->option('B') == 1) {
+        x += positionX;
+        y += positionY;
+        if (placement != nullptr) {
+            x += numberOf(placement->transform.absX, 0.0f);
+            y += numberOf(placement->transform.absY, 0.0f);
+        }
+    }
+    particle->birthX = x;
+    particle->birthY = y;
+
+    float heading;
+    if (system->directionFromElement)
+        heading = owner != nullptr ? -numberOf(owner->transform.absAngle, 0.0f) : 0.0f;
+    else
+        heading = rangeValue(system->direction, particleRandomUnit(), t);
+    float speed = rangeValue(system->speed, particleRandomUnit(), t);
+    particle->velocityX = speed * tableCos(heading);
+    particle->velocityY = speed * tableSin(heading);
+
+    particle->widthRandom = particleRandomUnit();
+    particle->heightRandom = particleRandomUnit();
+    if (system->swayX) {
+        particle->swayAmplitudeXRandom = particleRandomUnit();
+        particle->swayPeriodXRandom = particleRandomUnit();
+    }
+    if (system->swayY) {
+        particle->swayAmplitudeYRandom = particleRandomUnit();
+        particle->swayPeriodYRandom = particleRandomUnit();
+    }
+    particle->age = 0;
+    particle->lifeFraction = 0.0f;
+    particle->rotationRandom = particleRandomUnit();
+    particle->frameOffset = system->randomFrameMode >= 1 ? KRandom::crtRand() % 1000 : 0;
+    particle->birthScaleX = particle->birthScaleY = -1.0f;
+    return true;
+}
