@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class Strova;
 class HoScene;
@@ -48,8 +50,8 @@ public:
     virtual void render();
 
     // Scenes and transitions.
-    HoScene* findScene(const char* name) const;
-    void gotoScene(HoScene* scene, ESceneElement* entry);
+    virtual HoScene* findScene(const char* name) const;
+    virtual void gotoScene(HoScene* scene, ESceneElement* entry);
     void openScene(HoScene* scene, ESceneElement* element, bool transparent);
     void closeScene(HoScene* scene, int durationTicks);
 
@@ -128,6 +130,29 @@ public:
     void setActiveScene(HoScene* scene) { activeScene_ = scene; }
     void setMainSceneField(HoScene* scene) { mainScene_ = scene; }
 
+    // --- What the engine's content switching needs ---
+
+    // How the engine makes its contents: create asks the installed factory,
+    // or makes a plain HoContent when none is installed, so tools and tests
+    // can run the engine with contents of their own. Any thread may create;
+    // install factories while no content is being built.
+    using Factory = std::function<std::unique_ptr<HoContent>(Strova* engine, const char* folder, const char* name)>;
+    static void setFactory(Factory factory);
+    static std::unique_ptr<HoContent> create(Strova* engine, const char* folder, const char* name);
+
+    // Reads the content's list of player profiles again; the engine calls it
+    // when a pushed content comes back.
+    virtual void reloadProfilesList() {}
+    // The music track playing for this content (null when none) and the
+    // volume it plays at; a pushed content that comes back plays it again.
+    HoSound* currentMusic() const { return currentMusic_; }
+    float currentMusicVolume() const { return currentMusicVolume_; }
+    void setCurrentMusic(HoSound* music, float volume)
+    {
+        currentMusic_ = music;
+        currentMusicVolume_ = volume;
+    }
+
 protected:
     Strova* engine_;
     const char* folder_;
@@ -158,4 +183,6 @@ protected:
     int completedTaskCounter_ = 0;
     bool lazyLoad_ = false;
     ESceneElement* clickedElement_ = nullptr;
+    HoSound* currentMusic_ = nullptr;
+    float currentMusicVolume_ = 1.0f;
 };
