@@ -2,6 +2,7 @@
 
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/ENotificationCenter.h"
+#include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
@@ -13,6 +14,8 @@
 #include "Kit/Base/KSystem.h"
 #include "Kit/KCursor.h"
 #include "Kit/KSound.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
 
 #include <algorithm>
 #include <thread>
@@ -258,7 +261,14 @@ bool HoGame::onWindowEvent(const KEvent& event)
 bool HoGame::shutdown()
 {
     if (engine_) {
+        HoContent* content = engine_->currentContent();
+        if (HoScene* global = content ? content->globalScene() : nullptr; global && global->script)
+            global->script->getFunction("on_cleanup")->call(true, nullptr);
         engine_->setShuttingDown();
+        const HoConfiguration* config = engine_->gameConfig();
+        const HoConfigurationValue* survey = config ? config->find(lookupName("game.is_survey")) : nullptr;
+        if (survey != nullptr && survey->asFloat > 0)
+            openSurveyLink();
         engine_.reset();
     }
     KSound::shutdown();

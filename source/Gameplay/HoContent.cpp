@@ -11,6 +11,32 @@
 
 #include <utility>
 
+#include <mutex>
+#include <utility>
+
+namespace {
+std::mutex g_factoryLock;
+HoContent::Factory g_factory;
+} // namespace
+
+void HoContent::setFactory(Factory factory)
+{
+    std::lock_guard lock(g_factoryLock);
+    g_factory = std::move(factory);
+}
+
+std::unique_ptr<HoContent> HoContent::create(Strova* engine, const char* folder, const char* name)
+{
+    Factory factory;
+    {
+        std::lock_guard lock(g_factoryLock);
+        factory = g_factory;
+    }
+    if (factory)
+        return factory(engine, folder, name);
+    return std::make_unique<HoContent>(engine, folder, name);
+}
+
 HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     : engine_(engine), folder_(folder), name_(name)
 {

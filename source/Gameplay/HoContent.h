@@ -12,6 +12,7 @@
 #include "Gameplay/HoHintSearch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Strova;
@@ -139,7 +140,7 @@ public:
     // Scenes and transitions.
     // The registered scene whose global name is name (never interned here);
     // null for null, a name never interned or no such scene.
-    HoScene* findScene(const char* name) const;
+    virtual HoScene* findScene(const char* name) const;
     // The scene registry, in creation order. The content owns the scenes it
     // registers and deletes them, last registered first, when it goes.
     void registerScene(HoScene* scene);
@@ -154,7 +155,7 @@ public:
     // The XML save archive; null unless the content saves in XML mode.
     HoXmlArchive* xmlArchive() const { return xmlArchive_.get(); }
     void setXmlArchive(std::unique_ptr<HoXmlArchive> archive);
-    void gotoScene(HoScene* scene, ESceneElement* entry);
+    virtual void gotoScene(HoScene* scene, ESceneElement* entry);
     void openScene(HoScene* scene, ESceneElement* element, bool transparent);
     void closeScene(HoScene* scene, int durationTicks);
 
@@ -294,6 +295,28 @@ public:
     void stopElementParticles(ESceneElement* element);
     // Returns every finished free-standing emitter to the pool.
     void recycleFinishedParticles();
+    // --- What the engine's content switching needs ---
+
+    // How the engine makes its contents: create asks the installed factory,
+    // or makes a plain HoContent when none is installed, so tools and tests
+    // can run the engine with contents of their own. Any thread may create;
+    // install factories while no content is being built.
+    using Factory = std::function<std::unique_ptr<HoContent>(Strova* engine, const char* folder, const char* name)>;
+    static void setFactory(Factory factory);
+    static std::unique_ptr<HoContent> create(Strova* engine, const char* folder, const char* name);
+
+    // Reads the content's list of player profiles again; the engine calls it
+    // when a pushed content comes back.
+    virtual void reloadProfilesList() {}
+    // The music track playing for this content (null when none) and the
+    // volume it plays at; a pushed content that comes back plays it again.
+    HoSound* currentMusic() const { return currentMusic_; }
+    float currentMusicVolume() const { return currentMusicVolume_; }
+    void setCurrentMusic(HoSound* music, float volume)
+    {
+        currentMusic_ = music;
+        currentMusicVolume_ = volume;
+    }
 
 protected:
     Strova* engine_;
@@ -339,4 +362,6 @@ protected:
 
     EArray<HoParticleSystemInstance*> freeParticles_;
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
+    HoSound* currentMusic_ = nullptr;
+    float currentMusicVolume_ = 1.0f;
 };

@@ -25,6 +25,7 @@ protected:
         soundtest::writeFile(folder / "data/sounds/click.wav",
                              soundtest::makeWav(1, 22050, 16, soundtest::sineValues(1, 22050, 0.1, 440, 0.5)));
         fixtures::writeFile(folder / "data/sounds/volumes.cfg", "click.wav=0.5\n");
+        fixtures::writeFile(folder / "data/content.cfg", "main=main\n");
     }
     void TearDown() override
     {

@@ -85,6 +85,8 @@ protected:
     // engine's frame does, then runs one content tick.
     void startEngine()
     {
+        // The engine needs a content named main to start.
+        fixtures::writeFile(folder / "data/content.cfg", "main=main\n");
         game->createEngine();
         ASSERT_NE(game->engine(), nullptr);
         ASSERT_NE(game->engine()->currentContent(), nullptr);

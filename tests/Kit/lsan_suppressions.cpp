@@ -6,3 +6,13 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return STROVA_LSAN_SUPPRESSIONS;
 }
+
+// The leak checker would also scan the dynamic TLS blocks it saw threads ask
+// for, and keeps those of the GL driver after the driver has been unloaded
+// with its window: scanning one then crashes the checker itself, depending
+// on what has since reused the memory. Our own thread-local data is static
+// TLS, which is still scanned.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}

@@ -1,6 +1,6 @@
 // KSystem: process-wide services of the platform layer that need no display:
-// the progress log, paths of the data and state folders, and the
-// single-instance guard.
+// the progress log, paths of the data and state folders, the single-instance
+// guard and opening web links.
 //
 // The log keeps its lines in an 8192-byte memory buffer (what does not fit is
 // cut off) and writes no file: the game attaches no console.
@@ -44,4 +44,19 @@ public:
     static void releaseInstanceLock();
     // True once after another start asked this instance to come forward.
     static bool takeRaiseRequest();
+
+    // Opens a web link with the desktop's handler ("xdg-open"), started
+    // directly with the link as its one argument: no shell ever sees the
+    // link. Only http and https links without control characters are
+    // opened; anything else is refused with a log line. False when refused
+    // or when the handler cannot be started. Does not wait for the handler;
+    // ended handlers are reaped by later calls. Any thread may call it.
+    static bool launchUrl(const char* url);
+    // Whether launchUrl would open the link.
+    static bool isWebLink(const char* url);
+    // The program launchUrl starts (tests put a recorder in its place);
+    // empty restores "xdg-open".
+    static void setUrlOpener(const std::string& program);
+    // Waits for every handler launchUrl started (tests, shutdown).
+    static void waitForLaunchedPrograms();
 };

@@ -1,0 +1,308 @@
+// Content switching of the engine object: the content lists, the switch on
+// its own thread, pushing and popping, and the hand-over in the frame.
+#include "Game/Strova.h"
+
+#include "Core/ENotificationCenter.h"
+#include "Core/HoConfiguration.h"
+#include "Core/HoMessages.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoSound.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KSystem.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+// Set on the content-switch thread, so a switch asked for from inside a
+// content's start-up never waits for itself.
+thread_local bool t_onContentSwitchThread = false;
+
+// Messages are cut to what the engine's message buffers hold.
+constexpr size_t kMessageCapacity = 260;
+
+void fireContentLoaded(HoContent* content)
+{
+    HoScene* active = content ? content->activeScene() : nullptr;
+    if (active == nullptr || active->script == nullptr)
+        return;
+    if (HoScriptSignal* signal = active->script->getSignal("content_loaded"))
+        signal->fireNext = true;
+}
+
+} // namespace
+
+// --- Content lists -----------------------------------------------------------
+
+const char* Strova::findContentFolder(const char* name) const
+{
+    // The content list is fixed once loaded; generated contents change under the lock.
+    if (const EContentInfo* info = contentList_.find(name))
+        return info->folder;
+    std::lock_guard lock(contentLock_);
+    const EGeneratedContentInfo* generated = generatedContents_.find(name);
+    return generated ? generated->folder : nullptr;
+}
+
+void Strova::reportMissingContent(const char* name)
+{
+    char text[kMessageCapacity];
+    std::snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", name ? name : "");
+    reportError(text);
+}
+
+bool Strova::hasContent(const char* name)
+{
+    const char* interned = internName(name);
+    if (interned != nullptr && findContentFolder(interned) != nullptr)
+        return true;
+    reportMissingContent(name);
+    return false;
+}
+
+void Strova::defineGeneratedContent(const char* name, const char* sourceName, const char* folder,
+                                    EArray<const char*, 0>&& sceneNames)
+{
+    const char* interned = internName(name);
+    if (interned == nullptr)
+        return;
+    std::lock_guard lock(contentLock_);
+    EGeneratedContentInfo* record = generatedContents_.find(interned);
+    if (record == nullptr) {
+        record = new EGeneratedContentInfo;
+        record->name = interned;
+        generatedContents_.add(record);
+    }
+    record->sourceName = internName(sourceName);
+    record->folder = internName(folder);
+    record->sceneNames = std::move(sceneNames);
+}
+
+void Strova::removeGeneratedContent(const char* name)
+{
+    std::lock_guard lock(contentLock_);
+    int index = generatedContents_.findIndex(lookupName(name));
+    if (index >= 0)
+        delete generatedContents_.takeAt(index);
+}
+
+bool Strova::generatedContentScenes(const char* name, EArray<const char*, 0>& sceneNames) const
+{
+    std::lock_guard lock(contentLock_);
+    const EGeneratedContentInfo* record = generatedContents_.find(lookupName(name));
+    if (record == nullptr)
+        return false;
+    sceneNames.clear();
+    for (const char* scene : record->sceneNames)
+        sceneNames.add(scene);
+    return true;
+}
+
+HoContent* Strova::pendingContent() const
+{
+    std::lock_guard lock(contentLock_);
+    return pending_.get();
+}
+
+HoContent* Strova::pushedContent() const
+{
+    std::lock_guard lock(contentLock_);
+    return currentIsPushed_ ? content_.get() : pushed_.get();
+}
+
+// --- Starting a switch ---------------------------------------------------------
+
+bool Strova::switchContentAsync(const char* name)
+{
+    char refusal[kMessageCapacity] = {};
+    if (t_onContentSwitchThread) {
+        std::snprintf(refusal, sizeof refusal, "The switch to content \"%s\" is refused: it was asked for while a content is being built.", name ? name : "");
+    } else if (switchThread_ && !switchThread_->done.load()) {
+        std::snprintf(refusal, sizeof refusal, "The switch to content \"%s\" is refused: another content switch is running.", name ? name : "");
+    } else if (pendingContent() != nullptr) {
+        std::snprintf(refusal, sizeof refusal, "The switch to content \"%s\" is refused: a content waits to replace the current one.", name ? name : "");
+    }
+    if (refusal[0] != 0) {
+        if (!HoMessages::report(refusal))
+            KSystem::log("%s", refusal);
+        return false;
+    }
+    // The previous switch has ended; forget its thread.
+    waitForContentSwitch();
+
+    if (content_ && gameConfig_) {
+        const HoConfigurationValue* setting = gameConfig_->find(lookupName("scenes.transition.on_content_change"));
+        if (setting != nullptr && setting->asInt == 1) {
+            content_->setTransitionState(HoContent::kTransitionScene);
+            content_->setTransitionProgress(1.0f);
+        }
+    }
+
+    auto record = std::make_unique<ContentSwitchThread>();
+    ContentSwitchThread* running = record.get();
+    std::string requested = name ? name : "";
+    try {
+        record->thread = std::thread([this, running, requested] {
+            t_onContentSwitchThread = true;
+            runContentSwitch(requested.c_str());
+            running->done.store(true);
+        });
+    } catch (const std::system_error& error) {
+        KSystem::log("Engine: cannot start the content switch: %s", error.what());
+        return false;
+    }
+    switchThread_ = std::move(record);
+    return true;
+}
+
+bool Strova::pushContent(const char* name)
+{
+    const char* interned = internName(name);
+    if (interned == nullptr || !hasContent(interned))
+        return false;
+    {
+        std::lock_guard lock(contentLock_);
+        if (pushed_ || currentIsPushed_) {
+            char text[kMessageCapacity];
+            std::snprintf(text, sizeof text, "The push of content \"%s\" is refused: content \"%s\" is already pushed.", interned,
+                          currentIsPushed_ ? content_->name() : pushed_->name());
+            reportError(text);
+            return false;
+        }
+        currentIsPushed_ = content_ != nullptr;
+    }
+    if (switchContentAsync(interned))
+        return true;
+    std::lock_guard lock(contentLock_);
+    currentIsPushed_ = false;
+    return false;
+}
+
+void Strova::waitForContentSwitch()
+{
+    if (t_onContentSwitchThread || !switchThread_)
+        return;
+    if (switchThread_->thread.joinable())
+        switchThread_->thread.join();
+    switchThread_.reset();
+}
+
+void Strova::switchContent(const char* name)
+{
+    // On the main thread: a switch thread still building finishes first, so
+    // two builds never race for the pending place.
+    if (!t_onContentSwitchThread && switchThread_ && !switchThread_->done.load()) {
+        KSystem::log("Engine: waiting for the running content switch");
+        waitForContentSwitch();
+    }
+    runContentSwitch(name);
+}
+
+// --- The switch body -------------------------------------------------------------
+
+void Strova::runContentSwitch(const char* name)
+{
+    if (name == nullptr)
+        return;
+    const char* interned = internName(name);
+    const char* folder = findContentFolder(interned);
+    if (folder == nullptr) {
+        reportMissingContent(interned);
+        return;
+    }
+
+    HoContent* returning = nullptr;
+    {
+        std::lock_guard lock(contentLock_);
+        if (!content_)
+            return;
+        if (pending_) {
+            char text[kMessageCapacity];
+            std::snprintf(text, sizeof text, "The switch to content \"%s\" is refused: content \"%s\" waits to replace the current one.",
+                          interned, pending_->name());
+            reportError(text);
+            return;
+        }
+        if (content_->name() == interned) {
+            noticeContentLoaded_ = true;
+            return;
+        }
+        if (!currentIsPushed_ && pushed_ && pushed_->name() == interned)
+            returning = pushed_.get();
+    }
+
+    if (returning != nullptr) {
+        // Parked, so no other thread touches it while its profiles are read.
+        returning->reloadProfilesList();
+        std::lock_guard lock(contentLock_);
+        pending_ = std::move(pushed_);
+        noticeContentLoaded_ = true;
+        noticeResumeMusic_ = true;
+        return;
+    }
+
+    loadPercentage_.store(0.0f);
+    loading_.store(true);
+    std::unique_ptr<HoContent> built = HoContent::create(this, folder, interned);
+    if (!built) {
+        loading_.store(false);
+        KSystem::log("Engine: the content \"%s\" could not be made", interned);
+        return;
+    }
+    built->startup();
+    {
+        std::lock_guard lock(contentLock_);
+        pending_ = std::move(built);
+        noticeContentLoaded_ = true;
+    }
+    loading_.store(false);
+}
+
+// --- The frame's part ---------------------------------------------------------------
+
+void Strova::deliverSwitchNotices()
+{
+    bool contentLoaded = false;
+    HoContent* resumeMusicOf = nullptr;
+    {
+        std::lock_guard lock(contentLock_);
+        contentLoaded = noticeContentLoaded_;
+        noticeContentLoaded_ = false;
+        if (noticeResumeMusic_)
+            resumeMusicOf = pending_.get();
+        noticeResumeMusic_ = false;
+    }
+    if (contentLoaded)
+        fireContentLoaded(content_.get());
+    if (resumeMusicOf != nullptr) {
+        if (HoSound* music = resumeMusicOf->currentMusic())
+            music->play(resumeMusicOf->currentMusicVolume());
+    }
+}
+
+void Strova::handOverPendingContent()
+{
+    std::unique_ptr<HoContent> replaced;
+    bool announceSe = false;
+    {
+        std::lock_guard lock(contentLock_);
+        if (!pending_ || content_->transitionState() != HoContent::kTransitionSwitch)
+            return;
+        pending_->setTransitionState(HoContent::kTransitionSwitch);
+        if (currentIsPushed_) {
+            pushed_ = std::move(content_);
+            currentIsPushed_ = false;
+        } else {
+            replaced = std::move(content_);
+            announceSe = pending_->name() == internName("se");
+        }
+        content_ = std::move(pending_);
+    }
+    // Destroyed outside the lock: a content joins its own threads as it goes.
+    replaced.reset();
+    if (announceSe)
+        ENotificationCenter::instance().postByName("data_se_content_loaded");
+}

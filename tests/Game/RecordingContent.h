@@ -1,0 +1,170 @@
+// A content that writes down what the engine does with it, made through
+// HoContent's factory, and a fixture that runs an engine over a scratch data
+// folder with such contents.
+#pragma once
+
+#include "Core/EArchiveResourceLoader.h"
+#include "Core/HoMessages.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/KMessageBox.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Support/ArchiveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace enginetest {
+
+// Lines written by contents, possibly from the switch thread.
+class EventLog {
+public:
+    void add(const std::string& line)
+    {
+        std::lock_guard lock(lock_);
+        lines_.push_back(line);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(lock_);
+        return lines_;
+    }
+    void clear()
+    {
+        std::lock_guard lock(lock_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+class RecordingContent : public HoContent {
+public:
+    // What a test may hook into the content's start-up and ticks.
+    struct Hooks {
+        std::function<void(RecordingContent&)> onConstruct;
+        std::function<void(RecordingContent&)> onStartup;
+        std::function<void(RecordingContent&)> onTick;
+    };
+
+    RecordingContent(Strova* engine, const char* folder, const char* name, EventLog& log, const Hooks& hooks)
+        : HoContent(engine, folder, name), log_(log), hooks_(hooks)
+    {
+        log_.add(std::string("construct ") + name + " from " + folder);
+        if (hooks_.onConstruct)
+            hooks_.onConstruct(*this);
+    }
+    ~RecordingContent() override { log_.add(std::string("destroy ") + name()); }
+
+    void startup() override
+    {
+        startupThread = std::this_thread::get_id();
+        log_.add(std::string("startup ") + name());
+        if (hooks_.onStartup)
+            hooks_.onStartup(*this);
+        HoContent::startup();
+    }
+    void tick() override
+    {
+        HoContent::tick();
+        if (hooks_.onTick)
+            hooks_.onTick(*this);
+    }
+    // The one scene the content knows: "harbour".
+    HoScene* findScene(const char* name) const override
+    {
+        return name != nullptr && std::string(name) == "harbour" ? harbour_.get() : nullptr;
+    }
+    void gotoScene(HoScene* scene, ESceneElement*) override
+    {
+        log_.add(std::string("goto ") + (scene == nullptr ? "none" : scene == harbour_.get() ? "harbour" : "?"));
+    }
+    void reloadProfilesList() override { log_.add(std::string("profiles ") + name()); }
+
+    // Gives the content an active scene with a script of its own, where the
+    // engine's signals and the loading percentage land.
+    HoScene* makeActiveScene()
+    {
+        active_ = std::make_unique<HoScene>(this);
+        setActiveScene(active_.get());
+        return active_.get();
+    }
+    bool contentLoadedFired() const
+    {
+        return active_ && active_->script->getSignal("content_loaded")->fireNext;
+    }
+    void clearContentLoaded() { active_->script->getSignal("content_loaded")->fireNext = false; }
+
+    std::thread::id startupThread;
+
+private:
+    EventLog& log_;
+    Hooks hooks_;
+    std::unique_ptr<HoScene> harbour_ = std::make_unique<HoScene>(this);
+    std::unique_ptr<HoScene> active_;
+};
+
+// A scratch data folder, a game object, recording contents, and message
+// boxes and hook messages caught instead of shown.
+class EngineFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixtures::writeFile(folder / "data/content.cfg", "main=main\nse=bonus\nce=extras\n");
+        game = std::make_unique<HoGame>();
+        game->setStatePath(folder / "state");
+        HoContent::setFactory([this](Strova* engine, const char* contentFolder, const char* name) {
+            return std::make_unique<RecordingContent>(engine, contentFolder, name, events, hooks);
+        });
+        KMessageBox::setHandler([this](const char* title, const char* text) {
+            boxes.push_back(std::string(title) + ": " + text);
+        });
+        hook = std::make_unique<HoMessageHookScope>(&EngineFixture::receive, this);
+    }
+    void TearDown() override
+    {
+        hook.reset();
+        KMessageBox::setHandler({});
+        HoContent::setFactory({});
+        Strova::setRestartSceneName("");
+        game.reset();
+        EArchiveResourceLoader::deleteInstance();
+    }
+
+    static void receive(const char* text, void* self, Strova*)
+    {
+        auto* fixture = static_cast<EngineFixture*>(self);
+        std::lock_guard lock(fixture->messagesLock);
+        fixture->messages.push_back(text);
+    }
+    std::vector<std::string> takeMessages()
+    {
+        std::lock_guard lock(messagesLock);
+        std::vector<std::string> taken;
+        taken.swap(messages);
+        return taken;
+    }
+
+    static RecordingContent* recording(HoContent* content) { return dynamic_cast<RecordingContent*>(content); }
+
+    fixtures::DataFolder folder;
+    std::unique_ptr<HoGame> game;
+    EventLog events;
+    RecordingContent::Hooks hooks;
+    std::vector<std::string> boxes;
+    std::mutex messagesLock;
+    std::vector<std::string> messages;
+    std::unique_ptr<HoMessageHookScope> hook;
+};
+
+} // namespace enginetest

@@ -1,0 +1,248 @@
+// Content switches on the content-switch thread: the old content keeps
+// running while the new one is built, the hand-over waits for the switch
+// step, pushed contents come back without a rebuild, and no second switch
+// can drop a built content.
+#include "Game/RecordingContent.h"
+
+#include "Core/ENotificationCenter.h"
+#include "Core/HoResourceManager.h"
+#include "Core/HoSound.h"
+#include "Kit/KSound.h"
+#include "Kit/KSoundTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+
+using enginetest::EngineFixture;
+using enginetest::RecordingContent;
+
+namespace {
+
+// Holds a content's start-up until the test lets it go.
+class Gate {
+public:
+    void arriveAndWait()
+    {
+        std::unique_lock lock(lock_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    void waitForArrival()
+    {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [this] { return arrived_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool open_ = false;
+};
+
+// Counts the named notifications of one name on the engine's centre.
+class NotificationCounter : public ENotificationHandler {
+public:
+    void onNotification() override { ++count; }
+    int count = 0;
+};
+
+class StrovaContentThreads : public EngineFixture {
+protected:
+    void TearDown() override
+    {
+        KSound::shutdown();
+        EngineFixture::TearDown();
+    }
+
+    void countSeNotifications(std::shared_ptr<NotificationCounter>& counter, std::shared_ptr<ENotificationObserver>& observer)
+    {
+        counter = std::make_shared<NotificationCounter>();
+        observer = std::make_shared<ENotificationObserver>();
+        observer->setHandler("data_se_content_loaded", counter);
+        ENotificationCenter::instance().addObserver("data_se_content_loaded", observer);
+    }
+
+    int countOf(const std::string& line) const
+    {
+        std::vector<std::string> lines = events.lines();
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+
+    float loadingPercentageOf(RecordingContent* content)
+    {
+        EValue* value = content->activeScene()->script->getVariable("#e_content_loading_percentage")->value;
+        return value->numberOr(-1.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(StrovaContentThreads, NewContentIsBuiltWhileTheOldRunsThenHandedOver)
+{
+    fixtures::writeFile(folder / "data/game.cfg", "scenes.transition.on_content_change=1\n");
+    Gate gate;
+    hooks.onStartup = [&gate](RecordingContent& content) {
+        if (std::string(content.name()) == "se") {
+            content.engine()->setLoadPercentage(40);
+            gate.arriveAndWait();
+        }
+    };
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    main->makeActiveScene();
+    std::shared_ptr<NotificationCounter> seLoaded;
+    std::shared_ptr<ENotificationObserver> observer;
+    countSeNotifications(seLoaded, observer);
+
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    EXPECT_EQ(main->transitionState(), HoContent::kTransitionScene) << "the old content starts leaving at once";
+    EXPECT_FLOAT_EQ(main->transitionProgress(), 1.0f);
+    gate.waitForArrival();
+
+    // The old content keeps running and shows the progress of the build.
+    EXPECT_TRUE(engine.isLoading());
+    uint32_t ticks = main->tickCounter();
+    for (int frame = 0; frame < 3; ++frame) {
+        main->forceTicks(1);
+        engine.frame();
+    }
+    EXPECT_EQ(main->tickCounter(), ticks + 3);
+    EXPECT_FLOAT_EQ(loadingPercentageOf(main), 40.0f);
+    EXPECT_EQ(engine.currentContent(), main);
+    EXPECT_FALSE(engine.switchContentAsync("ce")) << "one switch at a time";
+    EXPECT_NE(takeMessages().at(0).find("refused"), std::string::npos);
+
+    gate.open();
+    engine.waitForContentSwitch();
+    EXPECT_FALSE(engine.isLoading());
+    RecordingContent* se = recording(engine.pendingContent());
+    ASSERT_NE(se, nullptr);
+    EXPECT_NE(se->startupThread, std::this_thread::get_id());
+    EXPECT_FALSE(main->contentLoadedFired()) << "signals are fired by the frame, on the main thread";
+
+    // Until the old content reaches its switch step, it stays current.
+    engine.frame();
+    EXPECT_TRUE(main->contentLoadedFired());
+    EXPECT_EQ(engine.currentContent(), main);
+    EXPECT_FALSE(engine.switchContentAsync("ce")) << "a built content waits; another switch would drop it";
+    EXPECT_NE(takeMessages().at(0).find("refused"), std::string::npos);
+    EXPECT_EQ(countOf("construct ce from extras"), 0);
+    EXPECT_EQ(seLoaded->count, 0);
+
+    main->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    EXPECT_EQ(engine.currentContent(), se);
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_EQ(se->transitionState(), HoContent::kTransitionSwitch);
+    EXPECT_EQ(countOf("destroy main"), 1);
+    EXPECT_EQ(seLoaded->count, 1);
+
+    // The next switch may start now.
+    EXPECT_TRUE(engine.switchContentAsync("ce"));
+    engine.waitForContentSwitch();
+    EXPECT_EQ(countOf("construct ce from extras"), 1);
+}
+
+TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
+{
+    std::filesystem::create_directories(folder / "data/sounds");
+    fixtures::writeFile(folder / "data/sounds/theme.wav",
+                        [] {
+                            auto bytes = soundtest::makeWav(1, 22050, 16, soundtest::sineValues(1, 22050, 1.0, 330, 0.5));
+                            return std::string(bytes.begin(), bytes.end());
+                        }());
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    main->makeActiveScene();
+    HoSound* theme = engine.resources().getSound("data/sounds/theme", true);
+    ASSERT_NE(theme->kitSound(), nullptr);
+    main->setCurrentMusic(theme, 1.0f);
+    std::shared_ptr<NotificationCounter> seLoaded;
+    std::shared_ptr<ENotificationObserver> observer;
+    countSeNotifications(seLoaded, observer);
+
+    ASSERT_TRUE(engine.pushContent("se"));
+    EXPECT_EQ(engine.pushedContent(), main);
+    engine.waitForContentSwitch();
+    engine.frame();
+    main->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    RecordingContent* se = recording(engine.currentContent());
+    ASSERT_NE(se, main);
+    se->setTransitionState(HoContent::kTransitionIdle);  // its fade-in has ended
+    EXPECT_EQ(engine.pushedContent(), main);
+    EXPECT_EQ(countOf("destroy main"), 0) << "a pushed content stays alive";
+    EXPECT_EQ(seLoaded->count, 0) << "se replaced nothing: the old content was kept";
+
+    // A second push would lose the first pushed content: refused.
+    EXPECT_FALSE(engine.pushContent("ce"));
+    EXPECT_NE(takeMessages().at(0).find("already pushed"), std::string::npos);
+    EXPECT_EQ(engine.pushedContent(), main);
+    EXPECT_FALSE(engine.hasContentSwitchThread());
+
+    se->makeActiveScene();
+    theme->stop();
+    ASSERT_TRUE(engine.switchContentAsync("main"));
+    engine.waitForContentSwitch();
+    EXPECT_EQ(engine.pendingContent(), main);
+    EXPECT_EQ(engine.pushedContent(), nullptr);
+    EXPECT_EQ(countOf("profiles main"), 1);
+    engine.frame();
+    EXPECT_TRUE(se->contentLoadedFired());
+    EXPECT_TRUE(theme->isPlaying()) << "the pushed content's music resumes";
+
+    se->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    EXPECT_EQ(engine.currentContent(), main);
+    EXPECT_EQ(main->transitionState(), HoContent::kTransitionSwitch);
+    EXPECT_EQ(countOf("destroy se"), 1);
+    EXPECT_EQ(countOf("construct main from main"), 1) << "brought back, not rebuilt";
+    theme->stop();
+}
+
+TEST_F(StrovaContentThreads, ChangeToTheCurrentContentOnlyFiresContentLoaded)
+{
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    main->makeActiveScene();
+    std::vector<std::string> before = events.lines();
+
+    ASSERT_TRUE(engine.switchContentAsync("main"));
+    engine.waitForContentSwitch();
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_FALSE(main->contentLoadedFired());
+    engine.frame();
+    EXPECT_TRUE(main->contentLoadedFired());
+    EXPECT_EQ(engine.currentContent(), main);
+    EXPECT_EQ(main->transitionState(), HoContent::kTransitionIdle);
+    EXPECT_EQ(events.lines(), before);
+}
+
+// The engine goes right after a switch started: the build ends first and the
+// built content goes with the engine.
+TEST_F(StrovaContentThreads, EngineEndsWhileASwitchBuilds)
+{
+    {
+        Strova engine(game.get());
+        engine.load();
+        ASSERT_TRUE(engine.switchContentAsync("ce"));
+    }
+    EXPECT_EQ(countOf("destroy ce"), 1);
+    EXPECT_EQ(countOf("destroy main"), 1);
+}
