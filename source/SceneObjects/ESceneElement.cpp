@@ -8,6 +8,7 @@
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
+#include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptClosure.h"
@@ -354,24 +355,29 @@ void ESceneElement::finishLoading()
 }
 
 // --- Work of later stages ------------------------------------------------------
-// Drawing and saving of elements are filled in with the drawing and save
-// code; until then they keep the element as it is. The tick is in
-// ESceneElementFade.cpp.
+// Saving of elements is filled in with the save code. Drawing is in
+// ESceneElementDraw.cpp, the tick in ESceneElementFade.cpp.
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-// Textures, particles, videos and fonts join the mask as they arrive.
-void ESceneElement::loadResources() { loadHitMask(); }
+// Particles, videos and fonts join the pictures and the mask as they arrive.
+void ESceneElement::loadResources()
+{
+    if (renderable != nullptr)
+        renderable->acquireTextures();
+    loadHitMask();
+}
 
-void ESceneElement::unloadResources() { freeHitMask(); }
+void ESceneElement::unloadResources()
+{
+    if (renderable != nullptr)
+        renderable->releaseTextures();
+    freeHitMask();
+}
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
 
 bool ESceneElement::serializeXml(HoXmlArchive&) { return true; }
-
-void ESceneElement::drawImage(HoRenderable*, float, const float*, const float*) {}
-
-void ESceneElement::draw(float, bool, bool) {}
 
 void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
 

@@ -445,6 +445,25 @@ public:
     // A list entry revealed by a wipe shows its whole image again.
     void resetHoValues();
 
+    // --- Drawing (ESceneElementDraw.cpp) ---
+    // The parts of draw, each at the alpha of the scene (the element's own
+    // alpha is folded in by each). drawFrame draws the renderable's current
+    // frame (crops, culling, masks); drawImage draws a frame rectangle into
+    // a quad (corners top-left, top-right, bottom-right, bottom-left),
+    // through the wave grid when the element has one.
+    void drawFrame(float drawAlpha);
+    void drawVideo(float drawAlpha);
+    void drawParticles(float drawAlpha);
+    void drawText(float drawAlpha);
+    // Writes this element's crop element into the stencil, or switches the
+    // stencil off when it has none.
+    void applyMask();
+    void drawUntangleStrings();
+    void drawItemTargetGlow();
+    void drawWaveGrid(const float corners[8], float drawAlpha, const float frame[4]);
+    // The frame drawn at this moment: animate_frames or the animation time.
+    int32_t frameTime();
+
     // --- Owned parts ---
     // Replace the shader, skeleton or text input; the old one is deleted
     // when this element owns it.

@@ -378,7 +378,6 @@ void HoScene::waitWhileBeingSaved()
     }
 }
 
-// Drawing and saving of a scene arrive with the scene drawing and save code.
-void HoScene::draw(float, ESceneGroup*, bool) {}
+// Saving of a scene arrives with the save code; drawing is in HoSceneDraw.cpp.
 bool HoScene::serializeBinary(HoSaveStream&) { return true; }
 bool HoScene::serializeXml(HoXmlArchive&) { return true; }

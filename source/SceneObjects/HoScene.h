@@ -312,6 +312,7 @@ public:
     bool resourcesHeld = false;
     bool applyAllPending = true;
     bool stencilUsed = false;
+    ESceneElement* currentCropElement = nullptr;  // whose rectangle is in the stencil while drawing
     bool layoutLoaded = false;
     std::atomic<bool> beingSaved{false};  // set by the save writer thread
     int32_t tickCount = 0;

@@ -1,0 +1,336 @@
+// Drawing one element: the camera exception, the crop, exactly one of its
+// draw callback, video, particles or picture (with the highlight redraw),
+// its text and the item-target glow. The wave grid is in
+// ESceneElementDrawWave.cpp.
+//
+// Every element frame ends the engine's batch after drawing, so quads are
+// batched only within one element; nothing is allocated while drawing.
+#include "SceneObjects/ESceneElement.h"
+
+#include "Core/HoMath.h"
+#include "Core/HoScreenMetrics.h"
+#include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/KBatch.h"
+#include "Kit/KGraphic.h"
+#include "Kit/KWindow.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this alpha an element's frame (or text) is not drawn at all.
+constexpr float kMinimumFrameAlpha = 0.001f;
+constexpr float kMinimumTextAlpha = 0.0001f;
+constexpr float kGlowAlpha = 0.1f;
+
+// The element whose last frame was the content's item target, and that
+// frame's rectangle: drawn again with a glow after the element's text.
+struct GlowRecord {
+    ESceneElement* element = nullptr;
+    float frame[4] = {};
+};
+GlowRecord g_glow;
+
+bool isItemTarget(const ESceneElement* element, const HoContent* content)
+{
+    if (content == nullptr)
+        return false;
+    const HoPointerSlots& pointer = content->pointer();
+    return element == pointer.useTargetPointed || element == pointer.useTargetClicked ||
+           element == pointer.handTargetPointed;
+}
+
+// Interpolates the four corners of a quad between two edges: the point at
+// fraction f from a to b, for each of the two coordinate pairs.
+void along(const float* a, const float* b, float f, float* out)
+{
+    out[0] = a[0] + (b[0] - a[0]) * f;
+    out[1] = a[1] + (b[1] - a[1]) * f;
+}
+
+// The element's x1/x2 (horizontal) and y1/y2 (vertical) crops of the
+// source rectangle and the destination quad.
+void applyCrops(const ESceneElement* element, float frame[4], float quad[8])
+{
+    if (element->cropX != nullptr && element->cropX[0].isNumber() && element->cropX[1].isNumber()) {
+        const float a = element->cropX[0].number, b = element->cropX[1].number;
+        const float left = frame[0], right = frame[2];
+        frame[0] = left + (right - left) * a;
+        frame[2] = left + (right - left) * b;
+        float tl[2], tr[2], bl[2], br[2];
+        along(&quad[0], &quad[2], a, tl);
+        along(&quad[0], &quad[2], b, tr);
+        along(&quad[6], &quad[4], a, bl);
+        along(&quad[6], &quad[4], b, br);
+        quad[0] = tl[0], quad[1] = tl[1], quad[2] = tr[0], quad[3] = tr[1];
+        quad[4] = br[0], quad[5] = br[1], quad[6] = bl[0], quad[7] = bl[1];
+    }
+    if (element->cropY != nullptr && element->cropY[0].isNumber() && element->cropY[1].isNumber()) {
+        const float a = element->cropY[0].number, b = element->cropY[1].number;
+        const float top = frame[1], bottom = frame[3];
+        frame[1] = top + (bottom - top) * a;
+        frame[3] = top + (bottom - top) * b;
+        float tl[2], tr[2], bl[2], br[2];
+        along(&quad[0], &quad[6], a, tl);
+        along(&quad[0], &quad[6], b, bl);
+        along(&quad[2], &quad[4], a, tr);
+        along(&quad[2], &quad[4], b, br);
+        quad[0] = tl[0], quad[1] = tl[1], quad[2] = tr[0], quad[3] = tr[1];
+        quad[4] = br[0], quad[5] = br[1], quad[6] = bl[0], quad[7] = bl[1];
+    }
+}
+
+bool quadVisible(const ESceneElement* element, const float quad[8])
+{
+    if (element->ignoreCamera.numberOr(0.0f) != 0.0f)
+        return true;
+    const HoSceneCamera* camera = element->scene != nullptr ? element->scene->camera : nullptr;
+    // Before its first update a camera has no view rectangle to cull with.
+    if (camera == nullptr || camera->viewZoom == 0.0f)
+        return true;
+    if (!camera->usesElementLogic())
+        return camera->isQuadVisible(quad);
+    const float minX = std::min({quad[0], quad[2], quad[4], quad[6]});
+    const float maxX = std::max({quad[0], quad[2], quad[4], quad[6]});
+    const float minY = std::min({quad[1], quad[3], quad[5], quad[7]});
+    const float maxY = std::max({quad[1], quad[3], quad[5], quad[7]});
+    const HoScreenMetrics& screen = screenMetrics();
+    const float z = camera->viewZoom;
+    const float ox = camera->viewX, oy = camera->viewY;
+    return minX < screen.width * z - ox / z && minY < screen.height * z - oy / z && maxX >= -ox / z &&
+           maxY >= -oy / z;
+}
+
+void endBatchIfBound()
+{
+    KBatch* batch = HoTextureBatch::batch();
+    if (batch != nullptr && batch->boundPicture() != nullptr)
+        HoTextureBatch::flush();
+}
+
+} // namespace
+
+int32_t ESceneElement::frameTime()
+{
+    if (animateFramesValue == nullptr) {
+        // Looked up until it exists, then remembered.
+        animateFramesValue = getNamedValue("animate_frames", false);
+        animateFramesLooked = true;
+    }
+    const EValue* mode = animateFramesValue != nullptr ? &animateFramesValue->value : nullptr;
+    if (mode != nullptr && mode->isNumber() && mode->number < 0.0f)
+        return 0;
+    if (mode != nullptr && mode->isNumber() && mode->number > 0.0f) {
+        const HoContent* content = scene != nullptr ? scene->content : nullptr;
+        return content != nullptr ? static_cast<int32_t>(content->tickCounter()) : 0;
+    }
+    return roundToInt(currentTime);
+}
+
+void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
+{
+    // Step 1: an element that ignores the camera under the element logic is
+    // drawn in screen space.
+    HoSceneCamera* camera = scene != nullptr ? scene->camera : nullptr;
+    KWindow* window = sceneDrawWindow();
+    bool viewChanged = false;
+    float savedView[4] = {};
+    if (camera != nullptr && camera->usesElementLogic() && ignoreCamera.isNumber() && ignoreCamera.number == 1.0f &&
+        window != nullptr) {
+        savedView[0] = window->worldX();
+        savedView[1] = window->worldY();
+        savedView[2] = window->worldRotation();
+        savedView[3] = window->worldZoom();
+        setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f);
+        viewChanged = true;
+    }
+
+    drawUntangleStrings();
+
+    if (!visible) {
+        if (loadIfNeeded && (renderable != nullptr || video != nullptr) && loadedByDrawing) {
+            unloadResources();
+            loadedByDrawing = false;
+        }
+    } else {
+        if (loadIfNeeded && !loadedByDrawing) {
+            loadResources();
+            loadedByDrawing = true;
+        }
+        applyMask();
+        if (drawCallback != nullptr) {
+            drawCallback(this, scene);
+        } else if (video != nullptr) {
+            drawVideo(drawAlpha);
+        } else if (hasParticles && (particles != nullptr || secondaryParticles != nullptr)) {
+            drawParticles(drawAlpha);
+        } else if (renderable != nullptr) {
+            drawFrame(drawAlpha);
+            const float level = highlight.isNumber() ? highlight.number : 0.0f;
+            if (level != 0.0f && renderable->kind != HoRenderable::kDrawableImage) {
+                // The same frame again, added for a brightening highlight and
+                // darkening for a negative one.
+                const int8_t ownMode = renderable->blendMode;
+                renderable->blendMode = level > 0.0f ? 2 : 1;
+                const bool glowRecorded = g_glow.element == this;
+                float glowFrame[4];
+                std::copy(g_glow.frame, g_glow.frame + 4, glowFrame);
+                drawFrame(drawAlpha * std::fabs(level));
+                renderable->blendMode = ownMode;
+                if (HoTexture* texture = renderable->getTexture())
+                    texture->setBlendMode(ownMode);
+                if (glowRecorded) {
+                    g_glow.element = this;
+                    std::copy(glowFrame, glowFrame + 4, g_glow.frame);
+                }
+            }
+        }
+        drawText(drawAlpha);
+        if (!noOverlay && g_glow.element == this)
+            drawItemTargetGlow();
+    }
+
+    if (viewChanged)
+        setSceneWorldView(savedView[0], savedView[1], savedView[2], savedView[3]);
+}
+
+void ESceneElement::applyMask()
+{
+    if (scene == nullptr || scene->currentCropElement == cropElement)
+        return;
+    if (cropElement != nullptr) {
+        HoMaskRenderer::instance().stencilElement(cropElement);
+        scene->stencilUsed = true;
+    } else if (scene->stencilUsed) {
+        HoMaskRenderer::endStencil();
+        scene->stencilUsed = false;
+    }
+    scene->currentCropElement = cropElement;
+}
+
+void ESceneElement::drawFrame(float drawAlpha)
+{
+    const float e = alpha.numberOr(0.0f) * drawAlpha;
+    if (!(e >= kMinimumFrameAlpha) || renderable == nullptr)
+        return;
+
+    float frame[4];
+    renderable->getFrameRect(frameTime(), frame);
+    float quad[8];
+    transform.corners(quad);
+    applyCrops(this, frame, quad);
+
+    if (renderable->kind == HoRenderable::kDrawableImage) {
+        const float source[8] = {frame[0], frame[1], frame[2], frame[1], frame[2], frame[3], frame[0], frame[3]};
+        renderable->draw(this, e, source, quad);
+    } else if (quadVisible(this, quad)) {
+        HoTexture* texture = renderable->getTexture();
+        KGraphic* picture = renderable->getGraphic();
+        if (maskElement != nullptr && picture != nullptr) {
+            HoMaskRenderer& masks = HoMaskRenderer::instance();
+            masks.setMask(maskElement);
+            float rect[4] = {frame[0], frame[1], frame[2], frame[3]};
+            float mapped[8];
+            std::copy(quad, quad + 8, mapped);
+            if (texture == nullptr || texture->mapSourceRect(rect, mapped)) {
+                HoTextureBatch::flush();
+                if (texture != nullptr)
+                    texture->setBlendMode(renderable->blendMode);
+                else
+                    picture->setBlendFactors(K_BLEND_SRC_ALPHA, K_BLEND_ONE_MINUS_SRC_ALPHA);
+                picture->setBlitColor(r.numberOr(1.0f), g.numberOr(1.0f), b.numberOr(1.0f), e);
+                masks.drawClipped(picture, rect, mapped);
+                picture->setBlitColor(1.0f, 1.0f, 1.0f, 1.0f);
+            }
+            masks.setMask(nullptr);
+        } else {
+            drawImage(renderable, e, quad, frame);
+        }
+    }
+    endBatchIfBound();
+
+    if (isItemTarget(this, scene != nullptr ? scene->content : nullptr)) {
+        g_glow.element = this;
+        std::copy(frame, frame + 4, g_glow.frame);
+    } else {
+        g_glow.element = nullptr;
+    }
+}
+
+void ESceneElement::drawImage(HoRenderable* image, float drawAlpha, const float corners[8], const float frame[4])
+{
+    if (image == nullptr)
+        return;
+    if (waveColumns > 1 || waveRows > 1) {
+        drawWaveGrid(corners, drawAlpha, frame);
+    } else {
+        const float source[8] = {frame[0], frame[1], frame[2], frame[1], frame[2], frame[3], frame[0], frame[3]};
+        image->draw(this, drawAlpha, source, corners);
+    }
+    HoTextureBatch::setColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void ESceneElement::drawItemTargetGlow()
+{
+    if (renderable == nullptr)
+        return;
+    HoTexture* texture = renderable->getTexture();
+    KGraphic* picture = texture != nullptr ? texture->picture() : nullptr;
+    if (picture == nullptr)
+        return;
+    HoTextureBatch::flush();
+    // Bound additively: the batch restores the renderable's mode afterwards.
+    const int8_t ownMode = renderable->blendMode;
+    renderable->blendMode = 2;
+    float quad[8];
+    transform.corners(quad);
+    float frame[4];
+    std::copy(g_glow.frame, g_glow.frame + 4, frame);
+    drawImage(renderable, kGlowAlpha, quad, frame);
+    HoTextureBatch::flush();
+    renderable->blendMode = ownMode;
+    texture->setBlendMode(ownMode);
+}
+
+void ESceneElement::drawVideo(float)
+{
+    // Videos have no player yet: an element with one draws nothing.
+}
+
+void ESceneElement::drawParticles(float drawAlpha)
+{
+    auto render = sceneDrawHooks().renderParticles;
+    if (render == nullptr)
+        return;
+    const float e = drawAlpha * alpha.numberOr(0.0f);
+    if (particles != nullptr)
+        render(particles, e);
+    if (secondaryParticles != nullptr)
+        render(secondaryParticles, e);
+}
+
+void ESceneElement::drawText(float drawAlpha)
+{
+    // The text drawing itself belongs to the font code, which installs it.
+    auto draw = sceneDrawHooks().drawText;
+    if (draw == nullptr || (!text.isText() && !textKey.isText()))
+        return;
+    const float e = alpha.numberOr(0.0f) * drawAlpha;
+    if (!(e >= kMinimumTextAlpha))
+        return;
+    HoTextureBatch::flush();
+    draw(this, e);
+    HoTextureBatch::flush();
+}
+
+void ESceneElement::drawUntangleStrings()
+{
+    // The untangle puzzle's strings arrive with the puzzle.
+}

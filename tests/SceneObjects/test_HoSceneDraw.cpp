@@ -1,0 +1,358 @@
+// Scenes drawn through the real scene drawing into a 128 x 128 window (the
+// logical screen of the scenes made the same size), checked by the pixels
+// read back: placement, depth order, crops, masks, the clip rectangle, wave
+// grids, highlights and the camera. Runs under Xvfb.
+#include "Core/HoAngleTables.h"
+#include "Core/HoScreenMetrics.h"
+#include "Core/HoTextureBatch.h"
+#include "Game/Strova.h"
+#include "Kit/KBatch.h"
+#include "Kit/KDrawingFixture.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneDraw.h"
+#include "SceneWorld.h"
+#include "Support/PictureFiles.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// One element record: a picture (or none) of w x h centred on (x, y) at depth z.
+std::string elementText(const std::string& name, const std::string& image, float x, float y, float w, float h,
+                        float z)
+{
+    std::ostringstream text;
+    text << "O " << name << ".png:" << (image.empty() ? name + ".png" : image) << "\n";
+    if (!image.empty())
+        text << "I " << image << "\n";
+    text << "W " << w << "\nH " << h << "\nX 1\nK 0 " << x << "\nY 1\nK 0 " << y << "\nZ 1\nK 0 " << z << "\n";
+    return text.str();
+}
+
+class SceneDrawing : public KDrawingTest {
+protected:
+    void SetUp() override
+    {
+        KDrawingTest::SetUp();
+        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
+        pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
+        pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
+        pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
+        pictures::writeSolidPng("scenes/t/grey.png", 4, 4, pictures::Colour{100, 100, 100});
+        // Top half red, bottom half green.
+        pictures::writePng("scenes/t/halves.png", 64, 128,
+                           [](int, int y) { return y < 64 ? pictures::kRed : pictures::kGreen; });
+        engine.acquireTextureLists();
+    }
+
+    void TearDown() override
+    {
+        if (scene)
+            scene->unloadResources();
+        scene.reset();
+        screenMetrics() = HoScreenMetrics();
+        KDrawingTest::TearDown();
+    }
+
+    // Loads, sets up, ticks and holds the pictures of a scene of these records.
+    HoScene& load(const std::string& records)
+    {
+        pictures::writeBytes("scenes/t/t.scene", records);
+        scene = std::make_unique<HoScene>(nullptr);
+        scene->setNames("t", nullptr);
+        scene->folder = internName("scenes/t");
+        scene->isGameplay = true;
+        scene->loadLayout();
+        scene->setup();
+        scene->tick();
+        scene->loadResources();
+        return *scene;
+    }
+
+    // Clears the window and draws the scene into it.
+    void drawScene(float alpha = 1.0f)
+    {
+        window->setWorldView(0, 0, 0, 1, true);
+        scene->render(alpha);
+        HoTextureBatch::flush();
+    }
+
+    ESceneElement* element(const char* name) { return scene->findElement(name); }
+
+    SceneWorld world;
+    pictures::ScratchDataFolder folder;
+    Strova engine{nullptr};
+    KBatch batch;
+    HoTextureBatchScope batchScope{&batch};
+    HoSceneWindowScope windowScope{window.get()};
+    std::unique_ptr<HoScene> scene;
+};
+
+TEST_F(SceneDrawing, ElementsAtTheirPlacesInDepthOrder)
+{
+    load(elementText("back", "red.png", 40, 40, 40, 40, 10) + elementText("front", "green.png", 60, 60, 40, 40, 2));
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(25, 25), kRed)) << "the far element";
+    EXPECT_TRUE(colourNear(pixel(75, 75), kGreen)) << "the near element";
+    EXPECT_TRUE(colourNear(pixel(50, 50), kGreen)) << "the nearer element draws over the farther";
+    EXPECT_TRUE(colourNear(pixel(10, 10), kBlack)) << "nothing outside the elements";
+    EXPECT_TRUE(colourNear(pixel(100, 100), kBlack));
+
+    // 2.9 and 2.1 count as one depth: the element first in the element
+    // array, which picking takes as nearer, is drawn over the other.
+    for (float backZ : {2.9f, 2.1f}) {
+        element("back")->z.setNumber(backZ);
+        element("front")->z.setNumber(4.1f - backZ);
+        drawScene();
+        const bool backFirst = scene->elements().findIndex(element("back")->name) < scene->elements().findIndex(element("front")->name);
+        EXPECT_TRUE(colourNear(pixel(50, 50), backFirst ? kRed : kGreen)) << backZ;
+    }
+
+    // Nearly transparent elements are not drawn at all.
+    element("back")->alpha.setNumber(0.0005f);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(25, 25), kBlack));
+
+    // A draw callback takes the place of the element's picture.
+    static int calls = 0;
+    calls = 0;
+    element("front")->drawCallback = [](ESceneElement*, HoScene*) { ++calls; };
+    drawScene();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(colourNear(pixel(75, 75), kBlack)) << "the callback drew nothing";
+}
+
+TEST_F(SceneDrawing, DepthOrderTable)
+{
+    // The draw list alone: depths truncated toward zero, largest first,
+    // equal depths in the order picking sees them.
+    struct Case {
+        float z[3];
+        const char* expected;  // names in draw order
+    } cases[] = {
+        {{10, 2, 5}, "acb"},
+        {{2.9f, 2.1f, -0.5f}, "bac"},  // equal depths: the first member last
+        {{-3, -1, -2}, "bca"},
+        {{1e20f, -1e20f, 0}, "acb"},
+        {{std::nanf(""), 1, -1}, "bac"},
+    };
+    load(elementText("a", "red.png", 10, 10, 4, 4, 0) + elementText("b", "red.png", 20, 20, 4, 4, 0) +
+         elementText("c", "red.png", 30, 30, 4, 4, 0));
+    ESceneGroup group(3);
+    for (const char* name : {"a", "b", "c"})
+        group.members.add(element(name));
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            group.members[i]->z.setNumber(c.z[i]);
+        std::vector<HoSceneDrawRecord> records;
+        collectDrawList(scene.get(), &group, records);
+        std::string order;
+        for (const HoSceneDrawRecord& record : records)
+            order += static_cast<ESceneElement*>(record.object)->name;
+        EXPECT_EQ(order, c.expected) << c.z[0] << " " << c.z[1] << " " << c.z[2];
+    }
+}
+
+TEST_F(SceneDrawing, ACropCutsItsMembersAndTheNextElementIsFree)
+{
+    load(elementText("frame", "", 48, 48, 32, 32, 0) + elementText("wall", "white.png", 64, 64, 128, 128, 10) +
+         elementText("dot", "green.png", 100, 100, 8, 8, 1));
+    element("wall")->cropElement = element("frame");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(48, 48), kWhite)) << "inside the crop";
+    EXPECT_TRUE(colourNear(pixel(20, 20), kBlack)) << "outside the crop";
+    EXPECT_TRUE(colourNear(pixel(100, 20), kBlack)) << "outside the crop";
+    EXPECT_TRUE(colourNear(pixel(100, 100), kGreen)) << "the next element, without a crop";
+    EXPECT_FALSE(scene->stencilUsed) << "the stencil is switched off after the scene";
+
+    // A turned crop: the wall shows only inside the turned square.
+    element("frame")->angle.setNumber(45);
+    element("frame")->changed = true;
+    scene->tick();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(48, 48), kWhite));
+    EXPECT_TRUE(colourNear(pixel(34, 34), kBlack)) << "a corner of the unturned square";
+    EXPECT_TRUE(colourNear(pixel(48, 27), kWhite)) << "a point of the turned square";
+}
+
+TEST_F(SceneDrawing, TheNextElementWithoutACropIsUnrestricted)
+{
+    load(elementText("frame", "", 16, 16, 16, 16, 0) + elementText("cropped", "white.png", 64, 64, 128, 128, 10) +
+         elementText("free", "green.png", 100, 100, 16, 16, 1));
+    element("cropped")->cropElement = element("frame");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(16, 16), kWhite));
+    EXPECT_TRUE(colourNear(pixel(64, 64), kBlack));
+    EXPECT_TRUE(colourNear(pixel(100, 100), kGreen)) << "drawn without the crop";
+}
+
+TEST_F(SceneDrawing, AMaskHidesWhatItsPictureHides)
+{
+    // The mask's picture is opaque on its left half and clear on its right.
+    pictures::writePng("scenes/t/mask.png", 4, 4, [](int x, int) {
+        return x < 2 ? pictures::kWhite : pictures::Colour{255, 255, 255, 0};
+    });
+    load(elementText("mask", "mask.png", 64, 64, 64, 64, 20) + elementText("red", "red.png", 64, 64, 128, 128, 10));
+    element("mask")->visible = false;  // a mask shows only through its members
+    element("red")->maskElement = element("mask");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(48, 64), kRed)) << "under the mask's opaque half";
+    EXPECT_TRUE(colourNear(pixel(80, 64), kBlack, 8)) << "under its clear half";
+    EXPECT_TRUE(colourNear(pixel(10, 64), kBlack)) << "outside the mask's rectangle";
+    EXPECT_TRUE(colourNear(pixel(48, 20), kBlack));
+
+    // A quad wholly outside the mask draws nothing.
+    element("red")->x.setNumber(120);
+    element("red")->y.setNumber(120);
+    element("red")->sx.setNumber(0.05f);
+    element("red")->sy.setNumber(0.05f);
+    element("red")->changed = true;
+    scene->tick();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(120, 120), kBlack));
+}
+
+TEST(MaskClipping, AQuadHalfInsideIsClippedToTheMask)
+{
+    const float mask[8] = {0, 0, 10, 0, 10, 10, 0, 10};
+    struct Case {
+        float quad[8];
+        int points;
+        float minX, maxX;
+    } cases[] = {
+        {{5, 2, 15, 2, 15, 8, 5, 8}, 4, 5, 10},     // half inside
+        {{20, 2, 30, 2, 30, 8, 20, 8}, 0, 0, 0},    // wholly outside
+        {{2, 2, 8, 2, 8, 8, 2, 8}, 4, 2, 8},        // wholly inside
+        {{5, -2, 12, 5, 5, 12, -2, 5}, 8, 0, 10},   // a turned square cut at the corners
+    };
+    for (const Case& c : cases) {
+        float out[HoMaskRenderer::kMaxClippedPoints * 2 + 64];
+        const int count = HoMaskRenderer::clipPolygon(c.quad, 4, mask, 4, out);
+        EXPECT_EQ(count, c.points);
+        if (count == 0)
+            continue;
+        float minX = out[0], maxX = out[0];
+        for (int i = 0; i < count; ++i) {
+            minX = std::min(minX, out[i * 2]);
+            maxX = std::max(maxX, out[i * 2]);
+            EXPECT_GE(out[i * 2 + 1], -1e-4f);
+            EXPECT_LE(out[i * 2 + 1], 10 + 1e-4f);
+        }
+        EXPECT_NEAR(minX, c.minX, 1e-4f);
+        EXPECT_NEAR(maxX, c.maxX, 1e-4f);
+    }
+}
+
+TEST_F(SceneDrawing, TheSceneSwitchesAnEarlierClipRectangleOff)
+{
+    load(elementText("wall", "white.png", 64, 64, 128, 128, 10));
+    window->setWorldView(0, 0, 0, 1, true);
+    window->setClipRect(true, 0, 0, 16, 16);
+    scene->render(1.0f);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(8, 8), kWhite));
+    EXPECT_TRUE(colourNear(pixel(100, 100), kWhite)) << "the scene is not left clipped";
+
+    // A draw callback may clip its own drawing; the next scene draw frees it.
+    load(elementText("wall", "white.png", 64, 64, 128, 128, 10) + elementText("clipper", "", 1, 1, 1, 1, 20));
+    element("clipper")->drawCallback = [](ESceneElement*, HoScene*) {
+        sceneDrawWindow()->setClipRect(true, 0, 0, 16, 16);
+    };
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(8, 8), kWhite));
+    EXPECT_TRUE(colourNear(pixel(100, 100), kBlack)) << "drawn after the clip, the wall is clipped";
+    window->setClipRect(false, 0, 0, 0, 0);
+}
+
+TEST_F(SceneDrawing, AWaveGridWavesTheSamplingInsideFixedEdges)
+{
+    // Two rows over a picture whose top half is red and bottom half green.
+    load(elementText("wave", "halves.png", 64, 64, 128, 128, 0));
+    ESceneElement* wave = element("wave");
+    wave->waveColumns = 1;
+    wave->waveRows = 2;
+    wave->waveRowFrequency = 1.0f;
+    wave->waveRowAmplitude = 0.0f;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 60), kRed)) << "amplitude 0: the undeformed picture";
+    EXPECT_TRUE(colourNear(pixel(64, 68), kGreen));
+    EXPECT_TRUE(colourNear(pixel(3, 3), kRed)) << "the grid covers the quad";
+
+    // With an amplitude the red-green boundary moves to where the middle
+    // mesh row maps the picture's middle.
+    wave->waveRowAmplitude = 10.0f;
+    const int32_t tick = scene->tickCount;
+    const float phase = float(tick + 1237 + 137) * 1.0f;
+    const float mesh = 0.5f + 10.0f * 0.01f * tableCos(phase * 0.63f);
+    const float sampling = std::clamp(0.5f + 10.0f * 0.026f * tableSin(phase * 0.85f), 0.0f, 1.0f);
+    // Where the picture's middle (0.5) lands on the screen.
+    const float boundary = sampling > 0.5f ? 128.0f * mesh * 0.5f / sampling
+                                           : 128.0f * (mesh + (1.0f - mesh) * (0.5f - sampling) / (1.0f - sampling));
+    ASSERT_GT(std::fabs(boundary - 64.0f), 4.0f) << "the test needs a visible move";
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, int(boundary) - 2), kRed)) << boundary;
+    EXPECT_TRUE(colourNear(pixel(64, int(boundary) + 2), kGreen)) << boundary;
+
+    // Mode 3 shades the rows toward the tint where they are squeezed.
+    wave->waveMode = 3;
+    wave->waveTint = 0x000000;
+    drawScene();
+    const Rgba squeezedEdge = pixel(64, sampling > 0.5f ? 1 : 126);
+    EXPECT_LT(squeezedEdge.r + squeezedEdge.g, 250) << "the squeezed cell's edge darkens: " << squeezedEdge;
+}
+
+TEST_F(SceneDrawing, AHighlightRedrawsTheFrameAddedOrDarkened)
+{
+    load(elementText("stone", "grey.png", 64, 64, 64, 64, 0));
+    struct Case {
+        float highlight;
+        int expected;
+    } cases[] = {{0.0f, 100}, {0.5f, 150}, {-0.5f, 50}, {1.0f, 200}};
+    for (const Case& c : cases) {
+        element("stone")->highlight.setNumber(c.highlight);
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{c.expected, c.expected, c.expected, 255}, 3)) << c.highlight;
+    }
+    // The renderable's own blend mode comes back afterwards.
+    EXPECT_EQ(element("stone")->renderable->blendMode, 0);
+}
+
+TEST_F(SceneDrawing, TheCameraMovesTheView)
+{
+    load(elementText("dot", "green.png", 64, 64, 16, 16, 0));
+    ASSERT_NE(scene->camera, nullptr);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kGreen));
+
+    // The camera looks 30 units further right: the scene moves left.
+    scene->camera->cameraElement->x.setNumber(64 + 30);
+    scene->tick();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(34, 64), kGreen));
+    EXPECT_TRUE(colourNear(pixel(64, 64), kBlack));
+    EXPECT_EQ(window->worldX(), 0.0f) << "the view is reset after the scene";
+
+    // Without the camera the scene draws unmoved.
+    window->setWorldView(0, 0, 0, 1, true);
+    scene->draw(1.0f, nullptr, false);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kGreen));
+}
+
+TEST_F(SceneDrawing, TheOlderCameraLogicZoomsAndKeepsIgnoringElements)
+{
+    world.seam.setSetting("camera.force_old_logic", "1");
+    load("O CAMERA.png:CAMERA.png\nW 128\nH 128\nX 1\nK 0 64\nY 1\nK 0 64\nZ 1\nK 0 0\n" +
+         elementText("dot", "green.png", 80, 64, 8, 8, 0) + elementText("hud", "red.png", 10, 10, 8, 8, 0));
+    ASSERT_TRUE(scene->camera->usesElementLogic());
+    element("hud")->ignoreCamera.setNumber(1);
+    scene->camera->scaleValue->setNumber(2.0f);
+    drawScene();
+    // Zoom 2 about the screen centre: 16 units right of it become 32.
+    EXPECT_TRUE(colourNear(pixel(64 + 32, 64), kGreen));
+    EXPECT_TRUE(colourNear(pixel(10, 10), kRed)) << "drawn at its screen place while the camera zooms";
+}
+
+} // namespace
