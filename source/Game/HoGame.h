@@ -10,6 +10,7 @@
 #include "Kit/KGame.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // Fills info from "game.xml"; false (the defaults standing) when the file
     // is missing, is not XML or has no Game element.
     bool readGameXml(HoGameInfo& info);
+    // The reading of readGameXml on the file's bytes, over what info holds
+    // already (readGameXml sets the defaults first).
+    bool readGameXmlText(HoGameInfo& info, const char* text, size_t length);
     // Reads "options.cfg" from the state folder, opens the window, builds the
     // angle tables and mounts the HD or SD archive, falling back to SD on a
     // device without 4096 by 4096 textures.

@@ -76,10 +76,10 @@ bool isPlainFolderName(const std::string& name)
     return true;
 }
 
-int lineOfOffset(const char* text, ptrdiff_t offset)
+int lineOfOffset(const char* text, size_t length, ptrdiff_t offset)
 {
     int line = 1;
-    for (ptrdiff_t i = 0; i < offset && text[i] != 0; ++i)
+    for (ptrdiff_t i = 0; i < offset && static_cast<size_t>(i) < length && text[i] != 0; ++i)
         line += text[i] == '\n';
     return line;
 }
@@ -118,11 +118,16 @@ bool HoGame::readGameXml(HoGameInfo& info)
     HoResourceFile file;
     if (!file.readWholeFile(kGameXml))
         return false;
+    return readGameXmlText(info, file.data(), static_cast<size_t>(file.size()));
+}
+
+bool HoGame::readGameXmlText(HoGameInfo& info, const char* text, size_t length)
+{
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(file.data(), static_cast<size_t>(file.size()));
+    pugi::xml_parse_result parsed = document.load_buffer(text, length);
     if (!parsed) {
         std::fputs("Cannot load game.xml.\r\n", stdout);
-        KSystem::log("game.xml, line %d: %s", lineOfOffset(file.data(), parsed.offset), parsed.description());
+        KSystem::log("game.xml, line %d: %s", lineOfOffset(text, length, parsed.offset), parsed.description());
         return false;
     }
     pugi::xml_node game = document.child("Game");
