@@ -8,6 +8,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
+#include "Core/HoSoundPlays.h"
 #include "Support/WaveOutput.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,11 @@ MixedOutput record(const HoSoundMix& mix, const std::function<void(HoResourceMan
 }
 
 // Plays a one-shot sound to its end.
-MixedOutput recordPlay(const char* name, float volume, const HoSoundMix& mix, bool ignoreTransition = false)
+MixedOutput recordPlay(const HoSoundPlay& play)
 {
-    return record(mix, [&](HoResourceManager& cache) {
-        HoSound* sound = cache.getSound(name, true);
-        ASSERT_NE(sound->kitSound(), nullptr) << name;
-        sound->play(volume, false, ignoreTransition);
+    return record(play.mix, [&](HoResourceManager& cache) {
+        HoSound* sound = startPlay(cache, play);
+        ASSERT_NE(sound, nullptr);
         EXPECT_TRUE(waitUntil([&] { return !sound->isPlaying(); }));
     });
 }
@@ -51,29 +51,25 @@ TEST(HoSoundOutputThreads, PlayedAtTheRuleVolumeOrNotAtAll)
 {
     // "tone" has the factor 0.5 in volumes.cfg; "plain" is the same tone
     // without one, heard at full volume as the reference.
-    const float full = recordPlay("data/sounds/plain", 1, {1, 1, 1}).peak();
+    const float full = recordPlay({"reference", "data/sounds/plain", 1, {1, 1, 1}, false}).peak();
     ASSERT_GT(full, 0.2f);
 
     struct Case {
-        const char* what;
-        const char* name;
-        float volume;
-        HoSoundMix mix;
-        bool ignoreTransition;
-        float share;  // of the reference peak
+        HoSoundPlay play;
+        float share; // of the reference peak
     };
     const Case cases[] = {
-        {"file factor, sfx and transition", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, false, 0.2f},
-        {"transition ignored", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, true, 0.4f},
-        {"voice option", "data/sounds/plain!", 0.5f, {0, 0.5f, 1}, false, 0.25f},
-        {"music ignores options and transition", "data/music/theme", 1, {0, 0, 0}, false, 1.0f},
-        {"sfx off", "data/sounds/plain", 1, {0, 1, 1}, false, 0},
-        {"transition at its darkest", "data/sounds/plain", 1, {1, 1, 0}, false, 0},
-        {"volume 0", "data/sounds/plain", 0, {1, 1, 1}, false, 0},
+        {{"file factor, sfx and transition", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, false}, 0.2f},
+        {{"transition ignored", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, true}, 0.4f},
+        {{"voice option", "data/sounds/plain!", 0.5f, {0, 0.5f, 1}, false}, 0.25f},
+        {{"music ignores options and transition", "data/music/theme", 1, {0, 0, 0}, false}, 1.0f},
+        {{"sfx off", "data/sounds/plain", 1, {0, 1, 1}, false}, 0},
+        {{"transition at its darkest", "data/sounds/plain", 1, {1, 1, 0}, false}, 0},
+        {{"volume 0", "data/sounds/plain", 0, {1, 1, 1}, false}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const float peak = recordPlay(c.name, c.volume, c.mix, c.ignoreTransition).peak();
+        SCOPED_TRACE(c.play.what);
+        const float peak = recordPlay(c.play).peak();
         if (c.share == 0)
             EXPECT_LT(peak, kSilence);
         else
