@@ -8,6 +8,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
+#include "Core/HoSoundPlays.h"
 #include "Kit/KSound.h"
 #include "Kit/KSoundTestFiles.h"
 #include "Support/ArchiveFixtures.h"
@@ -158,32 +159,27 @@ TEST_F(HoSoundNames, NumberedVariants)
 TEST_F(HoSoundThreads, VolumeRule)
 {
     struct Case {
-        const char* what;
-        const char* name;
-        float volume;
-        HoSoundMix mix;
-        bool ignoreTransition;
+        HoSoundPlay play;
         int kitVolume;
     };
     const Case cases[] = {
-        {"file factor times sfx", "data/sounds/click", 1, {0.8f, 0.3f, 1}, false, 40},
-        {"transition halfway", "data/sounds/click", 1, {0.8f, 0.3f, 0.5f}, false, 20},
-        {"transition ignored", "data/sounds/click", 1, {0.8f, 0.3f, 0.5f}, true, 40},
-        {"voice option for voices", "data/voice/hello!", 1, {0.8f, 0.4f, 1}, false, 40},
-        {"voices follow the transition", "data/voice/hello!", 1, {0.8f, 0.4f, 0.25f}, false, 10},
-        {"music ignores options and transition", "data/music/theme@", 1, {0, 0, 0}, false, 90},
-        {"half volume rounds half away from zero", "data/sounds/bell", 0.125f, {1, 1, 1}, false, 13},
-        {"above full is capped by the kit", "data/sounds/bell", 3, {1, 1, 1}, false, 100},
-        {"sfx off is silent", "data/sounds/bell", 1, {0, 1, 1}, false, 0},
+        {{"file factor times sfx", "data/sounds/click", 1, {0.8f, 0.3f, 1}, false}, 40},
+        {{"transition halfway", "data/sounds/click", 1, {0.8f, 0.3f, 0.5f}, false}, 20},
+        {{"transition ignored", "data/sounds/click", 1, {0.8f, 0.3f, 0.5f}, true}, 40},
+        {{"voice option for voices", "data/voice/hello!", 1, {0.8f, 0.4f, 1}, false}, 40},
+        {{"voices follow the transition", "data/voice/hello!", 1, {0.8f, 0.4f, 0.25f}, false}, 10},
+        {{"music ignores options and transition", "data/music/theme@", 1, {0, 0, 0}, false}, 90},
+        {{"half volume rounds half away from zero", "data/sounds/bell", 0.125f, {1, 1, 1}, false}, 13},
+        {{"above full is capped by the kit", "data/sounds/bell", 3, {1, 1, 1}, false}, 100},
+        {{"sfx off is silent", "data/sounds/bell", 1, {0, 1, 1}, false}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        mix = c.mix;
-        HoSound* sound = cache->getSound(c.name, true);
-        ASSERT_NE(sound->kitSound(), nullptr);
-        sound->play(c.volume, false, c.ignoreTransition);
+        SCOPED_TRACE(c.play.what);
+        mix = c.play.mix;
+        HoSound* sound = startPlay(*cache, c.play);
+        ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->kitSound()->getVolume(), c.kitVolume);
-        EXPECT_FLOAT_EQ(sound->requestedVolume(), c.volume);
+        EXPECT_FLOAT_EQ(sound->requestedVolume(), c.play.volume);
         EXPECT_TRUE(sound->isPlaying());
         sound->stop();
         cache->release(sound);

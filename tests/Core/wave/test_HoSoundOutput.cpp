@@ -4,52 +4,27 @@
 // peak of a played tone against the same tone at full volume shows the rule
 // at work end to end: names, volumes.cfg, options, transition, kit, OpenAL.
 //
-// The driver is chosen when OpenAL Soft first starts, so this program sets it
-// in main, before any test runs.
+// The wave writer is chosen in main, before any test runs.
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
-#include "Kit/KSound.h"
-#include "Kit/KSoundTestFiles.h"
+#include "Core/HoSoundPlays.h"
+#include "Support/WaveOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
 
 using namespace soundtest;
 
 namespace {
 
-std::string g_folder;
-
-std::string outputPath() { return g_folder + "/out.wav"; }
-
-bool waitUntil(const std::function<bool()>& condition, double limitSeconds = 10)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-constexpr float kSilence = 1e-4f;
-constexpr int kRate = 44100;
-
 // A fresh device, a cache mixing with mix, and what the scene made heard.
 MixedOutput record(const HoSoundMix& mix, const std::function<void(HoResourceManager&)>& scene)
 {
-    KSound::shutdown();
-    std::filesystem::remove(outputPath());
-    EXPECT_TRUE(KSound::hasSoundDevice());
-    {
+    return recordMix([&] {
         HoNameTable names;
         HoNameTableScope scope(&names);
         HoResourceManager cache;
@@ -59,57 +34,42 @@ MixedOutput record(const HoSoundMix& mix, const std::function<void(HoResourceMan
                              },
                              {}});
         scene(cache);
-    }
-    KSound::shutdown(); // the writer completes the file when the device closes
-    MixedOutput output = readMixedOutput(outputPath());
-    EXPECT_EQ(output.problem, "");
-    return output;
-}
-
-// Plays a one-shot sound to its end.
-MixedOutput recordPlay(const char* name, float volume, const HoSoundMix& mix, bool ignoreTransition = false)
-{
-    return record(mix, [&](HoResourceManager& cache) {
-        HoSound* sound = cache.getSound(name, true);
-        ASSERT_NE(sound->kitSound(), nullptr) << name;
-        sound->play(volume, false, ignoreTransition);
-        EXPECT_TRUE(waitUntil([&] { return !sound->isPlaying(); }));
     });
 }
 
-float tailPeak(const MixedOutput& output, double seconds)
+// Plays a one-shot sound to its end.
+MixedOutput recordPlay(const HoSoundPlay& play)
 {
-    const size_t tail = static_cast<size_t>(seconds * output.rate);
-    return output.frames() > tail ? output.peak(-1, output.frames() - tail) : 1.0f;
+    return record(play.mix, [&](HoResourceManager& cache) {
+        HoSound* sound = startPlay(cache, play);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return !sound->isPlaying(); }));
+    });
 }
 
 TEST(HoSoundOutputThreads, PlayedAtTheRuleVolumeOrNotAtAll)
 {
     // "tone" has the factor 0.5 in volumes.cfg; "plain" is the same tone
     // without one, heard at full volume as the reference.
-    const float full = recordPlay("data/sounds/plain", 1, {1, 1, 1}).peak();
+    const float full = recordPlay({"reference", "data/sounds/plain", 1, {1, 1, 1}, false}).peak();
     ASSERT_GT(full, 0.2f);
 
     struct Case {
-        const char* what;
-        const char* name;
-        float volume;
-        HoSoundMix mix;
-        bool ignoreTransition;
-        float share;  // of the reference peak
+        HoSoundPlay play;
+        float share; // of the reference peak
     };
     const Case cases[] = {
-        {"file factor, sfx and transition", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, false, 0.2f},
-        {"transition ignored", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, true, 0.4f},
-        {"voice option", "data/sounds/plain!", 0.5f, {0, 0.5f, 1}, false, 0.25f},
-        {"music ignores options and transition", "data/music/theme", 1, {0, 0, 0}, false, 1.0f},
-        {"sfx off", "data/sounds/plain", 1, {0, 1, 1}, false, 0},
-        {"transition at its darkest", "data/sounds/plain", 1, {1, 1, 0}, false, 0},
-        {"volume 0", "data/sounds/plain", 0, {1, 1, 1}, false, 0},
+        {{"file factor, sfx and transition", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, false}, 0.2f},
+        {{"transition ignored", "data/sounds/tone", 1, {0.8f, 1, 0.5f}, true}, 0.4f},
+        {{"voice option", "data/sounds/plain!", 0.5f, {0, 0.5f, 1}, false}, 0.25f},
+        {{"music ignores options and transition", "data/music/theme", 1, {0, 0, 0}, false}, 1.0f},
+        {{"sfx off", "data/sounds/plain", 1, {0, 1, 1}, false}, 0},
+        {{"transition at its darkest", "data/sounds/plain", 1, {1, 1, 0}, false}, 0},
+        {{"volume 0", "data/sounds/plain", 0, {1, 1, 1}, false}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const float peak = recordPlay(c.name, c.volume, c.mix, c.ignoreTransition).peak();
+        SCOPED_TRACE(c.play.what);
+        const float peak = recordPlay(c.play).peak();
         if (c.share == 0)
             EXPECT_LT(peak, kSilence);
         else
@@ -138,24 +98,19 @@ TEST(HoSoundOutputThreads, StoppedSoundIsSilent)
 
 int main(int argc, char** argv)
 {
-    g_folder = makeTempFolder();
-    std::filesystem::create_directories(g_folder + "/data/sounds");
-    std::filesystem::create_directories(g_folder + "/data/music");
+    useWaveWriter();
+    std::filesystem::create_directories(waveFolder() + "/data/sounds");
+    std::filesystem::create_directories(waveFolder() + "/data/music");
     const Bytes tone = makeWav(1, kRate, 16, sineValues(1, kRate, 0.3, 440, 0.5));
-    writeFile(g_folder + "/data/sounds/tone.wav", tone);
-    writeFile(g_folder + "/data/sounds/plain.wav", tone);
-    writeFile(g_folder + "/data/sounds/long.wav", makeWav(1, kRate, 16, sineValues(1, kRate, 10, 440, 0.5)));
-    writeFile(g_folder + "/data/music/theme.ogg", encodeOggTone(1, kRate, 1.0, 440, 0.5));
-    std::ofstream(g_folder + "/data/sounds/volumes.cfg") << "tone.wav=0.5\n";
-    std::filesystem::current_path(g_folder);
-
-    const std::string config = g_folder + "/alsoft.conf";
-    std::ofstream(config) << "[general]\ndrivers=wave\n[wave]\nfile=" << outputPath() << "\n";
-    setenv("ALSOFT_CONF", config.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    writeFile(waveFolder() + "/data/sounds/tone.wav", tone);
+    writeFile(waveFolder() + "/data/sounds/plain.wav", tone);
+    writeFile(waveFolder() + "/data/sounds/long.wav", makeWav(1, kRate, 16, sineValues(1, kRate, 10, 440, 0.5)));
+    writeFile(waveFolder() + "/data/music/theme.ogg", encodeOggTone(1, kRate, 1.0, 440, 0.5));
+    std::ofstream(waveFolder() + "/data/sounds/volumes.cfg") << "tone.wav=0.5\n";
+    std::filesystem::current_path(waveFolder());
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     std::filesystem::current_path("/");
-    std::filesystem::remove_all(g_folder);
+    std::filesystem::remove_all(waveFolder());
     return result;
 }

@@ -1,61 +1,29 @@
-// What KSound makes heard, checked in the mix itself: OpenAL Soft's wave
-// writer stores the output of the device (32-bit float stereo) in a file,
-// which is read back once the device has closed.
-//
-// The driver is chosen when OpenAL Soft first starts, so this program sets it
-// in main, before any test runs; each process writes its own file, so
-// parallel test runs don't share one.
+// What KSound makes heard, checked in the mix itself through OpenAL Soft's
+// wave writer (32-bit float stereo), which main chooses before any test runs.
 #include "Kit/KSound.h"
-#include "Kit/KSoundTestFiles.h"
+#include "Support/WaveOutput.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
+#include <string>
 
 using namespace soundtest;
 
 namespace {
 
-std::string g_folder;
-
-std::string outputPath() { return g_folder + "/out.wav"; }
-
-bool waitUntil(const std::function<bool()>& condition, double limitSeconds = 10)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-constexpr float kSilence = 1e-4f;
-constexpr int kRate = 44100;
-
 std::string toneFile(const std::string& name, double seconds)
 {
-    std::string path = g_folder + "/" + name;
+    std::string path = waveFolder() + "/" + name;
     writeFile(path, makeWav(1, kRate, 16, sineValues(1, kRate, seconds, 440, 0.5)));
     return path;
 }
 
-// Runs a scene on a freshly opened device and returns what it mixed.
+// Runs a scene on a freshly opened device and returns its stereo mix.
 MixedOutput record(const std::function<void()>& scene)
 {
-    KSound::shutdown();
-    std::filesystem::remove(outputPath());
-    EXPECT_TRUE(KSound::hasSoundDevice());
-    scene();
-    KSound::shutdown(); // the writer completes the file when the device closes
-    MixedOutput output = readMixedOutput(outputPath());
-    EXPECT_EQ(output.problem, "");
+    MixedOutput output = recordMix(scene);
     EXPECT_EQ(output.channels, 2);
     return output;
 }
@@ -72,13 +40,6 @@ MixedOutput recordTone(int volume, int pan)
         sound.playSample();
         EXPECT_TRUE(waitUntil([&] { return !sound.isPlaying(); }));
     });
-}
-
-// The last `seconds` of the mix.
-float tailPeak(const MixedOutput& output, double seconds)
-{
-    const size_t tail = static_cast<size_t>(seconds * output.rate);
-    return output.frames() > tail ? output.peak(-1, output.frames() - tail) : 1.0f;
 }
 
 TEST(KSoundOutputThreads, PlayedSampleIsHeardUnlessMutedOrStopped)
@@ -147,7 +108,7 @@ TEST(KSoundOutputThreads, SuspendSilencesAndResumeBringsBack)
 TEST(KSoundOutputThreads, StreamedOggIsHeardWhole)
 {
     constexpr double kSeconds = 1.5;
-    const std::string path = g_folder + "/music.ogg";
+    const std::string path = waveFolder() + "/music.ogg";
     writeFile(path, encodeOggTone(2, kRate, kSeconds, 330, 0.5));
     MixedOutput output = record([&] {
         KSound stream;
@@ -173,13 +134,9 @@ TEST(KSoundOutputThreads, StreamedOggIsHeardWhole)
 
 int main(int argc, char** argv)
 {
-    g_folder = makeTempFolder();
-    const std::string config = g_folder + "/alsoft.conf";
-    std::ofstream(config) << "[general]\ndrivers=wave\n[wave]\nfile=" << outputPath() << "\n";
-    setenv("ALSOFT_CONF", config.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    useWaveWriter();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(g_folder);
+    std::filesystem::remove_all(waveFolder());
     return result;
 }
