@@ -11,6 +11,13 @@ def start_game(binary, data_folder, state_home=None):
     """Starts the game in its data folder with a private state folder."""
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = state_home or tempfile.mkdtemp(prefix="strova-state-")
+    # Xvfb has no window manager, so full screen means nothing there: the
+    # tests play in a window (the demo's state folder is Pellux/LanternKeeper).
+    options = os.path.join(env["XDG_DATA_HOME"], "Pellux", "LanternKeeper", "options.cfg")
+    if not os.path.exists(options):
+        os.makedirs(os.path.dirname(options), exist_ok=True)
+        with open(options, "w") as f:
+            f.write("fullscreen=0\n")
     return subprocess.Popen([binary], cwd=data_folder, env=env), env["XDG_DATA_HOME"]
 
 
