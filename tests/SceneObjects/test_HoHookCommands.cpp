@@ -3,11 +3,13 @@
 // pointer slots hold the hook's element.
 #include "ContentWorld.h"
 
+#include "Core/HoBuiltinNames.h"
 #include "Script/Commands/HoHookRoutines.h"
 #include "Script/HoScriptCommandDescription.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -329,4 +331,154 @@ TEST(HoHookCommands, LookingIntoAMiniGameQueuesItsScene)
     world.content.setLocationCheckPass(true);
     world.hintPass(1);
     EXPECT_EQ(search.candidates.count, 1) << "the location check offers it as an element";
+}
+
+namespace {
+
+// A room whose door has a slide gesture, the arrow templates in the room
+// itself; drags are driven through the pointer slots of update passes.
+class SlideWorld : public HookWorld {
+public:
+    explicit SlideWorld(const std::string& slideParameters)
+        : HookWorld("task open $door {\n init { enable }\n on_slide " + slideParameters + " { hook_ran done }\n}\n",
+                    "", "O e__arrow_empty_\nO e__arrow_full_\n")
+    {
+        door->x.setNumber(100.0f);
+        door->y.setNumber(100.0f);
+        updatePass();  // button up: the arrows are made and placed on the door
+        HoScriptTask::SlideRecord* record = task("open")->slide.get();
+        if (record == nullptr || record->emptyArrow == nullptr)
+            return;
+        ESceneElement* arrow = record->emptyArrow;
+        arrow->width = 40.0f;
+        arrow->height = 40.0f;
+        arrow->transform.pivotX.setNumber(0.5f);
+        arrow->transform.pivotY.setNumber(0.5f);
+        arrow->updateTransform();
+    }
+
+    // Presses on the arrow (at the door), then holds the button with the
+    // pointer moved by dx, dy.
+    void press()
+    {
+        HoPointerSlots& pointer = content.pointer();
+        pointer.x = 100.0f;
+        pointer.y = 100.0f;
+        pointer.primaryButtonDown = true;
+        pointer.clickThisTick = true;
+        updatePass();
+        pointer.clickThisTick = false;
+    }
+    void holdAt(float dx, float dy)
+    {
+        content.pointer().x = 100.0f + dx;
+        content.pointer().y = 100.0f + dy;
+        updatePass();
+    }
+    float fill() { return task("open")->slide->fullArrow->getProperty(name_x2)->numberOr(-1.0f); }
+};
+
+} // namespace
+
+TEST(HoHookCommands, SlideAcceptsDragsInsideItsAngularWindow)
+{
+    // Screen y grows downward: an upward drag is 90 degrees.
+    struct Case {
+        const char* parameters;
+        float degrees;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"90", 90, true},   {"90", 62, true},    {"90", 118, true},  {"90", 55, false},
+        {"90", 125, false}, {"90", 270, false},  {"0", 0, true},     {"0", -25, true},
+        {"0", 25, true},    {"0", -35, false},   {"0", 35, false},   {"0", 180, false},
+        {"-90", -90, true}, {"450", 90, true},   {"90 200 10", 75, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parameters) + " dragged at " + std::to_string(c.degrees));
+        SlideWorld world(c.parameters);
+        ASSERT_NE(world.task("open")->slide, nullptr);
+        world.press();
+        float radians = c.degrees * static_cast<float>(M_PI) / 180.0f;
+        world.holdAt(250.0f * std::cos(radians), -250.0f * std::sin(radians));
+        EXPECT_EQ(ran(), c.completes ? "done" : "");
+        EXPECT_FLOAT_EQ(world.fill(), c.completes ? 1.0f : 0.0f);
+    }
+}
+
+TEST(HoHookCommands, SlideFillsTowardItsDistanceAndCompletesOnce)
+{
+    SlideWorld world("90");
+    HoScriptTask::SlideRecord& record = *world.task("open")->slide;
+    EXPECT_TRUE(record.emptyArrow->slidable);
+    EXPECT_EQ(record.fullArrow->parent, record.emptyArrow);
+    EXPECT_EQ(record.emptyArrow->pointerIndex, 4) << "the default arrow pointer";
+
+    world.holdAt(0, -100);
+    EXPECT_FALSE(record.dragging) << "held without a press on the arrow: no drag";
+    world.press();
+    EXPECT_TRUE(record.dragging);
+    world.holdAt(0, -100);
+    EXPECT_FLOAT_EQ(world.fill(), 0.5f);
+    EXPECT_EQ(ran(), "");
+    world.holdAt(0, -199);
+    EXPECT_EQ(ran(), "");
+    world.holdAt(0, -200);
+    EXPECT_EQ(ran(), "done") << "the default distance is 200";
+    world.holdAt(0, -260);
+    world.holdAt(0, -300);
+    EXPECT_EQ(ran(), "done") << "a button still held does not complete the gesture again";
+    EXPECT_EQ(world.task("open")->state, HoScriptTask::kStateEnabled) << "the block runs without settling the task";
+
+    // Released, the gesture starts over.
+    world.content.pointer().primaryButtonDown = false;
+    world.updatePass();
+    EXPECT_FLOAT_EQ(world.fill(), 0.0f);
+    world.press();
+    world.holdAt(0, -200);
+    EXPECT_EQ(ran(), "done,done");
+}
+
+TEST(HoHookCommands, SlideOfDistanceZeroCompletesAtOnceInsideItsWindow)
+{
+    // The press itself is a drag of angle 0: inside the window of direction 0.
+    SlideWorld right("0 0");
+    right.press();
+    EXPECT_EQ(ran(), "done");
+    EXPECT_FLOAT_EQ(right.fill(), 1.0f);
+
+    SlideWorld up("90 0");
+    up.press();
+    EXPECT_EQ(ran(), "");
+    up.holdAt(0, -1);
+    EXPECT_EQ(ran(), "done") << "the first step upward completes it";
+    EXPECT_FLOAT_EQ(up.fill(), 1.0f);
+}
+
+TEST(HoHookCommands, SlideWithoutArrowTemplatesReportsOnceAndStaysIdle)
+{
+    HookWorld world("task open $door {\n init { enable }\n on_slide 0 0 { hook_ran done }\n}\n");
+    HoPointerSlots& pointer = world.content.pointer();
+    pointer.primaryButtonDown = true;
+    pointer.clickThisTick = true;
+    for (int i = 0; i < 3; ++i)
+        world.updatePass();
+    world.tick();
+    EXPECT_EQ(ran(), "");
+    int reports = 0;
+    for (const std::string& message : world.messages)
+        reports += message.find("There is no arrows in over_hud") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1) << world.allMessages();
+
+    // The "over_hud" scene's arrows serve a scene without its own.
+    HookWorld hud("task open $door {\n init { enable }\n on_slide 90 0 { hook_ran done }\n}\n");
+    HoScene* overHud = hud.add("over_hud");
+    hud.files(overHud, "O arrow_empty\nO arrow_full\n", "");
+    overHud->load();
+    hud.seam.registry.push_back(overHud);
+    hud.updatePass();
+    ASSERT_NE(hud.task("open")->slide, nullptr);
+    EXPECT_NE(hud.task("open")->slide->emptyArrow, nullptr);
+    EXPECT_EQ(hud.room->findElement("e__arrow_empty_"), hud.task("open")->slide->emptyArrow);
+    EXPECT_FALSE(hud.hasMessage({"There is no arrows"}));
 }
