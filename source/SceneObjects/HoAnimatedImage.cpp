@@ -225,12 +225,7 @@ bool HoAnimatedImage::getLoopTime(int32_t time, int32_t& loopTime)
     loopTime = 0;
     if (currentAnimation == nullptr)
         return false;
-    const int loop = roundToInt(currentAnimation->duration * 100.0f);
-    if (loop <= 0)
-        return false;
-    int64_t within = static_cast<int64_t>(time) % loop;
-    loopTime = static_cast<int32_t>(within < 0 ? -within : within);
-    return true;
+    return wrapLoopTime(time, roundToInt(currentAnimation->duration * 100.0f), loopTime);
 }
 
 void HoAnimatedImage::acquireTextures()

@@ -46,17 +46,19 @@ void HoRenderable::elementColour(const ESceneElement* element, float& r, float& 
     b = numberOr(element->b, 1.0f);
 }
 
-void HoDrawableImage::getFrameRect(int32_t, float rect[4]) { clearRect(rect); }
-
-bool HoDrawableImage::getLoopTime(int32_t, int32_t& loopTime)
+bool HoRenderable::wrapLoopTime(int32_t time, int64_t loop, int32_t& loopTime)
 {
     loopTime = 0;
-    return false;
+    if (loop <= 0)
+        return false;
+    int64_t within = static_cast<int64_t>(time) % loop;
+    loopTime = static_cast<int32_t>(within < 0 ? -within : within);
+    return true;
 }
 
-void HoCustomImage::getFrameRect(int32_t, float rect[4]) { clearRect(rect); }
+void HoBlankRenderable::getFrameRect(int32_t, float rect[4]) { clearRect(rect); }
 
-bool HoCustomImage::getLoopTime(int32_t, int32_t& loopTime)
+bool HoBlankRenderable::getLoopTime(int32_t, int32_t& loopTime)
 {
     loopTime = 0;
     return false;

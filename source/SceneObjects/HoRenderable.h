@@ -72,6 +72,9 @@ public:
     int8_t blendMode = 0;        // applied when the texture is bound
 
 protected:
+    // The time within a loop of the given length in ticks (always 0 or
+    // more); false, with 0, when the loop has no length.
+    static bool wrapLoopTime(int32_t time, int64_t loop, int32_t& loopTime);
     // The source quad as the element's flips want it: flip_x exchanges the
     // left and right corners, then flip_y the top and bottom ones (each when
     // the value is the number 1).
@@ -210,11 +213,12 @@ private:
     bool reportedBadIndex_ = false;
 };
 
-// A canvas painted on the processor (made by the drawing commands). Its
-// drawing comes with the canvases; until then it shows nothing.
-class HoDrawableImage : public HoRenderable {
+// A renderable that holds no texture and shows nothing: an empty frame that
+// never loops. The canvas and render-target images build on it until their
+// drawing exists.
+class HoBlankRenderable : public HoRenderable {
 public:
-    HoDrawableImage() : HoRenderable(kDrawableImage) {}
+    explicit HoBlankRenderable(int32_t renderableKind) : HoRenderable(renderableKind) {}
 
     HoTexture* getTexture() override { return nullptr; }
     KGraphic* getGraphic() override { return nullptr; }
@@ -226,18 +230,16 @@ public:
     void collectTextures(EArray<const char*>&) override {}
 };
 
+// A canvas painted on the processor (made by the drawing commands). Its
+// drawing comes with the canvases; until then it shows nothing.
+class HoDrawableImage : public HoBlankRenderable {
+public:
+    HoDrawableImage() : HoBlankRenderable(kDrawableImage) {}
+};
+
 // An off-screen render target drawn as an element's picture. Its drawing
 // comes with the render-target images; until then it shows nothing.
-class HoCustomImage : public HoRenderable {
+class HoCustomImage : public HoBlankRenderable {
 public:
-    HoCustomImage() : HoRenderable(kCustomImage) {}
-
-    HoTexture* getTexture() override { return nullptr; }
-    KGraphic* getGraphic() override { return nullptr; }
-    void getFrameRect(int32_t time, float rect[4]) override;
-    bool getLoopTime(int32_t time, int32_t& loopTime) override;
-    void acquireTextures() override {}
-    void releaseTextures() override {}
-    void draw(ESceneElement*, float, const float*, const float*) override {}
-    void collectTextures(EArray<const char*>&) override {}
+    HoCustomImage() : HoBlankRenderable(kCustomImage) {}
 };

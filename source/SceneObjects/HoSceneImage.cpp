@@ -104,12 +104,7 @@ bool HoSceneImage::getLoopTime(int32_t time, int32_t& loopTime)
     if (frameCount() <= 1 || delay < 0 || framesPerSecond <= 0.0f)
         return false;
     // A speed so high that the frames round to no time at all does not loop.
-    const int64_t loop = period();
-    if (loop <= 0)
-        return false;
-    int64_t within = static_cast<int64_t>(time) % loop;
-    loopTime = static_cast<int32_t>(within < 0 ? -within : within);
-    return true;
+    return wrapLoopTime(time, period(), loopTime);
 }
 
 void HoSceneImage::acquireTextures()

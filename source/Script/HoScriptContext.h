@@ -197,36 +197,10 @@ public:
 
     // Reads a parameter or other value: a variable gives its value, compiled
     // references are followed (EValueResolver), literals give themselves.
-    EValue* read(EValue* value)
-    {
-        if (value == nullptr)
-            return nullptr;
-        if (value->type == vtVariable) {
-            HoScriptVariable* variable = value->getVariable();
-            return variable != nullptr ? variable->value : nullptr;
-        }
-        if (value->type == vtIndexing) {
-            if (EValue* slot = existingArraySlot(*value->getIndexing()))
-                return slot;
-        }
-        return isCompiledReference(value->type) ? resolveValue(value, false) : value;
-    }
+    EValue* read(EValue* value) { return designate(value, false); }
     // The stored value a parameter designates for writing, or null for a
     // literal.
-    EValue* write(EValue* value)
-    {
-        if (value == nullptr)
-            return nullptr;
-        if (value->type == vtVariable) {
-            HoScriptVariable* variable = value->getVariable();
-            return variable != nullptr ? variable->value : nullptr;
-        }
-        if (value->type == vtIndexing) {
-            if (EValue* slot = existingArraySlot(*value->getIndexing()))
-                return slot;
-        }
-        return isCompiledReference(value->type) ? resolveValue(value, true) : nullptr;
-    }
+    EValue* write(EValue* value) { return designate(value, true); }
 
     // True when the engine or this script ("#runtime_loading" 1) loads sounds
     // when they play rather than with the scene.
@@ -291,6 +265,26 @@ protected:
     EValue* newValue(bool global) override;
 
 private:
+    // What read and write share: variables give their value, an existing
+    // array slot is taken directly, other compiled references are resolved;
+    // a literal reads as itself and designates nothing to write.
+    EValue* designate(EValue* value, bool forWrite)
+    {
+        if (value == nullptr)
+            return nullptr;
+        if (value->type == vtVariable) {
+            HoScriptVariable* variable = value->getVariable();
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        if (value->type == vtIndexing) {
+            if (EValue* slot = existingArraySlot(*value->getIndexing()))
+                return slot;
+        }
+        if (isCompiledReference(value->type))
+            return resolveValue(value, forWrite);
+        return forWrite ? nullptr : value;
+    }
+
     // The slot x[i] designates when x is a variable holding an array that
     // already has slot i (a number or a variable holding one): the common
     // case, taken without the general resolver. Null otherwise.
