@@ -1,7 +1,5 @@
-// Flow and maths: blocks, conditions, loops, calls, arithmetic, timed blocks.
-//
-// The commands of this family that are still empty get their behaviour as
-// the systems they drive are built.
+// Flow: blocks, conditions, loops, calls, copies, group membership, the
+// debug print and timed blocks. The arithmetic lives in HoMathCommands.cpp.
 #include "Script/Commands/HoFlowRoutines.h"
 
 #include "Core/HoMessages.h"
@@ -12,6 +10,7 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptReferenceLink.h"
+#include "SceneObjects/ESceneGroup.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,6 +86,43 @@ bool compareValues(const EValue* left, const EValue* right, const char* op)
     uint64_t a = left != nullptr ? left->bits : 0;
     uint64_t b = right != nullptr ? right->bits : 0;
     return op[0] == '=' ? a == b : a != b;
+}
+
+namespace {
+
+// The comparison of slots first (left), first + 1 (operator) and first + 2
+// (right).
+bool comparisonHolds(HoScriptContext* context, HoScriptCommand* command, int first)
+{
+    EValue* op = context->read(command->parameter(first + 1));
+    return compareValues(context->read(command->parameter(first)), context->read(command->parameter(first + 2)),
+                         op != nullptr ? op->getText() : nullptr);
+}
+
+} // namespace
+
+void evaluateConditionChain(HoScriptContext* context, HoScriptCommand* command, int count)
+{
+    bool holds = comparisonHolds(context, command, 0);
+    for (int k = 1; k < count; ++k) {
+        bool next = comparisonHolds(context, command, 4 * k);
+        EValue* word = context->read(command->parameter(4 * k - 1));
+        const char* logic = word != nullptr ? word->getText() : nullptr;
+        if (logic == nullptr) {
+            context->reportError("Missing logic operand");
+            return;
+        }
+        if (logic[0] == '&') {
+            holds = holds && next;
+        } else if (logic[0] == '|') {
+            if (holds)
+                break;
+            holds = next;
+        } else {
+            context->reportError(("Unknown logic operand \"" + std::string(logic) + "\"").c_str());
+        }
+    }
+    command->runBlockParameter(context, holds ? 4 * count - 1 : 4 * count + 1, false);
 }
 
 std::string formatParameters(HoScriptContext* context, HoScriptCommand* command, int first, int last, bool separate)
@@ -186,27 +222,6 @@ void scheduleAfter(HoScriptContext* context, HoScriptCommand* command, bool nonB
         context->content->addBlockingWait();
 }
 
-namespace {
-
-// Stores a number into the target of slot 0 and marks the scene changed.
-void storeArithmetic(HoScriptContext* context, EValue* target, float result)
-{
-    target->setNumber(result);
-    HoScriptContextSeam::current().markSceneChanged(context->scene);
-}
-
-template <typename Operation>
-void arithmetic(HoScriptContext* context, HoScriptCommand* command, float operandFallback, Operation operation)
-{
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr)
-        return;
-    float current = target->type == vtNumber ? target->number : 0.0f;
-    storeArithmetic(context, target, operation(current, numberParameter(context, command, 1, operandFallback)));
-}
-
-} // namespace
-
 // --- Commands ----------------------------------------------------------------------
 
 // The parser loads an included file in place and never stores the command,
@@ -215,12 +230,28 @@ void cmdInclude(HoScriptContext*, HoScriptCommand*) {}
 
 void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlockParameter(context, 0, true); }
 
+// The word between the then-block and the else-block (slot 4) is only there
+// to be read by people: "else" by custom, never examined.
 void cmdIf(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* op = context->read(command->parameter(1));
-    bool holds = compareValues(context->read(command->parameter(0)), context->read(command->parameter(2)),
-                               op != nullptr ? op->getText() : nullptr);
-    command->runBlockParameter(context, holds ? 3 : 5, false);
+    command->runBlockParameter(context, comparisonHolds(context, command, 0) ? 3 : 5, false);
+}
+
+void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { evaluateConditionChain(context, command, 2); }
+void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { evaluateConditionChain(context, command, 3); }
+void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { evaluateConditionChain(context, command, 4); }
+
+// A condition that its block never changes would hang the game; scripts run
+// far fewer passes in one tick than this, so the loop stops with an error.
+void cmdWhile(HoScriptContext* context, HoScriptCommand* command)
+{
+    for (long long passes = 0; comparisonHolds(context, command, 0); ++passes) {
+        if (passes == kMaxWhilePasses) {
+            context->reportError(("while stopped after " + std::to_string(kMaxWhilePasses) + " passes").c_str());
+            return;
+        }
+        command->runBlockParameter(context, 3, false);
+    }
 }
 
 void cmdFor(HoScriptContext* context, HoScriptCommand* command)
@@ -246,6 +277,33 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
             variable->setNumber(static_cast<float>(i));
             if (body != nullptr)
                 body->run(context);
+        }
+    }
+    *variable = saved;
+}
+
+// The loop variable takes each member of a group, or a copy of each slot of
+// an array (none for a slot never written), and gets its old contents back
+// afterwards. The count is read again before every pass, so the block may
+// change the membership or the array.
+void cmdForEach(HoScriptContext* context, HoScriptCommand* command)
+{
+    if (context->scene == nullptr)
+        return;
+    EValue* variable = context->write(command->parameter(0));
+    if (variable == nullptr)
+        return;
+    EValue saved = *variable;
+    EValue* collection = context->read(command->parameter(1));
+    if (ESceneGroup* group = collection != nullptr ? collection->getGroup() : nullptr) {
+        for (int i = 0; i < group->members.count; ++i) {
+            variable->setElement(group->members[i]);
+            command->runBlockParameter(context, 2, false);
+        }
+    } else if (EValueArray* array = collection != nullptr ? collection->getArray() : nullptr) {
+        for (int i = 0; i < array->count; ++i) {
+            variable->assign(array->items[i]);
+            command->runBlockParameter(context, 2, false);
         }
     }
     *variable = saved;
@@ -287,24 +345,24 @@ void cmdSet(HoScriptContext* context, HoScriptCommand* command)
     target->assign(context->read(command->parameter(1)));
 }
 
-void cmdAdd(HoScriptContext* context, HoScriptCommand* command)
+void cmdGroupAdd(HoScriptContext* context, HoScriptCommand* command)
 {
-    arithmetic(context, command, 0.0f, [](float a, float b) { return a + b; });
+    EValue* groupValue = context->read(command->parameter(1));
+    EValue* elementValue = context->read(command->parameter(0));
+    ESceneGroup* group = groupValue != nullptr ? groupValue->getGroup() : nullptr;
+    ESceneElement* element = elementValue != nullptr ? elementValue->getElement() : nullptr;
+    if (group != nullptr && element != nullptr)
+        group->addMember(element);
 }
 
-void cmdSub(HoScriptContext* context, HoScriptCommand* command)
+void cmdGroupRemove(HoScriptContext* context, HoScriptCommand* command)
 {
-    arithmetic(context, command, 0.0f, [](float a, float b) { return a - b; });
-}
-
-void cmdMul(HoScriptContext* context, HoScriptCommand* command)
-{
-    arithmetic(context, command, 0.0f, [](float a, float b) { return a * b; });
-}
-
-void cmdDiv(HoScriptContext* context, HoScriptCommand* command)
-{
-    arithmetic(context, command, 1.0f, [](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
+    EValue* groupValue = context->read(command->parameter(1));
+    EValue* elementValue = context->read(command->parameter(0));
+    ESceneGroup* group = groupValue != nullptr ? groupValue->getGroup() : nullptr;
+    ESceneElement* element = elementValue != nullptr ? elementValue->getElement() : nullptr;
+    if (group != nullptr && element != nullptr)
+        group->removeMember(element);
 }
 
 void cmdPrint(HoScriptContext* context, HoScriptCommand* command)
@@ -314,27 +372,6 @@ void cmdPrint(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdAfter(HoScriptContext* context, HoScriptCommand* command) { scheduleAfter(context, command, false); }
 void cmdAfterFx(HoScriptContext* context, HoScriptCommand* command) { scheduleAfter(context, command, true); }
-
-void cmdWhile(HoScriptContext*, HoScriptCommand*) {}
-void cmdForEach(HoScriptContext*, HoScriptCommand*) {}
-void cmdIf2(HoScriptContext*, HoScriptCommand*) {}
-void cmdIf3(HoScriptContext*, HoScriptCommand*) {}
-void cmdIf4(HoScriptContext*, HoScriptCommand*) {}
-void cmdAbs(HoScriptContext*, HoScriptCommand*) {}
-void cmdSqrt(HoScriptContext*, HoScriptCommand*) {}
-void cmdPow(HoScriptContext*, HoScriptCommand*) {}
-void cmdSin(HoScriptContext*, HoScriptCommand*) {}
-void cmdCos(HoScriptContext*, HoScriptCommand*) {}
-void cmdAtan(HoScriptContext*, HoScriptCommand*) {}
-void cmdFloor(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetInt(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetRandom(HoScriptContext*, HoScriptCommand*) {}
-void cmdGroupAdd(HoScriptContext*, HoScriptCommand*) {}
-void cmdGroupRemove(HoScriptContext*, HoScriptCommand*) {}
-void cmdMath(HoScriptContext*, HoScriptCommand*) {}
-void cmdModulo(HoScriptContext*, HoScriptCommand*) {}
-void cmdShuffleArray(HoScriptContext*, HoScriptCommand*) {}
-void cmdShuffleArrayA(HoScriptContext*, HoScriptCommand*) {}
 
 // Debugging aids of the script tools: accepted and ignored at run time.
 void cmdCallStack(HoScriptContext*, HoScriptCommand*) {}

@@ -4,6 +4,7 @@
 
 #include "Script/EValue.h"
 
+#include <cstdint>
 #include <string>
 
 class HoScriptContext;
@@ -22,6 +23,15 @@ bool compareValues(const EValue* left, const EValue* right, const char* op);
 inline constexpr size_t kMaxFormattedText = 4095;
 std::string formatParameters(HoScriptContext* context, HoScriptCommand* command, int first, int last, bool separate);
 
+// `if2` to `if4`: count comparisons joined by the logic words "&" and "|";
+// "&" binds tighter because "|" stops the chain on a true result. Runs the
+// then-block or the else-block after the last comparison; a missing logic
+// word reports an error and runs neither.
+void evaluateConditionChain(HoScriptContext* context, HoScriptCommand* command, int count);
+
+// `while` gives up after this many passes (with an error) rather than hang.
+inline constexpr long long kMaxWhilePasses = 1000000;
+
 // `call`: runs function with the command's slots 1 to 8 as arguments.
 void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptFunction* function);
 
@@ -37,3 +47,24 @@ int roundHalfAway(double x);
 
 // Seconds as ticks of 10 ms, rounded half away from zero.
 inline int secondsToTicks(float seconds) { return roundHalfAway(static_cast<double>(seconds) * 100.0); }
+
+// A draw of the shuffles' generator: 0 to KRandom::kCrtRandMax in the game
+// (KRandom::crtRand); tests hand in others. Draws outside that range are
+// clamped into it, so no generator can move a shuffle off its array.
+using HoShuffleDraw = int (*)();
+
+// `shuffle_array`: a random permutation of every slot of array.
+void shuffleArraySlots(EValueArray& array, HoShuffleDraw draw);
+
+// `shuffle_array_a`: the repeatable shuffle of slots first..end-1 (clamped
+// to the array). Ranges wider than the generator's draws take two draws per
+// index; indexes past the range wrap back into it.
+void shuffleArrayRange(EValueArray& array, int first, int end, HoShuffleDraw draw);
+
+// The seed `shuffle_array_a` gives the C run-time generator for its two seed
+// numbers: second x 100000 + first, truncated (saturating at the int range).
+uint32_t shuffleSeed(double first, double second);
+
+// Truncates toward zero to an integer, saturating at the int range (NaN
+// gives 0).
+int truncateToInt(double x);
