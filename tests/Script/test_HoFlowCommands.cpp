@@ -1,8 +1,11 @@
-// Tests of the flow commands the executor is tested with: the comparison of
-// `if`, counted loops, arithmetic defaults and `print`.
+// Tests of the flow commands: the comparison of `if` and the condition
+// chains of `if2` to `if4`, the loops, `do`, `call` with eight arguments,
+// group membership, `print` and the scheduling of `after`.
 #include "ScriptText.h"
 
+#include "SceneObjects/ESceneGroup.h"
 #include "Script/Commands/HoFlowRoutines.h"
+#include "Script/HoScriptClosure.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +74,146 @@ TEST(HoFlowCommands, LoopsArithmeticAndPrint)
     EXPECT_EQ(compiledText(world.value(game, "##u")), "n:0");
     EXPECT_EQ(compiledText(world.value(game, "##copy")), "none");
     EXPECT_GT(forest.changes, 0) << "arithmetic marks the scene changed";
+}
+
+TEST(HoFlowCommands, ConditionChainsBindAndTighterThanOr)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    forest.addElement("door");
+    world.load(forest, "init {\n"
+                       // true | false & false: "|" stops on true
+                       "  if3 1 = 1 | 1 = 2 & 1 = 2 { print a then } { print a else }\n"
+                       "  if3 1 = 2 | 1 = 1 & 1 = 2 { print b then } { print b else }\n"
+                       "  if3 1 = 2 | 1 = 1 & 1 = 1 { print c then } { print c else }\n"
+                       // (true & false) | (true & true)
+                       "  if4 1 = 1 & 1 = 2 | 1 = 1 & 1 = 1 { print d then } { print d else }\n"
+                       "  if4 1 = 1 & 1 = 2 | 1 = 2 & 1 = 1 { print e then } { print e else }\n"
+                       "  if4 1 = 2 | 1 = 2 | 1 = 2 | 1 = 1 { print f then } { print f else }\n"
+                       "  if2 1 = 2 & 1 = 1 { print g then } { print g else }\n"
+                       "  if2 1 = 1 { print h then } { print h else }\n"
+                       "  if2 1 = 1 ^ 1 = 2 { print i then } { print i else }\n"
+                       // `if` through scripts: texts only equal or differ,
+                       // numbers equal within 0.0001, an element counts as 0
+                       "  set %t abc\n"
+                       "  if %t = abc { print j same }\n"
+                       "  if %t < abc { print never }\n"
+                       "  if %t < abd { print k differ } else { print never }\n"
+                       "  if 0 = 0.00005 { print l equal }\n"
+                       "  if 0 < 0.00005 { print never } else { print m not-below }\n"
+                       "  if $door = 0 { print n element-is-0 }\n"
+                       "  if %unset <> $door { print o none-differs }\n"
+                       "}\n");
+    std::vector<std::string> expected = {
+        "a then", "b else", "c then", "d then", "e else", "f then", "g else",
+        "Error: Missing logic operand",  // and neither block runs
+        "Error: Unknown logic operand \"^\"", "i then",  // the word is skipped
+        "j same", "k differ", "l equal", "m not-below", "n element-is-0", "o none-differs",
+    };
+    EXPECT_EQ(catcher.messages, expected);
+}
+
+TEST(HoFlowCommands, WhileForEachAndDo)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    FakeScene& game = world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    ESceneElement* a = forest.addElement("a");
+    ESceneElement* b = forest.addElement("b");
+    ESceneElement* c = forest.addElement("c");
+    ESceneElement* d = forest.addElement("d");
+    ESceneGroup group;
+    group.init(nullptr, "plain");
+    for (ESceneElement* member : {a, b, c})
+        group.members.add(member);
+    world.value(forest, "#grp").setGroup(&group);
+    world.load(forest, "init {\n"
+                       "  set %i 0\n"
+                       "  while %i < 3 {\n"
+                       "    print w %i\n"
+                       "    add %i 1\n"
+                       "  }\n"
+                       // the block may grow the array it walks
+                       "  set $list[0] 1\n"
+                       "  set $list[2] ~b\n"
+                       "  set %v ~kept\n"
+                       "  for_each %v $list {\n"
+                       "    print e %v\n"
+                       "    if %v = 1 { set $list[3] ~late }\n"
+                       "  }\n"
+                       "  print after %v\n"
+                       "  for_each %v ~nothing { print never }\n"
+                       // removing members while walking them
+                       "  for_each %m #grp {\n"
+                       "    print m %m\n"
+                       "    group_remove %m #grp\n"
+                       "  }\n"
+                       "  group_add $d #grp\n"
+                       "  group_add $d #grp\n"
+                       "  group_add ~x #grp\n"
+                       // each run of a do block starts with fresh locals
+                       "  for %i 1 2 {\n"
+                       "    do {\n"
+                       "      print do %z\n"
+                       "      set %z 1\n"
+                       "    }\n"
+                       "  }\n"
+                       "  while 1 = 1 { add ##spins 1 }\n"
+                       "}\n");
+    std::vector<std::string> expected = {
+        "w 0",       "w 1",       "w 2",  "e 1",  "e ?",
+        "e b",       "e late",    "after kept", "m $forest:a", "m $forest:b",
+        "do ?",      "do ?",      "Error: while stopped after 1000000 passes",
+    };
+    EXPECT_EQ(catcher.messages, expected);
+    EXPECT_EQ(std::vector<ESceneElement*>(group.members.begin(), group.members.end()),
+              (std::vector<ESceneElement*>{c, d}));
+    EXPECT_TRUE(group.changed);
+    EXPECT_EQ(compiledText(world.value(game, "##spins")), "n:1e+06") << "the runaway loop stopped";
+}
+
+TEST(HoFlowCommands, CallTakesEightArguments)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    world.load(forest, "fun eight %a %b %c %d %e %f %g %h {\n"
+                       "  print %a %b %c %d %e %f %g %h\n"
+                       "}\n"
+                       "init {\n"
+                       "  call eight 1 2 3 4 5 6 7 8\n"
+                       "  call eight 1 ~x\n"
+                       "  set %n 9\n"
+                       "  call eight %n\n"
+                       "}\n");
+    std::vector<std::string> expected = {"1 2 3 4 5 6 7 8", "1 x ? ? ? ? ? ?", "9 ? ? ? ? ? ? ?"};
+    EXPECT_EQ(catcher.messages, expected);
+}
+
+TEST(HoFlowCommands, AfterSchedulesInRoundedTicks)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    world.load(forest, "init {\n"
+                       "  after 0.004 { print a }\n"
+                       "  after -1 { print b }\n"
+                       "  after 0.015 { print c }\n"
+                       "  after_fx 2 { print d }\n"
+                       "  after 1 { }\n"  // no closure without a task, but it still blocks
+                       "}\n");
+    std::vector<int> countdowns;
+    for (HoScriptClosure* closure : forest.script->timedClosures)
+        countdowns.push_back(closure->countdown);
+    EXPECT_EQ(countdowns, (std::vector<int>{0, -100, 2, 200}));
+    EXPECT_EQ(world.content.blockingWaitCounter(), 4) << "after counts, after_fx does not";
+    world.tick();
+    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b"}));
+    world.tick();
+    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b", "c"}));
 }

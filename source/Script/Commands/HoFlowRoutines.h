@@ -45,8 +45,10 @@ float numberParameter(HoScriptContext* context, HoScriptCommand* command, int sl
 // (NaN gives 0).
 int roundHalfAway(double x);
 
-// Seconds as ticks of 10 ms, rounded half away from zero.
-inline int secondsToTicks(float seconds) { return roundHalfAway(static_cast<double>(seconds) * 100.0); }
+// Seconds as ticks of 10 ms, rounded half away from zero. The product is
+// taken in single precision, like the script's numbers: a written 0.015 is
+// the float 0.01499999..., whose exact product would round 1.5 ticks down.
+inline int secondsToTicks(float seconds) { return roundHalfAway(static_cast<double>(seconds * 100.0f)); }
 
 // A draw of the shuffles' generator: 0 to KRandom::kCrtRandMax in the game
 // (KRandom::crtRand); tests hand in others. Draws outside that range are
