@@ -1,7 +1,6 @@
 #include "Game/StrovaScripting.h"
 
 #include "Game/StrovaElementText.h"
-
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoScene.h"
