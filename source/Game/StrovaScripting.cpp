@@ -1,5 +1,6 @@
 #include "Game/StrovaScripting.h"
 
+#include "Game/StrovaElementText.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoScene.h"
@@ -56,6 +57,7 @@ void installSceneScripting()
     drawHooks.collectSceneParticles = collectSceneParticles;
     drawHooks.renderParticles = renderParticles;
     drawHooks.renderSceneParticles = renderSceneParticles;
+    drawHooks.drawText = drawElementText;
 
     // Process-wide: scripts of a content built on the switch thread use them too.
     static HoSceneScriptSeam seam;

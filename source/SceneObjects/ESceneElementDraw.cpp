@@ -325,6 +325,10 @@ void ESceneElement::drawText(float drawAlpha)
     const float e = alpha.numberOr(0.0f) * drawAlpha;
     if (!(e >= kMinimumTextAlpha))
         return;
+    float quad[8];
+    transform.corners(quad);
+    if (!quadVisible(this, quad))
+        return;
     HoTextureBatch::flush();
     draw(this, e);
     HoTextureBatch::flush();
