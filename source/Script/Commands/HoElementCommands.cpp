@@ -36,14 +36,25 @@ ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* comma
 ESceneElement* targetElement(HoScriptContext* context, HoScriptCommand* command)
 {
     ESceneElement* element = elementParameter(context, command, 0);
-    if (element != nullptr)
+    if (element != nullptr) {
         element->referenced = true;
+        // The scene updates changed elements only; held values, visibility
+        // and parents take effect through that update.
+        element->changed = true;
+    }
     return element;
 }
 
 ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command)
 {
-    return command->getGroupParameter(context);
+    ESceneGroup* group = command->getGroupParameter(context);
+    if (group != nullptr) {
+        for (ESceneElement* member : group->members) {
+            if (member != nullptr)
+                member->changed = true;
+        }
+    }
+    return group;
 }
 
 namespace {
