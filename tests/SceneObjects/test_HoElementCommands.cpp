@@ -201,6 +201,18 @@ TEST(HoElementCommands, SetParentRefusesALoopWithAScriptError)
     EXPECT_EQ(detach.a->parent, nullptr);
 }
 
+TEST(HoElementCommands, SetParentRefusesAParentOfAnotherScene)
+{
+    ElementWorld world("set_parent $a $lamp");
+    HoScene* hall = world.add("hall");
+    world.files(hall, "O lamp\n", "");
+    hall->load();
+    world.room->script->getVariable("$lamp")->value->setElement(hall->findElement("lamp"));
+    world.run();
+    EXPECT_EQ(world.a->parent, nullptr) << "the hall may unload while the room still draws";
+    EXPECT_TRUE(world.hasMessage({"set_parent", "'lamp' belongs to another scene than 'a'"})) << world.allMessages();
+}
+
 TEST(HoElementCommands, ElementsByNameFindsNumberedNamesOrALengthOfThePrefix)
 {
     const std::string coins = "O coin\nO coin_01\nO coin_99\nO coins\nO coin_1\nO coin_001\nO coi\n";

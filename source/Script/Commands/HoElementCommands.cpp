@@ -301,6 +301,15 @@ void cmdSetParent(HoScriptContext* context, HoScriptCommand* command)
         context->reportError(message.c_str());
         return;
     }
+    // A parent in another scene would be freed when that scene unloads,
+    // leaving the child pointing at nothing.
+    if (parent != nullptr && parent->scene != element->scene) {
+        std::string message = std::string("set_parent: '") + (parent->name != nullptr ? parent->name : "?") +
+                              "' belongs to another scene than '" + (element->name != nullptr ? element->name : "?") +
+                              "'";
+        context->reportError(message.c_str());
+        return;
+    }
     element->parent = parent;
     element->parentName = parent != nullptr ? parent->name : nullptr;
     if (element->scene != nullptr)
