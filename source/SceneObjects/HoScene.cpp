@@ -37,6 +37,7 @@ struct HoScene::Pools {
     EProducer<ESceneElementHotspot> hotspots;
     EProducer<ESceneGroup> groups;
     EProducer<EValue> values;
+    EProducer<HoCustomImage> customImages;
 };
 
 HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::make_unique<Pools>())
@@ -121,6 +122,7 @@ HoSceneImage* HoScene::newSceneImage() { return pools->sceneImages.alloc(1); }
 HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.alloc(1); }
 ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }
 ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
+HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
 
 // --- Names and look-ups --------------------------------------------------------------
 

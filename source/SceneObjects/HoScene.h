@@ -42,6 +42,7 @@ class ESceneElement;
 class ESceneElementProperty;
 class HoAnimatedImage;
 class HoContent;
+class HoCustomImage;
 class HoDrawableImage;
 class HoInventoryItem;
 class HoSaveStream;
@@ -222,6 +223,8 @@ public:
     HoAnimatedImage* newAnimatedImage();
     ESceneElementProperty* newTrack();
     ESceneGroup* newGroup();
+    // The picture `render` draws a group into, for an element without one.
+    HoCustomImage* newCustomImage();
 
     // --- Lifecycle (HoSceneLifecycle.cpp) ---
     // Adds this scene under node when it is lazy and not yet loaded (marking

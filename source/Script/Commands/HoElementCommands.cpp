@@ -1,33 +1,366 @@
-// Elements: visibility, placement, colour, images, text, particles, hierarchy.
+// Elements: visibility, placement, depth, colour, angle, blend, tooltips,
+// parents, clones, focus, sprite animations and look-up by name.
 //
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
-#include "Script/HoScriptCommandHandlers.h"
+// Placement, depth, colour and angle are held: the command stores the value
+// and sets the element's hold flag, and the element's transform update copies
+// the held value in every tick, so a script's choice wins over the tracks.
+// No command here reports bad parameters: a slot that names nothing or the
+// wrong kind of thing makes the command do nothing. The one exception is a
+// parent that would close a loop, which is refused with a script error.
+//
+// Images, particles, fonts, text input and render targets are in
+// HoElementImageCommands.cpp.
+#include "Script/Commands/HoElementRoutines.h"
 
-void cmdIsVisible(HoScriptContext*, HoScriptCommand*) {}
-void cmdShow(HoScriptContext*, HoScriptCommand*) {}
-void cmdHide(HoScriptContext*, HoScriptCommand*) {}
-void cmdMove(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetZ(HoScriptContext*, HoScriptCommand*) {}
-void cmdRGBA(HoScriptContext*, HoScriptCommand*) {}
-void cmdRGB(HoScriptContext*, HoScriptCommand*) {}
-void cmdRotate(HoScriptContext*, HoScriptCommand*) {}
-void cmdBlend(HoScriptContext*, HoScriptCommand*) {}
-void cmdParticles(HoScriptContext*, HoScriptCommand*) {}
-void cmdEmit(HoScriptContext*, HoScriptCommand*) {}
-void cmdPreEmit(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetImage(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetFont(HoScriptContext*, HoScriptCommand*) {}
-void cmdClearFocus(HoScriptContext*, HoScriptCommand*) {}
-void cmdEmitStop(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetTooltip(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetParent(HoScriptContext*, HoScriptCommand*) {}
-void cmdRender(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetSpriteAnimation(HoScriptContext*, HoScriptCommand*) {}
-void cmdElementsByName(HoScriptContext*, HoScriptCommand*) {}
-void cmdCloneElement(HoScriptContext*, HoScriptCommand*) {}
-void cmdForceInheritZ(HoScriptContext*, HoScriptCommand*) {}
-void cmdSetInputText(HoScriptContext*, HoScriptCommand*) {}
+#include "Core/HoNameTable.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneParts.h"
+#include "Script/Commands/HoFlowRoutines.h"
+#include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptContextSeam.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+// --- Shared readers ----------------------------------------------------------------
+
+ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int slot)
+{
+    EValue* value = context->read(command->parameter(slot));
+    return value != nullptr ? value->getElement() : nullptr;
+}
+
+ESceneElement* targetElement(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = elementParameter(context, command, 0);
+    if (element != nullptr) {
+        element->referenced = true;
+        // The scene updates changed elements only; held values, visibility
+        // and parents take effect through that update.
+        element->changed = true;
+    }
+    return element;
+}
+
+ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneGroup* group = command->getGroupParameter(context);
+    if (group != nullptr) {
+        for (ESceneElement* member : group->members) {
+            if (member != nullptr)
+                member->changed = true;
+        }
+    }
+    return group;
+}
+
+namespace {
+
+// Parent chains are followed at most this far; a chain made by the scene file
+// may already loop above the element being changed.
+constexpr int kMaxAncestors = 4096;
+
+void markSceneChanged(HoScriptContext* context) { HoScriptContextSeam::current().markSceneChanged(context->scene); }
+
+// Truncates toward zero into the int range (NaN gives 0).
+int truncatedInt(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (x <= static_cast<float>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(x);
+}
+
+// The held colour of rgb and rgba: a slot holding a number other than -1
+// gives that component in 0..255; any other slot keeps the element's current
+// value of the component.
+struct ColourSlots {
+    bool given[4] = {};
+    float value[4] = {};
+
+    ColourSlots(HoScriptContext* context, HoScriptCommand* command, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            EValue* slot = context->read(command->parameter(i + 1));
+            if (slot != nullptr && slot->isNumber() && slot->number != -1.0f) {
+                given[i] = true;
+                value[i] = slot->number * 0.003921569f;
+            }
+        }
+    }
+
+    void apply(ESceneElement* element, int count) const
+    {
+        const EValue* current[4] = {&element->r, &element->g, &element->b, &element->a};
+        float* held[4] = {&element->heldR, &element->heldG, &element->heldB, &element->heldA};
+        for (int i = 0; i < count; ++i)
+            *held[i] = given[i] ? value[i] : current[i]->numberOr(1.0f);
+    }
+};
+
+// True when element would become its own ancestor by taking parent: parent
+// is element itself or one of its descendants.
+bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent)
+{
+    const ESceneElement* step = parent;
+    for (int hops = 0; step != nullptr && hops <= kMaxAncestors; ++hops) {
+        if (step == element)
+            return true;
+        step = step->parent;
+    }
+    return false;
+}
+
+// Cuts text to at most limit bytes without splitting a UTF-8 sequence.
+std::string cutText(const char* text, size_t limit)
+{
+    std::string cut(text);
+    if (cut.size() > limit) {
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80)
+            --end;
+        cut.resize(end);
+    }
+    return cut;
+}
+
+// The name matches prefix, prefix_00 .. prefix_99.
+bool matchesNumberedName(const char* name, const char* prefix)
+{
+    size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0)
+        return false;
+    const char* rest = name + length;
+    if (rest[0] == '\0')
+        return true;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return rest[0] == '_' && digit(rest[1]) && digit(rest[2]) && rest[3] == '\0';
+}
+
+} // namespace
+
+// --- Visibility --------------------------------------------------------------------
+
+void cmdIsVisible(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* result = context->write(command->parameter(1));
+    if (result == nullptr)
+        return;
+    ESceneElement* element = targetElement(context, command);
+    result->setNumber(element != nullptr && element->visible ? 1.0f : 0.0f);
+}
+
+void cmdShow(HoScriptContext* context, HoScriptCommand* command)
+{
+    bool changed = forEachTarget(context, command, [](ESceneElement* element, bool member) {
+        element->visible = true;
+        element->alpha.setNumber(1.0f);
+        // A group shows its members' pictures only; their fields stay as
+        // they are.
+        if (!member && element->textInput != nullptr) {
+            element->textInputOn = true;
+            element->textInput->focused = true;
+        }
+    });
+    if (changed)
+        markSceneChanged(context);
+}
+
+void cmdHide(HoScriptContext* context, HoScriptCommand* command)
+{
+    bool changed = forEachTarget(context, command, [](ESceneElement* element, bool member) {
+        element->visible = false;
+        if (!member && element->textInput != nullptr) {
+            element->textInputOn = false;
+            element->textInput->focused = false;
+        }
+    });
+    if (changed)
+        markSceneChanged(context);
+}
+
+// --- Held placement, depth, colour and angle ------------------------------------------
+
+void cmdMove(HoScriptContext* context, HoScriptCommand* command)
+{
+    float x = numberParameter(context, command, 1, 0.0f);
+    float y = numberParameter(context, command, 2, 0.0f);
+    forEachTarget(context, command, [x, y](ESceneElement* element, bool) {
+        element->holdPosition = true;
+        element->heldX = x;
+        element->heldY = y;
+    });
+}
+
+void cmdSetZ(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr)
+        return;
+    element->holdDepth = true;
+    element->heldZ = numberParameter(context, command, 1, 0.0f);
+}
+
+void cmdRGB(HoScriptContext* context, HoScriptCommand* command)
+{
+    ColourSlots colour(context, command, 3);
+    bool changed = forEachTarget(context, command, [&colour](ESceneElement* element, bool) {
+        colour.apply(element, 3);
+        element->holdColour = true;
+    });
+    if (changed)
+        markSceneChanged(context);
+}
+
+void cmdRGBA(HoScriptContext* context, HoScriptCommand* command)
+{
+    ColourSlots colour(context, command, 4);
+    bool changed = forEachTarget(context, command, [&colour](ESceneElement* element, bool) {
+        colour.apply(element, 4);
+        element->holdColourAlpha = true;
+    });
+    if (changed)
+        markSceneChanged(context);
+}
+
+void cmdRotate(HoScriptContext* context, HoScriptCommand* command)
+{
+    float angle = numberParameter(context, command, 1, 0.0f);
+    forEachTarget(context, command, [angle](ESceneElement* element, bool) {
+        element->holdAngle = true;
+        element->heldAngle = angle;
+    });
+}
+
+void cmdBlend(HoScriptContext* context, HoScriptCommand* command)
+{
+    float factor = numberParameter(context, command, 1, 1.0f);
+    forEachTarget(context, command, [factor](ESceneElement* element, bool) { element->customAlpha = factor; });
+}
+
+// --- Tooltips, focus, depth inheritance, sprite animations ---------------------------------
+
+void cmdSetTooltip(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr)
+        return;
+    EValue* value = context->read(command->parameter(1));
+    const char* text = value != nullptr ? value->getText() : nullptr;
+    // Interned: the tooltip outlives the script word or variable it came from.
+    element->tooltipText = internName(text != nullptr ? text : "");
+}
 
 // Accepted and ignored: tooltips are shown by the HUD, not on request.
 void cmdShowTooltip(HoScriptContext*, HoScriptCommand*) {}
+
+void cmdClearFocus(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element != nullptr && element->textInput != nullptr)
+        element->textInput->focused = false;
+}
+
+void cmdForceInheritZ(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element != nullptr)
+        element->inherit[kInheritDepth] = true;
+}
+
+void cmdSetSpriteAnimation(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    EValue* value = context->read(command->parameter(1));
+    if (element != nullptr && value != nullptr)
+        element->setSpriteAnimation(*value);
+}
+
+// --- Hierarchy ------------------------------------------------------------------------
+
+void cmdSetParent(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr)
+        return;
+    ESceneElement* parent = elementParameter(context, command, 1);
+    if (parent != nullptr)
+        parent->referenced = true;
+    // A loop of parents would leave the element placed relative to itself
+    // and every walk up the chain without an end.
+    if (parent != nullptr && wouldCloseLoop(element, parent)) {
+        std::string message = std::string("set_parent: '") + (parent->name != nullptr ? parent->name : "?") +
+                              "' cannot be the parent of '" + (element->name != nullptr ? element->name : "?") +
+                              "': it is that element or one of its children";
+        context->reportError(message.c_str());
+        return;
+    }
+    // A parent in another scene would be freed when that scene unloads,
+    // leaving the child pointing at nothing.
+    if (parent != nullptr && parent->scene != element->scene) {
+        std::string message = std::string("set_parent: '") + (parent->name != nullptr ? parent->name : "?") +
+                              "' belongs to another scene than '" + (element->name != nullptr ? element->name : "?") +
+                              "'";
+        context->reportError(message.c_str());
+        return;
+    }
+    element->parent = parent;
+    element->parentName = parent != nullptr ? parent->name : nullptr;
+    if (element->scene != nullptr)
+        element->scene->raiseElement(element);
+}
+
+void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command)
+{
+    if (context->scene == nullptr)
+        return;
+    ESceneElement* source = targetElement(context, command);
+    EValue* value = context->read(command->parameter(1));
+    const char* name = value != nullptr ? value->getText() : nullptr;
+    if (source == nullptr || name == nullptr)
+        return;
+    context->scene->cloneElement(source, cutText(name, 255).c_str());
+}
+
+// --- Look-up by name --------------------------------------------------------------------
+
+void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* target = context->write(command->parameter(0));
+    EValue* prefixValue = context->read(command->parameter(1));
+    const char* prefix = prefixValue != nullptr ? prefixValue->getText() : nullptr;
+    if (target == nullptr || prefix == nullptr || context->scene == nullptr)
+        return;
+    int length = truncatedInt(numberParameter(context, command, 2, 0.0f));
+
+    // The array and its values come from the global script's pools when there
+    // is one: the target may be a "##" variable, which outlives this scene.
+    HoScriptContext* global = context->globalScript();
+    HoScriptContext* owner = global != nullptr ? global : context;
+    EValueArray* array = target->getArray();
+    if (array == nullptr) {
+        array = owner->arrayPool.alloc(1);
+        if (array == nullptr)
+            return;
+        target->setArray(array);
+    }
+    for (ESceneElement* element : context->scene->elements()) {
+        if (element == nullptr || element->name == nullptr)
+            continue;
+        bool match = length <= 0 ? matchesNumberedName(element->name, prefix)
+                                 : std::strncmp(element->name, prefix, static_cast<size_t>(length)) == 0;
+        if (!match)
+            continue;
+        EValue* slot = owner->newSceneValue();
+        if (slot == nullptr)
+            return;
+        slot->setElement(element);
+        array->add(slot);
+    }
+}

@@ -1,0 +1,248 @@
+// Elements: particle systems, the picture shown, fonts, text input and
+// drawing a group into an element's picture.
+//
+// Particle instances come from the content's pools (the shared pools outside
+// a content) and go back there; an element keeps at most two, the one
+// emitting and the one fading out.
+//
+// Not yet observable: the element tick that advances an element's own
+// emitters and fades the secondary one, the text-input field's caret and
+// drawing, and the render-target picture `render` draws into (a custom image
+// has no graphic yet, so the drawing step is left out until it has one).
+#include "Script/Commands/HoElementRoutines.h"
+
+#include "Core/HoNameTable.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneParts.h"
+#include "Script/Commands/HoFlowRoutines.h"
+#include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The text field holds at most this many bytes.
+constexpr size_t kMaxInputTextBytes = 254;
+// The "#<element name>" variable of a text field: the name is cut here.
+constexpr size_t kMaxInputVariableName = 258;
+
+HoParticlePools& particlePoolsOf(HoContent* content)
+{
+    return content != nullptr ? content->particlePools() : HoParticlePools::shared();
+}
+
+HoContent* contentOf(HoScriptContext* context, ESceneElement* element)
+{
+    if (context->content != nullptr)
+        return context->content;
+    return element != nullptr && element->scene != nullptr ? element->scene->content : nullptr;
+}
+
+// Truncates toward zero into the int range; NaN gives fallback.
+int truncatedInt(float x, int fallback)
+{
+    if (std::isnan(x))
+        return fallback;
+    if (x >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (x <= static_cast<float>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(x);
+}
+
+std::string cutUtf8(std::string text, size_t limit)
+{
+    if (text.size() > limit) {
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
+    return text;
+}
+
+} // namespace
+
+// --- Particles ------------------------------------------------------------------------
+
+void cmdParticles(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* target = targetElement(context, command);
+    if (target == nullptr)
+        return;
+    HoContent* content = contentOf(context, target);
+    HoParticlePools& pools = particlePoolsOf(content);
+
+    // An element that shows a copied emitter hands on the element that
+    // emitter copies, except in the scene that holds the particle sources.
+    ESceneElement* source = elementParameter(context, command, 1);
+    if (source != nullptr) {
+        HoScene* sourcesScene = content != nullptr ? content->findScene("particles") : nullptr;
+        if (source->scene != sourcesScene && source->particles != nullptr && source->particles->owner != nullptr)
+            source = source->particles->owner;
+    }
+
+    if (target->particles != nullptr) {
+        // Only one emitter fades at a time: the one fading until now goes
+        // back to the pool rather than being lost.
+        if (target->secondaryParticles != nullptr)
+            pools.recycleInstance(target->secondaryParticles);
+        target->secondaryParticles = target->particles;
+        target->particles = nullptr;
+        target->secondaryParticles->looping = false;
+        target->secondaryParticles->finished = true;
+        int ticks = secondsToTicks(numberParameter(context, command, 2, 50.0f));
+        if (ticks > 0)
+            target->secondaryParticleFade = 1.0f / static_cast<float>(ticks);
+    }
+
+    if (source != nullptr) {
+        HoParticleSystemInstance* instance = pools.obtainInstance(nullptr);
+        target->particles = instance;
+        instance->start(source, true, nullptr, target, 0.0f, 0.0f, -1.0f);
+    }
+}
+
+void cmdEmit(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* source = elementParameter(context, command, 0);
+    ESceneElement* place = elementParameter(context, command, 1);
+    if (source == nullptr || place == nullptr)
+        return;
+    float dx = numberParameter(context, command, 2, 0.0f);
+    float dy = numberParameter(context, command, 3, 0.0f);
+    float flag = numberParameter(context, command, 5, 0.0f);
+    float value = numberParameter(context, command, 6, -1.0f);
+    EValue* attachValue = context->read(command->parameter(4));
+    bool attached = attachValue != nullptr && attachValue->isNumber() && attachValue->number == 1.0f;
+
+    ESceneElement* placement = nullptr;
+    float x = dx;
+    float y = dy;
+    if (attached) {
+        placement = place;
+    } else {
+        // Not attached: the emitter stays where the element is now.
+        x += place->transform.absX.numberOr(0.0f);
+        y += place->transform.absY.numberOr(0.0f);
+    }
+    // Free-standing emitters are run and returned by the content.
+    HoContent* content = contentOf(context, source);
+    if (content == nullptr)
+        return;
+    HoParticleSystemInstance* instance = content->particlePools().obtainInstance(nullptr);
+    instance->start(source, flag >= 0.5f, context->scene, placement, x, y, value);
+    content->freeParticles().add(instance);
+}
+
+void cmdPreEmit(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = elementParameter(context, command, 0);
+    if (element != nullptr && element->particles != nullptr && element->particles->running)
+        element->particles->preEmit();
+}
+
+void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = elementParameter(context, command, 0);
+    HoContent* content = contentOf(context, element);
+    if (element != nullptr && content != nullptr)
+        content->stopElementParticles(element);
+}
+
+// --- The picture shown ------------------------------------------------------------------
+
+void cmdSetImage(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* target = targetElement(context, command);
+    if (target == nullptr)
+        return;
+    ESceneElement* image = elementParameter(context, command, 1);
+    bool runtimeLoading = target->scene != nullptr && target->scene->isRunTimeLoading();
+    if (runtimeLoading && target->imageElement != nullptr && target->renderable != nullptr)
+        target->renderable->releaseTextures();
+
+    if (image != nullptr) {
+        // The element's own picture is kept once, so a later restore brings
+        // it back whatever was shown in between.
+        if (target->imageElement == nullptr && target->ownRenderable == nullptr)
+            target->ownRenderable = target->renderable;
+        target->imageElement = image;
+        target->renderable = image->renderable;
+        if (runtimeLoading && target->renderable != nullptr)
+            target->renderable->acquireTextures();
+        return;
+    }
+    target->imageElement = nullptr;
+    target->renderable = target->ownRenderable;
+    target->ownRenderable = nullptr;
+}
+
+// --- Fonts and text input --------------------------------------------------------------
+
+void cmdSetFont(HoScriptContext* context, HoScriptCommand* command)
+{
+    if (context->scene == nullptr)
+        return;
+    int font = truncatedInt(numberParameter(context, command, 1, 1.0f), 1);
+    Strova* engine = Strova::instance();
+    if (engine == nullptr || engine->getFontResource(font) == nullptr)
+        font = 1;
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr)
+        return;
+    if (element->fontId > 0 && element->fontHeld && engine != nullptr)
+        engine->useFont(element->fontId, false);
+    element->fontId = font;
+    if (engine != nullptr)
+        engine->useFont(font, true);
+    element->fontHeld = true;
+}
+
+void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr || element->textInput == nullptr)
+        return;
+    std::string text = cutUtf8(formatParameters(context, command, 1, 8, false), kMaxInputTextBytes);
+    element->textInput->focused = true;
+    element->textInput->text = text;
+
+    if (element->name == nullptr)
+        return;
+    std::string variableName = cutUtf8(std::string("#") + element->name, kMaxInputVariableName);
+    HoScriptVariable* variable = context->getVariable(variableName.c_str());
+    HoNameTable* names = HoNameTable::current();
+    if (variable == nullptr || variable->value == nullptr || names == nullptr)
+        return;
+    // A copy in the string pool: the variable outlives this command's text.
+    variable->value->setText(names->storeString(text.c_str()));
+}
+
+// --- Drawing a group into a picture ------------------------------------------------------
+
+void cmdRender(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = targetElement(context, command);
+    if (element == nullptr || element->scene == nullptr)
+        return;
+    if (element->renderable != nullptr && element->renderable->kind != HoRenderable::kCustomImage)
+        return;
+    EValue* what = context->read(command->parameter(1));
+    ESceneGroup* group = what != nullptr ? what->getGroup() : nullptr;
+    ESceneElement* single = group == nullptr && what != nullptr ? what->getElement() : nullptr;
+    if (group == nullptr && single == nullptr)
+        return;
+    if (single != nullptr)
+        single->referenced = true;
+    if (element->renderable == nullptr)
+        element->renderable = element->scene->newCustomImage();
+}

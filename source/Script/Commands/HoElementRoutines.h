@@ -1,0 +1,40 @@
+// Parameter readers the element commands share.
+//
+// A command whose first slot names an element changes that element and marks
+// it referenced (the element's state then counts for saving). Commands that
+// also accept a group change every member, in member order.
+#pragma once
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneGroup.h"
+
+class HoScriptContext;
+class HoScriptCommand;
+
+// The element a slot resolves to, or null. Marks nothing.
+ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int slot);
+
+// The element of slot 0, marked referenced; null when slot 0 is no element.
+ESceneElement* targetElement(HoScriptContext* context, HoScriptCommand* command);
+
+// The group of slot 0 with every member marked referenced, or null.
+ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command);
+
+// Runs change(element, isGroupMember) on slot 0's element, or else on every
+// member of slot 0's group. False when slot 0 is neither.
+template <typename Change>
+bool forEachTarget(HoScriptContext* context, HoScriptCommand* command, Change change)
+{
+    if (ESceneElement* element = targetElement(context, command)) {
+        change(element, false);
+        return true;
+    }
+    ESceneGroup* group = targetGroup(context, command);
+    if (group == nullptr)
+        return false;
+    for (ESceneElement* member : group->members) {
+        if (member != nullptr)
+            change(member, true);
+    }
+    return true;
+}
