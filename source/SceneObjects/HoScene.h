@@ -222,6 +222,8 @@ public:
     HoAnimatedImage* newAnimatedImage();
     ESceneElementProperty* newTrack();
     ESceneGroup* newGroup();
+    // A fresh hidden-object record from the pool (generated element tasks).
+    HoSceneElementHoInfo* newHoInfo();
 
     // --- Lifecycle (HoSceneLifecycle.cpp) ---
     // Adds this scene under node when it is lazy and not yet loaded (marking
