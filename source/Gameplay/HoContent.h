@@ -364,4 +364,21 @@ protected:
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
     HoSound* currentMusic_ = nullptr;
     float currentMusicVolume_ = 1.0f;
+
+    // --- Inventory items ---
+public:
+    // The content's inventory items, in list order; the list deletes them
+    // when the content goes (after its scenes).
+    struct InventoryItems : ENamedArray<HoInventoryItem*> {
+        InventoryItems() = default;
+        ~InventoryItems() override;
+    };
+    InventoryItems& inventoryItems() { return inventoryItems_; }
+    const InventoryItems& inventoryItems() const { return inventoryItems_; }
+    // The first item whose name is name; the name is never interned here, so
+    // null, a name never interned or no such item give null.
+    HoInventoryItem* findInventoryItem(const char* itemName) const;
+
+protected:
+    InventoryItems inventoryItems_;
 };

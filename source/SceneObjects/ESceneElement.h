@@ -369,6 +369,11 @@ public:
     // angle around the polygon's centroid (counter-clockwise on screen from
     // the right), unless the text style keeps them in file order.
     void orderHotspotPoints();
+    // The tasks and links the element's name and resource give it (portals,
+    // inventory items, zoom zones, hidden-object scenes ...), parsed in
+    // front of its scene's script; at every setup of the scene, once the
+    // elements are placed (ESceneElementTasks.cpp).
+    void generateTasks();
 
     // --- Names ---
     // The element's named value (name interned first); created when missing

@@ -123,6 +123,7 @@ HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.allo
 ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }
 ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
 HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
+HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
 
 // --- Names and look-ups --------------------------------------------------------------
 
@@ -221,8 +222,7 @@ HoInventoryItem* HoScene::findInventoryItem(const char* itemName)
 {
     if (parentScene != nullptr)
         return parentScene->findInventoryItem(itemName);
-    // The content's inventory answers at the root once the content has one.
-    return nullptr;
+    return content != nullptr ? content->findInventoryItem(itemName) : nullptr;
 }
 
 // --- Settings ----------------------------------------------------------------------
@@ -355,6 +355,10 @@ void HoScene::setup()
     // One tick places every element before scripts first look at them.
     tick();
     applyAllAnimations();
+    // Names give elements their tasks once they are placed, before the
+    // scene's own script is compiled.
+    for (ESceneElement* element : elements())
+        element->generateTasks();
 
     settingUp = false;
     punishmentFunction = script != nullptr ? script->getFunction("ho_punishment") : nullptr;

@@ -225,6 +225,8 @@ public:
     ESceneGroup* newGroup();
     // The picture `render` draws a group into, for an element without one.
     HoCustomImage* newCustomImage();
+    // A fresh hidden-object record from the pool (generated element tasks).
+    HoSceneElementHoInfo* newHoInfo();
 
     // --- Lifecycle (HoSceneLifecycle.cpp) ---
     // Adds this scene under node when it is lazy and not yet loaded (marking

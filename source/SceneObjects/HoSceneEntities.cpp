@@ -1,6 +1,8 @@
 #include "SceneObjects/HoSceneEntities.h"
 
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
@@ -32,6 +34,10 @@ EValueNames HoSceneEntities::namesOf(const EValue& reference, bool globalSceneNa
         if (const HoScene* scene = reference.getScene())
             return {nullptr, sceneNameOf(scene, globalSceneName)};
         return {};
+    case vtInventoryItem:
+        if (const HoInventoryItem* item = reference.getInventoryItem())
+            return {nullptr, item->name};
+        return {};
     default:
         return HoScriptEntities::namesOf(reference, globalSceneName);
     }
@@ -43,6 +49,8 @@ void* HoSceneEntities::findReference(HoContent* content, EValueType type, const 
     switch (type) {
     case vtScene:
         return seam.findScene(content, name);
+    case vtInventoryItem:
+        return content != nullptr ? content->findInventoryItem(name) : nullptr;
     case vtElement:
     case vtGroup: {
         HoScene* owner = seam.findScene(content, scene);
@@ -73,6 +81,12 @@ EValue* HoSceneEntities::findProperty(const EValue& owner, const char* name, boo
         if (HoScene* scene = owner.getScene()) {
             EValue* builtin = scene->getProperty(name);
             return builtin != nullptr ? builtin : scene->variables.findValue(name, create);
+        }
+        return nullptr;
+    case vtInventoryItem:
+        if (HoInventoryItem* item = owner.getInventoryItem()) {
+            EValue* builtin = item->getProperty(name);
+            return builtin != nullptr ? builtin : item->properties.findValue(name, create);
         }
         return nullptr;
     default:

@@ -1,9 +1,11 @@
 #include "SceneObjects/HoSceneScriptSeam.h"
 
+#include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "Kit/Base/KTextFace.h"
 #include "Script/ETaskInfo.h"
 
 const char* HoSceneScriptSeam::sceneName(HoScene* scene, bool global)
@@ -129,4 +131,10 @@ void HoSceneScriptSeam::loadedScenes(HoContent* content, std::vector<HoScene*>& 
         if (scene != nullptr && (!scene->lazy || scene->loaded))
             scenes.push_back(scene);
     }
+}
+
+bool HoSceneScriptSeam::hasLocalizedText(const char* key)
+{
+    Strova* engine = Strova::instance();
+    return engine != nullptr && key != nullptr && engine->getLocalizedText(key, KTextFace::kUtf8) != nullptr;
 }

@@ -41,4 +41,6 @@ public:
     // The content's scenes that are loaded (not lazy, or lazy and loaded),
     // in registry order.
     void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes) override;
+    // The engine's localization table, when an engine exists.
+    bool hasLocalizedText(const char* key) override;
 };
