@@ -316,6 +316,27 @@ public:
         float scenePostInit = 5.0f;
     };
     const LoadShares& loadShares() const { return loadShares_; }
+    // The steps of start-up, in their fixed order.
+    enum class StartupStep {
+        Pools,
+        SystemScenes,
+        OverclickParticle,
+        InventoryList,
+        Scenes,
+        ScriptGlobals,
+        ScriptInit,
+        InventoryItems,
+        ProfilesList,
+        SystemResources,
+        OnStartup,
+        LocalizedTexts,
+        AfterLayout,
+        ProfileVariables,
+        PostInit,
+        Settings,
+        SaveWriter,
+        TasksData,
+    };
 
     // The script globals, natives and hooks of the system scenes, and the
     // localization texts as globals (HoContentGlobals.cpp).
@@ -469,6 +490,9 @@ protected:
     bool lazyLoad_ = false;
 
     // --- Content object state ---
+    // Runs after each step of start-up (a loading screen or a log may follow
+    // the steps); nothing by default.
+    virtual void onStartupStep(StartupStep) {}
     // Start-up and destruction steps whose full form belongs to the
     // inventory, pointers, profiles, saves, particles and music.
     void prefillPools();

@@ -65,29 +65,48 @@ void HoContent::startup()
     loadShares_.scenePostInit = contentsettings::number(engine_, "load_percentage_scene_post_init", 5.0f);
 
     prefillPools();
+    onStartupStep(StartupStep::Pools);
     bindSystemScenes();
+    onStartupStep(StartupStep::SystemScenes);
     createOverclickParticle();
+    onStartupStep(StartupStep::OverclickParticle);
     loadInventoryList();
+    onStartupStep(StartupStep::InventoryList);
     initScenesWithProgress();
+    onStartupStep(StartupStep::Scenes);
     bindScriptGlobals();
+    onStartupStep(StartupStep::ScriptGlobals);
     runScriptInit();
+    onStartupStep(StartupStep::ScriptInit);
     initInventoryItems();
+    onStartupStep(StartupStep::InventoryItems);
     loadProfilesList();
+    onStartupStep(StartupStep::ProfilesList);
     loadSystemSceneResources();
-    if (globalScene_ != nullptr && globalScene_->script != nullptr)
-        globalScene_->script->getFunction("on_startup")->call(false, nullptr);
+    onStartupStep(StartupStep::SystemResources);
+    HoScriptContext* globalScript = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    if (HoScriptFunction* onStartup = globalScript != nullptr ? globalScript->getFunction("on_startup") : nullptr)
+        onStartup->call(false, nullptr);
+    onStartupStep(StartupStep::OnStartup);
     publishLocalizedTexts();
+    onStartupStep(StartupStep::LocalizedTexts);
     for (HoScene* scene : scenes_) {
         if (scene->layoutLoaded)
             scene->afterLayout();
     }
+    onStartupStep(StartupStep::AfterLayout);
     bindProfileVariables();
+    onStartupStep(StartupStep::ProfileVariables);
     postInitScenes();
+    onStartupStep(StartupStep::PostInit);
     readRuntimeSettings();
+    onStartupStep(StartupStep::Settings);
     started_ = true;
     if (xmlSaves_) {
         startSaveWriter();
+        onStartupStep(StartupStep::SaveWriter);
         loadTasksData();
+        onStartupStep(StartupStep::TasksData);
     }
 }
 

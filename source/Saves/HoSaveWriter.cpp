@@ -105,12 +105,23 @@ void HoSaveWriter::run()
     }
 }
 
+void HoSaveWriter::setWriteStep(WriteStep step)
+{
+    std::lock_guard guard(lock_);
+    writeStep_ = std::move(step);
+}
+
 void HoSaveWriter::write(HoSaveJob* job)
 {
+    WriteStep step;
+    {
+        std::lock_guard guard(lock_);
+        step = writeStep_;
+    }
     std::atomic<bool>& mark = job->owner != nullptr ? job->owner->beingSaved : contentBeingSaved_;
     mark.store(true);
-    if (writeStep_)
-        writeStep_(*job);
+    if (step)
+        step(*job);
     mark.store(false);
     delete job;
 }

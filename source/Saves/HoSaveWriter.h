@@ -62,8 +62,8 @@ public:
     HoSaveWriter(const HoSaveWriter&) = delete;
     HoSaveWriter& operator=(const HoSaveWriter&) = delete;
 
-    // Replaces the writing step; call before start.
-    void setWriteStep(WriteStep step) { writeStep_ = std::move(step); }
+    // Replaces the writing step; the job being written keeps the old one.
+    void setWriteStep(WriteStep step);
     // Starts the thread; false when it cannot start (jobs then wait for
     // the destructor, which writes them on the calling thread).
     bool start();
@@ -91,8 +91,8 @@ private:
     void write(HoSaveJob* job);
 
     std::atomic<bool>& contentBeingSaved_;
-    WriteStep writeStep_;
     mutable std::mutex lock_;
+    WriteStep writeStep_;  // guarded by lock_
     std::condition_variable wake_;  // a queued job or the stop request ends the idle sleep early
     EArray<HoSaveJob*> jobs_;  // in the order first queued; guarded by lock_
     std::atomic<bool> stopRequested_{false};
