@@ -56,6 +56,7 @@ void HoContent::startup()
         started_ = true;
         return;
     }
+    engine_->setLoadPercentage(0.0f);
     loadShares_.scriptLoad = contentsettings::number(engine_, "load_percentage_script_load", 15.0f);
     loadShares_.sceneLoad = contentsettings::number(engine_, "load_percentage_scene_load", 35.0f);
     loadShares_.sceneInit = contentsettings::number(engine_, "load_percentage_scene_init", 10.0f);

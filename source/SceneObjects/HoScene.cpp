@@ -219,8 +219,7 @@ HoInventoryItem* HoScene::findInventoryItem(const char* itemName)
 {
     if (parentScene != nullptr)
         return parentScene->findInventoryItem(itemName);
-    // The content's inventory answers at the root once the content has one.
-    return nullptr;
+    return content != nullptr ? content->findInventoryItem(itemName) : nullptr;
 }
 
 // --- Settings ----------------------------------------------------------------------
