@@ -153,6 +153,7 @@ void Strova::load()
         return;
     }
     content_->startup();
+    content_->applyInputSettings();
     content_->gotoScene(content_->findScene(restartSceneName()), nullptr);
     content_->forceTicks(1);
     if (KWindow* window = game_->window())

@@ -301,6 +301,7 @@ void Strova::handOverPendingContent()
         }
         content_ = std::move(pending_);
     }
+    content_->applyInputSettings();
     // Destroyed outside the lock: a content joins its own threads as it goes.
     replaced.reset();
     if (announceSe)

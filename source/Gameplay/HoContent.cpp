@@ -1,22 +1,41 @@
 #include "Gameplay/HoContent.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
+#include "Gameplay/EContentType.h"
+#include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "Saves/HoSaveWriter.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptContext.h"
 
-#include <utility>
-
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace {
 std::mutex g_factoryLock;
 HoContent::Factory g_factory;
+
+// Closures of one scene's script may belong to tasks of another, so every
+// scene lets go of its waiting closures before any scene is deleted.
+void deleteScriptClosures(HoScene* scene)
+{
+    HoScriptContext* script = scene != nullptr ? scene->script : nullptr;
+    if (script == nullptr)
+        return;
+    for (EArray<HoScriptClosure*>* list : {&script->timedClosures, &script->waitClosures}) {
+        while (list->count > 0) {
+            HoScriptClosure* closure = list->takeAt(list->count - 1);
+            HoScriptContext::finishClosure(closure);
+        }
+    }
+}
 } // namespace
 
 void HoContent::setFactory(Factory factory)
@@ -40,10 +59,53 @@ std::unique_ptr<HoContent> HoContent::create(Strova* engine, const char* folder,
 HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     : engine_(engine), folder_(folder), name_(name)
 {
+    if (name != nullptr)
+        contentType_ = std::make_unique<EContentType>(name);
+    for (HoProfileSlot& slot : profiles_)
+        slot.engine = engine;
+    readConstructorSettings();
+    if (engine_ != nullptr && folder_ != nullptr) {
+        std::string path = std::string("data/") + folder_ + "/unload_helper.cfg";
+        unloadHelper_ = engine_->resources().getConfiguration(path.c_str(), true);
+    }
+}
+
+void HoContent::readConstructorSettings()
+{
+    lazyLoad_ = contentsettings::integer(engine_, "lazy_load", 0) > 0;
+    singleScene_ = contentsettings::integer(engine_, "single_scene", 0) > 0;
+    xmlSaves_ = contentsettings::integer(engine_, "serialization.xml", 0) > 0;
+    numberOfNeighbors_ = contentsettings::integer(engine_, "number_of_neighbors", 1);
 }
 
 HoContent::~HoContent()
 {
+    xmlArchive_.reset();
+    // The writer drains its queue and ends; it is joined below, before any
+    // scene whose document it may be writing is deleted.
+    if (saveWriter_)
+        saveWriter_->requestStop();
+
+    if (mainScene_ != nullptr && !mainScene_->isSystem)
+        mainScene_->unloadResources();
+    stopCurrentMusic();
+    stopTransientEffects();
+    resetPointerAnimations();
+    if (systemResourcesLoaded_)
+        freeSystemSceneResources();
+
+    barItems_.clear();
+    items_.deleteAllVirtual();
+
+    // Jobs name their owner scenes and the writer sets their being-saved
+    // marks, so it must be done before the scenes go.
+    if (saveWriter_) {
+        saveWriter_->join();
+        saveWriter_.reset();
+    }
+
+    for (HoScene* scene : scenes_)
+        deleteScriptClosures(scene);
     // A scene's release may look at the fade-target scene and at the scenes
     // still registered, so those links go first and each scene leaves the
     // registry before it is deleted. Children come after their parents in the
@@ -55,9 +117,12 @@ HoContent::~HoContent()
         scenes_.items[--scenes_.count] = nullptr;
         delete scene;
     }
+    globalScene_ = mainScene_ = activeScene_ = hudScene_ = nullptr;
+    contentType_.reset();
+    if (unloadHelper_ != nullptr && engine_ != nullptr)
+        engine_->resources().release(unloadHelper_);
+    unloadHelper_ = nullptr;
 }
-
-void HoContent::startup() { started_ = true; }
 
 void HoContent::update(int grantedTicks)
 {
@@ -142,4 +207,36 @@ bool HoContent::dropHeldElementOfScene(HoScene* scene)
         heldElement_ = nullptr;
     }
     return true;
+}
+
+// --- Content object -----------------------------------------------------------
+
+int32_t HoContent::contentKind() const { return contentType_ ? contentType_->kind : EContentType::kOther; }
+
+HoInventoryItem* HoContent::findInventoryItem(const char* itemName) const
+{
+    const char* interned = itemName != nullptr ? lookupName(itemName) : nullptr;
+    return interned != nullptr ? items_.find(interned) : nullptr;
+}
+
+HoProfileSlot& HoContent::profileSlot(int number)
+{
+    if (number < 0 || number >= HoProfileSlot::kSlotCount)
+        number = 0;
+    return profiles_[number];
+}
+
+int HoContent::currentProfileNumber() const
+{
+    HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    HoScriptVariable* index = global != nullptr ? global->findVariable(lookupName("##profile_index")) : nullptr;
+    return HoProfileSlot::profileNumber(index != nullptr ? index->value : nullptr);
+}
+
+void HoContent::queueSaveJob(HoSaveJob* job)
+{
+    if (saveWriter_)
+        saveWriter_->queue(job);
+    else
+        delete job;
 }

@@ -10,10 +10,13 @@
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
 #include "Gameplay/HoHintSearch.h"
+#include "Saves/HoProfileSlot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class Strova;
 class HoScene;
@@ -28,6 +31,10 @@ class HoParticleSystem;
 class HoParticleSystemInstance;
 struct HoParticlePools;
 struct EValue;
+class EContentType;
+class HoConfiguration;
+class HoSaveWriter;
+struct HoSaveJob;
 
 // The content's pointer slots: where the pointer is and what lies under it
 // this tick. The content writes the position and the click flag and clears
@@ -295,6 +302,128 @@ public:
     void stopElementParticles(ESceneElement* element);
     // Returns every finished free-standing emitter to the pool.
     void recycleFinishedParticles();
+    // --- Content object: settings, start-up and the system scenes ---
+
+    // The shares of the engine's load percentage that start-up adds, from
+    // "data/game.cfg" ("load_percentage_<step>"); the defaults add up to 100.
+    struct LoadShares {
+        float scriptLoad = 15.0f;
+        float sceneLoad = 35.0f;
+        float sceneInit = 10.0f;
+        float scriptPreInit = 5.0f;
+        float scriptInit = 10.0f;
+        float lockResources = 20.0f;
+        float scenePostInit = 5.0f;
+    };
+    const LoadShares& loadShares() const { return loadShares_; }
+    // The steps of start-up, in their fixed order.
+    enum class StartupStep {
+        Pools,
+        SystemScenes,
+        OverclickParticle,
+        InventoryList,
+        Scenes,
+        ScriptGlobals,
+        ScriptInit,
+        InventoryItems,
+        ProfilesList,
+        SystemResources,
+        OnStartup,
+        LocalizedTexts,
+        AfterLayout,
+        ProfileVariables,
+        PostInit,
+        Settings,
+        SaveWriter,
+        TasksData,
+    };
+
+    // The script globals, natives and hooks of the system scenes, and the
+    // localization texts as globals (HoContentGlobals.cpp).
+    void bindScriptGlobals();
+    void publishLocalizedTexts();
+
+    // Start-up steps, in registry order, each adding its share of the load
+    // percentage: scripts and layouts of every scene not lazy, then their
+    // setup; compile and initialise their scripts; hold the resources of the
+    // system scenes not locked on open (freeSystemSceneResources lets them go).
+    void initScenesWithProgress();
+    void runScriptInit();
+    void loadSystemSceneResources();
+    void freeSystemSceneResources();
+    // The engine clears it before it deletes a content whose system scenes'
+    // resources the next content takes over.
+    bool systemResourcesLoaded() const { return systemResourcesLoaded_; }
+    void setSystemResourcesLoaded(bool loaded) { systemResourcesLoaded_ = loaded; }
+
+    // Settings read by the constructor and start-up.
+    bool singleScene() const { return singleScene_; }
+    bool xmlSaves() const { return xmlSaves_; }
+    int numberOfNeighbors() const { return numberOfNeighbors_; }
+    bool cameraBounceEnabled() const { return cameraBounceEnabled_; }
+    bool mouseEnabled() const { return mouseEnabled_; }
+    float cursorSpeed() const { return cursorSpeed_; }
+    // Hands the mouse switch and the cursor speed to the kit's input, which
+    // is process-wide: the engine calls it on the main thread when the
+    // content becomes current.
+    void applyInputSettings() const;
+    // "data/<folder>/unload_helper.cfg", held while the content lives.
+    HoConfiguration* unloadHelper() const { return unloadHelper_; }
+    // The kind of the content (EContentType); null when made without a name.
+    const EContentType* contentType() const { return contentType_.get(); }
+    int32_t contentKind() const;
+
+    // --- Scene registry ---
+
+    // Makes, names, classifies and registers one scene of folder below
+    // parent; forceSystem makes it a system scene. Null when the scene-type
+    // resolver makes none.
+    HoScene* createScene(const char* sceneFolder, HoScene* parent, const char* localName, bool forceSystem);
+    // The game scene, then every scene of "data/<folder>/scenes.cfg" (or the
+    // scenes of a generated content).
+    void loadSceneRegistry();
+    // loadSceneRegistry, then the system scenes are kept.
+    void bindSystemScenes();
+    HoScene* gameScene() const { return globalScene_; }
+    HoScene* imagesScene() const { return imagesScene_; }
+    HoScene* overHudScene() const { return overHudScene_; }
+    HoScene* systemMessagesScene() const { return systemMessagesScene_; }
+    HoScene* journalScene() const { return journalScene_; }
+    HoScene* particlesScene() const { return particlesScene_; }
+    HoScene* inventoryScene() const { return inventoryScene_; }
+    HoScene* pointersScene() const { return pointersScene_; }
+    // The punishment particle that follows the pointer on overclicks; null
+    // without a "ho_punishment" element in the particles scene.
+    HoParticleSystemInstance* overclickParticle() const { return overclickParticle_; }
+
+    // --- Inventory ---
+
+    // The item whose interned name is name's; null for a name never interned.
+    HoInventoryItem* findInventoryItem(const char* itemName) const;
+    // Every item (owned), and the bar's items in bar order (not owned).
+    ENamedArray<HoInventoryItem*>& items() { return items_; }
+    EArray<HoInventoryItem*>& barItems() { return barItems_; }
+
+    // --- Profiles ---
+
+    // Slot number (0 to 10; others give slot 0, which is never a profile).
+    HoProfileSlot& profileSlot(int number);
+    // "##profile_index" rounded half away from zero when it is 1 to 10, else 0.
+    int currentProfileNumber() const;
+    // Binds every scene's "&" references to the variables of the current
+    // profile slot; nothing when no profile (1 to 10) is current.
+    void bindProfileVariables();
+
+    // --- Save writer (XML save mode) ---
+
+    // Null outside the XML save mode or before start-up.
+    HoSaveWriter* saveWriter() const { return saveWriter_.get(); }
+    // Hands a job to the writer (owned from here on); freed at once when
+    // the content has no writer.
+    void queueSaveJob(HoSaveJob* job);
+    // Set while the writer writes one of the content's own files.
+    bool isBeingSaved() const { return beingSaved_.load(); }
+
     // --- What the engine's content switching needs ---
 
     // How the engine makes its contents: create asks the installed factory,
@@ -360,25 +489,54 @@ protected:
     int completedTaskCounter_ = 0;
     bool lazyLoad_ = false;
 
+    // --- Content object state ---
+    // Runs after each step of start-up (a loading screen or a log may follow
+    // the steps); nothing by default.
+    virtual void onStartupStep(StartupStep) {}
+    // Start-up and destruction steps whose full form belongs to the
+    // inventory, pointers, profiles, saves, particles and music.
+    void prefillPools();
+    void createOverclickParticle();
+    void loadInventoryList();
+    void initInventoryItems();
+    void loadProfilesList();
+    void readRuntimeSettings();
+    void startSaveWriter();
+    bool loadTasksData();
+    void stopCurrentMusic();
+    void stopTransientEffects();
+    void resetPointerAnimations();
+    void postInitScenes();
+    void readConstructorSettings();
+
+    std::unique_ptr<EContentType> contentType_;
+    LoadShares loadShares_;
+    bool singleScene_ = false;
+    bool xmlSaves_ = false;
+    int numberOfNeighbors_ = 1;
+    bool cameraBounceEnabled_ = false;
+    bool mouseEnabled_ = true;
+    float cursorSpeed_ = 1.0f;
+    HoConfiguration* unloadHelper_ = nullptr;
+    bool systemResourcesLoaded_ = false;
+    HoScene* imagesScene_ = nullptr;
+    HoScene* overHudScene_ = nullptr;
+    HoScene* systemMessagesScene_ = nullptr;
+    HoScene* journalScene_ = nullptr;
+    HoScene* particlesScene_ = nullptr;
+    HoScene* inventoryScene_ = nullptr;
+    HoScene* pointersScene_ = nullptr;
+    HoParticleSystemInstance* overclickParticle_ = nullptr;
+    ENamedArray<HoInventoryItem*> items_{10};
+    EArray<HoInventoryItem*> barItems_{10};
+    HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
+    std::atomic<bool> beingSaved_{false};
+    std::unique_ptr<HoSaveWriter> saveWriter_;
+    std::string tasksDataText_;  // the tasks-data document's text, once read
+
     EArray<HoParticleSystemInstance*> freeParticles_;
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
     HoSound* currentMusic_ = nullptr;
     float currentMusicVolume_ = 1.0f;
 
-    // --- Inventory items ---
-public:
-    // The content's inventory items, in list order; the list deletes them
-    // when the content goes (after its scenes).
-    struct InventoryItems : ENamedArray<HoInventoryItem*> {
-        InventoryItems() = default;
-        ~InventoryItems() override;
-    };
-    InventoryItems& inventoryItems() { return inventoryItems_; }
-    const InventoryItems& inventoryItems() const { return inventoryItems_; }
-    // The first item whose name is name; the name is never interned here, so
-    // null, a name never interned or no such item give null.
-    HoInventoryItem* findInventoryItem(const char* itemName) const;
-
-protected:
-    InventoryItems inventoryItems_;
 };

@@ -116,13 +116,3 @@ std::string HoInventoryItem::itemNameOf(const char* elementName, bool* numberedP
         *numberedPiece = numbered;
     return itemName;
 }
-
-// --- The content's list ---------------------------------------------------------------
-
-HoContent::InventoryItems::~InventoryItems() { deleteAll(); }
-
-HoInventoryItem* HoContent::findInventoryItem(const char* itemName) const
-{
-    const char* interned = itemName != nullptr ? lookupName(itemName) : nullptr;
-    return interned != nullptr ? inventoryItems_.find(interned) : nullptr;
-}

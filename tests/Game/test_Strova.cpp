@@ -51,7 +51,9 @@ TEST_F(StrovaLoad, StepsRunInTheirFixedOrder)
               (std::vector<std::string>{"data/sounds/volumes.cfg", "data/game.cfg", "links.cfg",
                                         "data/texts/Localization.cfg", "data/textures.cfg", "data/hover.cfg",
                                         "data/systemScenes.cfg", "data/missing_sounds.cfg",
-                                        "data/lazyLoadedScenes.cfg", "data/content.cfg", "data/atlas/atlas.cfg"}));
+                                        "data/lazyLoadedScenes.cfg", "data/content.cfg", "data/atlas/atlas.cfg",
+                                        // then the content's own lists
+                                        "data/main/unload_helper.cfg", "data/templates.cfg", "data/main/scenes.cfg"}));
     const ENamedArray<EContentInfo*>& list = engine.contentList();
     ASSERT_EQ(list.size(), 3);
     EXPECT_STREQ(list[1]->name, "se");

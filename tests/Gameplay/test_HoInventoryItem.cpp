@@ -114,7 +114,7 @@ TEST(HoInventoryItem, TheContentFindsTheFirstItemOfANameWithoutInterningIt)
     auto* second = new HoInventoryItem("key", &content);
     auto* lamp = new HoInventoryItem("lamp", &content);
     for (HoInventoryItem* item : {key, second, lamp})
-        content.inventoryItems().add(item);
+        content.items().add(item);
 
     EXPECT_EQ(content.findInventoryItem("key"), key) << "the first in list order";
     EXPECT_EQ(content.findInventoryItem(std::string("lamp").c_str()), lamp) << "by text, not by pointer";

@@ -174,7 +174,7 @@ TEST(ESceneElementTasks, NumberedPiecesBindOneItemAndCountIt)
     world.content.setLazyLoad(false);
     HoContent& content = world.content;
     for (const char* item : {"key", "a", "_01", "lamp"})
-        content.inventoryItems().add(new HoInventoryItem(item, &content));
+        content.items().add(new HoInventoryItem(item, &content));
     HoInventoryItem* key = content.findInventoryItem("key");
     HoInventoryItem* lamp = content.findInventoryItem("lamp");
     lamp->complex = true;  // a single piece leaves the flag as it was

@@ -1,0 +1,37 @@
+// Reading the content's settings from the engine's "data/game.cfg": each
+// reader gives the caller's default when there is no engine, no such key, or
+// the key was never interned.
+#pragma once
+
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+#include "Game/Strova.h"
+
+namespace contentsettings {
+
+inline const HoConfigurationValue* find(const Strova* engine, const char* key)
+{
+    HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
+    return config != nullptr ? config->find(lookupName(key)) : nullptr;
+}
+
+inline int integer(const Strova* engine, const char* key, int fallback)
+{
+    const HoConfigurationValue* value = find(engine, key);
+    return value != nullptr ? value->asInt : fallback;
+}
+
+inline float number(const Strova* engine, const char* key, float fallback)
+{
+    const HoConfigurationValue* value = find(engine, key);
+    return value != nullptr ? value->asFloat : fallback;
+}
+
+// The text is copied, so it stays valid when the configuration reloads.
+inline std::string text(const Strova* engine, const char* key, const char* fallback)
+{
+    const HoConfigurationValue* value = find(engine, key);
+    return value != nullptr ? std::string(value->text()) : std::string(fallback);
+}
+
+} // namespace contentsettings

@@ -1,0 +1,339 @@
+// The content's start-up, in its fixed order, with the shares it adds to the
+// engine's load percentage, and the start-up and destruction steps that the
+// inventory, profiles, saves, particles and music fill in.
+//
+// Start-up runs on the thread that builds the content: the main thread for
+// the first content, else the content-switch thread while the current
+// content keeps running.
+#include "Gameplay/HoContent.h"
+
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Core/HoSound.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContentSettings.h"
+#include "Kit/Base/KResource.h"
+#include "Kit/Base/KSystem.h"
+#include "Kit/KInput.h"
+#include "Saves/HoSaveFileNames.h"
+#include "Saves/HoSaveWriter.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How many records start-up puts on the free lists ahead of use.
+constexpr int kPrefilledInstances = 100;
+constexpr int kPrefilledParticles = 1000;
+
+// Adds to the engine's load percentage (read by the loading screen on the
+// main thread while start-up runs on the switch thread).
+void addLoadPercentage(Strova* engine, float share)
+{
+    if (engine != nullptr)
+        engine->setLoadPercentage(engine->loadPercentage() + share);
+}
+
+} // namespace
+
+void HoContent::startup()
+{
+    // A content made without an engine (tools, tests assembling scenes by
+    // hand) has no data to read.
+    if (engine_ == nullptr) {
+        started_ = true;
+        return;
+    }
+    engine_->setLoadPercentage(0.0f);
+    loadShares_.scriptLoad = contentsettings::number(engine_, "load_percentage_script_load", 15.0f);
+    loadShares_.sceneLoad = contentsettings::number(engine_, "load_percentage_scene_load", 35.0f);
+    loadShares_.sceneInit = contentsettings::number(engine_, "load_percentage_scene_init", 10.0f);
+    loadShares_.scriptPreInit = contentsettings::number(engine_, "load_percentage_script_pre_init", 5.0f);
+    loadShares_.scriptInit = contentsettings::number(engine_, "load_percentage_script_init", 10.0f);
+    loadShares_.lockResources = contentsettings::number(engine_, "load_percentage_lock_resources", 20.0f);
+    loadShares_.scenePostInit = contentsettings::number(engine_, "load_percentage_scene_post_init", 5.0f);
+
+    prefillPools();
+    onStartupStep(StartupStep::Pools);
+    bindSystemScenes();
+    onStartupStep(StartupStep::SystemScenes);
+    createOverclickParticle();
+    onStartupStep(StartupStep::OverclickParticle);
+    loadInventoryList();
+    onStartupStep(StartupStep::InventoryList);
+    initScenesWithProgress();
+    onStartupStep(StartupStep::Scenes);
+    bindScriptGlobals();
+    onStartupStep(StartupStep::ScriptGlobals);
+    runScriptInit();
+    onStartupStep(StartupStep::ScriptInit);
+    initInventoryItems();
+    onStartupStep(StartupStep::InventoryItems);
+    loadProfilesList();
+    onStartupStep(StartupStep::ProfilesList);
+    loadSystemSceneResources();
+    onStartupStep(StartupStep::SystemResources);
+    HoScriptContext* globalScript = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    if (HoScriptFunction* onStartup = globalScript != nullptr ? globalScript->getFunction("on_startup") : nullptr)
+        onStartup->call(false, nullptr);
+    onStartupStep(StartupStep::OnStartup);
+    publishLocalizedTexts();
+    onStartupStep(StartupStep::LocalizedTexts);
+    for (HoScene* scene : scenes_) {
+        if (scene->layoutLoaded)
+            scene->afterLayout();
+    }
+    onStartupStep(StartupStep::AfterLayout);
+    bindProfileVariables();
+    onStartupStep(StartupStep::ProfileVariables);
+    postInitScenes();
+    onStartupStep(StartupStep::PostInit);
+    readRuntimeSettings();
+    onStartupStep(StartupStep::Settings);
+    started_ = true;
+    if (xmlSaves_) {
+        startSaveWriter();
+        onStartupStep(StartupStep::SaveWriter);
+        loadTasksData();
+        onStartupStep(StartupStep::TasksData);
+    }
+}
+
+// --- The steps with load shares ------------------------------------------------
+
+void HoContent::initScenesWithProgress()
+{
+    float count = static_cast<float>(std::max(scenes_.count, 1));
+    for (HoScene* scene : scenes_) {
+        if (!scene->lazy && scene->script != nullptr)
+            scene->script->loadSceneScripts();
+        addLoadPercentage(engine_, loadShares_.scriptLoad / count);
+        if (!scene->lazy)
+            scene->loadLayout();
+        addLoadPercentage(engine_, loadShares_.sceneLoad / count);
+    }
+    for (HoScene* scene : scenes_) {
+        if (!scene->lazy)
+            scene->setup();
+        addLoadPercentage(engine_, loadShares_.sceneInit / count);
+    }
+}
+
+void HoContent::runScriptInit()
+{
+    // Compiling publishes each scene as the active one; the content keeps its own.
+    HoScene* active = activeScene_;
+    HoScene* main = mainScene_;
+    float count = static_cast<float>(std::max(scenes_.count, 1));
+    for (HoScene* scene : scenes_) {
+        if (!scene->lazy && scene->script != nullptr)
+            scene->script->compile();
+        addLoadPercentage(engine_, loadShares_.scriptPreInit / count);
+    }
+    for (HoScene* scene : scenes_) {
+        if (!scene->lazy && scene->script != nullptr)
+            scene->script->runInitialization();
+        addLoadPercentage(engine_, loadShares_.scriptInit / count);
+    }
+    activeScene_ = active;
+    mainScene_ = main;
+}
+
+void HoContent::loadSystemSceneResources()
+{
+    std::vector<HoScene*> held;
+    for (HoScene* scene : scenes_) {
+        if (scene->isSystem && !scene->isLockedOnOpen())
+            held.push_back(scene);
+    }
+    float share = held.empty() ? 0.0f : loadShares_.lockResources / static_cast<float>(held.size());
+    for (HoScene* scene : held) {
+        addLoadPercentage(engine_, share);
+        scene->loadResources();
+    }
+    systemResourcesLoaded_ = true;
+}
+
+void HoContent::freeSystemSceneResources()
+{
+    for (HoScene* scene : scenes_) {
+        if (scene->isSystem && !scene->isLockedOnOpen())
+            scene->unloadResources();
+    }
+    systemResourcesLoaded_ = false;
+}
+
+void HoContent::postInitScenes()
+{
+    // The share is whole percents, as the loading screen shows them.
+    int share = scenes_.count > 0 ? static_cast<int>(loadShares_.scenePostInit / static_cast<float>(scenes_.count)) : 0;
+    for (HoScene* scene : scenes_) {
+        scene->onContentStartup();
+        addLoadPercentage(engine_, static_cast<float>(share));
+    }
+    if (engine_ != nullptr)
+        engine_->setLoadPercentage(100.0f);
+}
+
+// --- Profiles ----------------------------------------------------------------------
+
+void HoContent::bindProfileVariables()
+{
+    // Only slots 1 to 10 are profiles; any other index binds nothing.
+    int number = currentProfileNumber();
+    if (number == 0)
+        return;
+    HoProfileSlot& slot = profiles_[number];
+    for (HoScene* scene : scenes_) {
+        for (auto& [referenceName, reference] : scene->profileReferences) {
+            if (reference == nullptr)
+                continue;
+            if (HoScriptVariable* variable = slot.findOrCreateVariable(referenceName))
+                reference->setVariable(variable);
+        }
+    }
+}
+
+// Binds each slot's name to the game scene's "##profile_name_NN"; reading the
+// profiles list itself comes with the profile saves.
+void HoContent::loadProfilesList()
+{
+    HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    if (global == nullptr)
+        return;
+    for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number) {
+        char variableName[32];
+        std::snprintf(variableName, sizeof variableName, "##profile_name_%.2d", number);
+        HoScriptVariable* variable = global->getVariable(variableName);
+        if (variable == nullptr)
+            continue;
+        variable->saved = false;
+        profiles_[number].name = variable->value;
+    }
+}
+
+// --- Settings -------------------------------------------------------------------------
+
+void HoContent::readRuntimeSettings()
+{
+    cameraBounceEnabled_ = contentsettings::integer(engine_, "camera_bounce", 0) == 1;
+    HoCameraBounceSettings bounce;
+    bounce.xAmplitude = contentsettings::number(engine_, "camera_bounce_x_amplitude", 0.0f);
+    bounce.xDecay = contentsettings::number(engine_, "camera_bounce_x_decay", 1.0f);
+    bounce.xFrequency = contentsettings::number(engine_, "camera_bounce_x_frequency", 0.0f);
+    bounce.yAmplitude = contentsettings::number(engine_, "camera_bounce_y_amplitude", 0.0f);
+    bounce.yDecay = contentsettings::number(engine_, "camera_bounce_y_decay", 1.0f);
+    bounce.yFrequency = contentsettings::number(engine_, "camera_bounce_y_frequency", 0.0f);
+    cameraBounce_ = bounce;
+
+    float multiplier = contentsettings::number(engine_, "particle_multiplier", 1.0f);
+    // Not a number counts as the default rather than reaching the particles.
+    particleMultiplier_ = std::isnan(multiplier) ? 1.0f : std::clamp(multiplier, 0.0f, 1.0f);
+
+    mouseEnabled_ = contentsettings::number(engine_, "disable_mouse", 0.0f) == 0.0f;
+    cursorSpeed_ = contentsettings::number(engine_, "cursor_speed", 1.0f);
+}
+
+void HoContent::applyInputSettings() const
+{
+    KInput::setMouseEnabled(mouseEnabled_);
+    KInput::setCursorSpeed(cursorSpeed_);
+}
+
+// --- Steps that later work fills in ---------------------------------------------------
+
+// Puts emitters and particles on the pools' free lists ahead of use
+// (picking animations get theirs with the picking animations).
+void HoContent::prefillPools()
+{
+    HoParticlePools& pools = particlePools();
+    std::vector<HoParticleSystemInstance*> instances;
+    for (int i = 0; i < kPrefilledInstances; ++i)
+        instances.push_back(pools.obtainInstance(nullptr));
+    for (HoParticleSystemInstance* instance : instances)
+        pools.recycleInstance(instance);
+    std::vector<HoParticle*> particles;
+    for (int i = 0; i < kPrefilledParticles; ++i)
+        particles.push_back(pools.obtainParticle());
+    for (HoParticle* particle : particles)
+        pools.recycleParticle(particle);
+}
+
+// The punishment emitter of the particles scene's "ho_punishment" element,
+// drawn by the content over the HUD; none without that element.
+void HoContent::createOverclickParticle()
+{
+    ESceneElement* element = particlesScene_ != nullptr ? particlesScene_->findElement("ho_punishment") : nullptr;
+    if (element == nullptr)
+        return;
+    overclickParticle_ = particlePools().obtainInstance(nullptr);
+    overclickParticle_->start(element, true, hudScene_, nullptr, 0.0f, 0.0f, -1.0f);
+}
+
+// The inventory list is read with the inventory.
+void HoContent::loadInventoryList() {}
+
+// Items initialise with the inventory.
+void HoContent::initInventoryItems() {}
+
+// Starts the background writer of the XML saves.
+void HoContent::startSaveWriter()
+{
+    if (saveWriter_)
+        return;
+    saveWriter_ = std::make_unique<HoSaveWriter>(beingSaved_);
+    saveWriter_->start();
+}
+
+// Reads the tasks-data document's text: the current profile's saved copy
+// comes with the XML save archive; until then the content's own file
+// "data/data_<folder>/tasks_data.xml". False when neither can be read.
+bool HoContent::loadTasksData()
+{
+    tasksDataText_.clear();
+    std::vector<uint8_t> bytes;
+    std::string path = std::string("data/data_") + (folder_ != nullptr ? folder_ : "") + "/tasks_data.xml";
+    if (!KResource::loadWholeFile(path, bytes))
+        return false;
+    tasksDataText_.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Stops the content's music; its reference goes with the music player.
+void HoContent::stopCurrentMusic()
+{
+    if (currentMusic_ != nullptr)
+        currentMusic_->stop();
+    currentMusic_ = nullptr;
+}
+
+// Returns the kept emitters (the overclick one too) and stops every
+// playing sound; picking animations end with the picking animations.
+void HoContent::stopTransientEffects()
+{
+    if (particlePools_) {
+        for (HoParticleSystemInstance* instance : freeParticles_)
+            particlePools_->recycleInstance(instance);
+        if (overclickParticle_ != nullptr)
+            particlePools_->recycleInstance(overclickParticle_);
+    }
+    freeParticles_.clear();
+    overclickParticle_ = nullptr;
+    if (engine_ != nullptr)
+        engine_->resources().stopAllSounds();
+}
+
+// The pointer animation counters come with the pointers.
+void HoContent::resetPointerAnimations() {}

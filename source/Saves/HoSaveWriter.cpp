@@ -1,0 +1,144 @@
+#include "Saves/HoSaveWriter.h"
+
+#include "Kit/Base/KSystem.h"
+#include "SceneObjects/HoScene.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+HoSaveWriter::HoSaveWriter(std::atomic<bool>& contentBeingSaved)
+    : contentBeingSaved_(contentBeingSaved), writeStep_(&HoSaveWriter::writePlainFile), jobs_(10)
+{
+}
+
+HoSaveWriter::~HoSaveWriter()
+{
+    requestStop();
+    join();
+    // A writer that never ran still owes its jobs to the disk.
+    while (HoSaveJob* job = takeNewest())
+        write(job);
+}
+
+bool HoSaveWriter::start()
+{
+    if (thread_.joinable())
+        return true;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& error) {
+        KSystem::log("Saves: cannot start the save writer: %s", error.what());
+        return false;
+    }
+    return true;
+}
+
+void HoSaveWriter::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void HoSaveWriter::queue(HoSaveJob* job)
+{
+    if (job == nullptr)
+        return;
+    std::lock_guard guard(lock_);
+    for (HoSaveJob* queued : jobs_) {
+        if (queued != nullptr && queued->path == job->path) {
+            queued->text = std::move(job->text);
+            delete job;
+            return;
+        }
+    }
+    jobs_.add(job);
+    wake_.notify_one();
+}
+
+void HoSaveWriter::requestStop()
+{
+    {
+        std::lock_guard guard(lock_);
+        stopRequested_.store(true);
+    }
+    wake_.notify_one();
+}
+
+int HoSaveWriter::queuedCount() const
+{
+    std::lock_guard guard(lock_);
+    return jobs_.count;
+}
+
+HoSaveJob* HoSaveWriter::takeNewest()
+{
+    std::lock_guard guard(lock_);
+    while (jobs_.count > 0) {
+        HoSaveJob* job = jobs_.takeAt(jobs_.count - 1);
+        if (job != nullptr)
+            return job;
+    }
+    return nullptr;
+}
+
+void HoSaveWriter::run()
+{
+    if (stopRequested_.load())
+        return;
+    for (;;) {
+        if (HoSaveJob* job = takeNewest()) {
+            write(job);
+            continue;
+        }
+        if (stopRequested_.load()) {
+            // A job queued between the empty look and the flag is still written.
+            if (HoSaveJob* late = takeNewest()) {
+                write(late);
+                continue;
+            }
+            return;
+        }
+        std::unique_lock guard(lock_);
+        wake_.wait_for(guard, std::chrono::milliseconds(kIdleSleepMilliseconds),
+                       [this] { return jobs_.count > 0 || stopRequested_.load(); });
+    }
+}
+
+void HoSaveWriter::setWriteStep(WriteStep step)
+{
+    std::lock_guard guard(lock_);
+    writeStep_ = std::move(step);
+}
+
+void HoSaveWriter::write(HoSaveJob* job)
+{
+    WriteStep step;
+    {
+        std::lock_guard guard(lock_);
+        step = writeStep_;
+    }
+    std::atomic<bool>& mark = job->owner != nullptr ? job->owner->beingSaved : contentBeingSaved_;
+    mark.store(true);
+    if (step)
+        step(*job);
+    mark.store(false);
+    delete job;
+}
+
+bool HoSaveWriter::writePlainFile(const HoSaveJob& job)
+{
+    if (job.path.empty())
+        return false;
+    std::string temporary = job.path + ".writing";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool complete = std::fwrite(job.text.data(), 1, job.text.size(), file) == job.text.size();
+    complete = std::fclose(file) == 0 && complete;
+    if (!complete || std::rename(temporary.c_str(), job.path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,100 @@
+// HoSaveWriter: the background writer of a content's XML saves.
+//
+// The main thread prints save documents to text and queues them as jobs; one
+// writer thread per content takes them and writes each to disk, so the main
+// thread never waits for the disk during a save. Jobs for a path already
+// queued replace that job's text (at most one pending job per file), and the
+// newest job is written first. While a job is written its owner scene's
+// being-saved mark (or the content's, for the content's own files) is set,
+// so loaders on the main thread can wait for it.
+//
+// Stopping: requestStop sets the stop flag; the thread sleeps only when the
+// queue is empty and tests the flag only then, so it ends after every queued
+// job is written. join waits for that. The owner stops and joins the writer
+// before anything a job points to (its owner scene) goes away.
+//
+// Writing one job is a replaceable step: by default the text is written to
+// the path as it is; the zip container of the saves replaces it.
+//
+// Threads: the queue is guarded by the writer's lock; the stop flag and the
+// being-saved marks are atomics read without it.
+#pragma once
+
+#include "Core/EArray.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class HoScene;
+
+// One file for the save writer: where, what, and whose it is (null for the
+// content's own files: the global document, the tasks data).
+struct HoSaveJob {
+    HoSaveJob(const char* jobPath, const char* jobText, HoScene* jobOwner)
+        : path(jobPath ? jobPath : ""), text(jobText ? jobText : ""), owner(jobOwner)
+    {
+    }
+
+    std::string path;
+    std::string text;
+    HoScene* owner = nullptr;
+};
+
+class HoSaveWriter {
+public:
+    // Writes one job's text to its path; false when it could not.
+    using WriteStep = std::function<bool(const HoSaveJob& job)>;
+
+    // The writer sleeps this long when it finds the queue empty.
+    static constexpr int kIdleSleepMilliseconds = 100;
+
+    // contentBeingSaved is the content's own mark, set while a job without
+    // owner is written; it must outlive the writer.
+    explicit HoSaveWriter(std::atomic<bool>& contentBeingSaved);
+    // Stops and joins the thread (after the queue is drained) and frees
+    // what is left.
+    ~HoSaveWriter();
+
+    HoSaveWriter(const HoSaveWriter&) = delete;
+    HoSaveWriter& operator=(const HoSaveWriter&) = delete;
+
+    // Replaces the writing step; the job being written keeps the old one.
+    void setWriteStep(WriteStep step);
+    // Starts the thread; false when it cannot start (jobs then wait for
+    // the destructor, which writes them on the calling thread).
+    bool start();
+    bool isRunning() const { return thread_.joinable(); }
+
+    // Takes ownership of job. A job whose path is queued already gives that
+    // job its text and is freed; otherwise it is appended. Null: nothing.
+    void queue(HoSaveJob* job);
+    int queuedCount() const;
+
+    // Asks the thread to end once the queue is empty.
+    void requestStop();
+    bool stopRequested() const { return stopRequested_.load(); }
+    // Waits without a time limit for the thread to end.
+    void join();
+
+    // Writes text to path as it is (through a temporary file, so a failed
+    // write leaves the old file); the default write step.
+    static bool writePlainFile(const HoSaveJob& job);
+
+private:
+    void run();
+    // The newest job, taken out of the queue; null when empty.
+    HoSaveJob* takeNewest();
+    void write(HoSaveJob* job);
+
+    std::atomic<bool>& contentBeingSaved_;
+    mutable std::mutex lock_;
+    WriteStep writeStep_;  // guarded by lock_
+    std::condition_variable wake_;  // a queued job or the stop request ends the idle sleep early
+    EArray<HoSaveJob*> jobs_;  // in the order first queued; guarded by lock_
+    std::atomic<bool> stopRequested_{false};
+    std::thread thread_;
+};

@@ -1,0 +1,177 @@
+// The content's start-up: its fixed order, the load percentage it reports,
+// the profile binding after the game scene's on_startup, the settings it
+// reads, and its kind.
+#include "ContentFixture.h"
+
+#include "Core/HoNameTable.h"
+#include "Gameplay/EContentType.h"
+#include "Script/HoScriptContext.h"
+
+#include <gtest/gtest.h>
+
+using contenttest::ContentFixture;
+using contenttest::ProbeContent;
+using Step = HoContent::StartupStep;
+
+namespace {
+
+class ContentStartup : public ContentFixture {};
+
+const char* const kTwoScenes = "../../data/scenes/harbour/harbour\n../../data/scenes/harbour/zz_desk/zz_desk\n";
+
+std::vector<Step> stepsOf(const ProbeContent& content)
+{
+    std::vector<Step> steps;
+    for (const ProbeContent::Record& record : content.steps)
+        steps.push_back(record.step);
+    return steps;
+}
+
+} // namespace
+
+TEST_F(ContentStartup, StepsRunInOrderAndTheLoadEndsAtExactly100)
+{
+    struct Case {
+        const char* label;
+        const char* sceneList;
+        const char* gameConfig;
+        float afterScenes;   // script load + scene load + scene init
+        float beforePostInit;
+    };
+    const Case cases[] = {
+        {"defaults, two scenes", kTwoScenes, "", 60.0f, 95.0f},
+        {"no listed scenes", "", "", 60.0f, 95.0f},
+        {"shares from game.cfg", kTwoScenes,
+         "load_percentage_script_load=1\nload_percentage_scene_load=2\nload_percentage_scene_init=3\n"
+         "load_percentage_script_pre_init=4\nload_percentage_script_init=5\nload_percentage_lock_resources=6\n"
+         "load_percentage_scene_post_init=7\n",
+         6.0f, 21.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProbeContent* content = start(c.sceneList, c.gameConfig);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(stepsOf(*content),
+                  (std::vector<Step>{Step::Pools, Step::SystemScenes, Step::OverclickParticle, Step::InventoryList,
+                                     Step::Scenes, Step::ScriptGlobals, Step::ScriptInit, Step::InventoryItems,
+                                     Step::ProfilesList, Step::SystemResources, Step::OnStartup,
+                                     Step::LocalizedTexts, Step::AfterLayout, Step::ProfileVariables,
+                                     Step::PostInit, Step::Settings}));
+        EXPECT_NEAR(content->percentageAt(Step::Scenes), c.afterScenes, 1e-3);
+        EXPECT_NEAR(content->percentageAt(Step::ProfileVariables), c.beforePostInit, 1e-3);
+        EXPECT_EQ(content->percentageAt(Step::PostInit), 100.0f);
+        EXPECT_EQ(engine->loadPercentage(), 100.0f);
+        EXPECT_TRUE(content->started());
+        EXPECT_TRUE(content->systemResourcesLoaded());
+        EXPECT_EQ(content->overclickParticle(), nullptr);  // no particles scene
+        engine.reset();
+        game.reset();
+    }
+}
+
+TEST_F(ContentStartup, XmlSaveModeStartsTheWriterLast)
+{
+    ProbeContent* content = start("", "serialization.xml=1\n");
+    std::vector<Step> steps = stepsOf(*content);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[steps.size() - 2], Step::SaveWriter);
+    EXPECT_EQ(steps.back(), Step::TasksData);
+    EXPECT_NE(content->saveWriter(), nullptr);
+    EXPECT_TRUE(content->xmlSaves());
+}
+
+// on_startup runs before the profile binding, so the profile it selects is
+// the one the "&" references land in; an index outside 1..10 binds nothing.
+TEST_F(ContentStartup, ProfileReferencesBindToTheSlotOnStartupSelects)
+{
+    struct Case {
+        const char* index;
+        int slot;  // 0: nothing bound
+    };
+    const Case cases[] = {{"3", 3}, {"2.5", 3}, {"10.4", 10}, {"11", 0}, {"0", 0}, {"-2", 0}, {"\"x\"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        write("data/game.script", std::string("fun on_startup { set ##profile_index ") + c.index +
+                                      " }\nfun keep { set #&coins 1 }\n");
+        ProbeContent* content = start("");
+        HoScene* gameScene = content->gameScene();
+        ASSERT_NE(gameScene, nullptr);
+        auto reference = gameScene->profileReferences.find(lookupName("#&coins"));
+        ASSERT_NE(reference, gameScene->profileReferences.end());
+        EXPECT_EQ(content->currentProfileNumber(), c.slot);
+        for (int slot = 0; slot < HoProfileSlot::kSlotCount; ++slot) {
+            HoScriptVariable* variable = content->profileSlot(slot).variables.find(lookupName("#&coins"));
+            EXPECT_EQ(variable != nullptr, slot == c.slot && c.slot != 0) << "slot " << slot;
+            if (variable != nullptr) {
+                EXPECT_EQ(reference->second->getVariable(), variable);
+            }
+        }
+        if (c.slot == 0) {
+            EXPECT_EQ(reference->second->getVariable(), nullptr);
+        }
+        // The slot names are the game scene's unsaved "##profile_name_NN".
+        HoScriptVariable* name = gameScene->script->findVariable("##profile_name_03");
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->saved);
+        EXPECT_EQ(content->profileSlot(3).name, name->value);
+        engine.reset();
+        game.reset();
+    }
+}
+
+TEST_F(ContentStartup, ParticleMultiplierIsClampedToZeroToOne)
+{
+    const std::pair<const char*, float> cases[] = {
+        {"", 1.0f}, {"particle_multiplier=2\n", 1.0f}, {"particle_multiplier=-1\n", 0.0f},
+        {"particle_multiplier=0.25\n", 0.25f}};
+    for (const auto& [config, expected] : cases) {
+        SCOPED_TRACE(config);
+        ProbeContent* content = start("", config);
+        EXPECT_EQ(content->particleMultiplier(), expected);
+        engine.reset();
+        game.reset();
+    }
+}
+
+TEST_F(ContentStartup, SettingsOfTheConstructorAndTheirDefaults)
+{
+    ProbeContent* content = start("", "");
+    EXPECT_FALSE(content->lazyLoad());
+    EXPECT_FALSE(content->singleScene());
+    EXPECT_FALSE(content->xmlSaves());
+    EXPECT_EQ(content->numberOfNeighbors(), 1);
+    EXPECT_NE(content->unloadHelper(), nullptr);  // an absent file is an empty list
+    EXPECT_TRUE(content->mouseEnabled());
+    engine.reset();
+    game.reset();
+
+    content = start("", "lazy_load=1\nsingle_scene=2\nnumber_of_neighbors=4\ndisable_mouse=1\ncamera_bounce=1\n"
+                        "camera_bounce_y_decay=0.5\ncursor_speed=3\n");
+    EXPECT_TRUE(content->lazyLoad());
+    EXPECT_TRUE(content->singleScene());
+    EXPECT_EQ(content->numberOfNeighbors(), 4);
+    EXPECT_FALSE(content->mouseEnabled());
+    EXPECT_TRUE(content->cameraBounceEnabled());
+    EXPECT_EQ(content->cameraBounce().yDecay, 0.5f);
+    EXPECT_EQ(content->cursorSpeed(), 3.0f);
+}
+
+TEST(ContentKind, FromTheFirst32CharactersOfTheName)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"main", EContentType::kMain}, {"se", EContentType::kSe},      {"ce", EContentType::kCe},
+        {"sea", EContentType::kOther}, {"Main", EContentType::kOther}, {"", EContentType::kOther},
+    };
+    for (const auto& [name, kind] : cases) {
+        HoContent content(nullptr, "folder", name);
+        EXPECT_EQ(content.contentKind(), kind) << name;
+        EXPECT_STREQ(content.contentType()->name, name);
+    }
+    HoContent unnamed(nullptr, "folder", nullptr);
+    EXPECT_EQ(unnamed.contentType(), nullptr);
+    EXPECT_EQ(unnamed.contentKind(), EContentType::kOther);
+
+    std::string longName(40, 'n');
+    EContentType type(longName.c_str());
+    EXPECT_EQ(std::string(type.name), longName.substr(0, 31));
+}

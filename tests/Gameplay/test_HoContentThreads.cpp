@@ -1,0 +1,142 @@
+// The save writer of a content: newest job first, merging by path, every
+// queued job written before the content goes, and the writer done before
+// any scene is deleted.
+#include "ContentFixture.h"
+
+#include "Gameplay/HoInventoryItem.h"
+#include "Saves/HoSaveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+using contenttest::ContentFixture;
+
+namespace {
+
+class HoContentThreads : public ContentFixture {};
+
+// What a write step saw.
+struct Written {
+    std::string path;
+    std::string text;
+    std::string owner;
+    int registeredScenes = 0;
+    bool ownerMarked = false;
+};
+
+class WriteLog {
+public:
+    void add(Written entry)
+    {
+        std::lock_guard guard(lock_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<Written> entries() const
+    {
+        std::lock_guard guard(lock_);
+        return entries_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Written> entries_;
+};
+
+// An item whose deletion (a step of the content's destruction that comes
+// before the scenes') lets the writer go on.
+class GateItem : public HoInventoryItem {
+public:
+    explicit GateItem(std::promise<void>& gate) : gate_(gate) {}
+    ~GateItem() override { gate_.set_value(); }
+
+private:
+    std::promise<void>& gate_;
+};
+
+} // namespace
+
+TEST(HoSaveWriterThreads, NewestFirstAndOneJobPerPath)
+{
+    std::atomic<bool> contentMark{false};
+    WriteLog log;
+    {
+        HoSaveWriter writer(contentMark);
+        writer.setWriteStep([&](const HoSaveJob& job) {
+            log.add({job.path, job.text, "", 0, contentMark.load()});
+            return true;
+        });
+        writer.queue(new HoSaveJob("a.sav", "first a", nullptr));
+        writer.queue(new HoSaveJob("b.sav", "b", nullptr));
+        writer.queue(new HoSaveJob("c.sav", "c", nullptr));
+        writer.queue(new HoSaveJob("a.sav", "second a", nullptr));
+        writer.queue(nullptr);
+        EXPECT_EQ(writer.queuedCount(), 3);
+        ASSERT_TRUE(writer.start());
+    }
+    std::vector<Written> written = log.entries();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0].path, "c.sav");
+    EXPECT_EQ(written[1].path, "b.sav");
+    EXPECT_EQ(written[2].path, "a.sav");
+    EXPECT_EQ(written[2].text, "second a");
+    for (const Written& entry : written)
+        EXPECT_TRUE(entry.ownerMarked) << entry.path;  // jobs without owner mark the content
+    EXPECT_FALSE(contentMark.load());
+}
+
+TEST(HoSaveWriterThreads, PlainFilesAreWrittenAndAMissingFolderSkipsOnlyItsJob)
+{
+    fixtures::DataFolder folder;
+    std::atomic<bool> contentMark{false};
+    {
+        HoSaveWriter writer(contentMark);
+        ASSERT_TRUE(writer.start());
+        writer.queue(new HoSaveJob((folder / "one.sav").c_str(), "<one/>", nullptr));
+        writer.queue(new HoSaveJob((folder / "missing/two.sav").c_str(), "<two/>", nullptr));
+        writer.queue(new HoSaveJob((folder / "three.sav").c_str(), "<three/>", nullptr));
+    }
+    EXPECT_EQ(fixtures::readFile(folder / "one.sav"), "<one/>");
+    EXPECT_EQ(fixtures::readFile(folder / "three.sav"), "<three/>");
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST_F(HoContentThreads, DestructionWritesEveryQueuedJobBeforeAnySceneGoes)
+{
+    HoContent* content = start("../../data/scenes/harbour/harbour\n../../data/scenes/harbour/zz_desk/zz_desk\n"
+                               "../../data/scenes/cave/cave\n",
+                               "serialization.xml=1\n");
+    ASSERT_NE(content->saveWriter(), nullptr);
+    const int sceneCount = content->scenes().count;
+    ASSERT_EQ(sceneCount, 4);
+
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    WriteLog log;
+    content->saveWriter()->setWriteStep([&, content](const HoSaveJob& job) {
+        // Waits until the content is being destroyed, then looks at what the
+        // job points to.
+        opened.wait();
+        log.add({job.path, job.text, job.owner != nullptr ? job.owner->name : "", content->scenes().count,
+                 job.owner != nullptr && job.owner->beingSaved.load()});
+        return true;
+    });
+    content->items().add(new GateItem(gate));
+    for (int i = 0; i < 5; ++i) {
+        HoScene* owner = content->scenes()[i % sceneCount];
+        content->queueSaveJob(new HoSaveJob(("job" + std::to_string(i)).c_str(), "text", owner));
+    }
+
+    engine.reset();  // destroys the content
+
+    std::vector<Written> written = log.entries();
+    ASSERT_EQ(written.size(), 5u);
+    for (const Written& entry : written) {
+        SCOPED_TRACE(entry.path);
+        EXPECT_EQ(entry.registeredScenes, sceneCount);
+        EXPECT_TRUE(entry.ownerMarked);
+        EXPECT_FALSE(entry.owner.empty());
+    }
+}
