@@ -49,7 +49,7 @@ private:
 // before the scenes') lets the writer go on.
 class GateItem : public HoInventoryItem {
 public:
-    explicit GateItem(std::promise<void>& gate) : gate_(gate) {}
+    explicit GateItem(std::promise<void>& gate) : HoInventoryItem("gate_item"), gate_(gate) {}
     ~GateItem() override { gate_.set_value(); }
 
 private:
