@@ -134,7 +134,11 @@ void HoContent::updateActiveScene()
         }
     }
 
-    HoScene* next = topStack_.count > 0 ? topmostScene(topStack_) : bottomStack_.count > 0 ? topmostScene(bottomStack_) : mainScene_;
+    HoScene* next = mainScene_;
+    if (topStack_.count > 0)
+        next = topmostScene(topStack_);
+    else if (bottomStack_.count > 0)
+        next = topmostScene(bottomStack_);
     if (activeScene_ != nullptr && activeScene_ != next) {
         // An overlay that lets the scene below run leaves its videos playing.
         if (next == nullptr || !isNumberOne(next->nonBlocking))
