@@ -124,26 +124,6 @@ HoContent::~HoContent()
     unloadHelper_ = nullptr;
 }
 
-void HoContent::update(int grantedTicks)
-{
-    int ticks = grantedTicks;
-    if (forcedTickCount_ != 0) {
-        ticks = forcedTickCount_;
-        forcedTickCount_ = 0;
-    }
-    for (int i = 0; i < ticks; ++i) {
-        // The display mode and the sound volumes follow the options every tick.
-        if (engine_)
-            engine_->updateFullscreenState();
-        tick();
-        if (engine_)
-            engine_->input().endTick();
-    }
-}
-
-void HoContent::tick() { ++tickCounter_; }
-
-void HoContent::render() {}
 
 HoScene* HoContent::findScene(const char* name) const { return scenes_.find(lookupName(name)); }
 
@@ -168,7 +148,6 @@ void HoContent::setMainScene(HoScene* scene)
 
 void HoContent::setXmlArchive(std::unique_ptr<HoXmlArchive> archive) { xmlArchive_ = std::move(archive); }
 
-void HoContent::gotoScene(HoScene*, ESceneElement*) {}
 void HoContent::openScene(HoScene*, ESceneElement*, bool) {}
 void HoContent::closeScene(HoScene*, int) {}
 

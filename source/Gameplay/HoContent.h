@@ -9,6 +9,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
+#include "Gameplay/EMiniSceneInfo.h"
 #include "Gameplay/HoHintSearch.h"
 #include "Saves/HoProfileSlot.h"
 
@@ -17,9 +18,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Strova;
 class HoScene;
+class HoScriptContext;
+class ETickable;
 class ESceneElement;
 class HoInventoryItem;
 class HoScriptTask;
@@ -240,23 +244,120 @@ public:
     bool tasksChanged() const { return tasksChanged_; }
     void setTasksChanged(bool changed) { tasksChanged_ = changed; }
 
-    // What the script executor reads and writes each tick. Blocking timed
-    // actions (`after`, the blocking animations and effects) add to the
-    // blocking-wait counter while they are pending; at the start of the next
-    // tick the counter becomes the blocked state (plain commands and event
-    // hooks of every script are skipped while it is set) and starts again
-    // from the content's own waits.
-    int blockingWaitCounter() const { return blockingWaitCounter_; }
-    void addBlockingWait(int count = 1) { blockingWaitCounter_ += count; }
-    bool blocked() const { return blocked_; }
-    void setBlocked(bool blocked) { blocked_ = blocked; }
-    // Turns the counter into the blocked state and restarts it with ownWaits
-    // (1 while a transition runs or an overlay opens, else 0).
-    void beginBlockingTick(int ownWaits)
-    {
-        blocked_ = blockingWaitCounter_ > 0;
-        blockingWaitCounter_ = ownWaits;
-    }
+    // --- Tick ---
+    // The busy counters gather, during one tick, what holds the player's
+    // input up; updateActiveScene turns them into the flags at the start of
+    // the next tick and zeroes them, so each flag describes the previous
+    // tick and whatever adds to a counter is seen exactly once.
+    //   blockingCount: blocking animations, fades, videos and timed script
+    //     actions, a running transition, an overlay opening or closing, a
+    //     goto or close; while isBusy is set the scripts' plain commands and
+    //     event hooks are skipped and player input is held.
+    //   transitionBlockCount: 1 while a transition runs.
+    //   completedTaskCount: tasks found completed at the end of a script pass.
+    //   activityCount: picking animations in flight, top messages, music.
+    int blockingCount() const { return blockingCount_; }
+    void addBlockingCount(int count = 1) { blockingCount_ += count; }
+    int transitionBlockCount() const { return transitionBlockCount_; }
+    int completedTaskCount() const { return completedTaskCount_; }
+    void addCompletedTasks(int count) { completedTaskCount_ += count; }
+    int activityCount() const { return activityCount_; }
+    void addActivity(int count = 1) { activityCount_ += count; }
+    bool isBusy() const { return isBusy_; }
+    bool isBusyBeyondTransition() const { return isBusyBeyondTransition_; }
+    bool hasCompletedTasks() const { return hasCompletedTasks_; }
+    // The counts of the tick now ending become the three flags; the four
+    // counters start again from 0.
+    void turnBusyCountsIntoFlags();
+
+    // Chooses the active scene (the topmost overlay, else the main scene),
+    // moves video playback to it, publishes it as "##active_scene" and
+    // raises the game scene's "waiting" or "idle", then "always".
+    virtual void updateActiveScene();
+    // One element operation over every element of the live scenes.
+    virtual void preTickLiveElements();
+    virtual void updateLiveSoundVolumes();
+    // A scene operation over the scenes live this tick, and a script pass
+    // over the script contexts that run this tick, each in its fixed order.
+    // A scene listed twice (open in both overlay stacks) is visited once.
+    using SceneOperation = void (HoScene::*)();
+    using ScriptOperation = void (HoScriptContext::*)();
+    void forEachActiveScene(SceneOperation operation);
+    void forEachActiveScript(ScriptOperation operation);
+    // True when a fully opened overlay that is not "#non_blocking" hides the
+    // main scene, which then neither ticks nor draws.
+    bool isMiniSceneCoveringMain() const;
+    // The hud ticks and draws while there is a main scene whose "#no_hud"
+    // is not a number other than 0.
+    bool isHudLive() const;
+    // "##paused" of the game scene is the number 1.
+    bool isPaused() const;
+
+    // The open overlays: the bottom stack for ordinary ones, the top stack
+    // for those of layer 2 and above; the last record is the topmost. The
+    // content owns the records.
+    EArray<EMiniSceneInfo*>& bottomStack() { return bottomStack_; }
+    EArray<EMiniSceneInfo*>& topStack() { return topStack_; }
+    // Extra objects ticked by the content after the scenes, in list order
+    // (not owned).
+    EArray<ETickable*>& tickables() { return tickables_; }
+    // The scene named by "startup" of data/game.cfg, where a goto without a
+    // target leads; null (with a message) when there is none.
+    HoScene* startupScene() const;
+
+protected:
+    // The steps of one tick, in their order; tick() runs them. Each step a
+    // later subsystem owns is a member of its own so it can be filled in
+    // without touching the order.
+    virtual void updateVideoClips();
+    virtual void updateTransition();
+    virtual void updateMiniScenes();
+    virtual void handleInput();
+    // The five script passes, each over every running script before the next.
+    virtual void runScriptPasses();
+    virtual void handleMiss();
+    virtual void updateEffects();
+    virtual void tickLiveScenes();
+    virtual void updateInventoryScroll();
+    virtual void updatePointerLights();
+    virtual void updateSounds();
+    virtual void handleMouseWheel();
+    virtual void tickTickables();
+    virtual void endInputEdges();
+    virtual void releaseFinishedSounds();
+    virtual void tickAutosave();
+    // Parts of updateEffects.
+    virtual void fadeInventoryItems();
+    virtual void updatePickingAnimations();
+    virtual void updateHudMessage();
+    virtual void updateOverclickParticle();
+    virtual void updateParticles();
+    virtual void advanceHudCounters();
+    // Video playback follows the active scene.
+    virtual void pauseSceneVideos(HoScene* scene);
+    virtual void resumeSceneVideos(HoScene* scene);
+
+    // The scenes of forEachActiveScene, of forEachActiveScript and of the
+    // element passes, in their orders, each scene once.
+    void collectActiveScenes(std::vector<HoScene*>& scenes) const;
+    void collectActiveScripts(std::vector<HoScriptContext*>& scripts) const;
+    void collectLiveElementScenes(std::vector<HoScene*>& scenes) const;
+    // A variable of the game scene's script, when it exists.
+    EValue* gameSceneValue(const char* variableName) const;
+
+    int blockingCount_ = 0;
+    int transitionBlockCount_ = 0;
+    int completedTaskCount_ = 0;
+    int activityCount_ = 0;
+    bool isBusy_ = false;
+    bool isBusyBeyondTransition_ = false;
+    bool hasCompletedTasks_ = false;
+    bool gotoRunning_ = false;  // a goto fired from the events of another is ignored
+    EMiniSceneStack bottomStack_;
+    EMiniSceneStack topStack_;
+    EArray<ETickable*> tickables_;
+
+public:
     // The passes in which the executor runs a scene's top-level block: the
     // scene update (hooks mark their elements) and the hint search (hooks
     // offer hint targets), with the glitter and location-check variants.
@@ -268,9 +369,6 @@ public:
     void setGlitterPass(bool set) { glitterPass_ = set; }
     bool locationCheckPass() const { return locationCheckPass_; }
     void setLocationCheckPass(bool set) { locationCheckPass_ = set; }
-    // Tasks found completed (state 4) at the end of each script step.
-    int completedTaskCounter() const { return completedTaskCounter_; }
-    void addCompletedTasks(int count) { completedTaskCounter_ += count; }
     // The `lazy_load` setting: scenes load on first use and unload again.
     bool lazyLoad() const { return lazyLoad_; }
     void setLazyLoad(bool lazy) { lazyLoad_ = lazy; }
@@ -384,6 +482,9 @@ public:
     void loadSceneRegistry();
     // loadSceneRegistry, then the system scenes are kept.
     void bindSystemScenes();
+    // Finds and keeps the system scenes of the registry by their global names
+    // (part of bindSystemScenes; tools that register scenes by hand call it).
+    void keepSystemScenes();
     HoScene* gameScene() const { return globalScene_; }
     HoScene* imagesScene() const { return imagesScene_; }
     HoScene* overHudScene() const { return overHudScene_; }
@@ -480,13 +581,10 @@ protected:
     HoScriptBlock* currentSpecialBlock_ = nullptr;
     bool scriptErrorFlag_ = false;
     bool tasksChanged_ = false;
-    int blockingWaitCounter_ = 0;
-    bool blocked_ = false;
     bool updatePass_ = false;
     bool hintPass_ = false;
     bool glitterPass_ = false;
     bool locationCheckPass_ = false;
-    int completedTaskCounter_ = 0;
     bool lazyLoad_ = false;
 
     // --- Content object state ---

@@ -279,6 +279,11 @@ void HoContent::loadSceneRegistry()
 void HoContent::bindSystemScenes()
 {
     loadSceneRegistry();
+    keepSystemScenes();
+}
+
+void HoContent::keepSystemScenes()
+{
     imagesScene_ = findScene("images");
     hudScene_ = findScene("hud");
     overHudScene_ = findScene("over_hud");

@@ -140,7 +140,7 @@ void ESceneElement::queueClosure(HoScriptClosure*& closure, BorrowedPart part)
     due->countdown = 0;
     context->timedClosures.add(due);
     if (!due->nonBlocking && context->content != nullptr)
-        context->content->addBlockingWait();
+        context->content->addBlockingCount();
 }
 
 void ESceneElement::startAnimation(int32_t from, int32_t to, float speed, bool isEffect, HoScriptClosure* closure)

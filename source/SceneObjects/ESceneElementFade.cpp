@@ -52,9 +52,9 @@ void ESceneElement::tick()
     if (content != nullptr) {
         // The content's blocking commands wait for these.
         if (activeNow && animationActive && !animationIsEffect)
-            content->addBlockingWait();
+            content->addBlockingCount();
         if (afterAnimatePending && !afterAnimateIsEffect)
-            content->addBlockingWait();
+            content->addBlockingCount();
     }
 
     if (isFading()) {
@@ -63,7 +63,7 @@ void ESceneElement::tick()
         if (fadeElapsed >= fadeDuration)
             finishFade();
         else if (!fadeNonBlocking && content != nullptr)
-            content->addBlockingWait();
+            content->addBlockingCount();
     }
 
     // Idle motion, particles, skeletons, videos and text input tick here as

@@ -126,7 +126,7 @@ void HoScriptContext::tickTimedClosures()
             continue;
         --closure->countdown;
         if (closure->countdown > 0 && !closure->nonBlocking && content != nullptr)
-            content->addBlockingWait();
+            content->addBlockingCount();
     }
     // Taken out from the last position down, so the entry a removal moves
     // into the freed place has been looked at already.

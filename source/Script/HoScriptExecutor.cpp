@@ -82,7 +82,7 @@ void HoScriptBlock::execute(HoScriptContext* context)
     for (int i = 0; i < count; ++i) {
         HoScriptCommand* command = items[i];
         const HoScriptCommandDescription* row = command->description;
-        bool blocked = content != nullptr && content->blocked();
+        bool blocked = content != nullptr && content->isBusy();
         bool hintPass = content != nullptr && content->hintPass();
         switch (row->kind) {
         case kCommandTask:

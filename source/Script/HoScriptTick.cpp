@@ -8,12 +8,13 @@ void beginScriptTick(HoContent* content, int ownWaits)
 {
     if (content == nullptr)
         return;
-    content->beginBlockingTick(ownWaits);
+    content->turnBusyCountsIntoFlags();
+    content->addBlockingCount(ownWaits);
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     HoScriptContext* global = seam.sceneScript(seam.globalScene(content));
     if (global == nullptr)
         return;
-    global->getSignal(content->blocked() ? "waiting" : "idle")->fireNext = true;
+    global->getSignal(content->isBusy() ? "waiting" : "idle")->fireNext = true;
     global->getSignal("always")->fireNext = true;
 }
 

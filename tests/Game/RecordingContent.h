@@ -64,7 +64,14 @@ public:
         if (hooks_.onConstruct)
             hooks_.onConstruct(*this);
     }
-    ~RecordingContent() override { log_.add(std::string("destroy ") + name()); }
+    ~RecordingContent() override
+    {
+        log_.add(std::string("destroy ") + name());
+        // The scenes below are this object's own and die before the content's
+        // destructor runs, so the content must not see them as its scenes.
+        setMainSceneField(nullptr);
+        setActiveScene(nullptr);
+    }
 
     void startup() override
     {
@@ -76,6 +83,9 @@ public:
     }
     void tick() override
     {
+        // The tick's script passes consume the signal; note it first.
+        if (active_ && active_->script->getSignal("content_loaded")->fireNext)
+            contentLoadedSeen_ = true;
         HoContent::tick();
         if (hooks_.onTick)
             hooks_.onTick(*this);
@@ -92,18 +102,26 @@ public:
     void reloadProfilesList() override { log_.add(std::string("profiles ") + name()); }
 
     // Gives the content an active scene with a script of its own, where the
-    // engine's signals and the loading percentage land.
+    // engine's signals and the loading percentage land. It is the main
+    // scene, so every tick keeps it active.
     HoScene* makeActiveScene()
     {
         active_ = std::make_unique<HoScene>(this);
+        setMainSceneField(active_.get());
         setActiveScene(active_.get());
         return active_.get();
     }
+    // Raised and not yet taken back by clearContentLoaded, whether or not a
+    // tick has passed it to the script since.
     bool contentLoadedFired() const
     {
-        return active_ && active_->script->getSignal("content_loaded")->fireNext;
+        return active_ && (contentLoadedSeen_ || active_->script->getSignal("content_loaded")->fireNext);
     }
-    void clearContentLoaded() { active_->script->getSignal("content_loaded")->fireNext = false; }
+    void clearContentLoaded()
+    {
+        active_->script->getSignal("content_loaded")->fireNext = false;
+        contentLoadedSeen_ = false;
+    }
 
     std::thread::id startupThread;
 
@@ -112,6 +130,7 @@ private:
     Hooks hooks_;
     std::unique_ptr<HoScene> harbour_ = std::make_unique<HoScene>(this);
     std::unique_ptr<HoScene> active_;
+    bool contentLoadedSeen_ = false;
 };
 
 // A scratch data folder, a game object, recording contents, and message

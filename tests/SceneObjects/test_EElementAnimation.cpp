@@ -50,8 +50,8 @@ struct ContentScene {
     // Turns the waits counted so far into the blocked state and returns it.
     bool blockedAfterTick()
     {
-        content.beginBlockingTick(0);
-        return content.blocked();
+        content.turnBusyCountsIntoFlags();
+        return content.isBusy();
     }
 
     HoContent content;

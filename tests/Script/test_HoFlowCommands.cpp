@@ -211,7 +211,7 @@ TEST(HoFlowCommands, AfterSchedulesInRoundedTicks)
     for (HoScriptClosure* closure : forest.script->timedClosures)
         countdowns.push_back(closure->countdown);
     EXPECT_EQ(countdowns, (std::vector<int>{0, -100, 2, 200}));
-    EXPECT_EQ(world.content.blockingWaitCounter(), 4) << "after counts, after_fx does not";
+    EXPECT_EQ(world.content.blockingCount(), 4) << "after counts, after_fx does not";
     world.tick();
     EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b"}));
     world.tick();

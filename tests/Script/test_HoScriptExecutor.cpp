@@ -72,7 +72,7 @@ TEST(HoScriptExecutor, AfterFxNeitherBlocksNorHoldsBackSettling)
     EXPECT_EQ(task->pendingClosures.count, 0);
     EXPECT_FALSE(forest.script->isBusy());
     world.tick(100);
-    EXPECT_FALSE(world.content.blocked());
+    EXPECT_FALSE(world.content.isBusy());
     EXPECT_EQ(number(world, game, "##late"), 1.0f);
 }
 
@@ -133,7 +133,8 @@ TEST(HoScriptExecutor, WaitInACompletedTasksHookHoldsItsSettling)
     EXPECT_TRUE(forest.script->isBusy());
     world.tick(5);
     EXPECT_EQ(task->state, HoScriptTask::kStateCompleted) << "still waiting";
-    EXPECT_EQ(world.content.completedTaskCounter(), 6);
+    EXPECT_EQ(world.content.completedTaskCount(), 1) << "counted again in every tick it stays completed";
+    EXPECT_TRUE(world.content.hasCompletedTasks());
 
     forest.script->getSignal("opened")->fireNext = true;
     world.tick();

@@ -219,7 +219,7 @@ void scheduleAfter(HoScriptContext* context, HoScriptCommand* command, bool nonB
         context->timedClosures.add(closure);
     }
     if (!nonBlocking && context->content != nullptr)
-        context->content->addBlockingWait();
+        context->content->addBlockingCount();
 }
 
 // --- Commands ----------------------------------------------------------------------
