@@ -9,6 +9,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
+#include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoHintSearch.h"
 
 #include <cstdint>
@@ -130,6 +131,8 @@ public:
     // First start: system scenes, registry, scripts, globals, profiles.
     // May run on the content-switch thread.
     virtual void startup();
+    void bindScriptGlobals();
+    void publishLocalizedTexts();
     // Runs the ticks granted by the frame timing, or the forced tick count.
     virtual void update(int grantedTicks);
     // One 10 ms tick.
@@ -364,4 +367,18 @@ protected:
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
     HoSound* currentMusic_ = nullptr;
     float currentMusicVolume_ = 1.0f;
+
+    // --- Script globals ---
+public:
+    // What bindScriptGlobals found: hooks, stored values, elements, cursors.
+    HoContentGlobals& globals() { return globals_; }
+    const HoContentGlobals& globals() const { return globals_; }
+    // Gives the engine what belongs to the current content: the game
+    // scene's on_forced_fullscreen_mode and the full-screen mark from the
+    // fullscreen option. Main thread, when the content becomes current; a
+    // content built on the main thread does it as it binds its globals.
+    void handOverEngineBindings();
+
+protected:
+    HoContentGlobals globals_;
 };
