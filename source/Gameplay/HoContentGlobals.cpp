@@ -179,6 +179,20 @@ float settingFloat(Strova* engine, const char* key, float fallback)
     return value != nullptr ? value->asFloat : fallback;
 }
 
+// Whether the variable's value is one of the game's option values.
+bool isOptionValue(HoGame* game, const HoScriptVariable* variable)
+{
+    if (game == nullptr || variable == nullptr)
+        return false;
+    HoGameOptions& o = game->options();
+    for (const EValue* option : {&o.fullscreen, &o.hardwareCursor, &o.music, &o.cutsceneMusic, &o.sfx, &o.voice,
+                                 &o.fixedAspectRatio, &o.hdGraphics, &o.musicFadeOff}) {
+        if (variable->value == option)
+            return true;
+    }
+    return false;
+}
+
 // True for a name that ends in "_" and two decimal digits after at least
 // one more character: such a name is also slot NN of an array variable.
 bool endsInArraySlot(const std::string& name)
@@ -393,12 +407,19 @@ void HoContent::publishLocalizedTexts()
     HoScriptContext* script = globalScene_ != nullptr ? globalScene_->script : nullptr;
     if (engine_ == nullptr || script == nullptr)
         return;
+    HoGame* game = engine_->game();
     for (const Strova::HoLocalizationEntry* entry : engine_->localization()) {
         if (entry == nullptr || entry->key == nullptr)
             continue;
         const std::string key = entry->key;
         publish(script, ("##txt_" + key).c_str(), EValue::makeText(entry->key));
         const std::string name = "##" + key;
+        // A text of the same name as an option global would turn the
+        // player's option into a text, and the options file would keep it.
+        if (isOptionValue(game, script->findVariable(name.c_str()))) {
+            report("Localization: the key \"" + key + "\" names the option " + name + "; its text is not published");
+            continue;
+        }
         publish(script, name.c_str(), EValue::makeText(entry->text != nullptr ? entry->text : internName("")));
         // The name of the array it is a slot of is kept whole, whatever the
         // key's length, so no key can overrun it or reach a wrong array.

@@ -189,6 +189,18 @@ TEST(HoContentGlobals, LocalizationTextsBecomePairsOfGlobals)
     EXPECT_EQ(world.variable("##ab"), nullptr);
 }
 
+// A label keyed like an option global must not overwrite the player's option.
+TEST(HoContentGlobals, LocalizationTextsLeaveTheOptionsAlone)
+{
+    ContentGlobalsWorld world("", {{"music_volume", "Music volume"}, {"sound", "Sound"}});
+    world.addGame();
+    world.start();
+    EXPECT_FLOAT_EQ(optionNumber(world.game->options().music), 0.75f);
+    EXPECT_EQ(textOf(world.variable("##txt_music_volume")), "music_volume");
+    EXPECT_EQ(textOf(world.variable("##sound")), "Sound");
+    EXPECT_TRUE(world.hasMessage({"music_volume", "option"}));
+}
+
 // Saves hold what scripts made, never the built-in globals: after a load the
 // running program's values stand.
 TEST(HoContentGlobals, BuiltInGlobalsAreNotRestoredFromSaves)
