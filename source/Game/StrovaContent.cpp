@@ -302,6 +302,9 @@ void Strova::handOverPendingContent()
         content_ = std::move(pending_);
     }
     content_->applyInputSettings();
+    // What the engine holds of the current content (built elsewhere, it
+    // could not take it then) now comes from the new one.
+    content_->handOverEngineBindings();
     // Destroyed outside the lock: a content joins its own threads as it goes.
     replaced.reset();
     if (announceSe)

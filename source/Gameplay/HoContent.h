@@ -10,6 +10,7 @@
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
 #include "Gameplay/EMiniSceneInfo.h"
+#include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoHintSearch.h"
 #include "Saves/HoProfileSlot.h"
 
@@ -637,4 +638,17 @@ protected:
     HoSound* currentMusic_ = nullptr;
     float currentMusicVolume_ = 1.0f;
 
+    // --- Script globals ---
+public:
+    // What bindScriptGlobals found: hooks, stored values, elements, cursors.
+    HoContentGlobals& globals() { return globals_; }
+    const HoContentGlobals& globals() const { return globals_; }
+    // Gives the engine what belongs to the current content: the game
+    // scene's on_forced_fullscreen_mode and the full-screen mark from the
+    // fullscreen option. Main thread, when the content becomes current; a
+    // content built on the main thread does it as it binds its globals.
+    void handOverEngineBindings();
+
+protected:
+    HoContentGlobals globals_;
 };

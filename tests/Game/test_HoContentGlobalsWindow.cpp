@@ -1,0 +1,48 @@
+// The content's globals and natives that look at the game window: the large
+// texture support, the aspect correction and the engine's full-screen mark.
+#include "Game/HoGameWindowFixture.h"
+
+#include "Core/HoNameTable.h"
+#include "Game/Strova.h"
+#include "Game/StrovaScripting.h"
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoCommandTable.h"
+#include "Script/HoScriptContext.h"
+
+TEST_F(HoGameWindowTest, ContentGlobalsSeeTheWindow)
+{
+    struct Case {
+        int maxTextureSize;
+        float hdSupport;
+    };
+    for (const Case& c : {Case{4096, 1}, Case{2048, 0}}) {
+        SCOPED_TRACE(c.maxTextureSize);
+        HoGame& game = openGame(1920, 1080);
+        ASSERT_NE(game.window(), nullptr);
+        KWindow::fakeMaxTextureSize(c.maxTextureSize);
+        registerMainCommandTable();
+        installSceneScripting();
+        Strova engine(&game);
+        HoContent content(&engine, internName("main"), internName("main"));
+        auto* scene = new HoScene(&content);
+        scene->setNames("game", nullptr);
+        content.registerScene(scene);
+        content.setGlobalScene(scene);
+        // The option asks for full screen, but the window is not: the mark
+        // follows the window, so the engine's next tick switches it.
+        game.options().fullscreen.setNumber(1);
+        content.bindScriptGlobals();
+        EXPECT_FALSE(engine.fullScreenState());
+
+        HoScriptContext* script = scene->script;
+        EXPECT_EQ(script->findVariable("##hd_support")->value->numberOr(-1), c.hdSupport);
+
+        game.options().fullscreen.setNumber(0);
+        for (float on : {0.0f, 1.0f}) {
+            script->findVariable("##fixed_aspect_ratio")->value->setNumber(on);
+            script->getFunction("update_aspect_ratio")->call(true, nullptr);
+            EXPECT_EQ(game.window()->aspectCorrection(), on != 0.0f);
+        }
+    }
+}
