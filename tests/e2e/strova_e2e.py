@@ -64,3 +64,46 @@ def close_and_wait(game, window_id, timeout=120.0):
         except subprocess.TimeoutExpired:
             continue
     raise TimeoutError(f"the game did not end within {timeout} s of closing its window")
+
+
+class WindowShot:
+    """The window's pixels at one moment, read straight from the X server."""
+
+    def __init__(self, window_id):
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", window_id)
+            geometry = window.get_geometry()
+            self.width, self.height = geometry.width, geometry.height
+            image = window.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xFFFFFFFF)
+            self._data = image.data
+        finally:
+            d.close()
+        self._stride = len(self._data) // self.height
+
+    def pixel(self, fx, fy):
+        """The (r, g, b) at a fraction of the window's width and height."""
+        x = min(self.width - 1, int(fx * self.width))
+        y = min(self.height - 1, int(fy * self.height))
+        offset = y * self._stride + x * 4  # 24-bit visuals store B, G, R, pad
+        b, g, r = self._data[offset], self._data[offset + 1], self._data[offset + 2]
+        return r, g, b
+
+    def save_ppm(self, path):
+        """Keeps the picture for a person to look at when a test fails."""
+        with open(path, "wb") as f:
+            f.write(f"P6 {self.width} {self.height} 255\n".encode())
+            for y in range(self.height):
+                row = self._data[y * self._stride:y * self._stride + self.width * 4]
+                f.write(bytes(c for i in range(0, len(row), 4) for c in (row[i + 2], row[i + 1], row[i])))
+
+
+def wait_for_shot(window_id, accept, timeout=90.0):
+    """Takes pictures of the window until accept(shot) holds; returns the last
+    picture and whether it was accepted."""
+    deadline = time.time() + timeout
+    shot = WindowShot(window_id)
+    while not accept(shot) and time.time() < deadline:
+        time.sleep(0.5)
+        shot = WindowShot(window_id)
+    return shot, accept(shot)
