@@ -8,6 +8,7 @@
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
+#include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
@@ -177,6 +178,7 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     setTextInput(nullptr);
     setSwing(nullptr);
     delete[] pickMask;
+    recycleParticleEmitters();
 
     static_cast<ESceneElementFields&>(*this) = static_cast<const ESceneElementFields&>(source);
 
@@ -194,6 +196,13 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     scriptEvents.deleteAll();
     effects.deleteAll();
     currentEffect = nullptr;
+    // An emitter ticked and handed back by two elements would be handed out
+    // twice: the copy gets a fresh one of its own, started by its first tick.
+    particles = nullptr;
+    secondaryParticles = nullptr;
+    particleSystemHeld = false;
+    if (source.particles != nullptr)
+        particles = particlePools().obtainInstance(nullptr);
 }
 
 ESceneElement* ESceneElement::constructCopy(const ESceneElement& source)
@@ -262,6 +271,7 @@ void ESceneElement::dropPendingClosures()
 
 ESceneElement::~ESceneElement()
 {
+    recycleParticleEmitters();
     setSpine(nullptr);
     setTextInput(nullptr);
     setSwing(nullptr);
@@ -352,6 +362,7 @@ void ESceneElement::finishLoading()
         textInputOn = true;
         setTextInput(new HoTextInput(12, true));
     }
+    loadParticleDefinition();
 }
 
 // --- Work of later stages ------------------------------------------------------
@@ -360,12 +371,14 @@ void ESceneElement::finishLoading()
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-// Particles, videos and fonts join the pictures and the mask as they arrive.
+// Videos and fonts join the pictures, the mask and the particle definition as
+// they arrive.
 void ESceneElement::loadResources()
 {
     if (renderable != nullptr)
         renderable->acquireTextures();
     loadHitMask();
+    acquireParticleDefinition();
 }
 
 void ESceneElement::unloadResources()
@@ -373,6 +386,7 @@ void ESceneElement::unloadResources()
     if (renderable != nullptr)
         renderable->releaseTextures();
     freeHitMask();
+    releaseParticleDefinition();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }

@@ -50,6 +50,7 @@ class SpineAnimation;
 struct EScriptEvent;
 struct ESceneElementSwing;
 struct HoSceneElementHoInfo;
+struct HoParticlePools;
 
 // Name prefixes that give an element a role.
 enum class ElementNamePrefix {
@@ -209,6 +210,7 @@ struct ESceneElementFields {
     HoParticleSystemInstance* particles = nullptr;
     HoParticleSystemInstance* secondaryParticles = nullptr;
     float secondaryParticleFade = 0.0f;
+    bool particleSystemHeld = false;  // loadResources holds the definition
     HoVideo* video = nullptr;
     HoSound* hoverSound = nullptr;
     float hoverVolume = 0.0f;
@@ -374,6 +376,26 @@ public:
     // front of its scene's script; at every setup of the scene, once the
     // elements are placed (ESceneElementTasks.cpp).
     void generateTasks();
+
+    // --- Particle emitters (ESceneElementParticles.cpp) ---
+    // For a resource named "<something>.particles": takes the definition from
+    // the particle folder and an emitter from the content's pools, not yet
+    // started (the tick starts it). Kept when it already has one.
+    void loadParticleDefinition();
+    // The tick's particle step: starts (and pre-emits) the primary emitter,
+    // advances it by the speed value while active, fades the secondary one,
+    // and hands finished emitters back to the pools. An invisible element,
+    // or one of a scene in its setup, drops its primary emitter's particles.
+    void tickParticles();
+    // Hands both emitters back to the pools they came from.
+    void recycleParticleEmitters();
+    // The pools this element's emitters come from: its content's, else the
+    // shared ones.
+    HoParticlePools& particlePools() const;
+    // The definition and its pictures, held between loadResources and
+    // unloadResources (once, however often those are called).
+    void acquireParticleDefinition();
+    void releaseParticleDefinition();
 
     // --- Names ---
     // The element's named value (name interned first); created when missing

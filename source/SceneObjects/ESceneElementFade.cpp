@@ -66,8 +66,9 @@ void ESceneElement::tick()
             content->addBlockingCount();
     }
 
-    // Idle motion, particles, skeletons, videos and text input tick here as
-    // they arrive.
+    // The idle motion ticks before the particles; skeletons, videos and text
+    // input after them, as they arrive.
+    tickParticles();
 
     // Truncated like the frame times; kept inside the int range.
     float time = std::fmax(std::fmin(currentTime, 2.0e9f), -2.0e9f);

@@ -27,7 +27,7 @@ TEST(DemoScene, LighthouseLoads)
         names.emplace_back(element->name);
     std::sort(names.begin(), names.end());
     // Setup adds the camera and the layer that ignores it.
-    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "door", "gull", "lantern", "lantern_flame", "window"};
+    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "door", "embers", "gull", "lantern", "lantern_flame", "window"};
     EXPECT_EQ(names, expected);
 
     for (const char* name : {"BACKGROUND", "door", "window", "chest", "lantern", "lantern_flame"}) {

@@ -1,12 +1,16 @@
 // The demo's lantern room drawn through the real scene drawing, a sixteenth
 // of its size, into the test window: the background, the door, the chest,
 // the window and the lantern show their own pictures' colours where they
-// stand, the door its hover picture while hovered, and the lantern's flame
-// the cell of its sprite sheet that its time selects. Runs under Xvfb.
+// stand, the door its hover picture while hovered, the lantern's flame the
+// cell of its sprite sheet that its time selects, and embers rise from the
+// flame. Runs under Xvfb.
+#include "Core/HoParticleSystem.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/Strova.h"
+#include "Kit/Base/KRandom.h"
 #include "Kit/KBatch.h"
 #include "Kit/KDrawingFixture.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "SceneWorld.h"
 
@@ -29,6 +33,12 @@ protected:
     void SetUp() override
     {
         KDrawingTest::SetUp();
+        KRandom::mersenneSeed(11);
+        HoParticleSystem::setFolder(std::string(STROVA_SOURCE_DIR) + "/demo/data/particles/");
+        previousParticleHook = sceneDrawHooks().renderParticles;
+        sceneDrawHooks().renderParticles = [](HoParticleSystemInstance* instance, float alpha) {
+            instance->render(alpha, false);
+        };
         const std::string folder = std::string(STROVA_SOURCE_DIR) + "/demo/data/scenes/lighthouse";
         scene.setNames("lighthouse", nullptr);
         scene.folder = internName(folder.c_str());
@@ -41,6 +51,8 @@ protected:
     void TearDown() override
     {
         scene.unloadResources();
+        sceneDrawHooks().renderParticles = previousParticleHook;
+        HoParticleSystem::setFolder("data/particles/");
         KDrawingTest::TearDown();
     }
 
@@ -102,6 +114,7 @@ protected:
     HoTextureBatchScope batchScope{&batch};
     HoSceneWindowScope windowScope{window.get()};
     HoScene scene{nullptr};
+    void (*previousParticleHook)(HoParticleSystemInstance*, float) = nullptr;
 };
 
 TEST_F(DemoSceneDrawing, TheLanternRoomShowsItsPictures)
@@ -167,6 +180,54 @@ TEST_F(DemoSceneDrawing, TheFlameShowsTheSheetCellOfItsTime)
             << "time " << time << " at " << at.x << ", " << at.y;
     }
     EXPECT_NE(firstCell[0], thirdCell[0]) << "the two times select different cells";
+}
+
+TEST_F(DemoSceneDrawing, EmbersRiseFromTheFlame)
+{
+    ESceneElement* embers = scene.findElement("embers");
+    ASSERT_NE(embers, nullptr);
+    ASSERT_NE(embers->particles, nullptr);
+    EXPECT_GT(embers->particles->particles.count, 0) << "the first tick fills the air with embers";
+    for (int i = 0; i < 100; ++i)
+        scene.tick();
+    ASSERT_NE(embers->particles, nullptr) << "the emitter loops";
+
+    // A close view at half size of the air around the flame top (the
+    // emitter at 900, 830): the embers add their glow to the room, above
+    // the band they are born in and never below it.
+    constexpr float kLeft = 772, kTop = 640, kZoom = 0.5f;
+    auto capture = [&] {
+        window->setWorldView(0, 0, 0, 1, true);
+        window->pushScale(kZoom, kZoom);
+        window->pushTranslation(-kLeft, -kTop);
+        scene.render(1.0f);
+        HoTextureBatch::flush();
+        window->popTransform();
+        window->popTransform();
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(window->captureBackBuffer(rgba, width, height));
+        EXPECT_EQ(width, kSize);
+        return rgba;
+    };
+    const std::vector<uint8_t> lit = capture();
+    embers->visible = false;
+    const std::vector<uint8_t> plain = capture();
+    embers->visible = true;
+    ASSERT_EQ(lit.size(), plain.size());
+
+    int glowing = 0, belowTheirBirth = 0;
+    const int lowestBirth = int((830 + 10 + 12 - kTop) * kZoom);  // band half-height, largest half-size
+    for (size_t i = 0; i + 3 < lit.size(); i += 4) {
+        const int gain = (lit[i] - plain[i]) + (lit[i + 1] - plain[i + 1]) + (lit[i + 2] - plain[i + 2]);
+        if (gain < 30)
+            continue;
+        ++glowing;
+        if (int(i / 4) / kSize > lowestBirth)
+            ++belowTheirBirth;
+    }
+    EXPECT_GT(glowing, 20) << "embers are drawn";
+    EXPECT_EQ(belowTheirBirth, 0) << "embers rise from where they are born";
 }
 
 } // namespace
