@@ -55,7 +55,7 @@ TEST_F(DemoSceneDrawing, TheLanternRoomShowsItsPictures)
 
     // A screen pixel near each element's centre shows its picture at the
     // point of the element that pixel covers.
-    for (const char* name : {"door", "chest", "window", "BACKGROUND"}) {
+    for (const char* name : {"portal_stairs", "chest", "window", "BACKGROUND"}) {
         ESceneElement* element = scene.findElement(name);
         ASSERT_NE(element, nullptr) << name;
         float corners[8];
