@@ -273,7 +273,7 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"stairs", 1720, 860, "portal_shore", false},
         {"stairs", 760, 460, "wall_lamp", true},
         {"stairs", 1040, 640, "bell", true},
-        {"stairs", 560, 1180, "brick", true},
+        {"stairs", 560, 1060, "brick", true},
         {"shore", 380, 920, "portal_stairs", false},
         {"shore", 1320, 1180, "zz_boat", false},
         {"shore", 900, 1350, "crab", true},
