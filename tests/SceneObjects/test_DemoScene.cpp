@@ -1,6 +1,6 @@
 // The demo's first location loads from its scene file as the game will load
 // it: every element with its picture, the flame's sprite sheet, the gull's
-// animation and flight, the door's hot spot and the props group.
+// animation and flight, the stair door's hot spot and the props group.
 #include "SceneWorld.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ TEST(DemoScene, LighthouseLoads)
         names.emplace_back(element->name);
     std::sort(names.begin(), names.end());
     // Setup adds the camera and the layer that ignores it.
-    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "door", "embers", "gull", "lantern", "lantern_flame", "window"};
+    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"};
     EXPECT_EQ(names, expected);
 
-    for (const char* name : {"BACKGROUND", "door", "window", "chest", "lantern", "lantern_flame"}) {
+    for (const char* name : {"BACKGROUND", "portal_stairs", "window", "chest", "lantern", "lantern_flame"}) {
         ESceneElement* element = scene.findElement(name);
         ASSERT_NE(element, nullptr) << name;
         ASSERT_NE(element->renderable, nullptr) << name;
@@ -55,7 +55,7 @@ TEST(DemoScene, LighthouseLoads)
     EXPECT_EQ(gull->trackEndTime, 800);
     EXPECT_EQ(scene.tracks.count, 2);
 
-    ESceneElement* door = scene.findElement("door");
+    ESceneElement* door = scene.findElement("portal_stairs");
     ASSERT_EQ(door->hotspotCount, 1);
     EXPECT_EQ(door->hotspots[0].pointCount, 4);
     EXPECT_NEAR(door->cx.number, 420.0f, 1e-3) << "the hot spot is centred on the door";

@@ -123,7 +123,7 @@ TEST_F(DemoSceneDrawing, TheLanternRoomShowsItsPictures)
     // A pixel near each element's centre shows its picture at the point of
     // the element that pixel covers; the door, window and chest lie over
     // the background.
-    for (const char* name : {"door", "chest", "window", "lantern", "BACKGROUND"}) {
+    for (const char* name : {"portal_stairs", "chest", "window", "lantern", "BACKGROUND"}) {
         ESceneElement* element = scene.findElement(name);
         ASSERT_NE(element, nullptr) << name;
         const Probe at = probe(element, 0.5f, 0.5f);
@@ -137,7 +137,7 @@ TEST_F(DemoSceneDrawing, TheHoveredDoorShowsItsHoverPicture)
 {
     // A point of the door's upper-left panel, whose colour the hover picture
     // changes.
-    ESceneElement* door = scene.findElement("door");
+    ESceneElement* door = scene.findElement("portal_stairs");
     const Probe at = probe(door, 0.27f, 0.17f);
     const std::string picture = pictureOf(door);
     const std::string hover = picture.substr(0, picture.size() - 4) + "_h.png";

@@ -193,7 +193,7 @@ TEST_F(HoSceneImageFrames, TheDemoLanternRoom)
     gull->releaseTextures();
     EXPECT_EQ(gull->getTexture()->refCount(), 0);
 
-    auto* door = static_cast<HoSceneImage*>(scene.findElement("door")->renderable);
+    auto* door = static_cast<HoSceneImage*>(scene.findElement("portal_stairs")->renderable);
     ASSERT_NE(door->hoverTexture, nullptr);
     EXPECT_EQ(std::string(door->hoverTexture->name()), roomFolder + "/door_h.png");
     door->acquireTextures();

@@ -1,0 +1,323 @@
+// The demo game's content as the game starts it: every scene of
+// data/main/scenes.cfg registered with its parent and kind, loaded from its
+// scene file and scripts, compiled and initialised without a single message;
+// its portals and zoom-zone openers naming scenes that exist; its clickable
+// elements under the points a player (or the end-to-end test) clicks; and the
+// shared task blocks that portals and openers include.
+#include "ContentWorld.h"
+
+#include "Script/HoScriptTask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kDemoFolder = std::filesystem::path(STROVA_SOURCE_DIR) / "demo";
+
+// The demo folder as the working directory, where the game reads "data/...".
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The value of key in a configuration file (default when absent).
+std::string setting(const std::string& path, const std::string& key, const std::string& fallback)
+{
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (startsWith(line, key + "="))
+            return line.substr(key.size() + 1);
+    }
+    return fallback;
+}
+
+// The demo's content with its scene registry made from data/main/scenes.cfg
+// the way the content makes it: a scene one folder below the last one made
+// (or one of its ancestors) is its child; a folder whose part after its
+// second "/" begins with the game's gameplay path holds a gameplay scene,
+// and a gameplay child named "zz_..." is a zoom zone.
+class DemoGame : public ContentWorld {
+public:
+    DemoGame()
+    {
+        game = new HoScene(&content);
+        game->setNames("game", nullptr);
+        game->folder = internName("data");
+        game->isSystem = true;
+        game->lazy = true;
+        content.registerScene(game);
+        content.setGlobalScene(game);
+
+        const std::string gameplayPath = setting("data/game.cfg", "scenes.paths.gameplay", "data/scenes/");
+        std::ifstream list("data/main/scenes.cfg");
+        HoScene* last = nullptr;
+        for (std::string line; std::getline(list, line);) {
+            if (line.empty() || line[0] == ';')
+                continue;
+            if (size_t equals = line.find('='); equals != std::string::npos)
+                line.erase(0, equals + 1);
+            size_t slash = line.rfind('/');
+            if (slash == std::string::npos)
+                continue;
+            const std::string folder = line.substr(0, slash), local = line.substr(slash + 1);
+            HoScene* parent = last;
+            while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
+                parent = parent->parentScene;
+
+            auto* scene = new HoScene(&content);
+            scene->setNames(local.c_str(), parent);
+            scene->folder = internName(folder.c_str());
+            size_t first = folder.find('/');
+            size_t second = first != std::string::npos ? folder.find('/', first + 1) : std::string::npos;
+            const std::string tail = second != std::string::npos ? folder.substr(second + 1) : folder;
+            scene->isGameplay = startsWith(tail, gameplayPath);
+            scene->isZoomZone = scene->isGameplay && parent != nullptr && startsWith(local, "zz_");
+            scene->isRoot = parent == nullptr && !scene->isZoomZone;
+            scene->lazy = true;
+            content.registerScene(scene);
+            sceneList.push_back(scene);
+            last = scene;
+        }
+    }
+
+    // Loads the game script, then every tree from its root.
+    void loadAll()
+    {
+        game->load();
+        for (HoScene* scene : sceneList) {
+            if (scene->parentScene == nullptr)
+                scene->load();
+        }
+    }
+
+    // The elements of scene by name, without the two the setup adds.
+    static std::vector<std::string> elementNames(HoScene* scene)
+    {
+        std::vector<std::string> names;
+        for (ESceneElement* element : scene->elements()) {
+            std::string name = element->name;
+            if (name != "CAMERA" && name != "CAMERA_IGNORE")
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The visible picture nearest the viewer under the point, in the order
+    // the pointer dispatch walks the elements (the scene keeps them in depth
+    // order).
+    static ESceneElement* frontPictureAt(HoScene* scene, float x, float y)
+    {
+        for (ESceneElement* element : scene->elements()) {
+            if (element->visible && element->renderable != nullptr && element->hitTest(x, y))
+                return element;
+        }
+        return nullptr;
+    }
+
+    // The element the scene's update pass finds under the pointer at (x, y),
+    // with the marks its scripts' hooks set.
+    ESceneElement* pointedAt(HoScene* scene, float x, float y)
+    {
+        HoPointerSlots& pointer = content.pointer();
+        pointer.clearForUpdate();
+        pointer.x = x;
+        pointer.y = y;
+        pointer.clickThisTick = false;
+        scene->update();
+        return pointer.pointedElement;
+    }
+
+    WorkingFolder workingFolder{kDemoFolder};
+    HoScene* game = nullptr;
+    std::vector<HoScene*> sceneList;
+};
+
+} // namespace
+
+TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
+{
+    DemoGame world;
+    world.loadAll();
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+
+    struct Expected {
+        const char* scene;   // global name
+        const char* parent;  // null at the root
+        bool zoomZone;
+        std::vector<std::string> elements;
+        std::vector<std::string> tasks;  // declared by the scene's own script
+    };
+    const Expected expected[] = {
+        {"lighthouse", nullptr, false,
+         {"BACKGROUND", "chest", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         {"toggle_lantern", "chest_colours"}},
+        {"stairs", nullptr, false,
+         {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
+         {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
+        {"shore", nullptr, false,
+         {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
+         {"crab_scuttles", "starfish_colour"}},
+        {"shore_zz_boat", "shore", true,
+         {"BACKGROUND", "btn_close", "pearl", "shell"},
+         {"open_shell", "pearl_shine", "close_boat"}},
+    };
+    ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.scene);
+        HoScene* scene = world.content.findScene(e.scene);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(scene->isGameplay);
+        EXPECT_EQ(scene->isZoomZone, e.zoomZone);
+        EXPECT_EQ(scene->parentScene, e.parent != nullptr ? world.content.findScene(e.parent) : nullptr);
+        EXPECT_EQ(DemoGame::elementNames(scene), e.elements);
+
+        // Every task of the scene's own script is enabled once its
+        // initialisation ran, ready for the player's clicks.
+        for (const std::string& taskName : e.tasks) {
+            HoScriptTask* task = scene->script->tasks.find(lookupName(taskName.c_str()));
+            ASSERT_NE(task, nullptr) << taskName;
+            EXPECT_EQ(task->state, HoScriptTask::kStateEnabled) << taskName;
+            EXPECT_NE(task->element, nullptr) << taskName;
+        }
+
+        // Every picture the scene file names is on disk.
+        for (ESceneElement* element : scene->elements()) {
+            if (element->renderable != nullptr && element->renderable->kind == HoRenderable::kSceneImage) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(element->renderable->name)) << element->renderable->name;
+            }
+        }
+    }
+}
+
+TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
+{
+    DemoGame world;
+    world.loadAll();
+
+    struct Link {
+        const char* scene;
+        const char* element;
+        const char* resource;  // the portal's direction
+        const char* target;    // global name of the scene it leads to or opens
+    };
+    const Link links[] = {
+        {"lighthouse", "portal_stairs", "down", "stairs"},
+        {"stairs", "portal_lighthouse", "up", "lighthouse"},
+        {"stairs", "portal_shore", "down", "shore"},
+        {"shore", "portal_stairs", "back", "stairs"},
+        {"shore", "zz_boat", "boat.png", "shore_zz_boat"},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(std::string(link.scene) + " " + link.element);
+        HoScene* scene = world.content.findScene(link.scene);
+        ASSERT_NE(scene, nullptr);
+        ESceneElement* element = scene->findElement(lookupName(link.element));
+        ASSERT_NE(element, nullptr);
+        EXPECT_STREQ(element->resourceName, link.resource);
+        HoScene* target = world.content.findScene(link.target);
+        ASSERT_NE(target, nullptr);
+        if (startsWith(link.element, "portal_")) {
+            // A portal leads to the scene its name carries after "portal_",
+            // and only works in a gameplay location or a zoom zone.
+            EXPECT_STREQ(target->name, link.element + std::strlen("portal_"));
+            EXPECT_TRUE((scene->isRoot && scene->isGameplay) || scene->isZoomZone);
+            EXPECT_TRUE(target->isRoot);
+        } else {
+            // An opener's close-up is the child of its scene named after it.
+            EXPECT_EQ(target->parentScene, scene);
+            EXPECT_STREQ(target->localName, link.element);
+            EXPECT_TRUE(target->isZoomZone);
+        }
+    }
+}
+
+TEST(DemoGameData, ClickPointsHitTheirElements)
+{
+    DemoGame world;
+    world.loadAll();
+
+    // Points of the 2048 by 1536 screen and the picture a click there reaches
+    // first (elements that start hidden lie behind these). The scenes' own
+    // scripts make theirs clickable; portals and openers get their tasks
+    // from their names.
+    struct Click {
+        const char* scene;
+        float x, y;
+        const char* element;
+        bool scripted;
+    };
+    const Click clicks[] = {
+        {"lighthouse", 420, 900, "portal_stairs", false},
+        {"lighthouse", 900, 1060, "lantern", true},
+        {"lighthouse", 1500, 1220, "chest", true},
+        {"stairs", 330, 700, "portal_lighthouse", false},
+        {"stairs", 1720, 860, "portal_shore", false},
+        {"stairs", 760, 460, "wall_lamp", true},
+        {"stairs", 1040, 640, "bell", true},
+        {"stairs", 560, 1060, "brick", true},
+        {"shore", 380, 920, "portal_stairs", false},
+        {"shore", 1320, 1180, "zz_boat", false},
+        {"shore", 900, 1350, "crab", true},
+        {"shore", 1760, 1400, "starfish", true},
+        {"shore_zz_boat", 900, 820, "shell", true},
+        {"shore_zz_boat", 1650, 340, "btn_close", true},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(std::string(click.scene) + " at " + std::to_string(int(click.x)) + ", " + std::to_string(int(click.y)));
+        HoScene* scene = world.content.findScene(click.scene);
+        ASSERT_NE(scene, nullptr);
+        ESceneElement* front = DemoGame::frontPictureAt(scene, click.x, click.y);
+        ASSERT_NE(front, nullptr);
+        EXPECT_STREQ(front->name, click.element);
+        if (click.scripted) {
+            ESceneElement* pointed = world.pointedAt(scene, click.x, click.y);
+            EXPECT_EQ(pointed, front) << (pointed != nullptr ? pointed->name : "nothing") << " is pointed";
+        }
+    }
+}
+
+TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
+{
+    // A scratch scene declares what the engine generates for a portal and for
+    // a zoom-zone opener; their bodies come from the demo's shared blocks.
+    ContentWorld world;
+    WorkingFolder workingFolder{kDemoFolder};
+    world.addGlobal();
+    HoScene* probe = world.add("probe");
+    world.files(probe, "O portal_x\nW 100\nH 100\nO zz_x\nW 100\nH 100\n",
+                "action portal_x $portal_x { include task_portal }\n"
+                "task zz_x $zz_x { include task_zz }\n");
+    world.content.globalScene()->load();
+    probe->load();
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+
+    for (const char* name : {"portal_x", "zz_x"}) {
+        SCOPED_TRACE(name);
+        HoScriptTask* task = probe->script->tasks.find(lookupName(name));
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->state, HoScriptTask::kStateEnabled);
+        ESceneElement* element = probe->findElement(lookupName(name));
+        element->visible = true;
+        probe->update();
+        EXPECT_TRUE(element->gotoable) << "a click on the element leads to its scene";
+    }
+}
