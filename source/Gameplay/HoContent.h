@@ -22,6 +22,7 @@ class HoInventoryItem;
 class HoScriptTask;
 class HoScriptSignal;
 class HoScriptBlock;
+class HoScriptContext;
 class HoSound;
 class HoXmlArchive;
 class HoParticleSystem;
@@ -404,7 +405,20 @@ public:
     // The inventory bar state, 0 to 3.
     int inventoryBarState() const { return inventoryBarState_; }
     void setInventoryBarState(int state) { inventoryBarState_ = state; }
+    // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
+    // until the content goes: the replaced script may be the one running
+    // the command, and closures elsewhere may still run its tasks' blocks.
+    void retireScript(HoScriptContext* script);
 
 protected:
     int inventoryBarState_ = 0;
+    struct RetiredScripts {
+        RetiredScripts() = default;
+        RetiredScripts(const RetiredScripts&) = delete;
+        RetiredScripts& operator=(const RetiredScripts&) = delete;
+        // Runs after the content's scenes are gone.
+        ~RetiredScripts();
+        EArray<HoScriptContext*> scripts;
+    };
+    RetiredScripts retiredScripts_;
 };

@@ -5,6 +5,7 @@
 #include "Gameplay/HoContent.h"
 
 #include "SceneObjects/HoScene.h"
+#include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptSignal.h"
 
@@ -29,4 +30,25 @@ void HoContent::startPickingAnimation(int, ESceneElement*, HoInventoryItem*, HoS
     // signal go on in the next tick.
     if (landed != nullptr)
         landed->fireNext = true;
+}
+
+void HoContent::retireScript(HoScriptContext* script)
+{
+    if (script != nullptr && !retiredScripts_.scripts.contains(script))
+        retiredScripts_.scripts.add(script);
+}
+
+HoContent::RetiredScripts::~RetiredScripts()
+{
+    // The scenes and their scripts went before: the closures still listed
+    // are freed without telling their scenes.
+    for (HoScriptContext* script : scripts) {
+        for (EArray<HoScriptClosure*>* list : {&script->timedClosures, &script->waitClosures}) {
+            for (HoScriptClosure* closure : *list)
+                delete closure;
+            list->clear();
+        }
+        delete script;
+    }
+    scripts.clear();
 }

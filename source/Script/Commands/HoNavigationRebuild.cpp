@@ -1,16 +1,17 @@
 // `goto_clean`'s rebuild of scenes from their files.
 //
 // A rebuilt scene starts over as if it had never been played: its elements,
-// groups, tracks, camera and script are made again from its files. The old
-// records stay in the scene's pools (other scripts, the pointer slots and the
-// hand may still point at them), so nothing freed can be reached.
+// groups, tracks, camera and script are made again from its files. Nothing
+// the old ones were is freed here: the records stay in the scene's pools
+// (other scripts, the pointer slots and the hand may still point at them)
+// and the old script stays with the content (the command running the
+// rebuild may be one of its own).
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
-#include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 
 #include <algorithm>
@@ -36,43 +37,24 @@ void unlinkReferencesInto(HoScene* scene, const std::vector<HoScene*>& rebuilt)
     }
 }
 
-// Closures other scripts made for scene's tasks die with those tasks: they
-// leave every list that holds them and never run.
-void dropForeignClosures(HoScene* scene)
-{
-    while (scene->closures.count > 0) {
-        HoScriptClosure* closure = scene->closures.items[scene->closures.count - 1];
-        scene->closures.remove(closure);
-        if (closure == nullptr)
-            continue;
-        if (HoScriptContext* holder = closure->context) {
-            holder->timedClosures.remove(closure);
-            holder->waitClosures.remove(closure);
-        }
-        for (ESceneElement* element : scene->elements()) {
-            for (HoScriptClosure** slot :
-                 {&element->animationEndClosure, &element->fadeEndClosure, &element->afterAnimateClosure}) {
-                if (*slot == closure)
-                    *slot = nullptr;
-            }
-        }
-        HoScriptContext::finishClosure(closure);
-    }
-}
-
 // Everything the layout, setup and scripts made goes out of the scene's
 // lists; the pools keep the records.
 void emptyScene(HoScene* scene)
 {
-    if (HoContent* content = scene->content)
+    HoContent* content = scene->content;
+    if (content != nullptr)
         content->dropHeldElementOfScene(scene);
-    dropForeignClosures(scene);
-    // Pending element callbacks point into the script about to go.
+    // The old elements never tick again: their pending callbacks go.
     for (ESceneElement* element : scene->elements())
         element->dropPendingClosures();
     for (ESceneElement* clone : scene->clones)
         clone->dropPendingClosures();
-    delete scene->script;
+    // The old script may be running this very command, and closures of
+    // other scripts may still run its tasks' blocks: the content keeps it.
+    if (content != nullptr)
+        content->retireScript(scene->script);
+    else
+        delete scene->script;
     scene->script = nullptr;
     // The camera binds to the script's variables; setup makes a new one.
     delete scene->camera;
