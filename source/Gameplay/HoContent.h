@@ -30,6 +30,7 @@ class HoInventoryItem;
 class HoScriptTask;
 class HoScriptSignal;
 class HoScriptBlock;
+class HoScriptContext;
 class HoSound;
 class HoXmlArchive;
 class HoParticleSystem;
@@ -168,8 +169,8 @@ public:
     HoXmlArchive* xmlArchive() const { return xmlArchive_.get(); }
     void setXmlArchive(std::unique_ptr<HoXmlArchive> archive);
     virtual void gotoScene(HoScene* scene, ESceneElement* entry);
-    void openScene(HoScene* scene, ESceneElement* element, bool transparent);
-    void closeScene(HoScene* scene, int durationTicks);
+    virtual void openScene(HoScene* scene, ESceneElement* element, bool transparent);
+    virtual void closeScene(HoScene* scene, int durationTicks);
 
     const char* name() const { return name_; }
     const char* folder() const { return folder_; }
@@ -651,4 +652,43 @@ public:
 
 protected:
     HoContentGlobals globals_;
+
+    // --- Navigation commands ---
+public:
+    // Where a picking flight goes (startPickingAnimation).
+    enum PickingKind : int {
+        kPickIntoBar = 1,
+        kPickIntoJournal = 3,
+        kPickBackToBar = 4,
+    };
+    // Closes every open overlay except those whose "#e_block_autoclose" is
+    // set.
+    virtual void closeMiniScenes();
+    // Whether the location scene (null: the scene named by
+    // "##check_location_name") still has work: 0 when it has, -1 when not,
+    // stored into result (null: into "##location_tasks_state").
+    virtual void checkLocationTasks(EValue* result, HoScene* scene);
+    // Starts the flight of a picked object (element or item, either may be
+    // null); landed, when given, is raised as the flight lands.
+    virtual void startPickingAnimation(int kind, ESceneElement* element, HoInventoryItem* item,
+                                       HoScriptSignal* landed);
+    // The inventory bar state, 0 to 3.
+    int inventoryBarState() const { return inventoryBarState_; }
+    void setInventoryBarState(int state) { inventoryBarState_ = state; }
+    // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
+    // until the content goes: the replaced script may be the one running
+    // the command, and closures elsewhere may still run its tasks' blocks.
+    void retireScript(HoScriptContext* script);
+
+protected:
+    int inventoryBarState_ = 0;
+    struct RetiredScripts {
+        RetiredScripts() = default;
+        RetiredScripts(const RetiredScripts&) = delete;
+        RetiredScripts& operator=(const RetiredScripts&) = delete;
+        // Runs after the content's scenes are gone.
+        ~RetiredScripts();
+        EArray<HoScriptContext*> scripts;
+    };
+    RetiredScripts retiredScripts_;
 };

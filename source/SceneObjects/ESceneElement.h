@@ -177,6 +177,7 @@ struct ESceneElementFields {
     uint8_t movingType = 0;
     uint8_t pointerIndex = 255;  // 255 = none
     bool untangle = false;  // set by the untangle puzzle for the elements of its scenes
+    bool pickedOnce = false;  // an item element's first `pick` started its flight
 
     // --- Transform values (script-visible local state) ---
     EValue x;

@@ -197,7 +197,8 @@ void cmdVideoSeek(HoScriptContext* context, HoScriptCommand* command);
 void cmdVideoPlay(HoScriptContext* context, HoScriptCommand* command);
 void cmdVideoPause(HoScriptContext* context, HoScriptCommand* command);
 
-// Scene navigation and inventory (Commands/HoNavigationCommands.cpp).
+// Scene navigation and inventory (Commands/HoNavigationCommands.cpp,
+// Commands/HoInventoryCommands.cpp).
 void cmdPick(HoScriptContext* context, HoScriptCommand* command);
 void cmdUse(HoScriptContext* context, HoScriptCommand* command);
 void cmdUntake(HoScriptContext* context, HoScriptCommand* command);

@@ -168,7 +168,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},

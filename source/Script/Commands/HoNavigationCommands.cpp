@@ -1,18 +1,287 @@
-// Scene navigation and inventory.
+// Scene navigation: going to a location (`goto`, `goto_clean`), opening and
+// closing overlays, and the location check.
 //
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
+// The commands only start things: the content runs the transition and the
+// overlay animations. A content named by `goto` or `goto_clean` is built
+// before the handler returns (synchronously, on the calling thread); the
+// engine swaps it in at the transition's switch step.
+#include "Core/HoNameTable.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/Commands/HoNavigationRoutines.h"
 #include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
 
-void cmdPick(HoScriptContext*, HoScriptCommand*) {}
-void cmdUse(HoScriptContext*, HoScriptCommand*) {}
-void cmdUntake(HoScriptContext*, HoScriptCommand*) {}
-void cmdInventoryState(HoScriptContext*, HoScriptCommand*) {}
-void cmdGoto(HoScriptContext*, HoScriptCommand*) {}
-void cmdGotoClean(HoScriptContext*, HoScriptCommand*) {}
-void cmdOpen(HoScriptContext*, HoScriptCommand*) {}
-void cmdOpenTransparent(HoScriptContext*, HoScriptCommand*) {}
-void cmdClose(HoScriptContext*, HoScriptCommand*) {}
-void cmdCheckLocationTasks(HoScriptContext*, HoScriptCommand*) {}
-void cmdCloseAllScenes(HoScriptContext*, HoScriptCommand*) {}
-void cmdClearPanTarget(HoScriptContext*, HoScriptCommand*) {}
+#include <string>
+#include <vector>
+
+namespace {
+
+EValue* slotValue(HoScriptContext* context, HoScriptCommand* command, int slot)
+{
+    return context->read(command->parameter(slot));
+}
+
+// The text of a slot, or null when it resolves to anything else (an empty
+// text counts as none).
+const char* textParameter(HoScriptContext* context, HoScriptCommand* command, int slot)
+{
+    EValue* value = slotValue(context, command, slot);
+    const char* text = value != nullptr ? value->getText() : nullptr;
+    return text != nullptr && text[0] != '\0' ? text : nullptr;
+}
+
+HoContent* pendingContentOf(HoContent* content)
+{
+    Strova* engine = content->engine();
+    return engine != nullptr ? engine->pendingContent() : nullptr;
+}
+
+// Builds the named content on this thread; it waits as the engine's pending
+// content. Without an engine (tools, tests) there is nothing to switch.
+void switchContentNow(HoContent* content, const char* contentName)
+{
+    if (Strova* engine = content->engine())
+        engine->switchContent(contentName);
+}
+
+void reportError(HoScriptContext* context, const std::string& message) { context->reportError(message.c_str()); }
+
+// Where a `goto` through element leads: its `goto_scene` value (the first
+// of that name) when that holds a scene, else its portal, else its
+// hidden-object scene. entry receives the element the scene is entered
+// through: the element itself, except for a back portal.
+HoScene* gotoTargetOf(ESceneElement* element, ESceneElement*& entry)
+{
+    entry = element;
+    if (ENamedValue* named = element->getNamedValue("goto_scene", false)) {
+        if (HoScene* scene = named->value.getScene())
+            return scene;
+    }
+    if (element->portalScene != nullptr) {
+        if (element->backPortal)
+            entry = nullptr;
+        return element->portalScene;
+    }
+    if (element->hoScene != nullptr)
+        return element->hoScene;
+    entry = nullptr;
+    return nullptr;
+}
+
+// The error a `goto` that finds no scene reports: it names what it was
+// given, so the author sees which call went nowhere.
+std::string missingTargetMessage(const char* commandName, const EValue* given)
+{
+    std::string message = std::string(commandName) + ": ";
+    if (given == nullptr || given->isNone())
+        return message + "no scene to go to was given";
+    if (const char* text = given->getText())
+        return message + "there is no scene \"" + text + "\"";
+    if (given->type == vtScene)
+        return message + "the scene to go to does not exist";
+    if (ESceneElement* element = given->getElement())
+        return message + "element \"" + (element->name != nullptr ? element->name : "") + "\" leads to no scene";
+    return message + "the first parameter is no scene, scene name or element";
+}
+
+// Every emitter the scene's elements hold goes back to the pool it came
+// from before the elements are dropped.
+void returnElementParticles(HoScene* scene)
+{
+    HoParticlePools& pools = scene->content != nullptr ? scene->content->particlePools() : HoParticlePools::shared();
+    for (ESceneElement* element : scene->elements()) {
+        for (HoParticleSystemInstance** instance : {&element->particles, &element->secondaryParticles}) {
+            if (*instance != nullptr) {
+                pools.recycleInstance(*instance);
+                *instance = nullptr;
+            }
+        }
+    }
+}
+
+// The overlay `open` and `open_transparent` name: a scene, a scene name, or
+// an element (its zoom zone, else the scene named like it), which then opens
+// it.
+HoScene* overlayOf(HoScriptContext* context, HoScriptCommand* command, ESceneElement*& opener)
+{
+    opener = nullptr;
+    HoContent* content = context->content;
+    EValue* value = slotValue(context, command, 0);
+    if (value == nullptr)
+        return nullptr;
+    if (HoScene* scene = value->getScene())
+        return scene;
+    if (const char* text = value->getText())
+        return content->findScene(text);
+    if (ESceneElement* element = value->getElement()) {
+        element->referenced = true;
+        opener = element;
+        return element->zoomZoneScene != nullptr ? element->zoomZoneScene : content->findScene(element->name);
+    }
+    return nullptr;
+}
+
+void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transparent)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    ESceneElement* opener = nullptr;
+    HoScene* scene = overlayOf(context, command, opener);
+
+    // The overlay takes the pointer: a drag ends here (its `on_end_move`
+    // hooks see it through the drag-ended slot) and the element under the
+    // pointer is left.
+    HoPointerSlots& pointer = content->pointer();
+    if (pointer.dragElement != nullptr) {
+        pointer.dragEndedElement = pointer.dragElement;
+        pointer.dragElement = nullptr;
+    }
+    if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
+        pointer.hoverLeftElement = pointer.previousPointedElement;
+    // The scene below is shown dimmed and still: it settles every track.
+    if (!transparent && context->scene != nullptr)
+        context->scene->applyAllPending = true;
+    content->openScene(scene, opener, transparent);
+}
+
+} // namespace
+
+void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    EValue* given = slotValue(context, command, 0);
+    HoScene* target = given != nullptr ? given->getScene() : nullptr;
+    ESceneElement* entry = nullptr;
+    if (ESceneElement* element = given != nullptr ? given->getElement() : nullptr) {
+        element->referenced = true;
+        target = gotoTargetOf(element, entry);
+    }
+
+    if (pendingContentOf(content) == nullptr) {
+        if (const char* contentName = textParameter(context, command, 1))
+            switchContentNow(content, contentName);
+    }
+
+    const char* sceneName = given != nullptr ? given->getText() : nullptr;
+    if (target == nullptr) {
+        if (HoContent* pending = pendingContentOf(content)) {
+            // The scene is one of the content coming in: the engine enters it
+            // once this content has faded out. A later `goto` keeps the
+            // first target unless it forces its own.
+            EValue* force = slotValue(context, command, 2);
+            bool forced = force != nullptr && force->isNumber() && force->number != 0.0f;
+            if (pending->transitionTarget() == nullptr || forced)
+                pending->setTransitionTarget(sceneName != nullptr ? pending->findScene(sceneName) : nullptr);
+            content->gotoScene(nullptr, nullptr);
+            return;
+        }
+        if (sceneName != nullptr && sceneName[0] != '\0')
+            target = content->findScene(sceneName);
+    }
+    if (target == nullptr) {
+        reportError(context, missingTargetMessage("goto", given));
+        return;
+    }
+    content->gotoScene(target, entry);
+    content->setTasksChanged(true);
+}
+
+void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    EValue* given = slotValue(context, command, 0);
+    HoScene* sceneValue = given != nullptr ? given->getScene() : nullptr;
+    const char* sceneName = textParameter(context, command, 0);
+    HoContent* pending = pendingContentOf(content);
+
+    HoScene* target = nullptr;
+    if (sceneValue != nullptr || pending != nullptr) {
+        if (pending != nullptr) {
+            target = sceneName != nullptr ? pending->findScene(sceneName) : nullptr;
+            pending->setTransitionTarget(target);
+        } else {
+            target = sceneValue;
+        }
+    } else {
+        const char* contentName = textParameter(context, command, 1);
+        if (sceneName == nullptr || contentName == nullptr) {
+            reportError(context, missingTargetMessage("goto_clean", given));
+            return;
+        }
+        switchContentNow(content, contentName);
+        pending = pendingContentOf(content);
+        target = (pending != nullptr ? pending : content)->findScene(sceneName);
+        if (pending != nullptr)
+            pending->setTransitionTarget(target);
+    }
+    if (target == nullptr) {
+        reportError(context, missingTargetMessage("goto_clean", given));
+        return;
+    }
+
+    returnElementParticles(target);
+    // The scene and its direct children, in registry order.
+    HoContent* registryOwner = pending != nullptr ? pending : content;
+    std::vector<HoScene*> rebuilt{target};
+    for (HoScene* scene : registryOwner->scenes()) {
+        if (scene != nullptr && scene != target && scene->parentScene == target)
+            rebuilt.push_back(scene);
+    }
+    rebuildScenesFromFiles(rebuilt);
+
+    if (pending != nullptr)
+        content->gotoScene(nullptr, nullptr);
+    else
+        content->gotoScene(target, nullptr);
+}
+
+void cmdOpen(HoScriptContext* context, HoScriptCommand* command) { openOverlay(context, command, false); }
+
+void cmdOpenTransparent(HoScriptContext* context, HoScriptCommand* command) { openOverlay(context, command, true); }
+
+void cmdClose(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    // Anything but a scene closes the topmost overlay.
+    EValue* value = slotValue(context, command, 0);
+    content->closeScene(value != nullptr ? value->getScene() : nullptr, -1);
+}
+
+void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand*)
+{
+    if (HoContent* content = context->content)
+        content->closeMiniScenes();
+}
+
+void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    EValue* result = context->write(command->parameter(0));
+    EValue* given = slotValue(context, command, 1);
+    HoScene* scene = given != nullptr ? given->getScene() : nullptr;
+    if (scene == nullptr && given != nullptr && given->getText() != nullptr)
+        scene = content->findScene(given->getText());
+    if (scene == nullptr)
+        context->reportError("input scene is invalid or missing!");
+    content->checkLocationTasks(result, scene);
+}
+
+void cmdClearPanTarget(HoScriptContext*, HoScriptCommand*)
+{
+    // Groups carry no drag or pan state, so there is nothing to clear; the
+    // command stays so that the scripts calling it run.
+}

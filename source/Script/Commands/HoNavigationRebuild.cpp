@@ -1,0 +1,137 @@
+// `goto_clean`'s rebuild of scenes from their files.
+//
+// A rebuilt scene starts over as if it had never been played: its elements,
+// groups, tracks, camera and script are made again from its files. Nothing
+// the old ones were is freed here: the records stay in the scene's pools
+// (other scripts, the pointer slots and the hand may still point at them)
+// and the old script stays with the content (the command running the
+// rebuild may be one of its own).
+#include "Script/Commands/HoNavigationRoutines.h"
+
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "Script/HoScriptContext.h"
+
+#include <algorithm>
+
+namespace {
+
+bool contains(const std::vector<HoScene*>& scenes, const HoScene* scene)
+{
+    return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+}
+
+// Scripts of scenes outside the rebuild that point into scene's script keep
+// the names of what they point to until the new script is compiled.
+void unlinkReferencesInto(HoScene* scene, const std::vector<HoScene*>& rebuilt)
+{
+    HoContent* content = scene->content;
+    if (content == nullptr || scene->script == nullptr)
+        return;
+    for (HoScene* other : content->scenes()) {
+        if (other != nullptr && other->script != nullptr && other->script->topBlock != nullptr &&
+            !contains(rebuilt, other))
+            scene->script->unlinkFunctionReferences(other->script->topBlock, other);
+    }
+}
+
+// Everything the layout, setup and scripts made goes out of the scene's
+// lists; the pools keep the records.
+void emptyScene(HoScene* scene)
+{
+    HoContent* content = scene->content;
+    if (content != nullptr)
+        content->dropHeldElementOfScene(scene);
+    // The old elements never tick again: their pending callbacks go.
+    for (ESceneElement* element : scene->elements())
+        element->dropPendingClosures();
+    for (ESceneElement* clone : scene->clones)
+        clone->dropPendingClosures();
+    // The old script may be running this very command, and closures of
+    // other scripts may still run its tasks' blocks: the content keeps it.
+    if (content != nullptr)
+        content->retireScript(scene->script);
+    else
+        delete scene->script;
+    scene->script = nullptr;
+    // The camera binds to the script's variables; setup makes a new one.
+    delete scene->camera;
+    scene->camera = nullptr;
+    scene->elements().clear();
+    scene->groups.clear();
+    scene->drawList.clear();
+    scene->tracks.clear();
+    scene->profileReferences.clear();
+    scene->mainGroupValue.setNone();
+    scene->layoutLoaded = false;
+    scene->applyAllPending = true;
+}
+
+} // namespace
+
+void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
+{
+    if (scenes.empty())
+        return;
+    HoContent* content = scenes.front()->content;
+    HoScene* active = content != nullptr ? content->activeScene() : nullptr;
+    HoScene* main = content != nullptr ? content->mainScene() : nullptr;
+
+    // Resources go back while the elements that hold them are still listed.
+    std::vector<HoScene*> heldResources;
+    for (HoScene* scene : scenes) {
+        if (scene->resourcesHeld) {
+            heldResources.push_back(scene);
+            scene->unloadResources();
+        }
+    }
+    for (HoScene* scene : scenes)
+        unlinkReferencesInto(scene, scenes);
+    for (HoScene* scene : scenes)
+        emptyScene(scene);
+
+    for (HoScene* scene : scenes) {
+        scene->script = new HoScriptContext(scene->content, scene);
+        // Setup parses the element tasks into the block before the scene's
+        // own scripts are read.
+        scene->script->topBlock = scene->script->newBlock(false);
+    }
+    for (HoScene* scene : scenes)
+        scene->loadLayout();
+    for (HoScene* scene : scenes)
+        scene->afterLayout();
+    for (HoScene* scene : scenes)
+        scene->setup();
+    for (HoScene* scene : scenes)
+        scene->script->loadSceneScripts();
+    for (HoScene* scene : scenes)
+        scene->script->compile();
+    for (HoScene* scene : scenes) {
+        if (HoScriptVariable* singleplay = scene->script->getVariable("#singleplay");
+            singleplay != nullptr && singleplay->value != nullptr)
+            singleplay->value->setNumber(1.0f);
+        scene->script->runInitialization();
+    }
+
+    // Compiling published each scene as the active one; the content gets
+    // its own back.
+    if (content != nullptr) {
+        content->setActiveScene(active);
+        HoScene* global = content->globalScene();
+        if (global != nullptr && global->script != nullptr) {
+            HoScriptVariable* value = global->script->getVariable("##active_scene");
+            if (value != nullptr && value->value != nullptr)
+                value->value->setScene(active);
+        }
+        content->setMainScene(main);
+    }
+    for (HoScene* scene : scenes)
+        scene->script->relinkFunctionReferences();
+    for (HoScene* scene : heldResources) {
+        // A parent's resources take its child overlays along.
+        if (!scene->resourcesHeld)
+            scene->loadResources();
+    }
+}

@@ -1,0 +1,98 @@
+// `goto` and `goto_clean` naming another content: the content is built
+// before the command returns and waits as the engine's pending content with
+// the scene to enter; the calling content only fades out.
+#include "RecordingContent.h"
+
+#include "Script/HoScriptBlock.h"
+#include "Script/HoScriptContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace enginetest;
+
+namespace {
+
+class NavigationContentSwitch : public EngineFixture {
+protected:
+    // Gives the main content's active scene the script text and compiles it.
+    HoScene* sceneWithScript(RecordingContent* content, const char* text)
+    {
+        HoScene* scene = content->makeActiveScene();
+        HoScriptContext* script = scene->script;
+        script->topBlock = script->newBlock(false);
+        script->parseScriptText(text, script->topBlock, "test", false);
+        script->compile();
+        return scene;
+    }
+    // Runs the block of the scene's `on <signal>` command.
+    static void run(HoScene* scene, const char* signalName)
+    {
+        for (HoScriptCommand* command : *scene->script->topBlock) {
+            HoScriptSignal* signal = command->parameter(0) != nullptr ? command->parameter(0)->getSignal() : nullptr;
+            if (signal != nullptr && std::string(signal->name) == signalName) {
+                command->parameter(1)->getBlock()->run(scene->script);
+                return;
+            }
+        }
+        FAIL() << "no block for " << signalName;
+    }
+    int countOf(const std::string& line)
+    {
+        auto lines = events.lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+} // namespace
+
+TEST_F(NavigationContentSwitch, GotoBuildsTheContentAndKeepsItsFirstTargetUnlessForced)
+{
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    HoScene* scene = sceneWithScript(main, "on first {\n set $w harbour\n goto $w se\n}\n"
+                                           "on again {\n set $w elsewhere\n goto $w se\n}\n"
+                                           "on forced {\n set $w elsewhere\n goto $w se 1\n}\n");
+    events.clear();
+
+    run(scene, "first");
+    RecordingContent* se = recording(engine.pendingContent());
+    ASSERT_NE(se, nullptr) << "built before the command returned";
+    EXPECT_EQ(countOf("construct se from bonus"), 1);
+    EXPECT_EQ(se->transitionTarget(), se->findScene("harbour"));
+    EXPECT_EQ(countOf("goto none"), 1) << "the calling content fades out toward the switch";
+    EXPECT_FALSE(main->tasksChanged());
+
+    run(scene, "again");
+    EXPECT_EQ(recording(engine.pendingContent()), se) << "no second build";
+    EXPECT_EQ(se->transitionTarget(), se->findScene("harbour")) << "the first target stays";
+    EXPECT_EQ(countOf("goto none"), 2);
+
+    run(scene, "forced");
+    EXPECT_EQ(se->transitionTarget(), nullptr) << "a forced goto replaces it, even with a name se lacks";
+}
+
+TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheSwitch)
+{
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    HoScene* scene = sceneWithScript(main, "on clean {\n set $w harbour\n goto_clean $w ce\n}\n"
+                                           "on no_content {\n set $w harbour\n goto_clean $w\n}\n");
+    events.clear();
+
+    run(scene, "no_content");
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_EQ(countOf("goto none"), 0) << "a scene name alone needs a content name";
+
+    run(scene, "clean");
+    RecordingContent* ce = recording(engine.pendingContent());
+    ASSERT_NE(ce, nullptr);
+    EXPECT_EQ(ce->transitionTarget(), ce->findScene("harbour"));
+    EXPECT_EQ(countOf("goto none"), 1);
+}
