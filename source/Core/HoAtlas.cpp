@@ -223,8 +223,14 @@ void HoAtlasIndex::load(HoResourceManager& cache)
     HoResourceFile list;
     if (!list.readWholeFile(kAtlasListPath))
         return;
+    loadList(list.data(), cache);
+}
+
+void HoAtlasIndex::loadList(const char* listText, HoResourceManager& cache)
+{
+    clear();
     auto lines = std::make_unique<ELineReader>();
-    lines->setText(list.data());
+    lines->setText(listText);
     while (lines->readLine()) {
         // Each line, taken whole, names one atlas; empty lines name none.
         if (lines->lineLength == 0)

@@ -112,6 +112,8 @@ public:
     // Call while no atlas texture is loaded: at engine load, or after the
     // cache dropped the graphics (HoResourceManager::unloadGraphics).
     void load(HoResourceManager& cache);
+    // As load, with the atlas list's text already read.
+    void loadList(const char* listText, HoResourceManager& cache);
     // Adds an atlas (taking it) when it has pages; otherwise deletes it.
     // Returns whether it was kept.
     bool add(HoAtlas* atlas);

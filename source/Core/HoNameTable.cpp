@@ -29,6 +29,15 @@ std::uint32_t hashString(const char* text)
     return h;
 }
 
+std::uint32_t textCheck(const char* text)
+{
+    std::uint32_t h = 2166136261u;
+    if (text != nullptr)
+        for (const char* p = text; *p != 0; ++p)
+            h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h;
+}
+
 HoNameTable::HoNameTable()
 {
     for (auto& head : buckets_)
@@ -42,11 +51,11 @@ HoNameTable::~HoNameTable()
     // entries_ and strings_ free their blocks in their own destructors.
 }
 
-const HoStringTableEntry* HoNameTable::walkChain(const char* text, unsigned bucket) const
+const HoStringTableEntry* HoNameTable::walkChain(const char* text, unsigned bucket, std::uint32_t check) const
 {
     for (const HoStringTableEntry* entry = buckets_[bucket].load(std::memory_order_acquire); entry != nullptr;
          entry = entry->next) {
-        if (std::strcmp(entry->text, text) == 0)
+        if (entry->textCheck == check && std::strcmp(entry->text, text) == 0)
             return entry;
     }
     return nullptr;
@@ -56,7 +65,7 @@ const HoStringTableEntry* HoNameTable::findInternedName(const char* text) const
 {
     if (text == nullptr)
         return nullptr;
-    return walkChain(text, bucketOf(text));
+    return walkChain(text, bucketOf(text), textCheck(text));
 }
 
 const char* HoNameTable::find(const char* text) const
@@ -65,10 +74,11 @@ const char* HoNameTable::find(const char* text) const
     return entry ? entry->text : nullptr;
 }
 
-void HoNameTable::insertLocked(const char* name, unsigned bucket)
+void HoNameTable::insertLocked(const char* name, unsigned bucket, std::uint32_t check)
 {
     HoStringTableEntry* entry = entries_.alloc(1);
     entry->text = name;
+    entry->textCheck = check;
     entry->next = buckets_[bucket].load(std::memory_order_relaxed);
     // Publish the fully written entry.
     buckets_[bucket].store(entry, std::memory_order_release);
@@ -80,8 +90,9 @@ const char* HoNameTable::addInternedName(const char* name)
     if (name == nullptr)
         return nullptr;
     unsigned bucket = bucketOf(name);
+    std::uint32_t check = textCheck(name);
     std::lock_guard<std::mutex> lock(insertMutex_);
-    insertLocked(name, bucket);
+    insertLocked(name, bucket, check);
     return name;
 }
 
@@ -98,15 +109,16 @@ const char* HoNameTable::intern(const char* text)
     if (text == nullptr)
         return nullptr;
     unsigned bucket = bucketOf(text);
-    if (const HoStringTableEntry* entry = walkChain(text, bucket))
+    std::uint32_t check = textCheck(text);
+    if (const HoStringTableEntry* entry = walkChain(text, bucket, check))
         return entry->text;
 
     std::lock_guard<std::mutex> lock(insertMutex_);
     // Another thread may have inserted the text since the first look-up.
-    if (const HoStringTableEntry* entry = walkChain(text, bucket))
+    if (const HoStringTableEntry* entry = walkChain(text, bucket, check))
         return entry->text;
     const char* copy = strings_.storeString(text);
-    insertLocked(copy, bucket);
+    insertLocked(copy, bucket, check);
     return copy;
 }
 
@@ -123,7 +135,7 @@ bool HoNameTable::registerBuiltinNames()
     if (builtinsRegistered_.load(std::memory_order_relaxed))
         return false;
     for (const char* name : kHoBuiltinNames)
-        insertLocked(name, bucketOf(name));
+        insertLocked(name, bucketOf(name), textCheck(name));
     builtinsRegistered_.store(true, std::memory_order_release);
     return true;
 }

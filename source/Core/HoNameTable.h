@@ -29,6 +29,7 @@
 struct HoStringTableEntry {
     HoStringTableEntry* next;  // next entry of the same bucket
     const char* text;          // the canonical pointer
+    std::uint32_t textCheck;   // textCheck(text), compared before the text
 };
 
 // The name hash (also used by the resource cache):
@@ -36,6 +37,13 @@ struct HoStringTableEntry {
 // h ^= (h << 5) + (h >> 2) + c, with c the next byte as a signed char.
 // Null hashes like the empty text (0).
 std::uint32_t hashString(const char* text);
+
+// A hash of every byte of a text (FNV-1a), kept beside names in bucket chains
+// and compared before the texts. hashString reads only the first part of a
+// long text, so long names that share a beginning (frame paths of one folder)
+// share a bucket; without this check each look-up would compare the text
+// with every name of that chain in full.
+std::uint32_t textCheck(const char* text);
 
 class HoNameTable {
 public:
@@ -98,9 +106,9 @@ public:
     static HoNameTable* install(HoNameTable* table);
 
 private:
-    const HoStringTableEntry* walkChain(const char* text, unsigned bucket) const;
+    const HoStringTableEntry* walkChain(const char* text, unsigned bucket, std::uint32_t check) const;
     // Insert under the held lock.
-    void insertLocked(const char* name, unsigned bucket);
+    void insertLocked(const char* name, unsigned bucket, std::uint32_t check);
 
     std::atomic<HoStringTableEntry*> buckets_[kBucketCount];
     std::atomic<int> entryCount_{0};

@@ -98,6 +98,7 @@ private:
     HoResource* bucketNext_ = nullptr;
     HoResource* listNext_ = nullptr;
     const char* name_ = nullptr;
+    uint32_t nameCheck_ = 0;  // textCheck(name_), compared before the name in bucket chains
     const char* path_ = nullptr;
     // 32 bits: a 16-bit count would wrap to a negative count after 32,767
     // holders and unload data still in use.

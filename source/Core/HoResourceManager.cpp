@@ -95,9 +95,11 @@ HoResource* HoResourceManager::findResourceOfKindsLocked(const char* name, unsig
 {
     if (name == nullptr)
         name = "";
+    const uint32_t check = textCheck(name);
     for (HoResource* record = buckets_[hashString(name) % kBucketCount]; record != nullptr;
          record = record->bucketNext_) {
-        if ((kindMask & kindBit(record->kind_)) != 0 && std::strcmp(record->name_, name) == 0)
+        if (record->nameCheck_ == check && (kindMask & kindBit(record->kind_)) != 0 &&
+            std::strcmp(record->name_, name) == 0)
             return record;
     }
     return nullptr;
@@ -106,6 +108,7 @@ HoResource* HoResourceManager::findResourceOfKindsLocked(const char* name, unsig
 void HoResourceManager::linkLocked(HoResource* record)
 {
     HoResource*& head = buckets_[hashString(record->name_) % kBucketCount];
+    record->nameCheck_ = textCheck(record->name_);
     record->bucketNext_ = head;
     head = record;
     ++count_;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -30,12 +31,51 @@ const char* elementText(const pugi::xml_node& node)
     return "";
 }
 
-int lineOfOffset(const char* data, ptrdiff_t offset)
+int lineOfOffset(const char* data, size_t size, ptrdiff_t offset)
 {
-    return 1 + int(std::count(data, data + std::max<ptrdiff_t>(offset, 0), '\n'));
+    const size_t end = std::min(size, size_t(std::max<ptrdiff_t>(offset, 0)));
+    return 1 + int(std::count(data, data + end, '\n'));
 }
 
 } // namespace
+
+bool readLocalizationTable(const char* path, const char* data, size_t size,
+                           const std::function<void(const char* key, const char* text)>& append)
+{
+    pugi::xml_document document;
+    pugi::xml_parse_result parsed = document.load_buffer(data, size);
+    if (!parsed) {
+        char message[400];
+        std::snprintf(message, sizeof message, "Localization %s, line %d: %s; no texts are read", path,
+                      lineOfOffset(data, size, parsed.offset), parsed.description());
+        if (!HoMessages::report(message))
+            KSystem::log("%s", message);
+        return false;
+    }
+
+    if (pugi::xml_node table = document.child("Workbook").child("Worksheet").child("Table")) {
+        // Every node from the first row on that has cells is a row.
+        for (pugi::xml_node row = table.child("Row"); row; row = row.next_sibling()) {
+            pugi::xml_node keyCell = row.child("Cell");
+            if (!keyCell)
+                continue;
+            const char* key = elementText(keyCell.child("Data"));
+            if (key[0] == ';')
+                continue;
+            pugi::xml_node textCell = keyCell.next_sibling("Cell");
+            append(key, textCell ? elementText(textCell.child("Data")) : "");
+        }
+    } else {
+        for (pugi::xml_node text = document.child("LOCALIZATION").child("TEXT"); text; text = text.next_sibling()) {
+            pugi::xml_node key = text.child("TEXT_KEY");
+            if (!key || elementText(key)[0] == ';')
+                continue;
+            pugi::xml_node value = text.child("TEXT_VALUE");
+            append(elementText(key), value ? elementText(value) : "");
+        }
+    }
+    return true;
+}
 
 void Strova::loadCharacterSets()
 {
@@ -89,38 +129,8 @@ void Strova::loadLocalization()
     if (!path)
         return;
 
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(file.data(), size_t(file.size()));
-    if (!parsed) {
-        char message[400];
-        std::snprintf(message, sizeof message, "Localization %s, line %d: %s; no texts are read", path,
-                      lineOfOffset(file.data(), parsed.offset), parsed.description());
-        if (!HoMessages::report(message))
-            KSystem::log("%s", message);
+    if (!readLocalizationTable(path, file.data(), size_t(file.size()), append))
         return;
-    }
-
-    if (pugi::xml_node table = document.child("Workbook").child("Worksheet").child("Table")) {
-        // Every node from the first row on that has cells is a row.
-        for (pugi::xml_node row = table.child("Row"); row; row = row.next_sibling()) {
-            pugi::xml_node keyCell = row.child("Cell");
-            if (!keyCell)
-                continue;
-            const char* key = elementText(keyCell.child("Data"));
-            if (key[0] == ';')
-                continue;
-            pugi::xml_node textCell = keyCell.next_sibling("Cell");
-            append(key, textCell ? elementText(textCell.child("Data")) : "");
-        }
-    } else {
-        for (pugi::xml_node text = document.child("LOCALIZATION").child("TEXT"); text; text = text.next_sibling()) {
-            pugi::xml_node key = text.child("TEXT_KEY");
-            if (!key || elementText(key)[0] == ';')
-                continue;
-            pugi::xml_node value = text.child("TEXT_VALUE");
-            append(elementText(key), value ? elementText(value) : "");
-        }
-    }
     KSystem::log("Localization: %d texts from %s", entries.size(), path);
 }
 

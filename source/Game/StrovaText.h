@@ -9,6 +9,8 @@
 #include "Core/EProducer.h"
 #include "Game/Strova.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,3 +46,10 @@ struct StrovaTextState {
     bool clipActive = false;
     float clip[4] = {};
 };
+
+// Reads a localization table held in memory, in either form (the spreadsheet
+// XML or the simple LOCALIZATION form), handing each entry to append in file
+// order. False, with a message naming path and the line, when the XML does not
+// parse; nothing is appended then.
+bool readLocalizationTable(const char* path, const char* data, size_t size,
+                           const std::function<void(const char* key, const char* text)>& append);

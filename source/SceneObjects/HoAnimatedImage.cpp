@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -53,6 +55,7 @@ void HoAnimatedImage::loadDefinition(const char* definitionFolder, const char* d
 void HoAnimatedImage::readDefinition(const char* text)
 {
     animations.deleteAll();
+    rangeFrames_ = 0;
     currentAnimation = animations.add(newAnimation(kDefaultAnimation));
     auto lines = std::make_unique<ELineReader>();
     lines->setText(text);
@@ -125,6 +128,14 @@ void HoAnimatedImage::addFrames(Animation* animation, const char* key, const cha
                                std::to_string(kMaxFrames) + " frames; the rest is left out");
         end = first + (kMaxFrames - animation->frames.count) - 1;
     }
+    if (end - first + 1 > kMaxRangeFrames - rangeFrames_) {
+        report(lineNumber, "the range " + std::to_string(first) + ":" + std::to_string(last) +
+                               " would make the definition's ranges more than " + std::to_string(kMaxRangeFrames) +
+                               " frames; the rest is left out");
+        end = first + (kMaxRangeFrames - rangeFrames_) - 1;
+    }
+    if (end >= first)
+        rangeFrames_ += end - first + 1;
     for (int64_t i = first; i <= end; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", static_cast<int>(i));
@@ -274,13 +285,16 @@ void HoAnimatedImage::draw(ESceneElement* element, float alpha, const float sour
 
 void HoAnimatedImage::collectTextures(EArray<const char*>& names)
 {
+    // A set beside the list: a definition may hold thousands of frames, and
+    // comparing each with every name listed grows with the square of that.
+    std::unordered_set<std::string_view> listed;
+    for (const char* known : names)
+        if (known != nullptr)
+            listed.insert(known);
     for (Animation* animation : animations) {
         for (HoTexture* frame : animation->frames) {
             const char* frameName = frame->name();
-            bool listed = false;
-            for (const char* known : names)
-                listed = listed || (known != nullptr && std::strcmp(known, frameName) == 0);
-            if (!listed)
+            if (frameName != nullptr && listed.insert(frameName).second)
                 names.add(frameName);
         }
     }

@@ -160,6 +160,14 @@ public:
     // Frames one animation may hold; a definition asking for more is cut
     // there (with a message).
     static constexpr int kMaxFrames = 10000;
+    // Frames the ranges ("name_xx.png=1:40") of one definition may make
+    // together, over all its animations (cut there, with a message). Each
+    // such frame names a picture file of its own, far more than any real
+    // animation has. Long names that share their beginning share a bucket of
+    // the name table and of the resource cache, so every new name is compared
+    // with all before it: a few short lines of huge ranges would otherwise
+    // stall loading for seconds.
+    static constexpr int kMaxRangeFrames = 2000;
 
     struct Animation {
         char name[100] = {};    // at most 99 characters
@@ -210,6 +218,7 @@ private:
     void report(int lineNumber, const std::string& what) const;
 
     std::string definitionPath_;  // "folder/fileName", for messages
+    int64_t rangeFrames_ = 0;  // frames made by ranges, while a definition is read
     bool reportedBadIndex_ = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <latch>
 #include <memory>
@@ -135,6 +136,27 @@ TEST(HoNameTable, CollidingLongTextsAreToldApart)
     EXPECT_EQ(head->text, pb);
     ASSERT_NE(head->next, nullptr);
     EXPECT_EQ(head->next->text, pa);
+}
+
+TEST(HoNameTable, ThousandsOfLongNamesInOneBucket)
+{
+    // Frame paths of one folder, of one length: only their common beginning
+    // is hashed, so they share a bucket and must be told apart in it.
+    auto table = makeTable();
+    const std::string folder = "data/scenes/lighthouse/animations/lantern_flicker_over_the_stairs/";
+    auto frame = [&](int i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", i);
+        return folder + "frame_" + number + ".png";
+    };
+    std::vector<const char*> interned;
+    for (int i = 0; i < 5000; ++i)
+        interned.push_back(table->intern(frame(i).c_str()));
+    EXPECT_EQ(HoNameTable::bucketOf(interned[0]), HoNameTable::bucketOf(interned[4999]));
+    EXPECT_EQ(table->entryCount(), 5000);
+    for (int i = 0; i < 5000; i += 7)
+        EXPECT_EQ(table->find(frame(i).c_str()), interned[size_t(i)]) << frame(i);
+    EXPECT_EQ(table->find(frame(5000).c_str()), nullptr);
 }
 
 TEST(HoNameTable, AddInternedNameInsertsThePointerItself)

@@ -199,3 +199,22 @@ TEST_F(HoParticleSystemTest, TheDemoEmbersRead)
 }
 
 } // namespace
+
+TEST_F(HoParticleSystemTest, SubSystemsNamedOtherwiseStillEnd)
+{
+    // Another spelling of its own name: the sub-system's name is made from
+    // the particle folder, not from the file naming it, so the spelling
+    // comes back unchanged and the link is refused at once.
+    write("dot.particles", "E 1\nP ./dot.particles\n");
+    write("up.particles", "E 1\nP ../particles/up.particles\n");
+    HoResourceManager cache;
+    for (const char* path : {"data/particles/dot.particles", "data/particles/up.particles"}) {
+        messages.clear();
+        HoParticleSystem* definition = cache.getParticleSystem(path);
+        int depth = 0;
+        for (const HoParticleSystem* at = definition; at->subSystems.count > 0; at = at->subSystems[0])
+            ++depth;
+        EXPECT_EQ(depth, 1) << path;
+        EXPECT_FALSE(messages.empty()) << path;
+    }
+}

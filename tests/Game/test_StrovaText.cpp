@@ -5,6 +5,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Game/StrovaText.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/Base/KTextFace.h"
 #include "Kit/KDrawingFixture.h"
@@ -147,6 +148,53 @@ TEST_F(StrovaTextTest, BrokenXmlLeavesTheTableEmpty)
     EXPECT_EQ(text("title"), "(null)");
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("data/texts/Localization.xml, line 3"), std::string::npos) << g_messages[0];
+}
+
+TEST(StrovaLocalizationTable, BadTablesGiveAMessageOrTheReadableRows)
+{
+    std::string nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += "<x>";
+    for (int i = 0; i < 20000; ++i)
+        nested += "</x>";
+    struct Case {
+        std::string data;
+        int line;  // of the message; 0 when the table reads
+        std::vector<std::string> entries;  // "key=text"
+    };
+    const Case cases[] = {
+        {"", 1, {}},
+        {"<Workbook>\n<Worksheet>\n<Table><Row>\n", 3, {}},
+        {"<LOCALIZATION>\n<TEXT><TEXT_KEY><![CDATA[title", 2, {}},
+        {"<LOCALIZATION>\n<TEXT a=\"x><TEXT_KEY>k</TEXT_KEY></TEXT></LOCALIZATION>", 2, {}},
+        {"<Other><TEXT><TEXT_KEY>k</TEXT_KEY></TEXT></Other>", 0, {}},
+        {"<LOCALIZATION>" + nested + "<TEXT><TEXT_KEY>k</TEXT_KEY><TEXT_VALUE>v</TEXT_VALUE></TEXT></LOCALIZATION>",
+         0, {"k=v"}},
+        {"<Workbook><Worksheet><Table><Row/><Row><Cell/><Cell><Data>no key</Data></Cell></Row>"
+         "<Row><Cell><Data>k</Data></Cell><Cell/></Row></Table></Worksheet></Workbook>",
+         0, {"=no key", "k="}},
+        {std::string("<LOCALIZATION><TEXT><TEXT_KEY>k</TEXT_KEY><TEXT_VALUE>a\0b</TEXT_VALUE></TEXT></LOCALIZATION>", 85),
+         1, {}},
+    };
+    HoMessageHookScope hook(collectMessage, nullptr);
+    for (const Case& c : cases) {
+        g_messages.clear();
+        std::vector<std::string> entries;
+        bool read = readLocalizationTable("t.xml", c.data.data(), c.data.size(),
+                                          [&](const char* key, const char* text) {
+                                              entries.push_back(std::string(key) + "=" + text);
+                                          });
+        const std::string shown = c.data.substr(0, 60);
+        EXPECT_EQ(read, c.line == 0) << shown;
+        EXPECT_EQ(entries, c.entries) << shown;
+        if (c.line > 0) {
+            ASSERT_EQ(g_messages.size(), 1u) << shown;
+            EXPECT_EQ(g_messages[0].rfind("Localization t.xml, line " + std::to_string(c.line) + ": ", 0), 0u)
+                << g_messages[0];
+        } else {
+            EXPECT_TRUE(g_messages.empty()) << shown;
+        }
+    }
 }
 
 TEST_F(StrovaTextTest, CharacterSetsStopAtTheFirstMissingNumber)

@@ -329,11 +329,36 @@ TEST_F(HoAnimatedImageDefinition, HugeCountsAreCut)
     startEngine();
     messages.clear();
     auto image = animation(definition);
-    EXPECT_EQ(image->animations[0]->frames.count, HoAnimatedImage::kMaxFrames);
+    EXPECT_EQ(image->animations[0]->frames.count, HoAnimatedImage::kMaxRangeFrames) << "a range names a file per frame";
     EXPECT_EQ(image->animations[1]->frames.count, HoAnimatedImage::kMaxFrames);
     EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 1: the range 1:2000000000 would give the animation default "
                            "more than 10000 frames"));
     EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 3: the animation more would have more than 10000 frames"));
+}
+
+TEST_F(HoAnimatedImageDefinition, RangesOfOneDefinitionShareOneLimit)
+{
+    // Long frame names with one beginning all fall into one bucket of the
+    // name table and the cache; they must still be told apart.
+    const std::string folderPart(60, 'd');
+    const std::string range = folderPart + "/f_xx.png=1:900\n";
+    startEngine();
+    auto image = animation(range + "Animation=b\n" + range + "Animation=c\n" + range + "more.png=x3\n");
+    ASSERT_EQ(image->animations.count, 3);
+    EXPECT_EQ(image->animations[0]->frames.count, 900);
+    EXPECT_EQ(image->animations[1]->frames.count, 900);
+    EXPECT_EQ(image->animations[2]->frames.count, HoAnimatedImage::kMaxRangeFrames - 1800 + 3)
+        << "the third range is cut; a repeated frame is no range";
+    EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 5: the range 1:900 would make the definition's ranges "
+                           "more than 2000 frames"));
+    EXPECT_EQ(frameNames(image->animations[2]).back(), "anims/more.png");
+    EXPECT_EQ(image->animations[0]->frames[899], image->animations[1]->frames[899]) << "one name, one texture";
+    EXPECT_EQ(std::string(image->animations[0]->frames[899]->name()), "anims/" + folderPart + "/f_900.png");
+
+    EArray<const char*> collected;
+    collected.add(image->animations[0]->frames[0]->name());
+    image->collectTextures(collected);
+    EXPECT_EQ(collected.count, 901) << "900 frame files and more.png, each once";
 }
 
 TEST_F(HoAnimatedImageFrames, FrameIndexOverTime)
