@@ -168,8 +168,8 @@ public:
     HoXmlArchive* xmlArchive() const { return xmlArchive_.get(); }
     void setXmlArchive(std::unique_ptr<HoXmlArchive> archive);
     virtual void gotoScene(HoScene* scene, ESceneElement* entry);
-    void openScene(HoScene* scene, ESceneElement* element, bool transparent);
-    void closeScene(HoScene* scene, int durationTicks);
+    virtual void openScene(HoScene* scene, ESceneElement* element, bool transparent);
+    virtual void closeScene(HoScene* scene, int durationTicks);
 
     const char* name() const { return name_; }
     const char* folder() const { return folder_; }
@@ -651,4 +651,39 @@ public:
 
 protected:
     HoContentGlobals globals_;
+
+    // --- Mini scenes ---
+    // Overlays (zoom zones, plus scenes, menus) open over the main scene on
+    // two stacks and animate their opening and closing over a number of
+    // ticks; updateMiniScenes (a tick step) advances them.
+    //
+    // openScene (declared with the scenes above): a null scene, or one
+    // opened during a fade-out, does nothing; a plus scene first closes the
+    // open plus scenes (and only closes itself when it was one of them); a
+    // scene already open in its stack moves to the top of it without any
+    // event. Otherwise a record opens it over "#open_time" and onOpen fires;
+    // transparent leaves out the dimming under the overlay.
+    //
+    // closeScene: a null scene is the topmost overlay; durationTicks below 0
+    // takes "#close_time", 0 closes at once (onClose and onClosed together).
+    // Closing what is not open only counts as blocking for the tick.
+public:
+    // One tick of one record: its progress, its overlay's camera and alpha,
+    // and the main scene's camera under the first bottom overlay.
+    virtual void updateMiniScene(EMiniSceneInfo* record);
+    // Closes every overlay not marked "#e_block_autoclose" and gives each
+    // closed scene's script one last step (its completed tasks count).
+    virtual void closeMiniScenes();
+    // The zoom-zone opening curve, read again at every opening.
+    struct BounceCurve {
+        bool enabled = false;
+        float t[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+        float at(float progress) const;
+    };
+    const BounceCurve& bounceCurve() const { return bounceCurve_; }
+
+protected:
+    // Starts closing one record (closeScene finds it by scene).
+    void closeMiniSceneRecord(EMiniSceneInfo* record, int durationTicks);
+    BounceCurve bounceCurve_;
 };
