@@ -46,11 +46,11 @@ constexpr float kDefaultZoomAlpha = 0.0f;
 
 // The ways an overlay's camera travels while it opens.
 enum PositionMode : int {
-    kPositionCentred = 0,      // stays centred on the screen
-    kPositionFromOrigin = 1,   // slides from the mirrored origin to the centre
-    kPositionAtOrigin = 2,     // sits at the mirrored origin, no animation
-    kPositionInsideMargins = 3, // slides so its window stays between the bars
-    kPositionFromOriginKeepPortraitY = 4,
+    kPositionCentred = 0,                  // stays centred on the screen
+    kPositionFromOrigin = 1,               // slides from the mirrored origin to the centre
+    kPositionAtOrigin = 2,                 // sits at the mirrored origin, no animation
+    kPositionInsideMargins = 3,            // slides so its window stays between the bars
+    kPositionFromOriginKeepPortraitY = 4,  // as 1, but a portrait game keeps its y
 };
 
 bool isNonZeroNumber(const EValue* value) { return value != nullptr && value->isNumber() && value->number != 0.0f; }
