@@ -148,9 +148,6 @@ void HoContent::setMainScene(HoScene* scene)
 
 void HoContent::setXmlArchive(std::unique_ptr<HoXmlArchive> archive) { xmlArchive_ = std::move(archive); }
 
-void HoContent::openScene(HoScene*, ESceneElement*, bool) {}
-void HoContent::closeScene(HoScene*, int) {}
-
 void HoPointerSlots::clearForUpdate()
 {
     pointedElement = nullptr;

@@ -661,9 +661,6 @@ public:
         kPickIntoJournal = 3,
         kPickBackToBar = 4,
     };
-    // Closes every open overlay except those whose "#e_block_autoclose" is
-    // set.
-    virtual void closeMiniScenes();
     // Whether the location scene (null: the scene named by
     // "##check_location_name") still has work: 0 when it has, -1 when not,
     // stored into result (null: into "##location_tasks_state").
@@ -691,4 +688,39 @@ protected:
         EArray<HoScriptContext*> scripts;
     };
     RetiredScripts retiredScripts_;
+
+    // --- Mini scenes ---
+    // Overlays (zoom zones, plus scenes, menus) open over the main scene on
+    // two stacks and animate their opening and closing over a number of
+    // ticks; updateMiniScenes (a tick step) advances them.
+    //
+    // openScene (declared with the scenes above): a null scene, or one
+    // opened during a fade-out, does nothing; a plus scene first closes the
+    // open plus scenes (and only closes itself when it was one of them); a
+    // scene already open in its stack moves to the top of it without any
+    // event. Otherwise a record opens it over "#open_time" and onOpen fires;
+    // transparent leaves out the dimming under the overlay.
+    //
+    // closeScene: a null scene is the topmost overlay; durationTicks below 0
+    // takes "#close_time", 0 closes at once (onClose and onClosed together).
+    // Closing what is not open only counts as blocking for the tick.
+public:
+    // One tick of one record: its progress, its overlay's camera and alpha,
+    // and the main scene's camera under the first bottom overlay.
+    virtual void updateMiniScene(EMiniSceneInfo* record);
+    // Closes every overlay not marked "#e_block_autoclose" and gives each
+    // closed scene's script one last step (its completed tasks count).
+    virtual void closeMiniScenes();
+    // The zoom-zone opening curve, read again at every opening.
+    struct BounceCurve {
+        bool enabled = false;
+        float t[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+        float at(float progress) const;
+    };
+    const BounceCurve& bounceCurve() const { return bounceCurve_; }
+
+protected:
+    // Starts closing one record (closeScene finds it by scene).
+    void closeMiniSceneRecord(EMiniSceneInfo* record, int durationTicks);
+    BounceCurve bounceCurve_;
 };

@@ -9,8 +9,6 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptSignal.h"
 
-void HoContent::closeMiniScenes() {}
-
 void HoContent::checkLocationTasks(EValue* result, HoScene*)
 {
     // Without a hint search nothing can tell a finished location apart, so

@@ -308,6 +308,8 @@ public:
     bool isHiddenObject = false;
     bool isInteractiveHiddenObject = false;
     bool isKho = false;
+    // Opened with open_transparent: no dimming is drawn under the overlay.
+    bool openedTransparent = false;
 
     bool customResourcesHeld = false;
     bool leaving = false;

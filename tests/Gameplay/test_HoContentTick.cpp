@@ -34,6 +34,8 @@ EMiniSceneInfo* overlay(HoScene* scene, int state = EMiniSceneInfo::kStateOpenin
     record->scene = scene;
     record->state = state;
     record->progress = progress;
+    // Longer than any of these tests runs, so the record keeps its state.
+    record->length = 100000;
     return record;
 }
 
