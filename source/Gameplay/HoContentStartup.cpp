@@ -68,6 +68,9 @@ void HoContent::startup()
     loadInventoryList();
     onStartupStep(StartupStep::InventoryList);
     initScenesWithProgress();
+    // The particles scene's elements exist only once its file is read.
+    if (overclickParticle_ == nullptr)
+        createOverclickParticle();
     onStartupStep(StartupStep::Scenes);
     bindScriptGlobals();
     onStartupStep(StartupStep::ScriptGlobals);
