@@ -9,6 +9,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
+#include "Core/EProducer.h"
 #include "Gameplay/EMiniSceneInfo.h"
 #include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoHintSearch.h"
@@ -35,6 +36,8 @@ class HoSound;
 class HoXmlArchive;
 class HoParticleSystem;
 class HoParticleSystemInstance;
+class ERenderable;
+struct HoParticle;
 struct HoParticlePools;
 struct EValue;
 class EContentType;
@@ -382,26 +385,89 @@ public:
     void setActiveScene(HoScene* scene) { activeScene_ = scene; }
     void setMainSceneField(HoScene* scene) { mainScene_ = scene; }
 
-    // Particles. The content's emitters and particles come from its pools
-    // (made on first use) and go back to their free lists. Free-standing
-    // emitters (HUD, picking, script commands) run in a list of their own,
-    // newest last, and draw with their scene.
+    // --- Rendering ---
+    // The frame (render) and the content's particles. The frame draws, in
+    // this order: the main scene (under a fade into its fade target, the
+    // target first and the main scene over it at the transition progress),
+    // the bottom overlays each over its own backdrop, the hud, the top
+    // overlays each over a black backdrop, over_hud, system_messages, the
+    // renderables, the pointer, the transition fade and the item tooltip.
+
+    // The transition's fade layer: the transition scene ("##transition_scene")
+    // fading in, else a black fill, unless the main scene blends into its
+    // fade target already; nothing once the progress reaches 1.
+    virtual void renderTransitionFade();
+    // The pointer and the tooltip of the item under it, drawn last.
+    virtual void renderPointers();
+    virtual void renderItemTooltip(const char* itemName);
+    // Fills the whole logical screen (the wide-screen width included) with a
+    // colour through the white picture of the images scene, world view
+    // reset; nothing without that picture.
+    void fillScreen(float r, float g, float b, float alpha);
+    // Extra objects drawn after the system layers, in list order, at alpha 1
+    // (not owned).
+    EArray<ERenderable*>& renderables() { return renderables_; }
+    // The inventory item whose tooltip shows; null for none.
+    const char* itemTooltipName() const { return itemTooltipName_; }
+    void setItemTooltipName(const char* itemName) { itemTooltipName_ = itemName; }
+
+    // Particles. Every emitter of the content, scenes' elements included,
+    // takes its particles from the particle pool; the content's own emitters
+    // come from the instance pool. Both pools hand out from blocks and take
+    // objects back onto free lists (filled ahead of use at start-up); nothing
+    // is freed before the content goes.
     HoParticlePools& particlePools();
-    EArray<HoParticleSystemInstance*>& freeParticles() { return freeParticles_; }
-    // Starts a free-standing emitter of definition from the pool and lists
-    // it; it draws with scene at the content's depth (-1).
+    EProducer<HoParticleSystemInstance>& instancePool();
+    EProducer<HoParticle>& particlePool();
+    // The kept emitters: updated every tick, drawn after their scene's
+    // elements (depth -1), returned once they stop, when their emitter is
+    // stopped, or at the next scene switch.
+    EArray<HoParticleSystemInstance*>& activeParticles() { return activeParticles_; }
+    // The older name of the kept emitters' list.
+    EArray<HoParticleSystemInstance*>& freeParticles() { return activeParticles_; }
+    // Starts an emitter of the particles scene's element named emitter,
+    // placed on owner (or none) at (x, y) in scene, drawn by the content
+    // (depth -1); flag 1 loops. keep lists it; an emitter not kept belongs to
+    // the caller. Null when the particles scene or the element is missing.
+    HoParticleSystemInstance* spawnParticleByName(const char* emitter, ESceneElement* owner, int flag, HoScene* scene,
+                                                  float x, float y, bool keep);
+    // The same for an emitter element, at a depth of its own; null for null.
+    HoParticleSystemInstance* spawnParticle(ESceneElement* emitter, ESceneElement* owner, int flag, HoScene* scene,
+                                            float x, float y, bool keep, float depth);
+    // Every kept emitter started for emitter goes back to the pool; nothing
+    // for null.
+    void stopElementParticles(ESceneElement* emitter);
+    // Draws, last kept first, the kept emitters of scene at depth -1 at
+    // alpha 1, then flushes the particle batch (the scene's draw calls it
+    // after its elements).
+    void renderSceneParticles(HoScene* scene);
+    // At a scene switch and when the content goes: picking animations end,
+    // every kept emitter goes back to the pool and every sound stops. The
+    // overclick emitter stays for the next scene.
+    void stopTransientEffects();
+    // Older helpers: an emitter of a definition with no emitter element,
+    // kept; one pass over the kept emitters; the stopped ones returned.
     HoParticleSystemInstance* startFreeParticles(HoParticleSystem* definition, ESceneElement* owner, HoScene* scene,
                                                  ESceneElement* placement, float x, float y, bool looping);
-    // One tick of every free-standing emitter (2 spawns, 1 only ages).
     void updateFreeParticles(int mode);
-    // Draws, newest first, the free-standing emitters of scene at alpha 1,
-    // then flushes the particle batch.
-    void renderSceneParticles(HoScene* scene);
-    // Stops the free-standing emitters bound to element and returns them to
-    // the pool.
-    void stopElementParticles(ESceneElement* element);
-    // Returns every finished free-standing emitter to the pool.
     void recycleFinishedParticles();
+
+protected:
+    // Ends every picking animation in flight (with the picking animations).
+    virtual void finishPickingAnimations();
+    // Back to the pool, or, while the kept emitters are being updated (a
+    // script hook of one may stop others, itself included), at the end of
+    // that pass, so no emitter is returned twice or while it runs.
+    void returnParticleInstance(HoParticleSystemInstance* instance);
+
+    EArray<ERenderable*> renderables_;
+    const char* itemTooltipName_ = nullptr;
+    EArray<HoParticleSystemInstance*> activeParticles_;
+    std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
+    std::vector<HoParticleSystemInstance*> deferredParticleReturns_;
+    int particleUpdateDepth_ = 0;
+
+public:
     // --- Content object: settings, start-up and the system scenes ---
 
     // The shares of the engine's load percentage that start-up adds, from
@@ -604,7 +670,6 @@ protected:
     void startSaveWriter();
     bool loadTasksData();
     void stopCurrentMusic();
-    void stopTransientEffects();
     void resetPointerAnimations();
     void postInitScenes();
     void readConstructorSettings();
@@ -634,8 +699,6 @@ protected:
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::string tasksDataText_;  // the tasks-data document's text, once read
 
-    EArray<HoParticleSystemInstance*> freeParticles_;
-    std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
     HoSound* currentMusic_ = nullptr;
     float currentMusicVolume_ = 1.0f;
 

@@ -1,9 +1,48 @@
-// The content's particle pools and its free-standing emitters.
+// The content's particles: the pools every emitter of the content draws on,
+// the kept emitters it updates each tick and draws after their scene, and
+// the overclick emitter that follows the pointer.
+//
+// Pools hand objects out from blocks of 100 and take them back onto free
+// lists; start-up fills the lists so that the first effects of a scene do not
+// allocate. Nothing goes back to the heap before the content does.
 #include "Gameplay/HoContent.h"
 
+#include "Core/HoResourceManager.h"
+#include "Game/Strova.h"
+#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleBatch.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoScene.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kPrefilledInstances = 100;
+constexpr int kPrefilledParticles = 1000;
+// The kept emitters advance by this update mode each tick (spawning).
+constexpr int kKeptEmitterMode = HoParticleSystemInstance::kModeSpawn;
+
+// Removes the entry at index; the last entry takes its place.
+void removeSwappingLast(EArray<HoParticleSystemInstance*>& list, int index)
+{
+    list.items[index] = list.items[list.count - 1];
+    list.items[--list.count] = nullptr;
+}
+
+// Returns the emitters whose return waited for the end of an update pass.
+void returnDeferred(std::vector<HoParticleSystemInstance*>& deferred, HoParticlePools& pools)
+{
+    std::vector<HoParticleSystemInstance*> returns;
+    returns.swap(deferred);
+    for (HoParticleSystemInstance* instance : returns)
+        pools.recycleInstance(instance);
+}
+
+} // namespace
+
+// --- Pools -------------------------------------------------------------------------------
 
 HoParticlePools& HoContent::particlePools()
 {
@@ -14,50 +53,165 @@ HoParticlePools& HoContent::particlePools()
     return *particlePools_;
 }
 
-HoParticleSystemInstance* HoContent::startFreeParticles(HoParticleSystem* definition, ESceneElement* owner,
-                                                        HoScene* scene, ESceneElement* placement, float x, float y,
-                                                        bool looping)
+EProducer<HoParticleSystemInstance>& HoContent::instancePool() { return particlePools().instances; }
+
+EProducer<HoParticle>& HoContent::particlePool() { return particlePools().particles; }
+
+// Puts emitters and particles on the pools' free lists ahead of use.
+void HoContent::prefillPools()
 {
-    HoParticleSystemInstance* instance = particlePools().obtainInstance(definition);
-    instance->start(owner, looping, scene, placement, x, y, -1.0f);
-    freeParticles_.add(instance);
+    HoParticlePools& pools = particlePools();
+    std::vector<HoParticleSystemInstance*> instances;
+    for (int i = 0; i < kPrefilledInstances; ++i)
+        instances.push_back(pools.obtainInstance(nullptr));
+    for (HoParticleSystemInstance* instance : instances)
+        pools.recycleInstance(instance);
+    std::vector<HoParticle*> particles;
+    for (int i = 0; i < kPrefilledParticles; ++i)
+        particles.push_back(pools.obtainParticle());
+    for (HoParticle* particle : particles)
+        pools.recycleParticle(particle);
+}
+
+void HoContent::returnParticleInstance(HoParticleSystemInstance* instance)
+{
+    if (instance == nullptr)
+        return;
+    if (particleUpdateDepth_ > 0) {
+        deferredParticleReturns_.push_back(instance);
+        return;
+    }
+    particlePools().recycleInstance(instance);
+}
+
+// --- Kept emitters ---------------------------------------------------------------------------
+
+HoParticleSystemInstance* HoContent::spawnParticleByName(const char* emitter, ESceneElement* owner, int flag,
+                                                         HoScene* scene, float x, float y, bool keep)
+{
+    if (particlesScene_ == nullptr || emitter == nullptr)
+        return nullptr;
+    ESceneElement* element = particlesScene_->findElement(emitter);
+    if (element == nullptr)
+        return nullptr;
+    return spawnParticle(element, owner, flag, scene, x, y, keep, -1.0f);
+}
+
+HoParticleSystemInstance* HoContent::spawnParticle(ESceneElement* emitter, ESceneElement* owner, int flag,
+                                                   HoScene* scene, float x, float y, bool keep, float depth)
+{
+    if (emitter == nullptr)
+        return nullptr;
+    // The emitter element gives the definition and picture; the owner, when
+    // there is one, places the particles.
+    HoParticleSystemInstance* instance = particlePools().obtainInstance(nullptr);
+    instance->start(emitter, flag != 0, scene, owner, x, y, depth);
+    if (keep)
+        activeParticles_.add(instance);
     return instance;
 }
 
-void HoContent::updateFreeParticles(int mode)
+void HoContent::stopElementParticles(ESceneElement* emitter)
 {
-    for (int i = 0; i < freeParticles_.count; ++i)
-        freeParticles_.items[i]->update(mode);
+    if (emitter == nullptr)
+        return;
+    for (int i = activeParticles_.count - 1; i >= 0; --i) {
+        HoParticleSystemInstance* instance = activeParticles_.items[i];
+        if (instance->owner != emitter)
+            continue;
+        removeSwappingLast(activeParticles_, i);
+        returnParticleInstance(instance);
+    }
+}
+
+void HoContent::updateParticles()
+{
+    ++particleUpdateDepth_;
+    for (int i = activeParticles_.count - 1; i >= 0; --i) {
+        // A script hook of an emitter may have stopped others, or spawned
+        // more: only what is still listed is looked at.
+        if (i >= activeParticles_.count)
+            continue;
+        HoParticleSystemInstance* instance = activeParticles_.items[i];
+        instance->update(kKeptEmitterMode);
+        if (instance->running)
+            continue;
+        int at = activeParticles_.indexOf(instance);
+        if (at < 0)
+            continue;  // already taken out (and returned) by its hook
+        removeSwappingLast(activeParticles_, at);
+        returnParticleInstance(instance);
+    }
+    if (--particleUpdateDepth_ == 0)
+        returnDeferred(deferredParticleReturns_, particlePools());
 }
 
 void HoContent::renderSceneParticles(HoScene* scene)
 {
-    for (int i = freeParticles_.count - 1; i >= 0; --i) {
-        HoParticleSystemInstance* instance = freeParticles_.items[i];
+    for (int i = activeParticles_.count - 1; i >= 0; --i) {
+        HoParticleSystemInstance* instance = activeParticles_.items[i];
         if (instance->scene == scene && instance->depth == -1.0f)
             instance->render(1.0f, false);
     }
     HoParticleBatch::flush();
 }
 
-void HoContent::stopElementParticles(ESceneElement* element)
+void HoContent::stopTransientEffects()
 {
-    for (int i = freeParticles_.count - 1; i >= 0; --i) {
-        HoParticleSystemInstance* instance = freeParticles_.items[i];
-        if (instance->owner == element) {
-            freeParticles_.takeAt(i);
-            particlePools().recycleInstance(instance);
-        }
+    finishPickingAnimations();
+    while (activeParticles_.count > 0) {
+        HoParticleSystemInstance* instance = activeParticles_.items[0];
+        removeSwappingLast(activeParticles_, 0);
+        returnParticleInstance(instance);
     }
+    if (engine_ != nullptr)
+        engine_->resources().stopAllSounds();
+}
+
+// The picking animations end with the picking animations.
+void HoContent::finishPickingAnimations() {}
+
+// --- The overclick emitter -----------------------------------------------------------------
+
+// The punishment emitter of the particles scene's "ho_punishment" element,
+// belonging to the hud and drawn with the pointer; it is not kept, so scene
+// switches leave it alone. None without that element.
+void HoContent::createOverclickParticle()
+{
+    ESceneElement* element = particlesScene_ != nullptr ? particlesScene_->findElement("ho_punishment") : nullptr;
+    if (element == nullptr)
+        return;
+    overclickParticle_ = spawnParticle(element, nullptr, 1, hudScene_, 0.0f, 0.0f, false, -1.0f);
+}
+
+// --- Older helpers ---------------------------------------------------------------------------
+
+HoParticleSystemInstance* HoContent::startFreeParticles(HoParticleSystem* definition, ESceneElement* owner,
+                                                        HoScene* scene, ESceneElement* placement, float x, float y,
+                                                        bool looping)
+{
+    HoParticleSystemInstance* instance = particlePools().obtainInstance(definition);
+    instance->start(owner, looping, scene, placement, x, y, -1.0f);
+    activeParticles_.add(instance);
+    return instance;
+}
+
+void HoContent::updateFreeParticles(int mode)
+{
+    ++particleUpdateDepth_;
+    for (int i = 0; i < activeParticles_.count; ++i)
+        activeParticles_.items[i]->update(mode);
+    if (--particleUpdateDepth_ == 0)
+        returnDeferred(deferredParticleReturns_, particlePools());
 }
 
 void HoContent::recycleFinishedParticles()
 {
-    for (int i = freeParticles_.count - 1; i >= 0; --i) {
-        HoParticleSystemInstance* instance = freeParticles_.items[i];
+    for (int i = activeParticles_.count - 1; i >= 0; --i) {
+        HoParticleSystemInstance* instance = activeParticles_.items[i];
         if (!instance->running) {
-            freeParticles_.takeAt(i);
-            particlePools().recycleInstance(instance);
+            removeSwappingLast(activeParticles_, i);
+            returnParticleInstance(instance);
         }
     }
 }

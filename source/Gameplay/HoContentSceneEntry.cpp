@@ -1,10 +1,8 @@
-// Entering a scene at once and drawing the frame plainly: the main scene,
-// then the hud over it.
+// Entering a scene at once.
 //
-// This is the content's least way into its scenes until fades, transition
-// scenes and overlays are drawn: a goto switches in the same call, with the
-// same lifecycle steps a transition runs (leaving, leave, enter, entered),
-// and the frame has no fade layer, overlays, pointer or tooltip yet.
+// This is the content's least way into its scenes until transitions run: a
+// goto switches in the same call, with the same lifecycle steps a
+// transition runs (leaving, leave, enter, entered).
 #include "Gameplay/HoContent.h"
 
 #include "Core/HoConfiguration.h"
@@ -90,14 +88,4 @@ void HoContent::gotoScene(HoScene* target, ESceneElement*)
     forcedTickCount_ = 1;
     addBlockingCount();
     gotoRunning_ = false;
-}
-
-void HoContent::render()
-{
-    setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f);
-    if (mainScene_ != nullptr)
-        mainScene_->render(1.0f);
-    if (hudScene_ != nullptr && isHudLive())
-        hudScene_->render(1.0f);
-    HoTextureBatch::flush();
 }

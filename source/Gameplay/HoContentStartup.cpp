@@ -20,8 +20,6 @@
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveWriter.h"
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoParticle.h"
-#include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
@@ -33,10 +31,6 @@
 #include <vector>
 
 namespace {
-
-// How many records start-up puts on the free lists ahead of use.
-constexpr int kPrefilledInstances = 100;
-constexpr int kPrefilledParticles = 1000;
 
 // Adds to the engine's load percentage (read by the loading screen on the
 // main thread while start-up runs on the switch thread).
@@ -74,6 +68,9 @@ void HoContent::startup()
     loadInventoryList();
     onStartupStep(StartupStep::InventoryList);
     initScenesWithProgress();
+    // The particles scene's elements exist only once its file is read.
+    if (overclickParticle_ == nullptr)
+        createOverclickParticle();
     onStartupStep(StartupStep::Scenes);
     bindScriptGlobals();
     onStartupStep(StartupStep::ScriptGlobals);
@@ -254,34 +251,6 @@ void HoContent::applyInputSettings() const
 
 // --- Steps that later work fills in ---------------------------------------------------
 
-// Puts emitters and particles on the pools' free lists ahead of use
-// (picking animations get theirs with the picking animations).
-void HoContent::prefillPools()
-{
-    HoParticlePools& pools = particlePools();
-    std::vector<HoParticleSystemInstance*> instances;
-    for (int i = 0; i < kPrefilledInstances; ++i)
-        instances.push_back(pools.obtainInstance(nullptr));
-    for (HoParticleSystemInstance* instance : instances)
-        pools.recycleInstance(instance);
-    std::vector<HoParticle*> particles;
-    for (int i = 0; i < kPrefilledParticles; ++i)
-        particles.push_back(pools.obtainParticle());
-    for (HoParticle* particle : particles)
-        pools.recycleParticle(particle);
-}
-
-// The punishment emitter of the particles scene's "ho_punishment" element,
-// drawn by the content over the HUD; none without that element.
-void HoContent::createOverclickParticle()
-{
-    ESceneElement* element = particlesScene_ != nullptr ? particlesScene_->findElement("ho_punishment") : nullptr;
-    if (element == nullptr)
-        return;
-    overclickParticle_ = particlePools().obtainInstance(nullptr);
-    overclickParticle_->start(element, true, hudScene_, nullptr, 0.0f, 0.0f, -1.0f);
-}
-
 // The inventory list is read with the inventory.
 void HoContent::loadInventoryList() {}
 
@@ -317,22 +286,6 @@ void HoContent::stopCurrentMusic()
     if (currentMusic_ != nullptr)
         currentMusic_->stop();
     currentMusic_ = nullptr;
-}
-
-// Returns the kept emitters (the overclick one too) and stops every
-// playing sound; picking animations end with the picking animations.
-void HoContent::stopTransientEffects()
-{
-    if (particlePools_) {
-        for (HoParticleSystemInstance* instance : freeParticles_)
-            particlePools_->recycleInstance(instance);
-        if (overclickParticle_ != nullptr)
-            particlePools_->recycleInstance(overclickParticle_);
-    }
-    freeParticles_.clear();
-    overclickParticle_ = nullptr;
-    if (engine_ != nullptr)
-        engine_->resources().stopAllSounds();
 }
 
 // The pointer animation counters come with the pointers.

@@ -325,12 +325,6 @@ void HoContent::updateEffects()
     advanceHudCounters();
 }
 
-void HoContent::updateParticles()
-{
-    updateFreeParticles(HoParticleSystemInstance::kModeSpawn);
-    recycleFinishedParticles();
-}
-
 void HoContent::tickLiveScenes() { forEachActiveScene(&HoScene::tick); }
 
 void HoContent::handleMouseWheel()

@@ -203,7 +203,7 @@ TEST_F(HoParticleEmitterTest, TheContentRecyclesFinishedEmittersAndDeadParticles
     EXPECT_EQ(second->particles.count, 1);
 
     world.content.stopElementParticles(nullptr);
-    EXPECT_EQ(world.content.freeParticles().count, 0);
+    EXPECT_EQ(world.content.freeParticles().count, 1) << "no emitter element: nothing is stopped";
 }
 
 } // namespace
