@@ -324,7 +324,6 @@ public:
     std::atomic<bool> beingSaved{false};  // set by the save writer thread
     int32_t tickCount = 0;
     int32_t drawnFrameCount = 0;          // frames the content drew with this as its main scene
-    bool openedTransparent = false;       // an overlay opened without its backdrop
     HoSceneCamera* camera = nullptr;      // owned
     ENamedArray<ETaskInfo*> tasks;        // owned
     EValue zIndexValue;
