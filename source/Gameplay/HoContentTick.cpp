@@ -366,7 +366,6 @@ void HoContent::releaseFinishedSounds()
 // --- Steps filled in by later subsystems ------------------------------------------------
 
 void HoContent::updateVideoClips() {}          // the video kit advances its clips by 0.01 s
-void HoContent::updateTransition() {}          // the scene transition's state machine
 void HoContent::updateMiniScenes() {}          // overlays opening and closing
 void HoContent::handleInput() {}               // pointer, clicks, HUD input, the active scene's update
 void HoContent::handleMiss() {}                // clicks that hit nothing: the overclick check
