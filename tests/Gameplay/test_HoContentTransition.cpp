@@ -86,14 +86,26 @@ private:
 
 class TransitionWorld : public SceneWorld {
 public:
-    explicit TransitionWorld(const char* gameSettings = nullptr)
-        : engineParts(gameSettings != nullptr ? std::make_unique<TickEngine>(gameSettings) : nullptr),
+    // The engine's data folder gets the game settings and, when given, the
+    // content's "data/main/unload_helper.cfg".
+    explicit TransitionWorld(const char* gameSettings = nullptr, const std::string& unloadHelper = "")
+        : engineParts(makeEngine(gameSettings, unloadHelper)),
           content(engineParts ? engineParts->engine.get() : nullptr, internName("main"), internName("main"))
     {
         registerMainCommandTable();
         content.startup();
         content.log = &log;
         screenMetrics() = HoScreenMetrics();
+    }
+
+    static std::unique_ptr<TickEngine> makeEngine(const char* gameSettings, const std::string& unloadHelper)
+    {
+        if (gameSettings == nullptr)
+            return nullptr;
+        auto engine = std::make_unique<TickEngine>(gameSettings);
+        if (!unloadHelper.empty())
+            pictures::writeBytes("data/main/unload_helper.cfg", unloadHelper);
+        return engine;
     }
 
     LifecycleScene* add(const char* local, bool lazy = false)
@@ -222,6 +234,45 @@ TEST(HoContentTransition, ASecondGotoGoesOnFromTheCurrentLevel)
     EXPECT_FLOAT_EQ(world.content.transitionProgress(), 0.0f);
 }
 
+// A cutscene may wait for its music before it fades out; a skipped cutscene,
+// a fade into its own target and other scenes never wait. Without music
+// playing the wait ends at the next step, which fades out in the same tick.
+TEST(HoContentTransition, ACutsceneWaitsForItsMusic)
+{
+    struct Case {
+        const char* what;
+        bool cutscene;
+        float skipped;
+        bool fadeToTarget;
+        int state;
+    };
+    const Case cases[] = {
+        {"cutscene", true, 0.0f, false, HoContent::kTransitionCutsceneMusic},
+        {"skipped cutscene", true, 1.0f, false, HoContent::kTransitionFadeOut},
+        {"cutscene fading into its target", true, 0.0f, true, HoContent::kTransitionFadeOut},
+        {"location", false, 0.0f, false, HoContent::kTransitionFadeOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransitionWorld world("wait_for_cutscene_music=1\n");
+        world.addGlobal();
+        LifecycleScene* film = world.add("film");
+        LifecycleScene* lighthouse = world.add("lighthouse");
+        film->isCutscene = c.cutscene;
+        film->script->getVariable("#e_cutscene_skipped")->value->setNumber(c.skipped);
+        if (c.fadeToTarget)
+            film->script->getVariable("#e_fade_to_scene")->value->setScene(lighthouse);
+        world.content.setMainScene(film);
+        world.content.setTransitionProgress(1.0f);
+
+        world.content.gotoScene(lighthouse, nullptr);
+        EXPECT_EQ(world.content.transitionState(), c.state);
+        world.content.updateTransition();
+        EXPECT_EQ(world.content.transitionState(), HoContent::kTransitionFadeOut);
+        EXPECT_EQ(world.content.transitionTick(), 1);
+    }
+}
+
 // The switch waits while a transition scene shows for its time: 1.0 s sets
 // a countdown of 100 on the first run, counts it down on the next 100 and
 // switches on the 102nd.
@@ -346,6 +397,44 @@ TEST(HoContentTransition, LifecycleStepsInOrder)
                               // the tick's choice of the active scene follows
                               "harbour pause videos", "lighthouse resume videos", "lighthouse entered"}));
     EXPECT_EQ(world.global("##main_scene")->getScene(), lighthouse);
+}
+
+// Entering a location in lazy mode: the helper's scenes for it are
+// unloaded, scenes with saved state waiting are loaded, and the scenes its
+// elements lead to are loaded ahead; with single_scene every lazy scene of
+// another location goes instead.
+TEST(HoContentTransition, LazyScenesAtTheSwitch)
+{
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single_scene" : "lazy_load");
+        TransitionWorld world(single ? "lazy_load=1\nsingle_scene=1\n" : "lazy_load=1\n", "lighthouse=cellar\n");
+        ASSERT_TRUE(world.content.lazyLoad());
+        world.addGlobal();
+        LifecycleScene* harbour = world.addLoaded("harbour", "");
+        LifecycleScene* cellar = world.addLoaded("cellar", "");
+        LifecycleScene* attic = world.addLoaded("attic", "");
+        LifecycleScene* archive = world.add("archive", true);
+        archive->savedStateMark = true;
+        LifecycleScene* shore = world.add("shore", true);
+        world.write("scenes/shore/shore.scene", "");
+        world.write("scenes/archive/archive.scene", "");
+        LifecycleScene* lighthouse = world.addLoaded("lighthouse", "O portal_shore\nW 10\nH 10\n");
+        lighthouse->findElement("portal_shore")->portalScene = shore;
+        for (HoScene* scene : {harbour, lighthouse})
+            scene->isGameplay = true;
+        world.content.setMainScene(harbour);
+
+        world.content.gotoScene(lighthouse, nullptr);
+        world.content.setTransitionState(HoContent::kTransitionSwitch);
+        EXPECT_FALSE(world.content.switchToPendingScene());
+        EXPECT_TRUE(lighthouse->loaded);
+        EXPECT_FALSE(cellar->loaded) << "named by the helper";
+        EXPECT_FALSE(cellar->unloadMark);
+        EXPECT_EQ(harbour->loaded, !single);
+        EXPECT_EQ(attic->loaded, !single);
+        EXPECT_EQ(archive->loaded, !single) << "saved state waits for it";
+        EXPECT_EQ(shore->loaded, !single) << "the portal's scene, loaded ahead";
+    }
 }
 
 // The fade-out zooms the main scene's camera toward the clicked element,
