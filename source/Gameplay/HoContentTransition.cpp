@@ -51,9 +51,10 @@ int fadeTicks(const EValue* seconds)
     if (seconds == nullptr)
         return kDefaultFadeTicks;
     float ticks = seconds->numberOr(0.0f) * 100.0f;
-    long rounded = std::isfinite(ticks) ? std::lround(ticks) : 0;
-    rounded = std::clamp<long>(rounded, 1, 1L << 30);
-    return static_cast<int>(rounded);
+    if (!std::isfinite(ticks))
+        return 1;
+    // Clamped before rounding: a huge time must not overflow the tick count.
+    return static_cast<int>(std::lround(std::clamp(ticks, 1.0f, 1.0e9f)));
 }
 
 // A scene variable's value, without making it.

@@ -167,6 +167,7 @@ TEST(HoContentTransition, FadeLengthsFromTheSceneTimes)
         {"0.5 s", true, number(0.5f), 50},
         {"not a number", true, text, 1},
         {"negative", true, number(-3.0f), 1},
+        {"beyond any tick count", true, number(1.0e30f), 1000000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
