@@ -7,7 +7,7 @@
 // of the next one, and a key press polled before the frame is seen by the
 // first tick only, because the input edges end with every tick.
 //
-// Steps owned by subsystems still to come (transitions, overlays, input,
+// Steps owned by subsystems still to come (overlays, input,
 // HUD, inventory, music, autosave) are members of their own with a least
 // body here; each says what fills it.
 #include "Gameplay/HoContent.h"
