@@ -171,6 +171,8 @@ public:
     // The XML save archive; null unless the content saves in XML mode.
     HoXmlArchive* xmlArchive() const { return xmlArchive_.get(); }
     void setXmlArchive(std::unique_ptr<HoXmlArchive> archive);
+    // Starts a transition to scene (null: the start-up scene); the fade-out
+    // zooms toward entry when one is given.
     virtual void gotoScene(HoScene* scene, ESceneElement* entry);
     virtual void openScene(HoScene* scene, ESceneElement* element, bool transparent);
     virtual void closeScene(HoScene* scene, int durationTicks);
@@ -623,7 +625,7 @@ protected:
 
     bool started_ = false;
     int transitionState_ = kTransitionIdle;
-    float transitionProgress_ = 1.0f;
+    float transitionProgress_ = 0.0f;  // dark until the first scene fades in
     int forcedTickCount_ = 0;
     uint32_t tickCounter_ = 0;
     float particleMultiplier_ = 1.0f;
@@ -786,4 +788,75 @@ protected:
     // Starts closing one record (closeScene finds it by scene).
     void closeMiniSceneRecord(EMiniSceneInfo* record, int durationTicks);
     BounceCurve bounceCurve_;
+
+    // --- Transition ---
+    // Going from one main scene to another over several ticks: the old scene
+    // fades out (the camera may zoom toward the clicked element), a
+    // transition scene may be shown, the switch step enters the new scene
+    // (saving, lazy loading, lifecycle events) and it fades in. gotoScene
+    // starts it; updateTransition advances it once a tick. transitionProgress
+    // is the fade level the frame multiplies the main scene with: 1 fully
+    // shown, 0 dark.
+public:
+    // One tick of each state: the switch step (true while it still waits,
+    // false once switched), the two fades, the transition scene shown while
+    // the engine switches contents (true while it is shown), and the camera
+    // zoom of a fade-out.
+    bool switchToPendingScene();
+    void stepFadeOut();
+    void stepFadeIn();
+    bool stepTransitionScene();
+    void applyTransitionZoom();
+
+    ESceneElement* zoomElement() const { return zoomElement_; }
+    int transitionTick() const { return transitionTick_; }
+    int transitionLength() const { return transitionLength_; }
+    // The switch step's countdown while a transition scene is shown; -1
+    // when none runs.
+    int switchCountdown() const { return switchCountdown_; }
+    // The scene held by "##transition_scene", or null.
+    HoScene* transitionScene() const;
+    // The scene named by a scene's "#e_fade_to_scene", or null.
+    static HoScene* fadeTargetOf(const HoScene* scene);
+    // A zoom zone (with the element that opened it) to open again once the
+    // next fade-in ends; the state load sets it.
+    void setReopenZoomZone(HoScene* zone, ESceneElement* opener)
+    {
+        reopenZoomZone_ = zone;
+        reopenOpener_ = opener;
+    }
+    HoScene* reopenZoomZone() const { return reopenZoomZone_; }
+    // The item tooltip shows while this is above 0; a goto hides it.
+    float itemTooltipTimer() const { return itemTooltipTimer_; }
+    void setItemTooltipTimer(float ticks) { itemTooltipTimer_ = ticks; }
+    // Set when the fade-out already started the next scene's music, so the
+    // switch step does not start it again.
+    bool sceneMusicStarted() const { return sceneMusicStarted_; }
+    void setSceneMusicStarted(bool started) { sceneMusicStarted_ = started; }
+
+    // Steps of a transition that belong to the overlays, music, HUD and
+    // saves; least bodies in HoContentTransition.cpp until those land.
+    virtual void playSceneMusic(HoScene* scene);
+    virtual bool isMusicChangePending() const { return false; }
+    virtual void resetHudForScene();
+    virtual void saveProfile(bool force);
+    virtual void saveProfilesList();
+
+protected:
+    // The lazy scenes at a switch into the location main: the helper's
+    // scenes are marked, main's tree loads, and lazy scenes of other trees
+    // are unloaded (marked, or every one with single_scene) or loaded when
+    // saved state waits for them.
+    void manageLazyScenes(HoScene* main);
+
+    ESceneElement* zoomElement_ = nullptr;
+    int transitionTick_ = 0;
+    int transitionLength_ = 0;
+    int switchCountdown_ = -1;
+    int transitionSceneStep_ = 0;
+    int transitionSceneSteps_ = 0;
+    HoScene* reopenZoomZone_ = nullptr;
+    ESceneElement* reopenOpener_ = nullptr;
+    float itemTooltipTimer_ = 0.0f;
+    bool sceneMusicStarted_ = false;
 };

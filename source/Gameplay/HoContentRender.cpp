@@ -30,13 +30,6 @@ constexpr float kTopBackdropAlpha = 0.75f;
 // number) counts as 0.
 float settingOrZero(const EValue* value) { return value != nullptr && value->isNumber() ? value->number : 0.0f; }
 
-// The scene the main scene fades into ("#e_fade_to_scene"), or null.
-HoScene* fadeTargetOf(HoScene* scene)
-{
-    HoScriptVariable* fadeTo = scene->script != nullptr ? scene->script->findVariable("#e_fade_to_scene") : nullptr;
-    return fadeTo != nullptr && fadeTo->value != nullptr ? fadeTo->value->getScene() : nullptr;
-}
-
 void resetWorldView() { setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f); }
 
 } // namespace

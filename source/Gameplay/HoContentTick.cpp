@@ -7,7 +7,7 @@
 // of the next one, and a key press polled before the frame is seen by the
 // first tick only, because the input edges end with every tick.
 //
-// Steps owned by subsystems still to come (transitions, overlays, input,
+// Steps owned by subsystems still to come (overlays, input,
 // HUD, inventory, music, autosave) are members of their own with a least
 // body here; each says what fills it.
 #include "Gameplay/HoContent.h"
@@ -360,7 +360,6 @@ void HoContent::releaseFinishedSounds()
 // --- Steps filled in by later subsystems ------------------------------------------------
 
 void HoContent::updateVideoClips() {}          // the video kit advances its clips by 0.01 s
-void HoContent::updateTransition() {}          // the scene transition's state machine
 void HoContent::handleInput() {}               // pointer, clicks, HUD input, the active scene's update
 void HoContent::handleMiss() {}                // clicks that hit nothing: the overclick check
 void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling

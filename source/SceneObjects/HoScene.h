@@ -315,6 +315,8 @@ public:
     bool leaving = false;
     bool lazy = false;
     bool loaded = false;
+    bool unloadMark = false;      // a lazy scene to unload at the next scene switch elsewhere
+    bool savedStateMark = false;  // set by the state load: saved state waits to be restored
     bool settingUp = false;
     bool resourcesHeld = false;
     bool applyAllPending = true;

@@ -37,6 +37,9 @@ protected:
         world.content.globals().whitePicture = images->findElement("white")->renderable;
         harbour = addPictureScene("harbour", "picture", pictures::kRed, 64, 64, 128, 128);
         world.content.setMainScene(harbour);
+        // A content starts dark and fades its first scene in; these frames
+        // are drawn with the scene fully shown unless a test says otherwise.
+        world.content.setTransitionProgress(1.0f);
     }
     void TearDown() override
     {

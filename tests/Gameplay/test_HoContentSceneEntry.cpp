@@ -1,7 +1,7 @@
-// Entering scenes at once: a goto without a target enters the start-up
-// scene of data/game.cfg, a goto to another scene leaves the old one, and
-// the content's frame draws the main scene, then the hud. Drawn into a
-// 128 x 128 window and read back; runs under Xvfb.
+// Entering scenes: a goto without a target enters the start-up scene of
+// data/game.cfg, a goto to another scene leaves the old one, and the
+// content's frame draws the main scene, then the hud. Drawn into a 128 x 128
+// window and read back; runs under Xvfb.
 #include "TickWorld.h"
 
 #include "Core/HoScreenMetrics.h"
@@ -15,6 +15,13 @@
 #include <string>
 
 namespace {
+
+// Ticks until the running transition has ended (bounded).
+void finishTransition(TickContent& content)
+{
+    for (int i = 0; i < 1000 && content.transitionState() != HoContent::kTransitionIdle; ++i)
+        content.update(1);
+}
 
 // One element: a picture of w x h centred on (x, y).
 std::string pictureElement(const std::string& name, const std::string& image, float x, float y, float w, float h)
@@ -69,13 +76,15 @@ TEST_F(HoContentSceneEntry, AGotoWithoutTargetEntersTheStartUpSceneAndTheFrameDr
     RecordingScene* lighthouse = addPictureScene(world, "lighthouse", pictures::kBlue, 64, 64, 128, 128);
 
     world.content.gotoScene(nullptr, nullptr);
+    world.content.update(1);
     ASSERT_EQ(world.content.mainScene(), harbour);
     EXPECT_TRUE(harbour->loaded);
     EXPECT_EQ(world.global("##main_scene")->getScene(), harbour);
+    EXPECT_TRUE(world.content.isBusy()) << "the tick after a goto holds the input";
+    finishTransition(world.content);
     world.content.update(1);
     // The hud enters and leaves with a main scene that has a "#no_hud" of 0.
-    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"harbour_enter", "harbour_entered", "hud_enter"}));
-    EXPECT_TRUE(world.content.isBusy()) << "the tick after a goto holds the input";
+    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"harbour_enter", "hud_enter", "harbour_entered"}));
 
     window->setWorldView(0, 0, 0, 1, true);
     world.content.render();
@@ -84,12 +93,11 @@ TEST_F(HoContentSceneEntry, AGotoWithoutTargetEntersTheStartUpSceneAndTheFrameDr
 
     // Going on: the old scene leaves and gives its pictures back.
     world.content.gotoScene(lighthouse, nullptr);
+    finishTransition(world.content);
     world.content.update(1);
     EXPECT_EQ(world.takePrinted(),
-              (std::vector<std::string>{"lighthouse_enter", "lighthouse_entered", "hud_enter", "hud_leave"}))
-        << "the old scene's script no longer runs";
-    EXPECT_TRUE(harbour->script->getSignal("leaving")->hasFired());
-    EXPECT_TRUE(harbour->script->getSignal("leave")->hasFired());
+              (std::vector<std::string>{"harbour_leaving", "harbour_leave", "hud_leave", "lighthouse_enter",
+                                        "hud_enter", "lighthouse_entered"}));
     EXPECT_FALSE(harbour->resourcesHeld);
     window->setWorldView(0, 0, 0, 1, true);
     world.content.render();
@@ -114,6 +122,7 @@ TEST_F(HoContentSceneEntry, AStartUpSceneThatDoesNotExistEntersNothing)
         TickWorld world(settings);
         world.addGlobal("");
         world.content.gotoScene(nullptr, nullptr);
+        finishTransition(world.content);
         EXPECT_EQ(world.content.mainScene(), nullptr);
         EXPECT_TRUE(world.hasMessage({"start-up scene"})) << world.allMessages();
         window->setWorldView(0, 0, 0, 1, true);
@@ -132,9 +141,9 @@ namespace {
 class RestlessScene : public HoScene {
 public:
     using HoScene::HoScene;
-    void onLeave() override
+    void onLeaving() override
     {
-        HoScene::onLeave();
+        HoScene::onLeaving();
         content->gotoScene(elsewhere, nullptr);
     }
     HoScene* elsewhere = nullptr;
@@ -152,13 +161,15 @@ TEST(HoContentSceneEntryGuard, AGotoFromTheEventsOfAnotherGotoIsIgnored)
     harbour->elsewhere = cellar;
 
     world.content.gotoScene(harbour, nullptr);
+    finishTransition(world.content);
     world.content.gotoScene(lighthouse, nullptr);
+    finishTransition(world.content);
     EXPECT_EQ(world.content.mainScene(), lighthouse);
-    EXPECT_TRUE(lighthouse->script->getSignal("enter")->hasFired());
-    EXPECT_FALSE(cellar->script->getSignal("enter")->hasFired());
+    EXPECT_EQ(world.content.transitionTarget(), nullptr) << "the goto to the cellar was never pending";
 
     // Once it has ended, the next goto runs.
     world.content.gotoScene(cellar, nullptr);
+    finishTransition(world.content);
     EXPECT_EQ(world.content.mainScene(), cellar);
 }
 
