@@ -46,12 +46,24 @@ public:
     bool isButtonLatched(int button) const { return read(buttonLatched_, button); }
     bool isButtonJustPressed(int button) const { return read(buttonJustPressed_, button); }
     int16_t wheel() const { return wheel_; }
+    // Whether the button or key was just pressed, clearing the mark so that
+    // nothing later in the same tick handles the press again.
+    bool takeButtonPress(int button) { return take(buttonJustPressed_, button); }
+    bool takeKeyPress(int index) { return take(keyJustPressed_, index); }
 
 private:
     template <std::size_t N>
     static bool read(const std::array<uint8_t, N>& states, int index)
     {
         return index >= 0 && index < static_cast<int>(N) && states[index] != 0;
+    }
+    template <std::size_t N>
+    static bool take(std::array<uint8_t, N>& states, int index)
+    {
+        bool set = read(states, index);
+        if (set)
+            states[index] = 0;
+        return set;
     }
 
     std::array<uint8_t, kKeyCount> keyDown_ {};

@@ -91,6 +91,7 @@ HoContent::~HoContent()
     stopCurrentMusic();
     stopTransientEffects();
     resetPointerAnimations();
+    releaseHeldElementImage();
     if (systemResourcesLoaded_)
         freeSystemSceneResources();
 
@@ -170,19 +171,6 @@ bool isPointOnScreen(float x, float y)
     const HoScreenMetrics& screen = screenMetrics();
     return x >= screen.offsetX && x < screen.offsetX + screen.width && y >= screen.offsetY &&
            y < screen.offsetY + screen.height;
-}
-
-bool HoContent::dropHeldElementOfScene(HoScene* scene)
-{
-    ESceneElement* held = heldElement_;
-    if (held == nullptr)
-        return false;
-    ESceneElement* target = held->hoInfo != nullptr ? held->hoInfo->targetElement : nullptr;
-    if (held->scene == scene || (target != nullptr && target->scene == scene)) {
-        held->releaseFromHand();
-        heldElement_ = nullptr;
-    }
-    return true;
 }
 
 // --- Content object -----------------------------------------------------------

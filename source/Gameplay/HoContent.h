@@ -43,6 +43,7 @@ struct EValue;
 class EContentType;
 class HoConfiguration;
 class HoSaveWriter;
+class HoTexture;
 struct HoSaveJob;
 
 // The content's pointer slots: where the pointer is and what lies under it
@@ -202,10 +203,11 @@ public:
     // When an element is held and it (or its hidden-object target) belongs
     // to scene, it is released from the hand; true whenever one was held.
     bool dropHeldElementOfScene(HoScene* scene);
-    // The picture of the held element shown at the pointer; it holds a
-    // texture reference once textures are cached.
-    void acquireHeldElementImage() {}
-    void releaseHeldElementImage() {}
+    // The picture of the held element shown at the pointer: the element's
+    // own, or in a hidden-object scene its twin's. Acquire holds one texture
+    // reference, release lets exactly that one go (HoContentInput.cpp).
+    void acquireHeldElementImage();
+    void releaseHeldElementImage();
     // The inventory item in hand, or null.
     HoInventoryItem* handItem() const { return handItem_; }
     void setHandItem(HoInventoryItem* item) { handItem_ = item; }
@@ -859,4 +861,88 @@ protected:
     ESceneElement* reopenOpener_ = nullptr;
     float itemTooltipTimer_ = 0.0f;
     bool sceneMusicStarted_ = false;
+
+    // --- Pointer input ---
+    // Once per tick handleInput reads the pointer, gives the click to a top
+    // overlay, the HUD with the inventory bar, or the active scene, carries
+    // a drag on, answers Escape and counts empty clicks of hidden-object
+    // scenes; handleMiss (after the scripts) answers a click with something
+    // in hand that hit nothing (HoContentInput.cpp).
+public:
+    // The first of the look, pick, hand-target, use-target, pointed and goto
+    // elements under the pointer this tick; null when there is none.
+    ESceneElement* findClickedElement() const;
+    // The pointer is in the band at the bottom of the screen where the
+    // inventory bar slides in ("hud.inventory.x_range*", "y_range_*").
+    bool isPointerInInventoryRange() const;
+
+    // The press on a movable element, kept until the button is released.
+    ESceneElement* dragCandidate() const { return dragCandidate_; }
+    // The bar item under the pointer, and the one this tick's click takes.
+    HoInventoryItem* barHoverItem() const { return barHoverItem_; }
+    HoInventoryItem* barClickItem() const { return barClickItem_; }
+    // The held element was put back on its target this tick.
+    bool missHandled() const { return missHandled_; }
+    // Empty clicks: the window (ticks) in which the next one counts, the
+    // count, and the ticks left of the punishment that blocks input.
+    int overclickWindow() const { return overclickWindow_; }
+    int overclickCount() const { return overclickCount_; }
+    int punishmentTime() const { return punishmentTime_; }
+
+    // The inventory bar as the click handling reads it: its state (0 hidden,
+    // 1 sliding in, 2 shown, 3 sliding out), the bar slot shown first, how
+    // many places it shows, whether the pointer is over it, and the item
+    // tooltip's timer (a scroll restarts it).
+    int inventoryFirstVisible() const { return inventoryFirstVisible_; }
+    void setInventoryFirstVisible(int index) { inventoryFirstVisible_ = index; }
+    int inventoryVisibleCount() const { return inventoryVisibleCount_; }
+    void setInventoryVisibleCount(int count) { inventoryVisibleCount_ = count; }
+    bool inventoryBarHovered() const { return inventoryBarHovered_; }
+
+protected:
+    // The parts of handleInput, in their order.
+    void resetPointerSlots();
+    void readPointerPosition();
+    void fireGenericClick();
+    void preprocessMove();
+    void handleEscape();
+    bool handleHudClick();
+    void handleBarPointer();
+    void handleScrollArrows();
+    void takeNewDragCandidate();
+    void checkOverclick();
+    // Calls the active scene's script function, else the game scene's, when
+    // one of them has a body.
+    void callActiveOrGameFunction(const char* functionName);
+    // Drops what the pointer holds: the hand item, and the held element
+    // (released from the hand).
+    void dropHeldElement();
+    // The pointer is over the bar's band (and the bar is out).
+    bool isPointerOverBarBand() const;
+
+    // What the inventory bar, the picking flights and the plus items answer;
+    // they come with the inventory and the HUD.
+    virtual void updateInventoryAutoHide() {}
+    // The first bar item whose box holds the point, in bar order.
+    virtual HoInventoryItem* barItemAt(float, float) { return nullptr; }
+    // How much of an item shows at the ends of the bar's visible part (0..1).
+    virtual float barItemAppearFactor(const HoInventoryItem*) const { return 1.0f; }
+    virtual bool isPickingInFlight(const HoInventoryItem*) const { return false; }
+    // A plus item's click opens its scene.
+    virtual void clickPlusItem(HoInventoryItem*) {}
+
+    ESceneElement* dragCandidate_ = nullptr;
+    float grabOffsetX_ = 0.0f;
+    float grabOffsetY_ = 0.0f;
+    bool dragStartedMark_ = false;
+    bool missHandled_ = false;
+    HoInventoryItem* barHoverItem_ = nullptr;
+    HoInventoryItem* barClickItem_ = nullptr;
+    int overclickWindow_ = 0;
+    int overclickCount_ = 0;
+    int punishmentTime_ = 0;
+    int inventoryFirstVisible_ = 0;
+    int inventoryVisibleCount_ = 8;
+    bool inventoryBarHovered_ = false;
+    HoTexture* heldImageTexture_ = nullptr;  // the one reference acquireHeldElementImage holds
 };

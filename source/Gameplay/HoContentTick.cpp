@@ -360,8 +360,6 @@ void HoContent::releaseFinishedSounds()
 // --- Steps filled in by later subsystems ------------------------------------------------
 
 void HoContent::updateVideoClips() {}          // the video kit advances its clips by 0.01 s
-void HoContent::handleInput() {}               // pointer, clicks, HUD input, the active scene's update
-void HoContent::handleMiss() {}                // clicks that hit nothing: the overclick check
 void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling
 void HoContent::updatePointerLights() {}       // the pointer's highlight elements
 void HoContent::updateSounds() {}              // voice detection and the music step
@@ -369,7 +367,6 @@ void HoContent::tickAutosave() {}              // the lazy-load autosave once th
 void HoContent::fadeInventoryItems() {}        // the bar items' fades
 void HoContent::updatePickingAnimations() {}   // items flying into the bar
 void HoContent::updateHudMessage() {}          // the top message's timers
-void HoContent::updateOverclickParticle() {}   // the punishment particle following the pointer
 void HoContent::advanceHudCounters() {}        // pointer animation, tooltip typing and timers
 void HoContent::pauseSceneVideos(HoScene*) {}  // the scene's video elements pause
 void HoContent::resumeSceneVideos(HoScene*) {} // and resume
