@@ -78,6 +78,10 @@ public:
             if (slash == std::string::npos)
                 continue;
             const std::string folder = line.substr(0, slash), local = line.substr(slash + 1);
+            // The system scenes (HUD, pointer, pictures) are checked with the
+            // engine's own start-up of the demo.
+            if (startsWith(folder, "data/scenes/common/"))
+                continue;
             HoScene* parent = last;
             while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
                 parent = parent->parentScene;
@@ -168,7 +172,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
