@@ -357,7 +357,7 @@ TEST(HoContentGlobals, PointerCursorsComeFromTheDataFolder)
 {
     ContentGlobalsWorld world;
     world.addGame();
-    const std::string demo = std::string(STROVA_SOURCE_DIR) + "/demo/data/cursors/";
+    const std::string demo = std::string(STROVA_SOURCE_DIR) + "/demo/cursors/";
     std::filesystem::create_directories(world.folder / "cursors");
     for (int i = 0; i < 3; ++i) {
         char name[32];

@@ -117,7 +117,7 @@ std::vector<uint8_t> twoByTwo(int bits)
 std::string demoCursor(int index)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "/demo/data/cursors/pointer_%02d.cur", index);
+    std::snprintf(name, sizeof name, "/demo/cursors/pointer_%02d.cur", index);
     return std::string(STROVA_SOURCE_DIR) + name;
 }
 

@@ -78,6 +78,10 @@ public:
             if (slash == std::string::npos)
                 continue;
             const std::string folder = line.substr(0, slash), local = line.substr(slash + 1);
+            // The system scenes (HUD, pointer, pictures) are checked with the
+            // engine's own start-up of the demo.
+            if (startsWith(folder, "data/scenes/common/"))
+                continue;
             HoScene* parent = last;
             while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
                 parent = parent->parentScene;

@@ -1,0 +1,193 @@
+// The demo game started by the engine the way the game starts it: its
+// content binds every system scene of data/main/scenes.cfg, finds the
+// pictures and elements it draws with (the white quad, the tooltip frame, the
+// pointer sheet with its pointers and lights, the HUD's message and inventory
+// bar, the punishment sparks), runs the game script's on_startup, reports
+// nothing, ends its load at 100 and enters the lantern room.
+#include "Core/EArchiveResourceLoader.h"
+#include "Core/HoMessages.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoParticleSystem.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KImageHandler.h"
+#include "Kit/Base/KResource.h"
+#include "Kit/KMessageBox.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Support/ArchiveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The demo's own folder as the working directory, where the game reads "data/...".
+class DemoFolder {
+public:
+    DemoFolder() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(std::string(STROVA_SOURCE_DIR) + "/demo");
+    }
+    ~DemoFolder() { std::filesystem::current_path(previous_); }
+    DemoFolder(const DemoFolder&) = delete;
+    DemoFolder& operator=(const DemoFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// The engine loaded on the demo with a private state folder; hook messages
+// and message boxes are caught instead of shown.
+class DemoContent : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        KMessageBox::setHandler([this](const char* title, const char* text) {
+            std::lock_guard lock(messagesLock);
+            messages.push_back(std::string("box ") + title + ": " + text);
+        });
+        game.setStatePath(state / "state");
+        engine = std::make_unique<Strova>(&game);
+        engine->load();
+        content = engine->currentContent();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        KMessageBox::setHandler({});
+        EArchiveResourceLoader::deleteInstance();
+    }
+
+    static void receive(const char* text, void* self, Strova*)
+    {
+        auto* test = static_cast<DemoContent*>(self);
+        std::lock_guard lock(test->messagesLock);
+        test->messages.emplace_back(text);
+    }
+    std::string allMessages()
+    {
+        std::lock_guard lock(messagesLock);
+        std::string all;
+        for (const std::string& message : messages)
+            all += message + "\n";
+        return all;
+    }
+
+    // The size of a renderable's picture file as it decodes, "missing" or
+    // the decoder's complaint otherwise.
+    static std::string pictureSize(const HoRenderable* picture)
+    {
+        if (picture == nullptr || picture->name == nullptr)
+            return "missing";
+        std::vector<uint8_t> bytes;
+        if (!KResource::loadWholeFile(picture->name, bytes))
+            return std::string("missing ") + picture->name;
+        KImageRecord record;
+        std::string error;
+        if (!KImageHandler::decodeFile(picture->name, bytes.data(), bytes.size(), record, error))
+            return std::string(picture->name) + ": " + error;
+        return std::to_string(record.width) + "x" + std::to_string(record.height);
+    }
+
+    fixtures::DataFolder state;
+    DemoFolder demo;
+    std::mutex messagesLock;
+    std::vector<std::string> messages;
+    HoMessageHookScope hook{&DemoContent::receive, this};
+    HoGame game;
+    std::unique_ptr<Strova> engine;
+    HoContent* content = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
+{
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->started());
+    EXPECT_EQ(allMessages(), "");
+    EXPECT_EQ(engine->loadPercentage(), 100.0f);
+
+    // The system scenes, made from their "common/" folders.
+    struct SystemScene {
+        const char* name;
+        HoScene* bound;
+    };
+    const SystemScene systemScenes[] = {
+        {"images", content->imagesScene()},
+        {"pointers", content->pointersScene()},
+        {"particles", content->particlesScene()},
+        {"hud", content->hudScene()},
+    };
+    for (const SystemScene& s : systemScenes) {
+        SCOPED_TRACE(s.name);
+        ASSERT_NE(s.bound, nullptr);
+        EXPECT_EQ(s.bound, content->findScene(s.name));
+        EXPECT_TRUE(s.bound->isSystem);
+        EXPECT_FALSE(s.bound->isGameplay);
+        EXPECT_FALSE(s.bound->lazy);
+        EXPECT_TRUE(s.bound->layoutLoaded);
+        EXPECT_TRUE(s.bound->resourcesHeld) << "system scenes keep their pictures for the whole game";
+    }
+    ASSERT_NE(content->gameScene(), nullptr);
+    EXPECT_STREQ(content->gameScene()->folder, "data");
+
+    // The pictures the content draws with decode; the pointer sheet is 4 by 4
+    // cells of 64 and each light is 4 frames of one cell.
+    const HoContentGlobals& g = content->globals();
+    EXPECT_EQ(pictureSize(g.whitePicture), "8x8");
+    for (const auto& set : g.tooltipPictures) {
+        for (const HoRenderable* part : set)
+            EXPECT_NE(pictureSize(part).find("x64"), std::string::npos) << pictureSize(part);
+    }
+    EXPECT_EQ(pictureSize(g.pointersPicture), "256x256");
+    for (int i = 0; i < HoContentGlobals::kPointerCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(g.pointerElements[i], nullptr);
+        ASSERT_NE(g.pointerLightElements[i], nullptr);
+        EXPECT_EQ(pictureSize(g.pointerElements[i]->renderable), "256x256");
+        EXPECT_EQ(pictureSize(g.pointerLightElements[i]->renderable), "256x64");
+        EXPECT_NE(g.cursors[i], nullptr);
+    }
+
+    // The HUD: the message's three elements and the inventory bar, whose band
+    // lies along the bottom below the floor of the locations.
+    for (const ESceneElement* element : {g.messageText, g.inventoryBand})
+        EXPECT_NE(element, nullptr);
+    for (const ESceneElement* picture :
+         {g.messageBack, g.faceIcon, g.hudInventoryBackground, g.hudInventoryLeft, g.hudInventoryRight}) {
+        ASSERT_NE(picture, nullptr);
+        const std::string size = pictureSize(picture->renderable);
+        EXPECT_TRUE(size.find(':') == std::string::npos && size.find("missing") == std::string::npos) << size;
+    }
+    ASSERT_NE(g.inventoryBand, nullptr);
+    EXPECT_NE(g.inventoryBand->drawCallback, nullptr) << "the band draws the inventory bar";
+    EXPECT_GT(g.inventoryBandTop, 0.88f * 1536);
+    EXPECT_LT(g.inventoryBandTop, 1536.0f);
+    EXPECT_GT(g.inventoryBandLeft, 0.0f);
+
+    // The punishment sparks: the particles scene's "ho_punishment" element,
+    // with a definition that can emit.
+    ESceneElement* sparks = content->particlesScene()->findElement(lookupName("ho_punishment"));
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_NE(sparks->particleSystem, nullptr);
+    EXPECT_FALSE(sparks->particleSystem->failed);
+
+    // The game script's on_startup ran, and the start-up location is the main scene.
+    HoScriptVariable* started = content->gameScene()->script->findVariable("##game_started");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->value->numberOr(0.0f), 1.0f);
+    ASSERT_NE(content->mainScene(), nullptr);
+    EXPECT_STREQ(content->mainScene()->name, "lighthouse");
+    EXPECT_EQ(content->mainScene(), content->findScene("lighthouse"));
+}
