@@ -182,11 +182,14 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(sparks, nullptr);
     ASSERT_NE(sparks->particleSystem, nullptr);
     EXPECT_FALSE(sparks->particleSystem->failed);
+    EXPECT_NE(content->overclickParticle(), nullptr) << "the content follows the pointer with them";
 
     // The game script's on_startup ran, and the start-up location is the main scene.
     HoScriptVariable* started = content->gameScene()->script->findVariable("##game_started");
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(started->value->numberOr(0.0f), 1.0f);
+    // With no main scene yet, the first tick's transition switches at once.
+    content->update(1);
     ASSERT_NE(content->mainScene(), nullptr);
     EXPECT_STREQ(content->mainScene()->name, "lighthouse");
     EXPECT_EQ(content->mainScene(), content->findScene("lighthouse"));
