@@ -55,17 +55,6 @@ ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command)
     return group;
 }
 
-std::string cutUtf8(std::string text, size_t limit)
-{
-    if (text.size() > limit) {
-        size_t end = limit;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-    }
-    return text;
-}
-
 namespace {
 
 // Parent chains are followed at most this far; a chain made by the scene file

@@ -8,14 +8,8 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 
-#include <cstddef>
-#include <string>
-
 class HoScriptContext;
 class HoScriptCommand;
-
-// text cut to at most limit bytes without splitting a UTF-8 sequence.
-std::string cutUtf8(std::string text, size_t limit);
 
 // The element a slot resolves to, or null. Marks nothing.
 ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int slot);
