@@ -2,30 +2,21 @@
 // "anims/door.anim" of a scratch folder and read as a scene's animated image
 // reads it, with an engine to make the frames' texture records. The
 // animations are then played through at a few times, as drawing does.
-#include "Core/HoMessages.h"
-#include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "SceneObjects/HoRenderable.h"
 
 #include "FuzzInput.h"
+#include "FuzzScope.h"
 #include "ScratchFolder.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-namespace {
-
-void ignoreMessage(const char*, void*, Strova*) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScratchFolder inScratch;
-    HoNameTable names;
-    HoNameTableScope nameScope(&names);
-    HoMessageHookScope hook(&ignoreMessage, nullptr);
+    FuzzScope scope;
     ScratchFolder::write("anims/door.anim", std::string(reinterpret_cast<const char*>(data), size));
 
     auto engine = std::make_unique<Strova>(nullptr);

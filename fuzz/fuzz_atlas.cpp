@@ -3,19 +3,16 @@
 // "data/atlas/atlas_map.cfg", whose atlases are read from a scratch folder
 // that holds one map, "data/atlas/ui.map".
 #include "Core/HoAtlas.h"
-#include "Core/HoMessages.h"
-#include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 
 #include "FuzzInput.h"
+#include "FuzzScope.h"
 #include "ScratchFolder.h"
 
 #include <memory>
 #include <string>
 
 namespace {
-
-void ignoreMessage(const char*, void*, Strova*) {}
 
 // Every region is found by its name (the first region of that name), and
 // every atlas kept has pages whose formats and textures match its count.
@@ -40,9 +37,7 @@ void checkIndex(const HoAtlasIndex& index)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScratchFolder inScratch;
-    HoNameTable names;
-    HoNameTableScope nameScope(&names);
-    HoMessageHookScope hook(&ignoreMessage, nullptr);
+    FuzzScope scope;
     FuzzInput input(data, size);
     bool list = input.takeByte() & 1;
     std::string text = input.takeRest();

@@ -4,12 +4,11 @@
 // cache, so its `P` lines fetch the others (or a, or files that are not
 // there) as the engine does. The first file is also parsed on its own,
 // without a cache.
-#include "Core/HoMessages.h"
-#include "Core/HoNameTable.h"
 #include "Core/HoParticleSystem.h"
 #include "Core/HoResourceManager.h"
 
 #include "FuzzInput.h"
+#include "FuzzScope.h"
 #include "ScratchFolder.h"
 
 #include <cmath>
@@ -17,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-void ignoreMessage(const char*, void*, Strova*) {}
 
 const char* const kFiles[] = {"data/particles/a.particles", "data/particles/b.particles", "data/particles/c.particles"};
 
@@ -38,9 +35,7 @@ void checkAcyclic(const HoParticleSystem* definition, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ScratchFolder inScratch;
-    HoNameTable names;
-    HoNameTableScope nameScope(&names);
-    HoMessageHookScope hook(&ignoreMessage, nullptr);
+    FuzzScope scope;
 
     std::vector<std::string> files;
     std::string all(reinterpret_cast<const char*>(data), size);

@@ -2,18 +2,15 @@
 // is a text scene file ("x.scene"), compiled in memory; odd, the rest is a
 // compiled one ("x.sceneb"). The records are then walked the way the scene
 // reader walks them: tag, alternative, then the fields of that alternative.
-#include "Core/HoMessages.h"
-#include "Core/HoNameTable.h"
 #include "SceneObjects/ESceneLoader.h"
 
 #include "FuzzInput.h"
+#include "FuzzScope.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-void ignoreMessage(const char*, void*, Strova*) {}
 
 // Reads every record; false when one could not be read whole.
 bool walkRecords(ESceneLoader& loader)
@@ -46,9 +43,7 @@ bool walkRecords(ESceneLoader& loader)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    HoNameTable names;
-    HoNameTableScope nameScope(&names);
-    HoMessageHookScope hook(&ignoreMessage, nullptr);
+    FuzzScope scope;
     FuzzInput input(data, size);
     bool compiled = input.takeByte() & 1;
 

@@ -232,6 +232,10 @@ public:
     // Adds this scene under node when it is lazy and not yet loaded (marking
     // it loaded), then, below it, the content's scenes whose parent it is.
     void collectLoadTree(ETree<HoScene>* node);
+    // Compiling a scene's script publishes that scene as the content's active
+    // one: after loading or rebuilding a batch of scenes, the content gets
+    // its active scene (also as "##active_scene") and main scene back.
+    static void restoreContentScenes(HoContent* content, HoScene* active, HoScene* main);
     // Reads this scene's part of the content's XML save, when the content
     // saves in XML mode; waits first while the save writer writes the scene.
     void loadSavedState();

@@ -144,22 +144,25 @@ void HoScene::load()
     for (HoScene* scene : scenes)
         scene->loadSavedState();
 
-    // Compiling published each scene as the active one; the content gets
-    // its own back.
-    if (content != nullptr) {
-        content->setActiveScene(active);
-        HoScene* global = content->globalScene();
-        if (global != nullptr && global->script != nullptr) {
-            HoScriptVariable* value = global->script->getVariable("##active_scene");
-            if (value != nullptr && value->value != nullptr)
-                value->value->setScene(active);
-        }
-        content->setMainScene(main);
-    }
+    restoreContentScenes(content, active, main);
     for (HoScene* scene : scenes) {
         if (scene->script != nullptr)
             scene->script->relinkFunctionReferences();
     }
+}
+
+void HoScene::restoreContentScenes(HoContent* content, HoScene* active, HoScene* main)
+{
+    if (content == nullptr)
+        return;
+    content->setActiveScene(active);
+    HoScene* global = content->globalScene();
+    if (global != nullptr && global->script != nullptr) {
+        HoScriptVariable* value = global->script->getVariable("##active_scene");
+        if (value != nullptr && value->value != nullptr)
+            value->value->setScene(active);
+    }
+    content->setMainScene(main);
 }
 
 void HoScene::unload()

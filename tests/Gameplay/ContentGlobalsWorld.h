@@ -15,6 +15,7 @@
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
 #include "Support/ArchiveFixtures.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@
 #include <string>
 #include <vector>
 
-class ContentGlobalsWorld {
+// The messages that reached the engine's hook are the world's messages.
+class ContentGlobalsWorld : public MessageCatcher {
 public:
     // Starts the game and engine with this "data/game.cfg" and localization
     // table ("key=text" pairs in the simple XML form).
@@ -90,28 +92,8 @@ public:
     HoScriptContext* globalScript() const { return content->globalScene()->script; }
     HoScriptVariable* variable(const char* name) const { return globalScript()->findVariable(name); }
 
-    std::vector<std::string> messages;
-    bool hasMessage(std::initializer_list<const char*> parts) const
-    {
-        for (const std::string& message : messages) {
-            bool all = true;
-            for (const char* part : parts)
-                all = all && message.find(part) != std::string::npos;
-            if (all)
-                return true;
-        }
-        return false;
-    }
-
     fixtures::DataFolder folder;
     std::unique_ptr<HoGame> game;
     std::unique_ptr<Strova> engine;
     std::unique_ptr<HoContent> content;
-
-private:
-    static void receive(const char* text, void* self, Strova*)
-    {
-        static_cast<ContentGlobalsWorld*>(self)->messages.emplace_back(text);
-    }
-    HoMessageHookScope hook_{&ContentGlobalsWorld::receive, this};
 };

@@ -14,6 +14,7 @@
 #include "SceneObjects/HoSceneEntities.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "SceneObjects/HoSceneScriptSeam.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,8 @@ private:
     static FakeSound* fake(HoSound* sound) { return reinterpret_cast<FakeSound*>(sound); }
 };
 
-class SceneWorld {
+// The messages that reached the engine's hook are the world's messages.
+class SceneWorld : public MessageCatcher {
 public:
     SceneWorld()
     {
@@ -127,38 +129,11 @@ public:
     }
     std::string path(const std::string& relative) const { return (folder / relative).string(); }
 
-    // The messages that reached the hook, and whether one contains all parts.
-    std::vector<std::string> messages;
-    bool hasMessage(std::initializer_list<const char*> parts) const
-    {
-        for (const std::string& message : messages) {
-            bool all = true;
-            for (const char* part : parts)
-                all = all && message.find(part) != std::string::npos;
-            if (all)
-                return true;
-        }
-        return false;
-    }
-    std::string allMessages() const
-    {
-        std::string text;
-        for (const std::string& message : messages)
-            text += message + "\n";
-        return text;
-    }
-
     std::filesystem::path folder;
 
 private:
-    static void receive(const char* text, void* self, Strova*)
-    {
-        static_cast<SceneWorld*>(self)->messages.emplace_back(text);
-    }
-
     HoNameTable names_;
     HoNameTableScope nameScope_{&names_};
-    HoMessageHookScope hookScope_{&SceneWorld::receive, this};
 
 public:
     TestSeam seam;
@@ -168,3 +143,15 @@ private:
     HoSceneEntities entities_;
     EValueEntitiesScope entitiesScope_{&entities_};
 };
+
+// Names a gameplay scene after its folder's scene file, then reads its
+// layout, sets it up and ticks it once, as a location starts.
+inline void startGameplayScene(HoScene& scene, const char* local, const std::string& sceneFolder)
+{
+    scene.setNames(local, nullptr);
+    scene.folder = internName(sceneFolder.c_str());
+    scene.isGameplay = true;
+    scene.loadLayout();
+    scene.setup();
+    scene.tick();
+}

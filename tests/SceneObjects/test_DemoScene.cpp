@@ -14,12 +14,7 @@ TEST(DemoScene, LighthouseLoads)
     SceneWorld world;
     const std::string folder = std::string(STROVA_SOURCE_DIR) + "/demo/data/scenes/lighthouse";
     HoScene scene(nullptr);
-    scene.setNames("lighthouse", nullptr);
-    scene.folder = internName(folder.c_str());
-    scene.isGameplay = true;
-    scene.loadLayout();
-    scene.setup();
-    scene.tick();
+    startGameplayScene(scene, "lighthouse", folder);
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 
     std::vector<std::string> names;

@@ -12,6 +12,7 @@
 #include "Kit/KDrawingFixture.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoSceneDraw.h"
+#include "SceneDrawingFixture.h"
 #include "SceneWorld.h"
 
 #include <algorithm>
@@ -35,23 +36,12 @@ protected:
         KDrawingTest::SetUp();
         KRandom::mersenneSeed(11);
         HoParticleSystem::setFolder(std::string(STROVA_SOURCE_DIR) + "/demo/data/particles/");
-        previousParticleHook = sceneDrawHooks().renderParticles;
-        sceneDrawHooks().renderParticles = [](HoParticleSystemInstance* instance, float alpha) {
-            instance->render(alpha, false);
-        };
-        const std::string folder = std::string(STROVA_SOURCE_DIR) + "/demo/data/scenes/lighthouse";
-        scene.setNames("lighthouse", nullptr);
-        scene.folder = internName(folder.c_str());
-        scene.isGameplay = true;
-        scene.loadLayout();
-        scene.setup();
-        scene.tick();
+        startGameplayScene(scene, "lighthouse", std::string(STROVA_SOURCE_DIR) + "/demo/data/scenes/lighthouse");
         scene.loadResources();
     }
     void TearDown() override
     {
         scene.unloadResources();
-        sceneDrawHooks().renderParticles = previousParticleHook;
         HoParticleSystem::setFolder("data/particles/");
         KDrawingTest::TearDown();
     }
@@ -113,8 +103,8 @@ protected:
     KBatch batch;
     HoTextureBatchScope batchScope{&batch};
     HoSceneWindowScope windowScope{window.get()};
+    ParticleDrawingScope particleDrawing;
     HoScene scene{nullptr};
-    void (*previousParticleHook)(HoParticleSystemInstance*, float) = nullptr;
 };
 
 TEST_F(DemoSceneDrawing, TheLanternRoomShowsItsPictures)

@@ -3,22 +3,15 @@
 // 128 x 128 window under Xvfb), holds its emitter while inactive, gives its
 // particles back while hidden, fades the emitter a script replaced, and
 // hands finished emitters back to the pools, which then do not grow.
+#include "SceneDrawingFixture.h"
+
 #include "Core/HoParticleSystem.h"
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
 #include "Kit/Base/KRandom.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
-#include "SceneObjects/HoSceneDraw.h"
-#include "SceneWorld.h"
 #include "Script/HoCommandTable.h"
-#include "Script/HoScriptContext.h"
 #include "Support/PictureFiles.h"
 
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -59,71 +52,23 @@ int particlesInUse(const HoParticlePools& pools)
     return handedOut(pools.particles) - free;
 }
 
-class ElementParticles : public KDrawingTest {
+class ElementParticles : public SceneDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
+        SceneDrawingTest::SetUp();
         registerMainCommandTable();
         KRandom::mersenneSeed(7);
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
         pictures::writeSolidPng("data/particles/dot.png", 4, 4, pictures::kWhite);
         pictures::writeBytes("data/particles/spark.particles", kSpark);
         pictures::writeBytes("data/particles/flow.particles", kFlow);
         pictures::writeBytes("data/particles/empty.particles", "");
-        previousHook = sceneDrawHooks().renderParticles;
-        sceneDrawHooks().renderParticles = [](HoParticleSystemInstance* instance, float alpha) {
-            instance->render(alpha, false);
-        };
-    }
-
-    void TearDown() override
-    {
-        if (scene)
-            scene->unloadResources();
-        scene.reset();
-        sceneDrawHooks().renderParticles = previousHook;
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
-    }
-
-    void load(const std::string& records)
-    {
-        if (scene)
-            scene->unloadResources();
-        pictures::writeBytes("scenes/t/t.scene", records);
-        scene = std::make_unique<HoScene>(nullptr);
-        scene->setNames("t", nullptr);
-        scene->folder = internName("scenes/t");
-        scene->isGameplay = true;
-        scene->loadLayout();
-        scene->setup();
-        scene->tick();
-        scene->loadResources();
     }
 
     void ticks(int count)
     {
         for (int i = 0; i < count; ++i)
             scene->tick();
-    }
-
-    void drawScene()
-    {
-        window->setWorldView(0, 0, 0, 1, true);
-        scene->render(1.0f);
-        HoTextureBatch::flush();
-    }
-
-    void runScript(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        if (script->topBlock == nullptr)
-            script->topBlock = script->newBlock(false);
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        ASSERT_GE(script->topBlock->count, 1);
-        script->topBlock->items[script->topBlock->count - 1]->parameter(1)->getBlock()->run(script);
     }
 
     // Particles of the element's primary emitter (0 without one).
@@ -133,14 +78,7 @@ protected:
         return emitter != nullptr ? emitter->particles.count : 0;
     }
 
-    SceneWorld world;
-    pictures::ScratchDataFolder folder;
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
-    std::unique_ptr<HoScene> scene;
-    void (*previousHook)(HoParticleSystemInstance*, float) = nullptr;
+    ParticleDrawingScope particleDrawing;
 };
 
 TEST_F(ElementParticles, AnEmitterElementSpawnsMovesAndDrawsItsParticles)

@@ -1,14 +1,8 @@
 // A script's show, hide, move and colour reach the drawn scene: pixels read
 // back from a 128 x 128 window under Xvfb.
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
-#include "SceneObjects/HoSceneDraw.h"
-#include "SceneWorld.h"
+#include "SceneDrawingFixture.h"
+
 #include "Script/HoCommandTable.h"
-#include "Script/HoScriptContext.h"
 #include "Support/PictureFiles.h"
 
 #include <sstream>
@@ -25,67 +19,17 @@ std::string elementText(const std::string& name, const std::string& image, float
     return text.str();
 }
 
-class ElementCommandDrawing : public KDrawingTest {
+class ElementCommandDrawing : public SceneDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
+        SceneDrawingTest::SetUp();
         registerMainCommandTable();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
         engine.acquireTextureLists();
     }
-
-    void TearDown() override
-    {
-        if (scene)
-            scene->unloadResources();
-        scene.reset();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
-    }
-
-    void load(const std::string& records)
-    {
-        pictures::writeBytes("scenes/t/t.scene", records);
-        scene = std::make_unique<HoScene>(nullptr);
-        scene->setNames("t", nullptr);
-        scene->folder = internName("scenes/t");
-        scene->isGameplay = true;
-        scene->loadLayout();
-        scene->setup();
-        scene->tick();
-        scene->loadResources();
-    }
-
-    // Parses "on go { commands }" into the scene's script and runs the block.
-    void runScript(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        if (script->topBlock == nullptr)
-            script->topBlock = script->newBlock(false);
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        ASSERT_EQ(script->topBlock->count, 1);
-        script->topBlock->items[0]->parameter(1)->getBlock()->run(script);
-    }
-
-    void drawScene()
-    {
-        window->setWorldView(0, 0, 0, 1, true);
-        scene->render(1.0f);
-        HoTextureBatch::flush();
-    }
-
-    SceneWorld world;
-    pictures::ScratchDataFolder folder;
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
-    std::unique_ptr<HoScene> scene;
 };
 
 } // namespace

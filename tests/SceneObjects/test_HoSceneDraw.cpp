@@ -2,15 +2,10 @@
 // logical screen of the scenes made the same size), checked by the pixels
 // read back: placement, depth order, crops, masks, the clip rectangle, wave
 // grids, highlights and the camera. Runs under Xvfb.
+#include "SceneDrawingFixture.h"
+
 #include "Core/HoAngleTables.h"
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "SceneObjects/HoSceneCamera.h"
-#include "SceneObjects/HoSceneDraw.h"
-#include "SceneWorld.h"
 #include "Support/PictureFiles.h"
 
 #include <cmath>
@@ -31,12 +26,11 @@ std::string elementText(const std::string& name, const std::string& image, float
     return text.str();
 }
 
-class SceneDrawing : public KDrawingTest {
+class SceneDrawing : public SceneDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
+        SceneDrawingTest::SetUp();
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
         pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
@@ -47,47 +41,7 @@ protected:
         engine.acquireTextureLists();
     }
 
-    void TearDown() override
-    {
-        if (scene)
-            scene->unloadResources();
-        scene.reset();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
-    }
-
-    // Loads, sets up, ticks and holds the pictures of a scene of these records.
-    HoScene& load(const std::string& records)
-    {
-        pictures::writeBytes("scenes/t/t.scene", records);
-        scene = std::make_unique<HoScene>(nullptr);
-        scene->setNames("t", nullptr);
-        scene->folder = internName("scenes/t");
-        scene->isGameplay = true;
-        scene->loadLayout();
-        scene->setup();
-        scene->tick();
-        scene->loadResources();
-        return *scene;
-    }
-
-    // Clears the window and draws the scene into it.
-    void drawScene(float alpha = 1.0f)
-    {
-        window->setWorldView(0, 0, 0, 1, true);
-        scene->render(alpha);
-        HoTextureBatch::flush();
-    }
-
     ESceneElement* element(const char* name) { return scene->findElement(name); }
-
-    SceneWorld world;
-    pictures::ScratchDataFolder folder;
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
-    std::unique_ptr<HoScene> scene;
 };
 
 TEST_F(SceneDrawing, ElementsAtTheirPlacesInDepthOrder)

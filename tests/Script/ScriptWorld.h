@@ -21,6 +21,7 @@
 #include "Script/HoScriptEntities.h"
 #include "Script/HoScriptReferenceLink.h"
 #include "Script/HoScriptTick.h"
+#include "Support/MessageCatcher.h"
 
 #include <cstring>
 #include <deque>
@@ -371,16 +372,3 @@ public:
     int lazySaveRequests = 0;
 };
 
-// Collects the messages that reach the engine's message hook.
-class MessageCatcher {
-public:
-    MessageCatcher() : scope_(&MessageCatcher::receive, this) {}
-    std::vector<std::string> messages;
-
-private:
-    static void receive(const char* text, void* self, Strova*)
-    {
-        static_cast<MessageCatcher*>(self)->messages.emplace_back(text);
-    }
-    HoMessageHookScope scope_;
-};

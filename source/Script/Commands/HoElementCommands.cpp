@@ -20,9 +20,7 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 // --- Shared readers ----------------------------------------------------------------
@@ -65,18 +63,6 @@ constexpr int kMaxAncestors = 4096;
 
 void markSceneChanged(HoScriptContext* context) { HoScriptContextSeam::current().markSceneChanged(context->scene); }
 
-// Truncates toward zero into the int range (NaN gives 0).
-int truncatedInt(float x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<float>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<float>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
-
 // The held colour of rgb and rgba: a slot holding a number other than -1
 // gives that component in 0..255; any other slot keeps the element's current
 // value of the component.
@@ -104,6 +90,19 @@ struct ColourSlots {
     }
 };
 
+// rgb and rgba: the first count components of the targets are held, and the
+// hold flag says which of them the element keeps over its tracks.
+void applyColour(HoScriptContext* context, HoScriptCommand* command, int count, bool ESceneElement::*hold)
+{
+    ColourSlots colour(context, command, count);
+    bool changed = forEachTarget(context, command, [&colour, count, hold](ESceneElement* element, bool) {
+        colour.apply(element, count);
+        element->*hold = true;
+    });
+    if (changed)
+        markSceneChanged(context);
+}
+
 // True when element would become its own ancestor by taking parent: parent
 // is element itself or one of its descendants.
 bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent)
@@ -115,19 +114,6 @@ bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent)
         step = step->parent;
     }
     return false;
-}
-
-// Cuts text to at most limit bytes without splitting a UTF-8 sequence.
-std::string cutText(const char* text, size_t limit)
-{
-    std::string cut(text);
-    if (cut.size() > limit) {
-        size_t end = limit;
-        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80)
-            --end;
-        cut.resize(end);
-    }
-    return cut;
 }
 
 // The name matches prefix, prefix_00 .. prefix_99.
@@ -209,24 +195,12 @@ void cmdSetZ(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdRGB(HoScriptContext* context, HoScriptCommand* command)
 {
-    ColourSlots colour(context, command, 3);
-    bool changed = forEachTarget(context, command, [&colour](ESceneElement* element, bool) {
-        colour.apply(element, 3);
-        element->holdColour = true;
-    });
-    if (changed)
-        markSceneChanged(context);
+    applyColour(context, command, 3, &ESceneElement::holdColour);
 }
 
 void cmdRGBA(HoScriptContext* context, HoScriptCommand* command)
 {
-    ColourSlots colour(context, command, 4);
-    bool changed = forEachTarget(context, command, [&colour](ESceneElement* element, bool) {
-        colour.apply(element, 4);
-        element->holdColourAlpha = true;
-    });
-    if (changed)
-        markSceneChanged(context);
+    applyColour(context, command, 4, &ESceneElement::holdColourAlpha);
 }
 
 void cmdRotate(HoScriptContext* context, HoScriptCommand* command)
@@ -325,7 +299,7 @@ void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command)
     const char* name = value != nullptr ? value->getText() : nullptr;
     if (source == nullptr || name == nullptr)
         return;
-    context->scene->cloneElement(source, cutText(name, 255).c_str());
+    context->scene->cloneElement(source, cutUtf8(name, 255).c_str());
 }
 
 // --- Look-up by name --------------------------------------------------------------------
@@ -337,7 +311,7 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
     const char* prefix = prefixValue != nullptr ? prefixValue->getText() : nullptr;
     if (target == nullptr || prefix == nullptr || context->scene == nullptr)
         return;
-    int length = truncatedInt(numberParameter(context, command, 2, 0.0f));
+    int length = truncateToInt(numberParameter(context, command, 2, 0.0f));
 
     // The array and its values come from the global script's pools when there
     // is one: the target may be a "##" variable, which outlives this scene.

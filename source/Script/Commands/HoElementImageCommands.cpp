@@ -24,7 +24,6 @@
 #include "Script/HoScriptContext.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace {
@@ -44,29 +43,6 @@ HoContent* contentOf(HoScriptContext* context, ESceneElement* element)
     if (context->content != nullptr)
         return context->content;
     return element != nullptr && element->scene != nullptr ? element->scene->content : nullptr;
-}
-
-// Truncates toward zero into the int range; NaN gives fallback.
-int truncatedInt(float x, int fallback)
-{
-    if (std::isnan(x))
-        return fallback;
-    if (x >= static_cast<float>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<float>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
-
-std::string cutUtf8(std::string text, size_t limit)
-{
-    if (text.size() > limit) {
-        size_t end = limit;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-    }
-    return text;
 }
 
 } // namespace
@@ -192,7 +168,9 @@ void cmdSetFont(HoScriptContext* context, HoScriptCommand* command)
 {
     if (context->scene == nullptr)
         return;
-    int font = truncatedInt(numberParameter(context, command, 1, 1.0f), 1);
+    // A NaN font number means font 1, as a missing one does.
+    float fontNumber = numberParameter(context, command, 1, 1.0f);
+    int font = std::isnan(fontNumber) ? 1 : truncateToInt(fontNumber);
     Strova* engine = Strova::instance();
     if (engine == nullptr || engine->getFontResource(font) == nullptr)
         font = 1;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // --- Shared routines -------------------------------------------------------------
 
@@ -125,6 +126,17 @@ void evaluateConditionChain(HoScriptContext* context, HoScriptCommand* command, 
     command->runBlockParameter(context, holds ? 4 * count - 1 : 4 * count + 1, false);
 }
 
+std::string cutUtf8(std::string text, size_t limit)
+{
+    if (text.size() > limit) {
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
+    return text;
+}
+
 std::string formatParameters(HoScriptContext* context, HoScriptCommand* command, int first, int last, bool separate)
 {
     std::string text;
@@ -141,13 +153,7 @@ std::string formatParameters(HoScriptContext* context, HoScriptCommand* command,
         if (text.size() > kMaxFormattedText)
             break;
     }
-    if (text.size() > kMaxFormattedText) {
-        size_t end = kMaxFormattedText;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-    }
-    return text;
+    return cutUtf8(std::move(text), kMaxFormattedText);
 }
 
 void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptFunction* function)

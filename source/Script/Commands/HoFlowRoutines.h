@@ -17,6 +17,9 @@ class HoScriptFunction;
 // values compare by identity, a missing or none side counting as none.
 bool compareValues(const EValue* left, const EValue* right, const char* op);
 
+// text cut to at most limit bytes without splitting a UTF-8 sequence.
+std::string cutUtf8(std::string text, size_t limit);
+
 // The text forms of the values of slots first..last joined (separate puts a
 // blank before every value but one of the first slot); slots with no word or
 // an unresolved reference are skipped. Cut at kMaxFormattedText bytes.

@@ -53,6 +53,20 @@ void unary(HoScriptContext* context, HoScriptCommand* command, float fallback, F
     storeArithmetic(context, target, function(numberParameter(context, command, 1, fallback)));
 }
 
+// target := function(number of slot 1, number of slot 2), the target's own
+// value unused.
+template <typename Function>
+void binary(HoScriptContext* context, HoScriptCommand* command, float firstFallback, float secondFallback,
+            Function function)
+{
+    EValue* target = context->write(command->parameter(0));
+    if (target == nullptr)
+        return;
+    float first = numberParameter(context, command, 1, firstFallback);
+    float second = numberParameter(context, command, 2, secondFallback);
+    storeArithmetic(context, target, function(first, second));
+}
+
 // Half away from zero without going through an int, so numbers beyond the
 // int range keep their value.
 float roundHalfAwayToFloat(float x)
@@ -209,12 +223,7 @@ void cmdSqrt(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdPow(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr)
-        return;
-    float base = numberParameter(context, command, 1, 0.0f);
-    float exponent = numberParameter(context, command, 2, 0.0f);
-    storeArithmetic(context, target, std::pow(base, exponent));
+    binary(context, command, 0.0f, 0.0f, [](float base, float exponent) { return std::pow(base, exponent); });
 }
 
 void cmdSin(HoScriptContext* context, HoScriptCommand* command)
@@ -231,12 +240,9 @@ void cmdCos(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdAtan(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr)
-        return;
-    double y = numberParameter(context, command, 1, 0.0f);
-    double x = numberParameter(context, command, 2, 1.0f);
-    storeArithmetic(context, target, static_cast<float>(std::atan2(y, x) * kDegreesPerRadian));
+    binary(context, command, 0.0f, 1.0f, [](double y, double x) {
+        return static_cast<float>(std::atan2(y, x) * kDegreesPerRadian);
+    });
 }
 
 void cmdFloor(HoScriptContext* context, HoScriptCommand* command)
@@ -253,15 +259,14 @@ void cmdSetInt(HoScriptContext* context, HoScriptCommand* command)
 // against 1 for the others. Swapped bounds are not reordered.
 void cmdSetRandom(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr)
-        return;
-    double low = roundHalfAway(numberParameter(context, command, 1, 0.0f));
-    double high = roundHalfAway(numberParameter(context, command, 2, 0.0f));
-    double unit = KRandom::mersenneNext() / 4294967296.0;  // 0 <= unit < 1
-    // Rounded down, not toward zero: with negative bounds truncation would
-    // give numbers above high (0 for -3..-1).
-    storeArithmetic(context, target, static_cast<float>(std::floor((high - low + 0.95) * unit + low)));
+    binary(context, command, 0.0f, 0.0f, [](float first, float second) {
+        double low = roundHalfAway(first);
+        double high = roundHalfAway(second);
+        double unit = KRandom::mersenneNext() / 4294967296.0;  // 0 <= unit < 1
+        // Rounded down, not toward zero: with negative bounds truncation
+        // would give numbers above high (0 for -3..-1).
+        return static_cast<float>(std::floor((high - low + 0.95) * unit + low));
+    });
 }
 
 // The integer remainder of the truncated numbers, with the dividend's sign; a

@@ -115,18 +115,7 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         scene->script->runInitialization();
     }
 
-    // Compiling published each scene as the active one; the content gets
-    // its own back.
-    if (content != nullptr) {
-        content->setActiveScene(active);
-        HoScene* global = content->globalScene();
-        if (global != nullptr && global->script != nullptr) {
-            HoScriptVariable* value = global->script->getVariable("##active_scene");
-            if (value != nullptr && value->value != nullptr)
-                value->value->setScene(active);
-        }
-        content->setMainScene(main);
-    }
+    HoScene::restoreContentScenes(content, active, main);
     for (HoScene* scene : scenes)
         scene->script->relinkFunctionReferences();
     for (HoScene* scene : heldResources) {
