@@ -19,9 +19,9 @@ def is_wall(rgb):
 
 
 def shows_lantern_room(shot):
-    door = shot.pixel(0.10, 0.45)
-    wall = shot.pixel(0.35, 0.30)
-    floor = shot.pixel(0.30, 0.88)
+    door = shot.pixel(0.161, 0.521)
+    wall = shot.pixel(0.342, 0.26)
+    floor = shot.pixel(0.488, 0.846)
     return is_wood(door) and is_wall(wall) and is_wood(floor)
 
 
@@ -38,8 +38,8 @@ def main():
     if not shown:
         path = os.path.join(tempfile.gettempdir(), "strova-first-location.ppm")
         shot.save_ppm(path)
-        print(f"the lantern room never showed: door {shot.pixel(0.10, 0.45)}, wall {shot.pixel(0.35, 0.30)}, "
-              f"floor {shot.pixel(0.30, 0.88)}; picture kept in {path}")
+        print(f"the lantern room never showed: door {shot.pixel(0.161, 0.521)}, wall {shot.pixel(0.342, 0.26)}, "
+              f"floor {shot.pixel(0.488, 0.846)}; picture kept in {path}")
         return 1
     if status != 0:
         print(f"game ended with status {status}")

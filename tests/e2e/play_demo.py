@@ -1,0 +1,96 @@
+"""The demo is playable: past the splash the lantern room shows; a click on its
+stair door (a "down" portal) takes the player to the stair landing; a click on
+the landing's lower arch takes them down to the shore; a click on the boat
+opens its close-up over the shore; closing the window ends the game cleanly.
+
+Clicks are injected with xdotool at the elements' places in the game's
+2048 x 1536 logical screen; each step waits for the window to show what the
+step leads to, probing colours of the scenes' own pictures."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from strova_e2e import close_and_wait, find_window, start_game, wait_for_shot
+
+LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
+
+
+def click(window, x, y):
+    """A press and release at logical (x, y) of the game's screen."""
+    fx, fy = x / LOGICAL_WIDTH, y / LOGICAL_HEIGHT
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                              capture_output=True, text=True, check=True).stdout
+    size = dict(line.split("=") for line in geometry.split())
+    px, py = int(fx * int(size["WIDTH"])), int(fy * int(size["HEIGHT"]))
+    subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
+    time.sleep(0.3)  # the game sees the pointer arrive before the press
+    subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
+    time.sleep(0.15)
+    subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
+
+
+def near(rgb, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def at(shot, x, y):
+    return shot.pixel(x / LOGICAL_WIDTH, y / LOGICAL_HEIGHT)
+
+
+# Each place: points of the logical screen and the colour its pictures show
+# there (the stone of the landing and the orange sky of the shore differ
+# from everything of the lantern room; the close-up's boards cover the sky).
+PLACES = {
+    "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+    "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
+    "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+    "boat close-up": [((700, 300), (123, 90, 58)), ((900, 820), (201, 168, 154))],
+}
+
+
+def shows(place):
+    def accept(shot):
+        return all(near(at(shot, x, y), colour, 30) for (x, y), colour in PLACES[place])
+    return accept
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    game, _ = start_game(binary, data_folder)
+    steps = [
+        ("lantern room", None),
+        ("stair landing", (420, 900)),
+        ("shore", (1720, 860)),
+        ("boat close-up", (1320, 1180)),
+    ]
+    failure = None
+    try:
+        window = find_window(game.pid)
+        for place, click_at in steps:
+            if click_at is not None:
+                click(window, *click_at)
+            shot, shown = wait_for_shot(window, shows(place))
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
+                shot.save_ppm(path)
+                probes = {point: at(shot, *point) for point, _ in PLACES[place]}
+                failure = f"the {place} never showed: {probes}; picture kept in {path}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    if failure:
+        print(failure)
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print("walked from the lantern room down to the shore and opened the boat's close-up; exit status 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
