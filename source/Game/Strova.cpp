@@ -3,6 +3,7 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoAtlas.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoParticleSystem.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
@@ -58,6 +59,10 @@ Strova::Strova(HoGame* game)
 
     const HoConfigurationValue* charset = gameConfig_->find(lookupName("localization.charset"));
     characterSetSetting_ = charset ? charset->asInt : 0;
+    // Particle definitions and their pictures are found under this folder.
+    const HoConfigurationValue* particles = gameConfig_->find(lookupName("paths.particles"));
+    HoParticleSystem::setFolder(particles != nullptr && particles->text()[0] != 0 ? particles->text()
+                                                                                   : "data/particles/");
     for (int kind = 0; kind < kHoColourCount; ++kind) {
         hoListColours_[kind].r = colourSetting(gameConfig_, kHoColourKeys[kind][0]);
         hoListColours_[kind].g = colourSetting(gameConfig_, kHoColourKeys[kind][1]);

@@ -5,6 +5,7 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoParticleSystem.h"
 #include "Core/HoResourceManager.h"
 #include "Kit/Base/KSystem.h"
 #include "Script/HoCommandTable.h"
@@ -91,9 +92,11 @@ TEST_F(StrovaLoad, RestartEntersTheNamedScene)
 TEST_F(StrovaLoad, SettingsOfTheGameConfiguration)
 {
     fixtures::writeFile(folder / "data/game.cfg",
-                        "localization.charset=1\nho.color.normal_r=128\nho.color.hidden_b=0\nho.color.subzone_g=255\n");
+                        "localization.charset=1\nho.color.normal_r=128\nho.color.hidden_b=0\nho.color.subzone_g=255\n"
+                        "paths.particles=data/effects/\n");
     Strova engine(game.get());
     EXPECT_EQ(engine.characterSetSetting(), 1);
+    EXPECT_EQ(HoParticleSystem::folder(), "data/effects/");
     struct Case {
         Strova::HoListColourKind kind;
         float r, g, b;
@@ -114,6 +117,7 @@ TEST_F(StrovaLoad, SettingsOfTheGameConfiguration)
     fixtures::writeFile(folder / "data/game.cfg", "; nothing set\n");
     Strova defaults(game.get());
     EXPECT_EQ(defaults.characterSetSetting(), 0);
+    EXPECT_EQ(HoParticleSystem::folder(), "data/particles/");
 }
 
 // Without a content named "main" the engine cannot start: the player sees
