@@ -350,6 +350,8 @@ protected:
     // element passes, in their orders, each scene once.
     void collectActiveScenes(std::vector<HoScene*>& scenes) const;
     void collectActiveScripts(std::vector<HoScriptContext*>& scripts) const;
+    // Runs one element operation over every element of the live scenes.
+    void forEachLiveElement(void (ESceneElement::*operation)());
     void collectLiveElementScenes(std::vector<HoScene*>& scenes) const;
     // A variable of the game scene's script, when it exists.
     EValue* gameSceneValue(const char* variableName) const;

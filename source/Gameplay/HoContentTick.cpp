@@ -271,7 +271,7 @@ void HoContent::forEachActiveScript(ScriptOperation operation)
         (script->*operation)();
 }
 
-void HoContent::preTickLiveElements()
+void HoContent::forEachLiveElement(void (ESceneElement::*operation)())
 {
     std::vector<HoScene*> scenes;
     collectLiveElementScenes(scenes);
@@ -279,23 +279,14 @@ void HoContent::preTickLiveElements()
         ENamedArray<ESceneElement*>& elements = scene->elements();
         for (int i = 0; i < elements.count; ++i) {
             if (ESceneElement* element = elements.items[i])
-                element->preTick();
+                (element->*operation)();
         }
     }
 }
 
-void HoContent::updateLiveSoundVolumes()
-{
-    std::vector<HoScene*> scenes;
-    collectLiveElementScenes(scenes);
-    for (HoScene* scene : scenes) {
-        ENamedArray<ESceneElement*>& elements = scene->elements();
-        for (int i = 0; i < elements.count; ++i) {
-            if (ESceneElement* element = elements.items[i])
-                element->updateSoundVolume();
-        }
-    }
-}
+void HoContent::preTickLiveElements() { forEachLiveElement(&ESceneElement::preTick); }
+
+void HoContent::updateLiveSoundVolumes() { forEachLiveElement(&ESceneElement::updateSoundVolume); }
 
 // --- Steps of the tick ---------------------------------------------------------------
 
