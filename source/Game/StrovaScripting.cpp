@@ -32,7 +32,7 @@ void collectSceneParticles(HoScene* scene, std::vector<HoSceneDrawRecord>& recor
 {
     if (scene == nullptr || scene->content == nullptr)
         return;
-    EArray<HoParticleSystemInstance*>& instances = scene->content->freeParticles();
+    EArray<HoParticleSystemInstance*>& instances = scene->content->activeParticles();
     for (int i = 0; i < instances.count; ++i) {
         HoParticleSystemInstance* instance = instances.items[i];
         if (instance->scene != scene || instance->depth == -1.0f)

@@ -429,8 +429,6 @@ public:
     // elements (depth -1), returned once they stop, when their emitter is
     // stopped, or at the next scene switch.
     EArray<HoParticleSystemInstance*>& activeParticles() { return activeParticles_; }
-    // The older name of the kept emitters' list.
-    EArray<HoParticleSystemInstance*>& freeParticles() { return activeParticles_; }
     // Starts an emitter of the particles scene's element named emitter,
     // placed on owner (or none) at (x, y) in scene, drawn by the content
     // (depth -1); flag 1 loops. keep lists it; an emitter not kept belongs to

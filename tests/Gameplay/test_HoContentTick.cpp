@@ -366,5 +366,5 @@ TEST(HoContentTick, TheContentsParticlesAdvanceWithItsTicksUnlessPaused)
     world.content.update(1);
     EXPECT_EQ(sparks->particles.count, 1);
     world.content.update(30);
-    EXPECT_EQ(world.content.freeParticles().count, 0) << "a finished emitter goes back to the pool";
+    EXPECT_EQ(world.content.activeParticles().count, 0) << "a finished emitter goes back to the pool";
 }

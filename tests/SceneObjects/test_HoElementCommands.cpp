@@ -311,7 +311,7 @@ TEST(HoElementCommands, EmitAttachedFollowsThePlaceAndEmitStopEndsIt)
     world.room->tick();
     world.room->tick();
     world.run();
-    EArray<HoParticleSystemInstance*>& running = world.content.freeParticles();
+    EArray<HoParticleSystemInstance*>& running = world.content.activeParticles();
     ASSERT_EQ(running.count, 2);
     HoParticleSystemInstance* attached = running.items[0];
     HoParticleSystemInstance* loose = running.items[1];
@@ -329,8 +329,8 @@ TEST(HoElementCommands, EmitAttachedFollowsThePlaceAndEmitStopEndsIt)
 
     ElementWorld stop("emit $a $c 0 0 1 1\nemit $b $c 0 0 1 1\nemit_stop $a");
     stop.run();
-    ASSERT_EQ(stop.content.freeParticles().count, 1);
-    EXPECT_EQ(stop.content.freeParticles().items[0]->owner, stop.b);
+    ASSERT_EQ(stop.content.activeParticles().count, 1);
+    EXPECT_EQ(stop.content.activeParticles().items[0]->owner, stop.b);
 }
 
 TEST(HoElementCommands, TextFieldsFontsTooltipsClonesAndRenderTargets)

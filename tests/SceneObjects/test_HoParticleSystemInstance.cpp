@@ -196,14 +196,14 @@ TEST_F(HoParticleEmitterTest, TheContentRecyclesFinishedEmittersAndDeadParticles
     EXPECT_EQ(world.content.particlePools().particles.recycled != nullptr, true) << "dead particles go to the free list";
 
     world.content.recycleFinishedParticles();
-    EXPECT_EQ(world.content.freeParticles().count, 0);
+    EXPECT_EQ(world.content.activeParticles().count, 0);
     HoParticleSystemInstance* second = world.content.startFreeParticles(definition, nullptr, scene, nullptr, 0, 0, false);
     EXPECT_EQ(second, first) << "the finished emitter is used again";
     world.content.updateFreeParticles(2);
     EXPECT_EQ(second->particles.count, 1);
 
     world.content.stopElementParticles(nullptr);
-    EXPECT_EQ(world.content.freeParticles().count, 1) << "no emitter element: nothing is stopped";
+    EXPECT_EQ(world.content.activeParticles().count, 1) << "no emitter element: nothing is stopped";
 }
 
 } // namespace

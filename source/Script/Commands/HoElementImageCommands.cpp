@@ -116,7 +116,7 @@ void cmdEmit(HoScriptContext* context, HoScriptCommand* command)
         return;
     HoParticleSystemInstance* instance = content->particlePools().obtainInstance(nullptr);
     instance->start(source, flag >= 0.5f, context->scene, placement, x, y, value);
-    content->freeParticles().add(instance);
+    content->activeParticles().add(instance);
 }
 
 void cmdPreEmit(HoScriptContext* context, HoScriptCommand* command)
