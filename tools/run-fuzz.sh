@@ -19,7 +19,9 @@ parallel=${STROVA_FUZZ_PARALLEL:-$(nproc)}
 build=${STROVA_FUZZ_BUILD:-$root/build/fuzz}
 work=${STROVA_FUZZ_WORK:-$build/runs}
 
+# Line tables are enough for the reports to name files and lines.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DSTROVA_FUZZ=ON -DSTROVA_TESTS=OFF >/dev/null
 ninja -C "$build" -j "$(nproc)" fuzz
 

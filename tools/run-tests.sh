@@ -18,19 +18,23 @@ run() {
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+# The sanitizer builds keep line tables only: reports still name files and
+# lines, and the builds take far less time than with full debug information.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" "-DCMAKE_C_FLAGS_DEBUG=-g1")
+
 export ALSOFT_DRIVERS=null
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== normal build"
-build "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 run "$root/build/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=address
+build "$root/build/asan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=address
 run "$root/build/asan"
 echo "== ThreadSanitizer build (test suites named *Threads)"
-build "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DSTROVA_SANITIZE=thread
+build "$root/build/tsan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=thread -DSTROVA_TESTS_THREADS_ONLY=ON
 (cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== fuzzing every reader of outside data for a short time"
