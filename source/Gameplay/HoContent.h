@@ -872,6 +872,10 @@ public:
     // The first of the look, pick, hand-target, use-target, pointed and goto
     // elements under the pointer this tick; null when there is none.
     ESceneElement* findClickedElement() const;
+    // Lets go of every element of scene that the content points to across
+    // ticks (pointer slots, drag, held element, zoom and overlay openers):
+    // the scene is about to free its elements.
+    void forgetElementsOf(const HoScene* scene);
     // The pointer is in the band at the bottom of the screen where the
     // inventory bar slides in ("hud.inventory.x_range*", "y_range_*").
     bool isPointerInInventoryRange() const;

@@ -647,3 +647,42 @@ void HoContent::releaseHeldElementImage()
         engine_->resources().release(heldImageTexture_);
     heldImageTexture_ = nullptr;
 }
+
+void HoContent::forgetElementsOf(const HoScene* scene)
+{
+    if (scene == nullptr)
+        return;
+    auto forget = [scene](ESceneElement*& slot) {
+        if (slot != nullptr && slot->scene == scene)
+            slot = nullptr;
+    };
+    auto forgetAll = [scene](EArray<ESceneElement*>& list) {
+        for (int i = list.count - 1; i >= 0; --i) {
+            if (list.items[i] != nullptr && list.items[i]->scene == scene)
+                list.takeAt(i);
+        }
+    };
+    HoPointerSlots& p = pointer_;
+    for (ESceneElement** slot :
+         {&p.pointedElement, &p.previousPointedElement, &p.hoverEnteredElement, &p.hoverLeftElement, &p.lookPointed,
+          &p.lookClicked, &p.pickPointed, &p.pickClicked, &p.useTargetPointed, &p.useTargetClicked, &p.gotoPointed,
+          &p.gotoClicked, &p.slidePointed, &p.slideClicked, &p.handTargetPointed, &p.dropTarget, &p.clickedElement,
+          &p.movePointed, &p.dragElement, &p.dragStartedElement, &p.dragEndedElement, &p.rotatedElement,
+          &p.pressedElement, &p.hoveredElement})
+        forget(*slot);
+    forgetAll(p.useTargets);
+    forget(dragCandidate_);
+    if (heldElement_ != nullptr && heldElement_->scene == scene) {
+        releaseHeldElementImage();
+        heldElement_ = nullptr;
+    }
+    forgetAll(heldDropTargets_);
+    forget(zoomElement_);
+    forget(reopenOpener_);
+    for (EArray<EMiniSceneInfo*>* stack : {&bottomStack_, &topStack_}) {
+        for (EMiniSceneInfo* record : *stack) {
+            if (record != nullptr)
+                forget(record->opener);
+        }
+    }
+}

@@ -219,6 +219,10 @@ void HoScene::unload()
     if (resourcesHeld)
         unloadResources();
     loaded = false;
+    // The content may still point at elements freed below (the pointer's
+    // last hover, a drag, an overlay's opener).
+    if (content != nullptr)
+        content->forgetElementsOf(this);
     clear();
     layoutLoaded = false;
     beingSaved.store(false, std::memory_order_release);

@@ -407,3 +407,35 @@ TEST(HoContentInput, TheInventoryBandAtTheBottomDependsOnTheBarState)
             << "state " << c.barState << " at " << c.x << ", " << c.y;
     }
 }
+
+// A scene that unloads frees its elements: the content lets go of every one
+// it pointed to across ticks, and keeps what belongs to other scenes.
+TEST(HoContentInput, AnUnloadedSceneLeavesNoElementInThePointerSlots)
+{
+    InputWorld world("task drag $door {\n init { enable }\n on_move $area 0 { }\n}\n");
+    world.begin();
+    HoScene* hall = world.addLoaded("hall", "O lamp\n", "");
+    ESceneElement* lamp = hall->findElement("lamp");
+    world.moveTo(1000, 700);
+    world.button(true);
+    world.frame();
+    world.frame();
+    ASSERT_EQ(world.content.dragCandidate(), world.door);
+    ASSERT_EQ(world.content.pointer().previousPointedElement, world.door);
+    world.content.pointer().rotatedElement = lamp;
+    world.content.heldDropTargets().add(world.area);
+    world.content.heldDropTargets().add(lamp);
+
+    world.room->unload();
+    const HoPointerSlots& pointer = world.content.pointer();
+    EXPECT_EQ(world.content.dragCandidate(), nullptr);
+    for (ESceneElement* slot : {pointer.pointedElement, pointer.previousPointedElement, pointer.dragElement,
+                                pointer.dragStartedElement, pointer.pressedElement, pointer.hoveredElement,
+                                pointer.movePointed})
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(pointer.rotatedElement, lamp) << "another scene's element stays";
+    ASSERT_EQ(world.content.heldDropTargets().count, 1);
+    EXPECT_EQ(world.content.heldDropTargets().items[0], lamp);
+    world.button(false);
+    world.frame(2);  // ticks after the unload touch nothing freed
+}
