@@ -27,7 +27,8 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== normal build"
-build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+build "$root/build/release" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 run "$root/build/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
