@@ -29,7 +29,7 @@ def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     game, _ = start_game(binary, data_folder)
     try:
-        window = find_window(game.pid)
+        window = find_window(game)
         shot, shown = wait_for_shot(window, shows_lantern_room)
         status = close_and_wait(game, window)
     finally:

@@ -67,7 +67,7 @@ def main():
     ]
     failure = None
     try:
-        window = find_window(game.pid)
+        window = find_window(game)
         for place, click_at in steps:
             if click_at is not None:
                 click(window, *click_at)

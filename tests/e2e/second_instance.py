@@ -9,7 +9,7 @@ def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     first, state = start_game(binary, data_folder)
     try:
-        window = find_window(first.pid)
+        window = find_window(first)
         second, _ = start_game(binary, data_folder, state_home=state)
         status = second.wait(timeout=20)
         if status != 0:

@@ -18,20 +18,39 @@ def start_game(binary, data_folder, state_home=None):
         os.makedirs(os.path.dirname(options), exist_ok=True)
         with open(options, "w") as f:
             f.write("fullscreen=0\n")
-    return subprocess.Popen([binary], cwd=data_folder, env=env), env["XDG_DATA_HOME"]
+    # The game's own output goes to a file the tests show when something fails.
+    log = tempfile.NamedTemporaryFile(prefix="strova-output-", suffix=".txt", delete=False)
+    game = subprocess.Popen([binary], cwd=data_folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+    game.output_path = log.name
+    return game, env["XDG_DATA_HOME"]
 
 
-def find_window(pid, timeout=90.0):
-    """The X window id of the process's window, waiting until it is shown."""
+def game_output(game, lines=40):
+    """The last lines the game wrote, without the sound library's complaints
+    about a machine with no sound card."""
+    try:
+        with open(game.output_path, errors="replace") as f:
+            text = [l for l in f.read().splitlines() if not l.startswith(("ALSA lib", "AL lib"))]
+    except (AttributeError, OSError):
+        return ""
+    return "\n".join(text[-lines:])
+
+
+def find_window(game, timeout=90.0):
+    """The X window id of the game's window, waiting until it is shown."""
+    pid = game.pid
     deadline = time.time() + timeout
     while time.time() < deadline:
+        if game.poll() is not None:
+            raise RuntimeError(f"the game ended with status {game.returncode} before showing a window:\n"
+                               f"{game_output(game)}")
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                                capture_output=True, text=True)
         ids = found.stdout.split()
         if ids:
             return int(ids[-1])
         time.sleep(0.2)
-    raise TimeoutError(f"no window of process {pid} within {timeout} s")
+    raise TimeoutError(f"no window of process {pid} within {timeout} s; the game wrote:\n{game_output(game)}")
 
 
 def close_window(window_id):

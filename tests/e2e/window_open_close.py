@@ -10,7 +10,7 @@ def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     game, state_home = start_game(binary, data_folder)
     try:
-        window = find_window(game.pid)
+        window = find_window(game)
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
