@@ -6,6 +6,7 @@
 // Run from the build folder: bench/strova_bench_archives
 #include "Core/HoResourceFile.h"
 #include "Kit/Base/KResource.h"
+#include "Support/RawDeflate.h"
 
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>
@@ -51,21 +52,6 @@ std::string sampleText(size_t size, unsigned seed)
     return text;
 }
 
-std::string rawDeflate(const std::string& data)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // Writes the entries' own deflate streams, so both sides inflate the same bytes.
 void writeZip(const std::string& path, const std::vector<Entry>& entries, bool deflated)
 {
@@ -93,7 +79,7 @@ void prepare()
         Entry entry;
         entry.name = "data/scenes/scene" + std::to_string(i / 20) + "/file" + std::to_string(i) + ".script";
         entry.data = sampleText(1000 + static_cast<size_t>(i * 7919) % 31000, static_cast<unsigned>(i + 1));
-        entry.deflated = rawDeflate(entry.data);
+        entry.deflated = fixtures::rawDeflate(entry.data);
         g_largest = std::max(g_largest, entry.data.size());
         g_entries.push_back(std::move(entry));
     }

@@ -6,6 +6,7 @@
 #include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/Base/KZipCipher.h"
+#include "Support/RawDeflate.h"
 
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -106,21 +107,6 @@ struct ZipEntry {
     bool deflate;
     std::string password; // empty: not encrypted
 };
-
-inline std::string rawDeflate(const std::string& data)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // Entries are compressed and encrypted here and written raw: Debian's minizip
 // has no working zip encryption.
