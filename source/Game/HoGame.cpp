@@ -260,6 +260,10 @@ bool HoGame::onWindowEvent(const KEvent& event)
 
 bool HoGame::shutdown()
 {
+    // A broken display still gets the orderly quit: scripts clean up, queued
+    // saves are written and the options kept; only nothing more is shown.
+    if (window_ && window_->isDisplayLost())
+        lostDisplay_ = true;
     if (engine_) {
         HoContent* content = engine_->currentContent();
         if (HoScene* global = content ? content->globalScene() : nullptr; global && global->script)

@@ -33,6 +33,9 @@ public:
 
     // The main routine: single instance, options and window, splash, loop.
     void main();
+    // Whether the game ended because its display connection broke (the
+    // program then ends with a non-zero status).
+    bool lostDisplay() const { return lostDisplay_; }
 
     // --- the game description and the player options ------------------------
 
@@ -136,6 +139,7 @@ private:
     HoGameInfo info_;
     HoGameOptions options_;
     bool suspended_ = false;
+    bool lostDisplay_ = false;
     bool collectorsEdition_ = false;
     bool wideScreen_ = false;
     bool hdMode_ = false;

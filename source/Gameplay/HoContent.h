@@ -42,6 +42,7 @@ struct HoParticlePools;
 struct EValue;
 class EContentType;
 class HoConfiguration;
+struct HoConfigurationValue;
 class HoSaveWriter;
 class HoTexture;
 struct HoSaveJob;
@@ -473,6 +474,10 @@ protected:
 
 public:
     // --- Content object: settings, start-up and the system scenes ---
+
+    // The value of key in the engine's settings ("data/game.cfg"), or null
+    // (no engine, no settings, or no such key).
+    const HoConfigurationValue* gameSetting(const char* key) const;
 
     // The shares of the engine's load percentage that start-up adds, from
     // "data/game.cfg" ("load_percentage_<step>"); the defaults add up to 100.

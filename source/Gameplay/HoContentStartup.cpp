@@ -290,3 +290,10 @@ void HoContent::stopCurrentMusic()
 
 // The pointer animation counters come with the pointers.
 void HoContent::resetPointerAnimations() {}
+
+const HoConfigurationValue* HoContent::gameSetting(const char* key) const
+{
+    const HoConfiguration* settings = engine_ != nullptr ? engine_->gameConfig() : nullptr;
+    const char* name = key != nullptr ? lookupName(key) : nullptr;
+    return settings != nullptr && name != nullptr ? settings->find(name) : nullptr;
+}

@@ -5,6 +5,8 @@
 #include "Kit/KInput.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <cmath>
 #include <cstring>
@@ -80,6 +82,50 @@ bool isSoftwareRenderer(const char* renderer)
     return false;
 }
 
+// The window's size as the X server has it. A full-screen request that no
+// window manager carries out (none running, or one that refuses) leaves SDL
+// believing in the desktop's size while the window keeps its own; drawing
+// and the pointer must both follow the real one.
+bool serverWindowSize(SDL_Window* window, int& width, int& height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
+        return false;
+    if (attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+// Xlib ends the process (exit(1)) when the display connection breaks, which
+// would skip the orderly quit and its saves. The window takes note instead;
+// the display then ignores further requests and the game quits on its own.
+void onDisplayLost(Display*, void* window)
+{
+    static_cast<KWindow*>(window)->markDisplayLost();
+}
+
+// Stands in for Xlib's own handler (SDL's ends in it), which would exit at once.
+int reportBrokenConnection(Display*)
+{
+    return 0;
+}
+
+void watchDisplayConnection(SDL_Window* window, KWindow* owner)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XSetIOErrorHandler(reportBrokenConnection);
+    XSetIOErrorExitHandler(info.info.x11.display, onDisplayLost, owner);
+}
+
 SDL_Rect usableDesktop()
 {
     SDL_Rect area {0, 0, g_fakeDesktopWidth, g_fakeDesktopHeight};
@@ -146,6 +192,7 @@ void KWindow::setGameSize(int width, int height)
     gameHeight_ = height;
     if (native_ && !fullScreen_ && width > 0 && height > 0) {
         SDL_SetWindowSize(native_->window, width, height);
+        measureDrawable();
         updateSurface();
     }
 }
@@ -205,6 +252,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
         return false;
     }
 
+    watchDisplayConnection(sdlWindow, this);
     native_ = std::make_unique<Native>();
     native_->window = sdlWindow;
     native_->context = context;
@@ -212,6 +260,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
     height_ = height;
     fullScreen_ = !windowed;
     lastFlip_ = std::chrono::steady_clock::now();
+    measureDrawable();
     updateSurface();
     applyTransform();
     KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
@@ -247,19 +296,40 @@ bool KWindow::toggleFullScreen(bool fullScreen, int)
     fullScreen_ = fullScreen;
     if (!fullScreen && gameWidth_ > 0 && gameHeight_ > 0)
         SDL_SetWindowSize(native_->window, gameWidth_, gameHeight_);
+    measureDrawable();
     updateSurface();
     return true;
 }
 
-void KWindow::updateSurface()
+void KWindow::markDisplayLost()
+{
+    if (!displayLost_)
+        KSystem::log("Window: the connection to the display was lost");
+    displayLost_ = true;
+    quitRequested_ = true;
+}
+
+void KWindow::measureDrawable()
 {
     if (!native_)
         return;
     int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(native_->window, &windowWidth, &windowHeight);
     SDL_GL_GetDrawableSize(native_->window, &clientWidth_, &clientHeight_);
+    // X has no scaled drawables: the window's pixels are the drawable's.
+    int serverWidth = 0, serverHeight = 0;
+    if (!displayLost_ && serverWindowSize(native_->window, serverWidth, serverHeight)) {
+        windowWidth = clientWidth_ = serverWidth;
+        windowHeight = clientHeight_ = serverHeight;
+    }
     drawableScaleX_ = windowWidth > 0 ? float(clientWidth_) / windowWidth : 1.0f;
     drawableScaleY_ = windowHeight > 0 ? float(clientHeight_) / windowHeight : 1.0f;
+}
+
+void KWindow::updateSurface()
+{
+    if (!native_)
+        return;
     viewport_ = computeViewport(clientWidth_, clientHeight_, width_, height_, aspectCorrection_);
 
     KGL::Surface surface;
@@ -307,7 +377,9 @@ void KWindow::processMessages()
         case SDL_WINDOWEVENT:
             switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                measureDrawable();
                 updateSurface();
+                applyTransform();
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 quitRequested_ = true;

@@ -80,6 +80,11 @@ public:
     bool isForeground() const { return foreground_; }
     bool isQuitRequested() const { return quitRequested_; }
     void setQuitRequested(bool quit) { quitRequested_ = quit; }
+    // The connection to the display broke (the X server ended or dropped
+    // us): nothing can be shown any more, so a quit is requested as well.
+    // Calls on the window after that do nothing on the display.
+    bool isDisplayLost() const { return displayLost_; }
+    void markDisplayLost();
 
     // Presents the frame, holding to the frame-rate limit. While the window is
     // not in the foreground it also tells the callback so (event 14).
@@ -144,6 +149,10 @@ public:
 
 private:
     void dispatch(const KEvent& event);
+    // Reads the window's current size and drawable size; call when they may
+    // have changed (creation, full-screen switches, size events).
+    void measureDrawable();
+    // The logical screen's place in the measured drawable, handed to GL.
     void updateSurface();
     struct Affine {
         float m[6] = {1, 0, 0, 1, 0, 0};
@@ -165,6 +174,7 @@ private:
     float drawableScaleX_ = 1, drawableScaleY_ = 1;
     bool foreground_ = true;
     bool quitRequested_ = false;
+    bool displayLost_ = false;
     int maxFrameRate_ = 60;
     std::chrono::steady_clock::time_point lastFlip_ {};
     float worldX_ = 0, worldY_ = 0, worldRotation_ = 0, worldZoom_ = 1;

@@ -5,6 +5,7 @@
 #include "SceneObjects/HoScene.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoConfiguration.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoSceneIho.h"
@@ -18,6 +19,7 @@
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptContextSeam.h"
 
 #include <algorithm>
 #include <chrono>
@@ -332,22 +334,31 @@ void HoScene::setup()
         EValue** slot;
         const char* variableName;
         float value;
+        const char* gameKey; // the game setting that overrides the value, if any
     };
-    // The overlay background comes from the game settings once the engine
-    // offers them; these are their defaults.
-    backgroundFade = sceneVariable("#background_fade");
+    // The overlay backdrop (colour, alpha and how much of it fades in) is the
+    // game's choice, made once in data/game.cfg for every scene.
     const Setting settings[] = {
-        {&noInventory, "#no_inventory", 0.0f},   {&noPointer, "#no_pointer", 0.0f},
-        {&noHud, "#no_hud", 0.0f},               {&layer, "#layer", 0.0f},
-        {&openTime, "#open_time", 0.5f},         {&closeTime, "#close_time", 0.5f},
-        {&backgroundR, "#e_background_r", 0.0f}, {&backgroundG, "#e_background_g", 0.0f},
-        {&backgroundB, "#e_background_b", 0.0f}, {&backgroundA, "#e_background_a", 0.75f},
-        {&backgroundFade, "#background_fade", 1.0f}, {&nonBlocking, "#non_blocking", 0.0f},
+        {&noInventory, "#no_inventory", 0.0f, nullptr},
+        {&noPointer, "#no_pointer", 0.0f, nullptr},
+        {&noHud, "#no_hud", 0.0f, nullptr},
+        {&layer, "#layer", 0.0f, nullptr},
+        {&openTime, "#open_time", 0.5f, nullptr},
+        {&closeTime, "#close_time", 0.5f, nullptr},
+        {&backgroundR, "#e_background_r", 0.0f, "mini.scenes.background_r"},
+        {&backgroundG, "#e_background_g", 0.0f, "mini.scenes.background_g"},
+        {&backgroundB, "#e_background_b", 0.0f, "mini.scenes.background_b"},
+        {&backgroundA, "#e_background_a", 0.75f, "mini.scenes.background_a"},
+        {&backgroundFade, "#background_fade", 1.0f, "scenes.background_fade"},
+        {&nonBlocking, "#non_blocking", 0.0f, nullptr},
     };
     for (const Setting& setting : settings) {
         *setting.slot = sceneVariable(setting.variableName);
-        if (*setting.slot != nullptr)
-            (*setting.slot)->setNumber(setting.value);
+        if (*setting.slot == nullptr)
+            continue;
+        const HoConfigurationValue* configured =
+            setting.gameKey != nullptr ? HoScriptContextSeam::current().gameSetting(content, setting.gameKey) : nullptr;
+        (*setting.slot)->setNumber(configured != nullptr ? configured->asFloat : setting.value);
     }
     backgroundMusic = sceneVariable("#background_music");
     backgroundMusicRandomSeek = sceneVariable("#background_music_random_seek");

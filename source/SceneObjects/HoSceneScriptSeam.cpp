@@ -138,3 +138,8 @@ bool HoSceneScriptSeam::hasLocalizedText(const char* key)
     Strova* engine = Strova::instance();
     return engine != nullptr && key != nullptr && engine->getLocalizedText(key, KTextFace::kUtf8) != nullptr;
 }
+
+const HoConfigurationValue* HoSceneScriptSeam::gameSetting(HoContent* content, const char* key)
+{
+    return content != nullptr ? content->gameSetting(key) : nullptr;
+}

@@ -6,8 +6,9 @@
 // (HoScriptContextSeam's own answers).
 //
 // The engine installs one instance (HoScriptContextSeam::install) before any
-// scene is made; settings, profiles and sounds keep the answers of the base
-// class until the content and the sound cache answer for themselves.
+// scene is made; profiles and sounds keep the answers of the base
+// class until the content and the sound cache answer for themselves; the
+// engine settings come from the content.
 #pragma once
 
 #include "Script/HoScriptContextSeam.h"
@@ -43,4 +44,6 @@ public:
     void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes) override;
     // The engine's localization table, when an engine exists.
     bool hasLocalizedText(const char* key) override;
+    // The content's engine settings ("data/game.cfg").
+    const HoConfigurationValue* gameSetting(HoContent* content, const char* key) override;
 };

@@ -27,6 +27,8 @@ std::string pictureElement(const std::string& name, const std::string& image, fl
 
 class HoContentRender : public KDrawingTest {
 protected:
+    explicit HoContentRender(const char* gameSettings = "startup=harbour\n") : world(gameSettings) {}
+
     void SetUp() override
     {
         KDrawingTest::SetUp();
@@ -81,7 +83,7 @@ protected:
         world.content.render();
     }
 
-    TickWorld world{"startup=harbour\n"};
+    TickWorld world;
     KBatch batch;
     HoTextureBatchScope batchScope{&batch};
     HoSceneWindowScope windowScope{window.get()};
@@ -177,6 +179,30 @@ TEST_F(HoContentRender, OverlayBackdropsFollowProgressColourFadeAndTransparency)
         stack.deleteAll();
     }
     world.content.globals().whitePicture = white;
+}
+
+// The game's settings choose the overlay backdrop for every scene.
+class HoContentRenderBackdropSettings : public HoContentRender {
+protected:
+    HoContentRenderBackdropSettings()
+        : HoContentRender("startup=harbour\nmini.scenes.background_r=0.5\nmini.scenes.background_g=1\n"
+                          "mini.scenes.background_b=1\nmini.scenes.background_a=1\nscenes.background_fade=0.5\n")
+    {
+    }
+};
+
+TEST_F(HoContentRenderBackdropSettings, GameSettingsGiveTheBackdropColourAlphaAndFade)
+{
+    HoScene* boat = addPictureScene("boat", "picture", pictures::kBlue, 32, 32, 32, 32);
+    EXPECT_FLOAT_EQ(boat->backgroundR->number, 0.5f);
+    EXPECT_FLOAT_EQ(boat->backgroundA->number, 1.0f);
+    EXPECT_FLOAT_EQ(boat->backgroundFade->number, 0.5f);
+    world.content.bottomStack().add(overlay(boat, 1.0f, 1.0f));
+    renderFrame();
+    // (0.5, 1, 1) at alpha 1 x fade 0.5 over the red main scene.
+    EXPECT_TRUE(colourNear(pixel(120, 64), Rgba{191, 128, 128, 255})) << pixel(120, 64);
+    EXPECT_TRUE(colourNear(pixel(32, 32), kBlue)) << pixel(32, 32);
+    world.content.bottomStack().deleteAll();
 }
 
 // Fills the screen in white through the content, as an extra layer would.

@@ -73,11 +73,11 @@ public:
         return -1;
     }
 
-    // Settings of "data/game.cfg" the scenes ask for.
-    const HoConfigurationValue* gameSetting(HoContent*, const char* key) override
+    // Settings the test gives, else those of the content's "data/game.cfg".
+    const HoConfigurationValue* gameSetting(HoContent* content, const char* key) override
     {
         auto found = settings.find(key != nullptr ? key : "");
-        return found != settings.end() ? &found->second : nullptr;
+        return found != settings.end() ? &found->second : HoSceneScriptSeam::gameSetting(content, key);
     }
     void setSetting(const char* key, const char* text) { settings[key].set(text); }
 

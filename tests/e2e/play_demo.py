@@ -7,36 +7,14 @@ Clicks are injected with xdotool at the elements' places in the game's
 2048 x 1536 logical screen; each step waits for the window to show what the
 step leads to, probing colours of the scenes' own pictures."""
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
-from strova_e2e import close_and_wait, find_window, start_game, wait_for_shot
-
-LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
-
-
-def click(window, x, y):
-    """A press and release at logical (x, y) of the game's screen."""
-    fx, fy = x / LOGICAL_WIDTH, y / LOGICAL_HEIGHT
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
-                              capture_output=True, text=True, check=True).stdout
-    size = dict(line.split("=") for line in geometry.split())
-    px, py = int(fx * int(size["WIDTH"])), int(fy * int(size["HEIGHT"]))
-    subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
-    time.sleep(0.3)  # the game sees the pointer arrive before the press
-    subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
-    time.sleep(0.15)
-    subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
+from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
 
 
 def near(rgb, expected, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
-
-
-def at(shot, x, y):
-    return shot.pixel(x / LOGICAL_WIDTH, y / LOGICAL_HEIGHT)
 
 
 # Each place: points of the logical screen and the colour its pictures show
@@ -50,9 +28,10 @@ PLACES = {
 }
 
 
-def shows(place):
+def shows(screen, place):
+    """Whether a picture of the window shows place where the screen puts it."""
     def accept(shot):
-        return all(near(at(shot, x, y), colour, 30) for (x, y), colour in PLACES[place])
+        return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in PLACES[place])
     return accept
 
 
@@ -68,14 +47,15 @@ def main():
     failure = None
     try:
         window = find_window(game)
+        screen = Screen(window)
         for place, click_at in steps:
             if click_at is not None:
-                click(window, *click_at)
-            shot, shown = wait_for_shot(window, shows(place))
+                screen.click(*click_at)
+            shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
                 path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
                 shot.save_ppm(path)
-                probes = {point: at(shot, *point) for point, _ in PLACES[place]}
+                probes = {point: screen.pixel(shot, *point) for point, _ in PLACES[place]}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break
         status = close_and_wait(game, window)

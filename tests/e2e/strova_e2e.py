@@ -7,18 +7,22 @@ import time
 from Xlib import X, display, protocol
 
 
-def start_game(binary, data_folder, state_home=None):
-    """Starts the game in its data folder with a private state folder."""
+def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
+    """Starts the game in its data folder with a private state folder.
+
+    Xvfb has no window manager, so most tests play in a window (options);
+    options=None keeps the player's defaults, full screen among them. The
+    game shows its messages and log (STROVA_MESSAGES=1) in its output, which
+    a failing test prints."""
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = state_home or tempfile.mkdtemp(prefix="strova-state-")
-    # Xvfb has no window manager, so full screen means nothing there: the
-    # tests play in a window (the demo's state folder is Pellux/LanternKeeper).
-    options = os.path.join(env["XDG_DATA_HOME"], "Pellux", "LanternKeeper", "options.cfg")
-    if not os.path.exists(options):
-        os.makedirs(os.path.dirname(options), exist_ok=True)
-        with open(options, "w") as f:
-            f.write("fullscreen=0\n")
-    # The game's own output goes to a file the tests show when something fails.
+    env["STROVA_MESSAGES"] = "1"
+    # The demo's state folder is Pellux/LanternKeeper.
+    path = os.path.join(env["XDG_DATA_HOME"], "Pellux", "LanternKeeper", "options.cfg")
+    if options is not None and not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(options)
     log = tempfile.NamedTemporaryFile(prefix="strova-output-", suffix=".txt", delete=False)
     game = subprocess.Popen([binary], cwd=data_folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     game.output_path = log.name
@@ -68,21 +72,15 @@ def close_window(window_id):
     d.close()
 
 
-def close_and_wait(game, window_id, timeout=120.0):
-    """Closes the window and waits for the game to end, asking again every few
-    seconds: on a loaded machine the first request can arrive while the game
-    is still busy with its first frames."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        try:
-            close_window(window_id)
-        except Exception:  # the window may already be gone
-            pass
-        try:
-            return game.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            continue
-    raise TimeoutError(f"the game did not end within {timeout} s of closing its window")
+def close_and_wait(game, window_id, timeout=5.0):
+    """Closes the window once and waits for the game to end: one close must
+    be enough, also on a loaded machine."""
+    close_window(window_id)
+    try:
+        return game.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise TimeoutError(f"the game did not end within {timeout} s of one close of its window; "
+                           f"it wrote:\n{game_output(game)}") from None
 
 
 class WindowShot:
@@ -126,3 +124,35 @@ def wait_for_shot(window_id, accept, timeout=90.0):
         time.sleep(0.5)
         shot = WindowShot(window_id)
     return shot, accept(shot)
+
+
+class Screen:
+    """Where the game's logical screen lies in its window: scaled to fit and
+    centred (the player's default keeps the aspect ratio)."""
+
+    def __init__(self, window_id, logical=(2048.0, 1536.0)):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window_id)],
+                                  capture_output=True, text=True, check=True).stdout
+        size = dict(line.split("=") for line in geometry.split())
+        self.window = window_id
+        self.width, self.height = int(size["WIDTH"]), int(size["HEIGHT"])
+        self.scale = min(self.width / logical[0], self.height / logical[1])
+        self.left = (self.width - logical[0] * self.scale) / 2
+        self.top = (self.height - logical[1] * self.scale) / 2
+
+    def to_window(self, x, y):
+        return int(self.left + x * self.scale), int(self.top + y * self.scale)
+
+    def pixel(self, shot, x, y):
+        """The colour the window shows at logical (x, y)."""
+        px, py = self.to_window(x, y)
+        return shot.pixel((px + 0.5) / shot.width, (py + 0.5) / shot.height)
+
+    def click(self, x, y):
+        """A press and release at logical (x, y)."""
+        px, py = self.to_window(x, y)
+        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(px), str(py)], check=True)
+        time.sleep(0.3)  # the game sees the pointer arrive before the press
+        subprocess.run(["xdotool", "mousedown", "--window", str(self.window), "1"], check=True)
+        time.sleep(0.15)
+        subprocess.run(["xdotool", "mouseup", "--window", str(self.window), "1"], check=True)

@@ -18,6 +18,7 @@ namespace {
 std::mutex g_logMutex;
 char g_logBuffer[KSystem::kLogCapacity];
 size_t g_logUsed = 0;
+bool g_logEcho = false;
 bool g_initialized = false;
 
 int g_instanceLockFd = -1;
@@ -55,6 +56,8 @@ void KSystem::log(const char* format, ...)
     size_t size = std::min(static_cast<size_t>(length), sizeof line - 1);
 
     std::lock_guard lock(g_logMutex);
+    if (g_logEcho)
+        std::fwrite(line, 1, size, stderr);
     size_t room = kLogCapacity - 1 - g_logUsed;
     size_t taken = std::min(size, room);
     std::copy(line, line + taken, g_logBuffer + g_logUsed);
@@ -66,6 +69,12 @@ std::string KSystem::logText()
 {
     std::lock_guard lock(g_logMutex);
     return std::string(g_logBuffer, g_logUsed);
+}
+
+void KSystem::setLogEcho(bool on)
+{
+    std::lock_guard lock(g_logMutex);
+    g_logEcho = on;
 }
 
 void KSystem::clearLog()

@@ -3,7 +3,8 @@
 // guard and opening web links.
 //
 // The log keeps its lines in an 8192-byte memory buffer (what does not fit is
-// cut off) and writes no file: the game attaches no console.
+// cut off) and writes no file; a development switch echoes each line to
+// standard error as it is written.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,8 @@ public:
     static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static std::string logText();
     static void clearLog();
+    // Also writes every line, whole, to standard error (off at start).
+    static void setLogEcho(bool on);
 
     // An absolute path for a name relative to the data folder (the working
     // directory); absolute names are returned unchanged.
