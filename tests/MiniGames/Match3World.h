@@ -44,6 +44,8 @@ public:
     explicit Match3World(const Match3Board& spec, const std::string& moreScript = "") : spec_(spec)
     {
         KInput::reset();
+        // No window: the injected mouse is in game units.
+        KInput::setCursorBounds(2048, 1536);
         KRandom::crtSeed(1);
         addGlobal();
         scene = add<HoScenesMatch3>("match3_test");
@@ -153,7 +155,8 @@ private:
         // Each event counts its calls and keeps its numbers.
         for (const char* event : {"onDroped", "onClick", "onSelected", "onStartDestroying", "onDestroyed"})
             out << "fun " << event << " %t %k %x %y %c %r {\n  add #" << event << " 1\n  set #" << event
-                << "_c %c\n  set #" << event << "_r %r\n  set #" << event << "_t %t\n}\n";
+                << "_c %c\n  set #" << event << "_r %r\n  set #" << event << "_t %t\n"
+                << (std::string(event) == "onStartDestroying" ? "  call on_start_destroying\n" : "") << "}\n";
         for (const char* event : {"onMove", "onResetFigures"})
             out << "fun " << event << " {\n  add #" << event << " 1\n}\n";
         out << moreScript << "\n";
