@@ -125,7 +125,8 @@ void HoScenesMatch3::updateScreenRect(Figure* figure)
 void HoScenesMatch3::drawLayer(Figure* figure, FigureLayer& layer, bool scaled)
 {
     updateFrame(layer);
-    if (!layer.hasFrame || layer.renderable == nullptr)
+    // The update that ends a lifetime hides the layer at once.
+    if (!layer.hasFrame || layer.renderable == nullptr || (layer.lifetime != 0 && !layer.visible))
         return;
     HoTexture* texture = layer.renderable->getTexture();
     KGraphic* picture = texture != nullptr ? texture->picture() : nullptr;
