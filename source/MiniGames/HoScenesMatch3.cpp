@@ -7,6 +7,8 @@
 #include "Gameplay/HoContent.h"
 #include "MiniGames/HoScenesMatch3Effects.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
@@ -275,6 +277,8 @@ void HoScenesMatch3::freeBoard()
         for (Effect* effect : figure.effects)
             delete effect;
         figure.effects.clear();
+        for (FigureLayer* layer : {&figure.overlay, &figure.main, &figure.foreground})
+            layer->deleteParticles();
     }
     pool.clear();
     cells.clear();
@@ -344,14 +348,19 @@ bool HoScenesMatch3::readProperties(const EValue* value)
 
     EValue* cols = numberProperty(object, "cols");
     EValue* rowCount = numberProperty(object, "rows");
-    columns = cols != nullptr ? truncated(cols->number) : 10;
-    rows = rowCount != nullptr ? truncated(rowCount->number) : 10;
-    // A board needs at least one cell; a huge one is a typing error.
-    if (columns < 1 || rows < 1 || static_cast<long long>(columns) * rows > 10000) {
+    const int newColumns = cols != nullptr ? truncated(cols->number) : 10;
+    const int newRows = rowCount != nullptr ? truncated(rowCount->number) : 10;
+    // A board needs at least one cell; a huge one is a typing error. The old
+    // cells go either way, so no look-up mixes the new size with them.
+    if (newColumns < 1 || newRows < 1 || static_cast<long long>(newColumns) * newRows > kMaxCells) {
+        columns = rows = 0;
+        cells.clear();
         if (script != nullptr)
             script->reportError("#mg_match3Properties: cols and rows must give 1 to 10000 cells");
         return false;
     }
+    columns = newColumns;
+    rows = newRows;
     if (EValue* hint = numberProperty(object, "hintTime"))
         hintTimeValue = hint;
     if (EValue* speed = property(object, "movingSpeed"))
@@ -378,6 +387,8 @@ bool HoScenesMatch3::readProperties(const EValue* value)
         for (Effect* effect : figure.effects)
             delete effect;
         figure.effects.clear();
+        for (FigureLayer* layer : {&figure.overlay, &figure.main, &figure.foreground})
+            layer->deleteParticles();
     }
     pool.clear();
     pool.resize(cells.size() + 4);
@@ -514,8 +525,17 @@ bool HoScenesMatch3::readProperties(const EValue* value)
     return true;
 }
 
+void HoScenesMatch3::FigureLayer::deleteParticles()
+{
+    if (particles != nullptr && particlePools != nullptr)
+        particlePools->recycleInstance(particles);
+    particles = nullptr;
+    particlePools = nullptr;
+}
+
 void HoScenesMatch3::FigureLayer::clearImage()
 {
+    deleteParticles();
     element = nullptr;
     renderable = nullptr;
     hasFrame = false;

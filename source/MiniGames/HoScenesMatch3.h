@@ -29,6 +29,8 @@
 
 class ESceneElement;
 class ESceneGroup;
+class HoParticleSystemInstance;
+struct HoParticlePools;
 class HoRenderable;
 class HoScriptCommand;
 struct EValue;
@@ -63,6 +65,8 @@ public:
     // Moving speeds at or below zero would never arrive (or divide by zero):
     // moves go at least this many board units per tick.
     static constexpr float kMinMovingSpeed = 0.01f;
+    // The most cells a board may have.
+    static constexpr long long kMaxCells = 10000;
 
     struct Board {
         ESceneElement* element = nullptr;
@@ -101,6 +105,9 @@ public:
         double lastFrameTime = 0;
         ESceneElement* element = nullptr;
         HoRenderable* renderable = nullptr;
+        // The emitter of an element with a particle system, from its pools.
+        HoParticleSystemInstance* particles = nullptr;
+        HoParticlePools* particlePools = nullptr;
         bool hasFrame = false;
         float recordX = 0, recordY = 0, recordW = 0, recordH = 0;
         bool visible = false;
@@ -113,6 +120,7 @@ public:
         bool emitting = false;
 
         void clearImage();
+        void deleteParticles();
     };
 
     struct Figure {
@@ -203,6 +211,8 @@ public:
     void updateScreenRect(Figure* figure);
     void drawLayer(Figure* figure, FigureLayer& layer, bool scaled);
     void drawFigures();
+    // Moves a layer's particles along with its figure (the cell step).
+    void updateParticles(Figure* figure, FigureLayer& layer);
 
     // The state, public for the effects and for tests.
     EValue* pingPongSpeed = nullptr;

@@ -13,6 +13,8 @@
 #include "Kit/KGraphic.h"
 #include "MiniGames/HoScenesMatch3Effects.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSceneCamera.h"
 
@@ -20,6 +22,7 @@
 
 void HoScenesMatch3::setLayer(Figure* figure, FigureLayer& layer, const FigureKind& kind, int mode)
 {
+    layer.deleteParticles();
     ESceneElement* element = mode == 2 && kind.foreground != nullptr ? kind.foreground : kind.background;
     if (element == nullptr || element->renderable == nullptr)
         return;
@@ -51,7 +54,44 @@ void HoScenesMatch3::setLayer(Figure* figure, FigureLayer& layer, const FigureKi
     layer.updateCounter = 0;
     layer.emitting = true;
     layer.lifetime = 0;
+    if (element->particleSystem != nullptr) {
+        layer.particlePools = &element->particlePools();
+        layer.particles = layer.particlePools->obtainInstance(nullptr);
+        layer.particles->start(element, true, this, nullptr, figure->screenCentreX, figure->screenCentreY,
+                               element->worldDepth);
+        if (element->speed.numberOr(0.0f) > 0.5f)
+            layer.particles->preEmit();
+    }
     updateFrame(layer);
+}
+
+void HoScenesMatch3::updateParticles(Figure* figure, FigureLayer& layer)
+{
+    ESceneElement* element = layer.element;
+    if (layer.particles == nullptr || element == nullptr)
+        return;
+    if (layer.lifetime != 0 && layer.updateCounter > layer.lifetime)
+        layer.emitting = false;
+    layer.updateCounter += 1;
+    // The emitter stands at the figure: it is placed by its offset rather
+    // than by its element, which stays where the kind's element stands.
+    layer.particles->offsetX = figure->screenCentreX;
+    layer.particles->offsetY = figure->screenCentreY;
+    const float speed = element->speed.numberOr(0.0f);
+    if (!layer.particles->started) {
+        layer.particles->start(element, true, this, nullptr, figure->screenCentreX, figure->screenCentreY,
+                               element->worldDepth);
+        if (speed > 0.5f)
+            layer.particles->preEmit();
+    }
+    if (element->active.numberOr(0.0f) < 0) {
+        layer.particles->clear();
+        element->active.setNumber(0);
+    }
+    layer.particles->update(layer.emitting ? static_cast<int>(std::lround(speed * 2.0f)) : 0);
+    // Done: spent and with no particle left alive.
+    if (!layer.particles->running)
+        layer.deleteParticles();
 }
 
 void HoScenesMatch3::updateFrame(FigureLayer& layer)
@@ -158,12 +198,14 @@ void HoScenesMatch3::drawFigures()
             if (figure.free || figure.drawPass != pass)
                 continue;
             updateScreenRect(&figure);
-            if (figure.main.visible)
-                drawLayer(&figure, figure.main, false);
-            if (figure.foreground.visible)
-                drawLayer(&figure, figure.foreground, true);
-            if (figure.overlay.visible)
-                drawLayer(&figure, figure.overlay, true);
+            for (FigureLayer* layer : {&figure.main, &figure.foreground, &figure.overlay}) {
+                if (!layer->visible)
+                    continue;
+                if (layer->particles != nullptr)
+                    layer->particles->render(1.0f, false);
+                else
+                    drawLayer(&figure, *layer, layer != &figure.main);
+            }
         }
     }
 }

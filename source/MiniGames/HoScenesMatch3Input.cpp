@@ -290,6 +290,8 @@ void HoScenesMatch3::cellStep()
             }
             Figure* f = cell->figure;
             updateScreenRect(f);
+            for (FigureLayer* layer : {&f->main, &f->foreground, &f->overlay})
+                updateParticles(f, *layer);
             visitFigureEffects(f);
             if (!cell->occupied)
                 continue;

@@ -52,9 +52,16 @@ protected:
         SceneDrawingTest::SetUp();
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
+        // A green spark a tick that drifts right a unit a tick; its element
+        // has a picture too, so a kind can show it.
+        pictures::writeSolidPng("data/particles/dot.png", 4, 4, pictures::kWhite);
+        pictures::writeBytes("data/particles/spark.particles",
+                             "I dot.png\nX 16\nY 16\nS 0.1\nT 0.1\nD 0\nV 100\nE 100\nL 1\nF 0 0\nR 0\nG 255\nB 0\nZ 1\n");
         pictures::writeBytes("scenes/t/t.scene", "O board\nW 128\nH 64\nX 1\nK 0 64\nY 1\nK 0 64\n"
                                                  "O red.png:red.png\nI red.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n"
-                                                 "O blue.png:blue.png\nI blue.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n");
+                                                 "O blue.png:blue.png\nI blue.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n"
+                                                 "O spark.particles:spark.particles\nI red.png\nW 64\nH 64\n"
+                                                 "X 1\nK 0 900\nY 1\nK 0 900\nE 1\nK 0 0\n");
         engine.acquireTextureLists();
         auto* board = new HoScenesMatch3(nullptr);
         scene.reset(board);
@@ -190,4 +197,27 @@ TEST_F(Match3Drawing, ASpriteSheetAdvancesWithContentTime)
     EXPECT_EQ(layer.frameIndex, 6) << "half a frame's time shows the same frame";
     EXPECT_EQ(layer.sourceTop, 100.0f);
     EXPECT_EQ(layer.sourceLeft, 200.0f);
+}
+
+TEST_F(Match3Drawing, AParticleLayerFollowsItsFigure)
+{
+    ESceneElement* emitter = scene->findElement(internName("spark"));
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(emitter->particleSystem, nullptr);
+    HoScenesMatch3::FigureKind spark;
+    spark.background = emitter;
+    HoScenesMatch3::Figure* red = match3->cellAt(0, 0)->figure;
+    match3->setLayer(red, red->main, spark, 1);
+    ASSERT_NE(red->main.particles, nullptr);
+
+    emitter->speed.setNumber(1.0f);
+    match3->cellStep();
+    EXPECT_EQ(emitter->x.number, 900.0f) << "the element stays where it stands";
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(33, 64), kGreen)) << "the spark, born at the figure";
+    EXPECT_TRUE(colourNear(pixel(20, 64), kBlack)) << "in place of the figure's picture";
+    EXPECT_TRUE(colourNear(pixel(96, 64), kBlue));
+
+    match3->resetFigure(red);
+    EXPECT_EQ(red->main.particles, nullptr) << "the emitter goes back to its pool";
 }
