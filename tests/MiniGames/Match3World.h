@@ -41,7 +41,7 @@ struct Match3Board {
 
 class Match3World : public ContentWorld {
 public:
-    explicit Match3World(const Match3Board& spec, const std::string& moreScript = "") : spec_(spec)
+    explicit Match3World(const Match3Board& layout, const std::string& moreScript = "") : layout_(layout)
     {
         KInput::reset();
         // No window: the injected mouse is in game units.
@@ -81,8 +81,8 @@ public:
     }
 
     // The centre of cell (column, row) in game units.
-    int x(int column) const { return 1024 - spec_.columns * 50 + column * 100 + 50; }
-    int y(int row) const { return 768 - spec_.rows * 50 + row * 100 + 50; }
+    int x(int column) const { return 1024 - layout_.columns * 50 + column * 100 + 50; }
+    int y(int row) const { return 768 - layout_.rows * 50 + row * 100 + 50; }
     void moveTo(float gameX, float gameY) { KInput::injectMouseMove(static_cast<int>(gameX), static_cast<int>(gameY)); }
     void button(bool down) { KInput::injectMouseButton(KInput::kButtonLeft, down); }
     // Presses on one cell, moves to another and releases, a tick each.
@@ -135,20 +135,20 @@ private:
     std::string sceneText() const
     {
         std::ostringstream out;
-        out << "O board\nW " << spec_.columns * 100 << "\nH " << spec_.rows * 100
+        out << "O board\nW " << layout_.columns * 100 << "\nH " << layout_.rows * 100
             << "\nX 1\nK 0 1024\nY 1\nK 0 768\n";
-        for (size_t k = 0; k < spec_.kinds.size(); ++k)
+        for (size_t k = 0; k < layout_.kinds.size(); ++k)
             out << "O gem" << k << "\nI gem" << k << ".png\nW 100\nH 100\nX 1\nK 0 1024\nY 1\nK 0 768\n";
         return out.str();
     }
 
     std::string script(const std::string& moreScript) const
     {
-        const int cells = spec_.columns * spec_.rows;
-        const int written = spec_.fieldCount >= 0 ? spec_.fieldCount : cells;
+        const int cells = layout_.columns * layout_.rows;
+        const int written = layout_.fieldCount >= 0 ? layout_.fieldCount : cells;
         std::ostringstream out;
         out << "fun props { }\n";
-        for (size_t k = 0; k < spec_.kinds.size(); ++k)
+        for (size_t k = 0; k < layout_.kinds.size(); ++k)
             out << "fun kind" << k << " { }\n";
         for (int i = 0; i < written; ++i)
             out << "fun field" << i << " { }\n";
@@ -164,8 +164,8 @@ private:
         for (const char* event : {"onDroped", "onClick", "onSelected", "onStartDestroying", "onDestroyed", "onMove",
                                   "onResetFigures"})
             out << "  set #" << event << " 0\n";
-        for (size_t k = 0; k < spec_.kinds.size(); ++k) {
-            const Match3Kind& kind = spec_.kinds[k];
+        for (size_t k = 0; k < layout_.kinds.size(); ++k) {
+            const Match3Kind& kind = layout_.kinds[k];
             out << "  set &kind" << k << ".background e'gem" << k << "\n"
                 << "  set &kind" << k << ".foreground e'missing\n"
                 << "  set &kind" << k << ".color " << kind.colour << "\n"
@@ -174,8 +174,8 @@ private:
                 << "  set #kinds[" << k << "] &kind" << k << "\n";
         }
         for (int i = 0; i < written; ++i) {
-            char figure = i < static_cast<int>(spec_.figures.size()) ? spec_.figures[static_cast<size_t>(i)] : '.';
-            char type = i < static_cast<int>(spec_.types.size()) ? spec_.types[static_cast<size_t>(i)] : '.';
+            char figure = i < static_cast<int>(layout_.figures.size()) ? layout_.figures[static_cast<size_t>(i)] : '.';
+            char type = i < static_cast<int>(layout_.types.size()) ? layout_.types[static_cast<size_t>(i)] : '.';
             out << "  set &field" << i << ".figure " << (figure == '.' ? -1 : figure - '0') << "\n"
                 << "  set &field" << i << ".bottom -1\n"
                 << "  set &field" << i << ".top -1\n"
@@ -183,16 +183,16 @@ private:
                 << "  set #fields[" << i << "] &field" << i << "\n";
         }
         out << "  set &props.table e'board\n";
-        if (spec_.writeColumnsAndRows)
-            out << "  set &props.cols " << spec_.columns << "\n  set &props.rows " << spec_.rows << "\n";
+        if (layout_.writeColumnsAndRows)
+            out << "  set &props.cols " << layout_.columns << "\n  set &props.rows " << layout_.rows << "\n";
         out << "  set &props.figures #kinds\n";
         if (written > 0)
             out << "  set &props.fields #fields\n";
-        out << spec_.extra << "\n";
-        out << "  set &props.created " << (spec_.created ? 1 : 0) << "\n";
+        out << layout_.extra << "\n";
+        out << "  set &props.created " << (layout_.created ? 1 : 0) << "\n";
         out << "  set #mg_match3Properties &props\n}\n";
         return out.str();
     }
 
-    Match3Board spec_;
+    Match3Board layout_;
 };

@@ -20,10 +20,10 @@ bool hasMessage(const Match3World& world, const std::string& text)
 
 TEST(HoScenesMatch3, BuildsTheBoardOnceCreatedIsOne)
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.created = false;
-    Match3World world(spec);
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.created = false;
+    Match3World world(layout);
     world.tick(2);
     EXPECT_FALSE(world.scene->initialized) << world.allMessages();
     world.runScript("set &props.created 1");
@@ -35,10 +35,10 @@ TEST(HoScenesMatch3, BuildsTheBoardOnceCreatedIsOne)
 
 TEST(HoScenesMatch3, MissingColumnsAndRowsGiveTenByTen)
 {
-    Match3Board spec;
-    spec.writeColumnsAndRows = false;
-    spec.fieldCount = 0;
-    Match3World world(spec);
+    Match3Board layout;
+    layout.writeColumnsAndRows = false;
+    layout.fieldCount = 0;
+    Match3World world(layout);
     world.tick();
     ASSERT_TRUE(world.scene->initialized) << world.allMessages();
     EXPECT_EQ(world.scene->columns, 10);
@@ -48,9 +48,9 @@ TEST(HoScenesMatch3, MissingColumnsAndRowsGiveTenByTen)
 
 TEST(HoScenesMatch3, FieldsOneShortBuildNothingAndSayNothing)
 {
-    Match3Board spec;
-    spec.fieldCount = 15;
-    Match3World world(spec);
+    Match3Board layout;
+    layout.fieldCount = 15;
+    Match3World world(layout);
     world.tick(3);
     EXPECT_FALSE(world.scene->initialized);
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
@@ -64,26 +64,30 @@ TEST(HoScenesMatch3, BadTableOrKindIsReportedEveryTick)
     } cases[] = {
         {"set &props.table 5", "#mg_match3Properties.table je nepostojeci element"},
         {"set #kinds[2] &broken", "#mg_match3Properties.figures[2] je neispravno"},
+        {"set &props.cols 0", "cols and rows must give 1 to 10000 cells"},
+        {"set &props.cols 200\nset &props.rows 200", "cols and rows must give 1 to 10000 cells"},
     };
     for (const Case& c : cases) {
-        Match3Board spec;
-        spec.extra = c.extra;
-        Match3World world(spec, "fun broken { }\n");
+        Match3Board layout;
+        layout.extra = c.extra;
+        Match3World world(layout, "fun broken { }\n");
         world.tick();
         EXPECT_FALSE(world.scene->initialized) << c.message;
         EXPECT_TRUE(hasMessage(world, c.message)) << world.allMessages();
         world.messages.clear();
         world.tick();
         EXPECT_TRUE(hasMessage(world, c.message)) << "again on the next tick";
+        world.runScript("call match3_fieldInputEnable 150 150 0");
+        EXPECT_EQ(world.scene->cellAt(150, 150), nullptr) << "no cell of a board that was refused";
     }
 }
 
 TEST(HoScenesMatch3, MovingSpeedFollowsThePropertyAndNeverStops)
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.extra = "set &props.movingSpeed 20";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.extra = "set &props.movingSpeed 20";
+    Match3World world(layout);
     world.tick();
     ASSERT_TRUE(world.scene->initialized);
     EXPECT_FLOAT_EQ(world.scene->movingSpeed(), 20.0f);
@@ -105,9 +109,9 @@ TEST(HoScenesMatch3, MovingSpeedFollowsThePropertyAndNeverStops)
 
 TEST(HoScenesMatch3, OnlyPositiveDropChancesAreWeighed)
 {
-    Match3Board spec;
-    spec.kinds = {{1, 0, 3}, {2, 0, -5}, {3, 0, -100}, {4, 0, 2}};
-    Match3World world(spec);
+    Match3Board layout;
+    layout.kinds = {{1, 0, 3}, {2, 0, -5}, {3, 0, -100}, {4, 0, 2}};
+    Match3World world(layout);
     world.tick();
     ASSERT_TRUE(world.scene->initialized);
     EXPECT_EQ(world.scene->weightTotal, 5);
@@ -116,11 +120,11 @@ TEST(HoScenesMatch3, OnlyPositiveDropChancesAreWeighed)
 
 TEST(HoScenesMatch3, NativesChangeCellsAndFigures)
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.kinds = {{1}, {2}, {3}, {4}, {2, 16, 0}};
-    spec.extra = "set &props.hintTime 0";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {2, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
     world.tick();
     ASSERT_TRUE(world.scene->initialized);
 
@@ -145,12 +149,12 @@ TEST(HoScenesMatch3, NativesChangeCellsAndFigures)
 
 TEST(HoScenesMatch3, TutorialCellsAndSkip)
 {
-    Match3Board spec;
-    spec.columns = 6;
-    spec.rows = 8;
-    spec.figures = "012301" "123012" "230123" "301230" "012301" "123012" "230123" "301230";
-    spec.extra = "set &props.tutorial1 0\nset &props.tutorial2 1\nset &props.tutorial3 2\nset &props.hintTime 0";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.columns = 6;
+    layout.rows = 8;
+    layout.figures = "012301" "123012" "230123" "301230" "012301" "123012" "230123" "301230";
+    layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 1\nset &props.tutorial3 2\nset &props.hintTime 0";
+    Match3World world(layout);
     world.tick(2);
     ASSERT_TRUE(world.scene->initialized);
     EXPECT_TRUE(world.scene->tutorialActive);
@@ -176,13 +180,13 @@ TEST(HoScenesMatch3, TutorialSpawnsFollowTheSequenceThenDrawAtRandom)
 {
     // One spawner over an empty column; the weights hold 502 entries, so
     // the sequence's 120, 5, 230, 501, 501 ... all point into them.
-    Match3Board spec;
-    spec.columns = 6;
-    spec.rows = 6;
-    spec.kinds = {{1, 0, 100}, {2, 0, 100}, {3, 0, 100}, {4, 0, 100}, {5, 0, 100}, {6, 0, 2}};
-    spec.types = "1....." "222222";  // the spawned figure stays in its cell
-    spec.extra = "set &props.tutorial1 0\nset &props.tutorial2 0\nset &props.tutorial3 0\nset &props.hintTime 0";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.columns = 6;
+    layout.rows = 6;
+    layout.kinds = {{1, 0, 100}, {2, 0, 100}, {3, 0, 100}, {4, 0, 100}, {5, 0, 100}, {6, 0, 2}};
+    layout.types = "1....." "222222";  // the spawned figure stays in its cell
+    layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 0\nset &props.tutorial3 0\nset &props.hintTime 0";
+    Match3World world(layout);
     world.tick();
     std::vector<int> kinds;
     for (int i = 0; i < 12; ++i) {
@@ -201,11 +205,11 @@ TEST(HoScenesMatch3, TutorialSpawnsFollowTheSequenceThenDrawAtRandom)
 
 TEST(HoScenesMatch3, ResetAndReloadRebuildTheBoard)
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.kinds = {{1}, {2}, {3}, {4}, {1, 16, 0}};
-    spec.extra = "set &props.hintTime 0";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {1, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
     world.tick();
     world.runScript("call match3_changeFigure 1 16 0 0");
     world.tick(2);

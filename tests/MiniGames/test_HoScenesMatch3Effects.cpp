@@ -10,11 +10,11 @@ namespace {
 
 Match3Board quietBoard()
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.kinds = {{1}, {2}, {3}, {4}, {1, 16, 0}, {2, 16, 0}};
-    spec.extra = "set &props.hintTime 0";
-    return spec;
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {1, 16, 0}, {2, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    return layout;
 }
 
 } // namespace
@@ -92,9 +92,9 @@ TEST(HoScenesMatch3Effects, AResetFromAnEventWaitsForTheWalk)
 {
     // The script answers the first destruction with a reset: the board goes
     // once the cell step is over, never under it.
-    Match3Board spec = quietBoard();
-    spec.figures = "0003" "1230" "2301" "3012";
-    Match3World world(spec, "fun on_start_destroying {\n  call match3_reset\n}\n");
+    Match3Board layout = quietBoard();
+    layout.figures = "0003" "1230" "2301" "3012";
+    Match3World world(layout, "fun on_start_destroying {\n  call match3_reset\n}\n");
     world.settle();
     ASSERT_TRUE(world.scene->initialized);
     world.at(0, 0)->y -= 100;

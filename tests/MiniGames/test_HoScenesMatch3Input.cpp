@@ -9,10 +9,10 @@ namespace {
 
 Match3Board noMatches()
 {
-    Match3Board spec;
-    spec.figures = "0123" "1230" "2301" "3012";
-    spec.extra = "set &props.hintTime 0";
-    return spec;
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.extra = "set &props.hintTime 0";
+    return layout;
 }
 
 } // namespace
@@ -41,9 +41,9 @@ TEST(HoScenesMatch3Input, ASwapWithoutAMatchGoesAndComesBack)
 
 TEST(HoScenesMatch3Input, ClickingTwoNeighboursSwapsThemIntoAMatch)
 {
-    Match3Board spec = noMatches();
-    spec.figures = "0010" "1230" "2301" "3123";
-    Match3World world(spec);
+    Match3Board layout = noMatches();
+    layout.figures = "0010" "1230" "2301" "3123";
+    Match3World world(layout);
     world.settle();
     // Click 3,0, then click 2,0: the 0 moves left into 0 0 _ .
     for (int column : {3, 2}) {
@@ -95,9 +95,9 @@ TEST(HoScenesMatch3Input, DragThresholdAndDirection)
 
 TEST(HoScenesMatch3Input, ALockedFigureShakesAndIsNotSelected)
 {
-    Match3Board spec = noMatches();
-    spec.kinds = {{1}, {2}, {3}, {4, 256}};
-    Match3World world(spec);
+    Match3Board layout = noMatches();
+    layout.kinds = {{1}, {2}, {3}, {4, 256}};
+    Match3World world(layout);
     world.settle();
     world.moveTo(world.x(3), world.y(0));
     world.tick();
@@ -127,14 +127,14 @@ TEST(HoScenesMatch3Input, FiguresFallStraightThenLeftThenRight)
         {"nowhere", ".1." "000", "......", 1, 0},
     };
     for (const Case& c : cases) {
-        Match3Board spec;
-        spec.columns = 3;
-        spec.rows = 2;
-        spec.kinds = {{1}, {2}, {3}, {4, 1, 0}};
-        spec.figures = c.figures;
-        spec.types = c.types;
-        spec.extra = "set &props.hintTime 0";
-        Match3World world(spec);
+        Match3Board layout;
+        layout.columns = 3;
+        layout.rows = 2;
+        layout.kinds = {{1}, {2}, {3}, {4, 1, 0}};
+        layout.figures = c.figures;
+        layout.types = c.types;
+        layout.extra = "set &props.hintTime 0";
+        Match3World world(layout);
         world.tick();
         ASSERT_TRUE(world.scene->initialized) << c.name;
         HoScenesMatch3::Figure* figure = world.at(1, 0);

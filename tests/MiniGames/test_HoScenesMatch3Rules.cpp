@@ -40,12 +40,12 @@ TEST(HoScenesMatch3Rules, MatchTestWalksTheShapeTable)
         {"no shape", 4, 2, ".231" "2341", 0, 0, -1},
     };
     for (const Case& c : cases) {
-        Match3Board spec;
-        spec.columns = c.columns;
-        spec.rows = c.rows;
-        spec.figures = c.figures;
-        spec.extra = "set &props.hintTime 0";
-        Match3World world(spec);
+        Match3Board layout;
+        layout.columns = c.columns;
+        layout.rows = c.rows;
+        layout.figures = c.figures;
+        layout.extra = "set &props.hintTime 0";
+        Match3World world(layout);
         world.tick();
         ASSERT_TRUE(world.scene->initialized) << c.name;
         HoScenesMatch3::Figure* mover = world.at(c.columns - 1, c.rows - 1);
@@ -56,12 +56,12 @@ TEST(HoScenesMatch3Rules, MatchTestWalksTheShapeTable)
 
 TEST(HoScenesMatch3Rules, MovingFiguresCountOnlyForTheResolution)
 {
-    Match3Board spec;
-    spec.columns = 3;
-    spec.rows = 2;
-    spec.figures = "111" "234";
-    spec.extra = "set &props.hintTime 0";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.columns = 3;
+    layout.rows = 2;
+    layout.figures = "111" "234";
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
     world.tick();
     world.at(2, 0)->moving = true;
     EXPECT_EQ(world.scene->matchAt(world.at(0, 0), 0, 0), -1);
@@ -73,15 +73,15 @@ TEST(HoScenesMatch3Rules, MovingFiguresCountOnlyForTheResolution)
 TEST(HoScenesMatch3Rules, FourOrMoreMakeAShakerOnlyWhenTheColourHasOne)
 {
     for (bool withShaker : {false, true}) {
-        Match3Board spec;
-        spec.columns = 5;
-        spec.rows = 2;
-        spec.figures = "11111" "23023";
-        spec.kinds = {{1}, {2}, {3}, {4}};
+        Match3Board layout;
+        layout.columns = 5;
+        layout.rows = 2;
+        layout.figures = "11111" "23023";
+        layout.kinds = {{1}, {2}, {3}, {4}};
         if (withShaker)
-            spec.kinds.push_back({2, 16, 0});
-        spec.extra = "set &props.hintTime 0";
-        Match3World world(spec);
+            layout.kinds.push_back({2, 16, 0});
+        layout.extra = "set &props.hintTime 0";
+        Match3World world(layout);
         world.tick();
         world.scene->resolve(world.at(2, 0));
         world.settle();
@@ -99,18 +99,18 @@ TEST(HoScenesMatch3Rules, FourOrMoreMakeAShakerOnlyWhenTheColourHasOne)
 TEST(HoScenesMatch3Rules, BombsAndThunderboltsSpareProofFiguresAndStopAtWalls)
 {
     // Kind 4 is proof, 5 a bomb, 6 a thunderbolt, 7 the beam's picture.
-    Match3Board spec;
-    spec.columns = 5;
-    spec.rows = 5;
-    spec.kinds = {{1}, {2}, {3}, {4}, {5, 2}, {6, 32}, {7, 64}, {8}};
-    spec.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 7";
-    spec.figures = "12312"
+    Match3Board layout;
+    layout.columns = 5;
+    layout.rows = 5;
+    layout.kinds = {{1}, {2}, {3}, {4}, {5, 2}, {6, 32}, {7, 64}, {8}};
+    layout.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 7";
+    layout.figures = "12312"
                    "24531"
                    "31023"
                    "23102"
                    "61230";
-    spec.types = "....." "....." "....." "....." ".2...";
-    Match3World world(spec);
+    layout.types = "....." "....." "....." "....." ".2...";
+    Match3World world(layout);
     world.tick();
     world.scene->destroyFigure(world.at(2, 1), false, 0);
     world.tick();
@@ -123,13 +123,13 @@ TEST(HoScenesMatch3Rules, BombsAndThunderboltsSpareProofFiguresAndStopAtWalls)
 
 TEST(HoScenesMatch3Rules, ThunderboltWalkPassesOverProofFigures)
 {
-    Match3Board spec;
-    spec.columns = 4;
-    spec.rows = 1;
-    spec.kinds = {{1}, {2}, {3, 2}, {6, 64}, {8}};
-    spec.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 4";
-    spec.figures = "3201";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 1;
+    layout.kinds = {{1}, {2}, {3, 2}, {6, 64}, {8}};
+    layout.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 4";
+    layout.figures = "3201";
+    Match3World world(layout);
     world.tick();
     world.scene->destroyFigure(world.at(0, 0), false, 0);
     EXPECT_EQ(destroying(world), "0,0 2,0 3,0");
@@ -141,12 +141,12 @@ TEST(HoScenesMatch3Rules, ABoardWithoutMovesIsReshuffledOnlyWhenFull)
     // A hint check every 100 ticks: the reshuffle's figures (imploding at
     // 0.01 a tick) are gone before the next check.
     for (bool withHole : {false, true}) {
-        Match3Board spec;
-        spec.columns = 3;
-        spec.rows = 3;
-        spec.figures = withHole ? "12." "231" "312" : "123" "231" "312";
-        spec.extra = "set &props.hintTime 100";
-        Match3World world(spec);
+        Match3Board layout;
+        layout.columns = 3;
+        layout.rows = 3;
+        layout.figures = withHole ? "12." "231" "312" : "123" "231" "312";
+        layout.extra = "set &props.hintTime 100";
+        Match3World world(layout);
         world.tick(150);
         world.settle();
         if (withHole) {
@@ -163,12 +163,12 @@ TEST(HoScenesMatch3Rules, ABoardWithoutMovesIsReshuffledOnlyWhenFull)
 
 TEST(HoScenesMatch3Rules, HintsFindTheMoverAndShakeIt)
 {
-    Match3Board spec;
-    spec.columns = 4;
-    spec.rows = 3;
-    spec.figures = "0121" "2121" "3002";
-    spec.extra = "set &props.hintTime 3";
-    Match3World world(spec);
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 3;
+    layout.figures = "0121" "2121" "3002";
+    layout.extra = "set &props.hintTime 3";
+    Match3World world(layout);
     world.tick();
     world.settle();
     // Only the figure at 3,2 has a move: left, under the column of its colour.
