@@ -176,31 +176,55 @@ TEST(HoScenesMatch3, TutorialCellsAndSkip)
         EXPECT_TRUE(cell.enabled);
 }
 
-TEST(HoScenesMatch3, TutorialSpawnsFollowTheSequenceThenDrawAtRandom)
+namespace {
+
+// The kinds of the first twelve figures spawned during a tutorial, at one
+// spawner whose figure stays in its cell (a row of walls below).
+std::vector<int> tutorialSpawns(const std::vector<Match3Kind>& kinds)
 {
-    // One spawner over an empty column; the weights hold 502 entries, so
-    // the sequence's 120, 5, 230, 501, 501 ... all point into them.
     Match3Board layout;
     layout.columns = 6;
     layout.rows = 6;
-    layout.kinds = {{1, 0, 100}, {2, 0, 100}, {3, 0, 100}, {4, 0, 100}, {5, 0, 100}, {6, 0, 2}};
-    layout.types = "1....." "222222";  // the spawned figure stays in its cell
+    layout.kinds = kinds;
+    layout.types = "1....." "222222";
     layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 0\nset &props.tutorial3 0\nset &props.hintTime 0";
     Match3World world(layout);
     world.tick();
-    std::vector<int> kinds;
+    std::vector<int> spawned;
     for (int i = 0; i < 12; ++i) {
         world.tick();
         world.settle();
-        if (world.at(0, 0) != nullptr) {
-            kinds.push_back(static_cast<int>(world.at(0, 0)->kindIndex));
-            world.scene->resetFigure(world.at(0, 0));
+        if (HoScenesMatch3::Figure* figure = world.at(0, 0)) {
+            spawned.push_back(static_cast<int>(figure->kindIndex));
+            world.scene->resetFigure(figure);
             world.scene->cellAt(0, 0)->occupied = false;
         }
     }
-    ASSERT_EQ(kinds.size(), 12u);
-    EXPECT_EQ(std::vector<int>(kinds.begin(), kinds.begin() + 9), (std::vector<int>{1, 0, 2, 5, 5, 0, 3, 1, 0}));
-    EXPECT_EQ(world.scene->tutorialSpawnIndex, 9) << "past the nine entries, spawns draw at random";
+    EXPECT_TRUE(world.scene->tutorialActive);
+    EXPECT_EQ(world.scene->tutorialSpawnIndex, 9) << "the nine entries are used up";
+    return spawned;
+}
+
+} // namespace
+
+TEST(HoScenesMatch3, TutorialSpawnsFollowTheSequenceWhereItPointsIntoTheWeights)
+{
+    // 502 weights: the sequence 120, 5, 230, 501, 501, 1, 340, 120, 5 all
+    // points into them; after it, spawns draw at random.
+    std::vector<int> spawned = tutorialSpawns({{1, 0, 100}, {2, 0, 100}, {3, 0, 100}, {4, 0, 100}, {5, 0, 100},
+                                               {6, 0, 2}});
+    ASSERT_EQ(spawned.size(), 12u);
+    EXPECT_EQ(std::vector<int>(spawned.begin(), spawned.begin() + 9), (std::vector<int>{1, 0, 2, 5, 5, 0, 3, 1, 0}));
+
+    // Six weights: only the entries 5, 1 and 5 point into them; the others
+    // draw at random instead of reading past the weights.
+    spawned = tutorialSpawns({{1, 0, 3}, {2, 0, 3}});
+    ASSERT_EQ(spawned.size(), 12u);
+    EXPECT_EQ(spawned[1], 1);
+    EXPECT_EQ(spawned[5], 0);
+    EXPECT_EQ(spawned[8], 1);
+    for (int kind : spawned)
+        EXPECT_TRUE(kind == 0 || kind == 1);
 }
 
 TEST(HoScenesMatch3, ResetAndReloadRebuildTheBoard)
