@@ -207,7 +207,6 @@ void HoScenesMatch3::init()
 {
     defaultMovingSpeed = 20.0f;
     movingSpeedValue = nullptr;
-    owner = this;
     destroyedCount = 0;
     initialized = false;
     inputLockedUntil = 0;

@@ -217,7 +217,6 @@ public:
     // The state, public for the effects and for tests.
     EValue* pingPongSpeed = nullptr;
     EValue* pingPongOffset = nullptr;
-    HoScenesMatch3* owner = this;
     Board* board = nullptr;
     bool initialized = false;
     int columns = 0, rows = 0;
