@@ -5,6 +5,7 @@
 // bar, the punishment sparks), runs the game script's on_startup, reports
 // nothing, ends its load at 100 and enters the lantern room.
 #include "Core/EArchiveResourceLoader.h"
+#include "Core/HoAngleTables.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoParticleSystem.h"
@@ -13,7 +14,9 @@
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KImageHandler.h"
 #include "Kit/Base/KResource.h"
+#include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
+#include "MiniGames/HoScenesMatch3.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
@@ -193,4 +196,55 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(content->mainScene(), nullptr);
     EXPECT_STREQ(content->mainScene()->name, "lighthouse");
     EXPECT_EQ(content->mainScene(), content->findScene("lighthouse"));
+}
+
+TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
+{
+    // The rock pool's script lays out a fixed start board; a drag of the gem
+    // in (4,3) onto (4,4) makes three in row 4, and the gems above fall in.
+    content->update(1);
+    auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
+    ASSERT_NE(pool, nullptr);
+    content->gotoScene(pool, nullptr);
+    for (int i = 0; i < 400 && content->mainScene() != pool; ++i)
+        content->update(1);
+    content->update(2);
+    ASSERT_TRUE(pool->initialized) << allMessages();
+    auto rows = [pool] {
+        std::string text;
+        for (int r = 0; r < pool->rows; ++r) {
+            for (int c = 0; c < pool->columns; ++c) {
+                HoScenesMatch3::Cell* cell = pool->cellAt(c, r);
+                text += cell->occupied ? static_cast<char>('0' + cell->figure->colour) : '.';
+            }
+            text += r + 1 < pool->rows ? "/" : "";
+        }
+        return text;
+    };
+    EXPECT_EQ(rows(), "3321231/5213432/5312115/4141252/.12234./3413534/4932442/1424114");
+    EXPECT_TRUE(pool->tutorialActive);
+
+    // No window here: the injected pointer is in game units. The board maps
+    // it through the angle tables the game's main routine builds.
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    auto step = [this](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            content->update(1);
+            KInput::endTick();
+        }
+    };
+    KInput::injectMouseMove(1164, 630);
+    step(2);
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    step(2);
+    KInput::injectMouseMove(1164, 770);
+    step(2);
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    step(300);
+    EXPECT_EQ(rows().substr(24, 15), "4112152/.14134.") << rows();
+    EXPECT_FALSE(pool->tutorialActive) << "the first match ends the tutorial";
+    EXPECT_EQ(pool->script->getVariable("#score")->value->numberOr(0), 30.0f);
+    KInput::reset();
 }

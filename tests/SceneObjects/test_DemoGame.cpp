@@ -175,7 +175,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
-         {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
+         {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_match3_pond", "portal_shore",
+          "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
         {"shore", nullptr, false,
          {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
@@ -183,6 +184,11 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat"}},
+        {"match3_pond", nullptr, false,
+         {"BACKGROUND", "board", "flash", "gem_blue", "gem_green", "gem_purple", "gem_red", "gem_red_locked",
+          "gem_yellow", "hand1", "hand2", "hand3", "pebble", "portal_stairs", "selection", "star_blue", "star_green",
+          "star_purple", "star_red", "star_yellow"},
+         {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
@@ -229,6 +235,8 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"stairs", "portal_shore", "down", "shore"},
         {"shore", "portal_stairs", "back", "stairs"},
         {"shore", "zz_boat", "boat.png", "shore_zz_boat"},
+        {"stairs", "portal_match3_pond", "pick", "match3_pond"},
+        {"match3_pond", "portal_stairs", "back", "stairs"},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);

@@ -1,0 +1,263 @@
+// Tests of the match-3 scene: reading the properties and building the board,
+// the speed followed live, the natives, the tutorial, and a board rebuilt by
+// a reset or a reload.
+#include "Match3World.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool hasMessage(const Match3World& world, const std::string& text)
+{
+    for (const std::string& message : world.messages) {
+        if (message.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(HoScenesMatch3, BuildsTheBoardOnceCreatedIsOne)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.created = false;
+    Match3World world(layout);
+    world.tick(2);
+    EXPECT_FALSE(world.scene->initialized) << world.allMessages();
+    world.runScript("set &props.created 1");
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
+    EXPECT_EQ(world.scene->pool.size(), 16u + 4u);
+}
+
+TEST(HoScenesMatch3, MissingColumnsAndRowsGiveTenByTen)
+{
+    Match3Board layout;
+    layout.writeColumnsAndRows = false;
+    layout.fieldCount = 0;
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.scene->columns, 10);
+    EXPECT_EQ(world.scene->rows, 10);
+    EXPECT_EQ(world.scene->cells.size(), 100u);
+}
+
+TEST(HoScenesMatch3, FieldsOneShortBuildNothingAndSayNothing)
+{
+    Match3Board layout;
+    layout.fieldCount = 15;
+    Match3World world(layout);
+    world.tick(3);
+    EXPECT_FALSE(world.scene->initialized);
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+}
+
+TEST(HoScenesMatch3, BadTableOrKindIsReportedEveryTick)
+{
+    struct Case {
+        const char* extra;
+        const char* message;
+    } cases[] = {
+        {"set &props.table 5", "#mg_match3Properties.table je nepostojeci element"},
+        {"set #kinds[2] &broken", "#mg_match3Properties.figures[2] je neispravno"},
+        {"set &props.cols 0", "cols and rows must give 1 to 10000 cells"},
+        {"set &props.cols 200\nset &props.rows 200", "cols and rows must give 1 to 10000 cells"},
+    };
+    for (const Case& c : cases) {
+        Match3Board layout;
+        layout.extra = c.extra;
+        Match3World world(layout, "fun broken { }\n");
+        world.tick();
+        EXPECT_FALSE(world.scene->initialized) << c.message;
+        EXPECT_TRUE(hasMessage(world, c.message)) << world.allMessages();
+        world.messages.clear();
+        world.tick();
+        EXPECT_TRUE(hasMessage(world, c.message)) << "again on the next tick";
+        world.runScript("call match3_fieldInputEnable 150 150 0");
+        EXPECT_EQ(world.scene->cellAt(150, 150), nullptr) << "no cell of a board that was refused";
+    }
+}
+
+TEST(HoScenesMatch3, MovingSpeedFollowsThePropertyAndNeverStops)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.extra = "set &props.movingSpeed 20";
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized);
+    EXPECT_FLOAT_EQ(world.scene->movingSpeed(), 20.0f);
+    world.runScript("set &props.movingSpeed 35");
+    EXPECT_FLOAT_EQ(world.scene->movingSpeed(), 35.0f) << "changed after the build, taken at once";
+
+    // A figure lifted off its cell moves back at the speed now in force.
+    world.settle();
+    HoScenesMatch3::Figure* figure = world.at(0, 0);
+    figure->y -= 100;
+    world.tick(2);
+    EXPECT_FLOAT_EQ(figure->y, world.y(0) - 100 + 35);
+
+    for (const char* speed : {"0", "-5"}) {
+        world.runScript(std::string("set &props.movingSpeed ") + speed);
+        EXPECT_GT(world.scene->movingSpeed(), 0.0f) << speed;
+    }
+}
+
+TEST(HoScenesMatch3, OnlyPositiveDropChancesAreWeighed)
+{
+    Match3Board layout;
+    layout.kinds = {{1, 0, 3}, {2, 0, -5}, {3, 0, -100}, {4, 0, 2}};
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized);
+    EXPECT_EQ(world.scene->weightTotal, 5);
+    EXPECT_EQ(world.scene->weightedKinds, (std::vector<int>{0, 0, 0, 3, 3}));
+}
+
+TEST(HoScenesMatch3, NativesChangeCellsAndFigures)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {2, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized);
+
+    world.runScript("call match3_fieldInputEnable 1 2 0\ncall match3_fieldInputEnable 9 0 0");
+    EXPECT_FALSE(world.scene->cellAt(1, 2)->enabled);
+    EXPECT_TRUE(world.scene->cellAt(0, 3)->enabled) << "a column past the edge is no cell of the next row";
+
+    world.runScript("call match3_changeFigure 7 16 0 0");
+    world.tick(3);
+    EXPECT_EQ(world.at(0, 0)->colour, 1) << "no kind of that colour and type";
+    world.runScript("call match3_changeFigure 2 16 0 0");
+    world.tick(3);
+    EXPECT_EQ(world.at(0, 0)->colour, 2);
+    EXPECT_EQ(world.at(0, 0)->type, 16);
+    EXPECT_EQ(world.at(0, 0)->kindIndex, 0.0f) << "the kind index stays";
+    EXPECT_EQ(world.variable("#onDestroyed"), 1.0f);
+    EXPECT_NE(world.scene->runningBoardShake, nullptr) << "a shaker shakes the board";
+
+    world.runScript("set #found 7\nset #x 7\ncall match3_hintPosition #found");
+    EXPECT_EQ(world.variable("#x"), 7.0f) << "only the variables given are written";
+}
+
+TEST(HoScenesMatch3, TutorialCellsAndSkip)
+{
+    Match3Board layout;
+    layout.columns = 6;
+    layout.rows = 8;
+    layout.figures = "012301" "123012" "230123" "301230" "012301" "123012" "230123" "301230";
+    layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 1\nset &props.tutorial3 2\nset &props.hintTime 0";
+    Match3World world(layout);
+    world.tick(2);
+    ASSERT_TRUE(world.scene->initialized);
+    EXPECT_TRUE(world.scene->tutorialActive);
+    std::string enabled;
+    for (HoScenesMatch3::Cell& cell : world.scene->cells) {
+        if (cell.enabled)
+            enabled += "(" + std::to_string(cell.column) + "," + std::to_string(cell.row) + ")";
+    }
+    EXPECT_EQ(enabled, "(4,3)(4,4)");
+
+    world.runScript("call match3_hintPosition #found #x #y");
+    EXPECT_EQ(world.variable("#found"), 1.0f);
+    EXPECT_FLOAT_EQ(world.variable("#x"), world.at(4, 4)->screenCentreX);
+
+    world.runScript("call match3_skipTutorial");
+    world.tick();
+    EXPECT_FALSE(world.scene->tutorialActive);
+    for (HoScenesMatch3::Cell& cell : world.scene->cells)
+        EXPECT_TRUE(cell.enabled);
+}
+
+namespace {
+
+// The kinds of the first twelve figures spawned during a tutorial, at one
+// spawner whose figure stays in its cell (a row of walls below).
+std::vector<int> tutorialSpawns(const std::vector<Match3Kind>& kinds)
+{
+    Match3Board layout;
+    layout.columns = 6;
+    layout.rows = 6;
+    layout.kinds = kinds;
+    layout.types = "1....." "222222";
+    layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 0\nset &props.tutorial3 0\nset &props.hintTime 0";
+    Match3World world(layout);
+    world.tick();
+    std::vector<int> spawned;
+    for (int i = 0; i < 12; ++i) {
+        world.tick();
+        world.settle();
+        if (HoScenesMatch3::Figure* figure = world.at(0, 0)) {
+            spawned.push_back(static_cast<int>(figure->kindIndex));
+            world.scene->resetFigure(figure);
+            world.scene->cellAt(0, 0)->occupied = false;
+        }
+    }
+    EXPECT_TRUE(world.scene->tutorialActive);
+    EXPECT_EQ(world.scene->tutorialSpawnIndex, 9) << "the nine entries are used up";
+    return spawned;
+}
+
+} // namespace
+
+TEST(HoScenesMatch3, TutorialSpawnsFollowTheSequenceWhereItPointsIntoTheWeights)
+{
+    // 502 weights: the sequence 120, 5, 230, 501, 501, 1, 340, 120, 5 all
+    // points into them; after it, spawns draw at random.
+    std::vector<int> spawned = tutorialSpawns({{1, 0, 100}, {2, 0, 100}, {3, 0, 100}, {4, 0, 100}, {5, 0, 100},
+                                               {6, 0, 2}});
+    ASSERT_EQ(spawned.size(), 12u);
+    EXPECT_EQ(std::vector<int>(spawned.begin(), spawned.begin() + 9), (std::vector<int>{1, 0, 2, 5, 5, 0, 3, 1, 0}));
+
+    // Six weights: only the entries 5, 1 and 5 point into them; the others
+    // draw at random instead of reading past the weights.
+    spawned = tutorialSpawns({{1, 0, 3}, {2, 0, 3}});
+    ASSERT_EQ(spawned.size(), 12u);
+    EXPECT_EQ(spawned[1], 1);
+    EXPECT_EQ(spawned[5], 0);
+    EXPECT_EQ(spawned[8], 1);
+    for (int kind : spawned)
+        EXPECT_TRUE(kind == 0 || kind == 1);
+}
+
+TEST(HoScenesMatch3, ResetAndReloadRebuildTheBoard)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {1, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
+    world.tick();
+    world.runScript("call match3_changeFigure 1 16 0 0");
+    world.tick(2);
+    ASSERT_NE(world.scene->runningBoardShake, nullptr);
+
+    // The running shake goes with the old board.
+    world.runScript("call match3_reset &props");
+    EXPECT_TRUE(world.scene->initialized);
+    EXPECT_TRUE(world.scene->boardEffects.empty());
+    EXPECT_EQ(world.scene->runningBoardShake, nullptr);
+    EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
+
+    world.runScript("call match3_reset");
+    EXPECT_FALSE(world.scene->initialized);
+    world.tick();
+    EXPECT_TRUE(world.scene->initialized) << "the next tick reads the variable";
+
+    // Unloaded and loaded again: a new context, new elements, new natives.
+    world.scene->unload();
+    EXPECT_FALSE(world.scene->initialized);
+    world.scene->load();
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.scene->board->element, world.scene->findElement(lookupName("board")));
+    world.runScript("call match3_hintPosition #found");
+    EXPECT_EQ(world.variable("#found"), 0.0f) << "the native answers on the new context";
+}

@@ -1,0 +1,183 @@
+// Tests of the match-3 rules: the shape table's walk, resolution and
+// special figures, bombs and thunderbolts, the hint search and the
+// reshuffle of a board without moves.
+#include "Match3World.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The cells whose figures are being destroyed, as "c,r" words.
+std::string destroying(Match3World& world)
+{
+    std::string text;
+    for (HoScenesMatch3::Cell& cell : world.scene->cells) {
+        if (cell.occupied && cell.figure->destroying)
+            text += (text.empty() ? "" : " ") + std::to_string(cell.column) + "," + std::to_string(cell.row);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(HoScenesMatch3Rules, MatchTestWalksTheShapeTable)
+{
+    // Digits are kinds (kind 1 is colour 2). The mover, of the shape's
+    // colour, stands in the bottom-right cell; "." is the landing cell it
+    // is tested at.
+    struct Case {
+        const char* name;
+        int columns, rows;
+        const char* figures;
+        int landingColumn, landingRow;
+        int row;
+    } cases[] = {
+        {"a vertical five with an arm to the right", 5, 5,
+         "12342" "13423" ".1134" "12342" "13421", 0, 2, 0},
+        {"a straight four landing at its end is a three", 4, 2, ".111" "2341", 0, 0, 26},
+        {"a straight four landing second", 4, 2, "1.11" "2341", 1, 0, 22},
+        {"a step past the left edge never wraps to the row above", 4, 2, "2311" ".341", 0, 1, -1},
+        {"no shape", 4, 2, ".231" "2341", 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Match3Board layout;
+        layout.columns = c.columns;
+        layout.rows = c.rows;
+        layout.figures = c.figures;
+        layout.extra = "set &props.hintTime 0";
+        Match3World world(layout);
+        world.tick();
+        ASSERT_TRUE(world.scene->initialized) << c.name;
+        HoScenesMatch3::Figure* mover = world.at(c.columns - 1, c.rows - 1);
+        ASSERT_EQ(mover->colour, 2) << c.name;
+        EXPECT_EQ(world.scene->matchAt(mover, c.landingColumn, c.landingRow), c.row) << c.name;
+    }
+}
+
+TEST(HoScenesMatch3Rules, MovingFiguresCountOnlyForTheResolution)
+{
+    Match3Board layout;
+    layout.columns = 3;
+    layout.rows = 2;
+    layout.figures = "111" "234";
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
+    world.tick();
+    world.at(2, 0)->moving = true;
+    EXPECT_EQ(world.scene->matchAt(world.at(0, 0), 0, 0), -1);
+    world.scene->resolve(world.at(0, 0));
+    EXPECT_EQ(destroying(world), "0,0 1,0 2,0");
+    EXPECT_EQ(world.variable("#onStartDestroying"), 3.0f);
+}
+
+TEST(HoScenesMatch3Rules, FourOrMoreMakeAShakerOnlyWhenTheColourHasOne)
+{
+    for (bool withShaker : {false, true}) {
+        Match3Board layout;
+        layout.columns = 5;
+        layout.rows = 2;
+        layout.figures = "11111" "23023";
+        layout.kinds = {{1}, {2}, {3}, {4}};
+        if (withShaker)
+            layout.kinds.push_back({2, 16, 0});
+        layout.extra = "set &props.hintTime 0";
+        Match3World world(layout);
+        world.tick();
+        world.scene->resolve(world.at(2, 0));
+        world.settle();
+        if (withShaker) {
+            EXPECT_EQ(world.colours(), "..2../34134");
+            EXPECT_EQ(world.at(2, 0)->type, 16);
+            EXPECT_FLOAT_EQ(world.at(2, 0)->scaleX, 1.0f) << "grown back after the change";
+        } else {
+            EXPECT_EQ(world.colours(), "...../34134");
+        }
+        EXPECT_EQ(world.variable("#onDestroyed"), 5.0f) << "a change reports the old figure as destroyed";
+    }
+}
+
+TEST(HoScenesMatch3Rules, BombsAndThunderboltsSpareProofFiguresAndStopAtWalls)
+{
+    // Kind 4 is proof, 5 a bomb, 6 a thunderbolt, 7 the beam's picture.
+    Match3Board layout;
+    layout.columns = 5;
+    layout.rows = 5;
+    layout.kinds = {{1}, {2}, {3}, {4}, {5, 2}, {6, 32}, {7, 64}, {8}};
+    layout.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 7";
+    layout.figures = "12312"
+                   "24531"
+                   "31023"
+                   "23102"
+                   "61230";
+    layout.types = "....." "....." "....." "....." ".2...";
+    Match3World world(layout);
+    world.tick();
+    world.scene->destroyFigure(world.at(2, 1), false, 0);
+    world.tick();
+    EXPECT_EQ(destroying(world), "1,0 2,0 3,0 2,1 3,1 1,2 2,2 3,2") << "the bomb spares the proof figure at 1,1";
+
+    world.scene->destroyFigure(world.at(0, 4), false, 0);
+    EXPECT_EQ(destroying(world), "0,0 1,0 2,0 3,0 0,1 2,1 3,1 0,2 1,2 2,2 3,2 0,3 0,4")
+        << "up the column; the wall at 1,4 stops the walk to the right";
+}
+
+TEST(HoScenesMatch3Rules, ThunderboltWalkPassesOverProofFigures)
+{
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 1;
+    layout.kinds = {{1}, {2}, {3, 2}, {6, 64}, {8}};
+    layout.extra = "set &props.hintTime 0\nset &props.effectThunderbolt 4";
+    layout.figures = "3201";
+    Match3World world(layout);
+    world.tick();
+    world.scene->destroyFigure(world.at(0, 0), false, 0);
+    EXPECT_EQ(destroying(world), "0,0 2,0 3,0");
+    EXPECT_EQ(world.scene->boardEffects.size(), 1u);
+}
+
+TEST(HoScenesMatch3Rules, ABoardWithoutMovesIsReshuffledOnlyWhenFull)
+{
+    // A hint check every 100 ticks: the reshuffle's figures (imploding at
+    // 0.01 a tick) are gone before the next check.
+    for (bool withHole : {false, true}) {
+        Match3Board layout;
+        layout.columns = 3;
+        layout.rows = 3;
+        layout.figures = withHole ? "12." "231" "312" : "123" "231" "312";
+        layout.extra = "set &props.hintTime 100";
+        Match3World world(layout);
+        world.tick(150);
+        world.settle();
+        if (withHole) {
+            EXPECT_EQ(world.scene->findHint(), nullptr);
+            EXPECT_EQ(world.variable("#onResetFigures"), 0.0f) << "still filling: no reshuffle";
+            EXPECT_EQ(world.colours(), "23./342/423");
+        } else {
+            EXPECT_EQ(world.variable("#onResetFigures"), 9.0f);
+            EXPECT_EQ(world.variable("#onDestroyed"), 9.0f);
+            EXPECT_EQ(world.colours(), ".../.../...") << "no spawners to refill it";
+        }
+    }
+}
+
+TEST(HoScenesMatch3Rules, HintsFindTheMoverAndShakeIt)
+{
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 3;
+    layout.figures = "0121" "2121" "3002";
+    layout.extra = "set &props.hintTime 3";
+    Match3World world(layout);
+    world.tick();
+    world.settle();
+    // Only the figure at 3,2 has a move: left, under the column of its colour.
+    HoScenesMatch3::Figure* hint = world.scene->findHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint, world.at(3, 2));
+    world.tick(4);
+    bool shaking = false;
+    for (HoScenesMatch3::Effect* effect : world.at(3, 2)->effects)
+        shaking = shaking || effect->kind == HoScenesMatch3::Effect::kShake;
+    EXPECT_TRUE(shaking);
+}

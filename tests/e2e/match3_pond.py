@@ -1,0 +1,125 @@
+"""The demo's match-3 pool is playable with the mouse: from the lantern room
+the player goes down to the stair landing and opens the puzzle box, which
+leads to the rock pool's board, laid out by its script. A drag of the gem in
+cell (4,3) down onto its neighbour completes three greens in row 4; the
+three go, the gems above fall into their places, and the window shows the
+new row; closing the window ends the game cleanly.
+
+Cells are 140 units in the 2048 x 1536 logical screen, cell (c, r) centred on
+(604 + 140 c, 210 + 140 r); the probes read the middle of the gems."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from strova_e2e import close_and_wait, find_window, start_game, wait_for_shot
+
+LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
+RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 197, 42)
+
+
+def cell(column, row):
+    return 604 + 140 * column, 210 + 140 * row
+
+
+def window_point(window, x, y):
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                              capture_output=True, text=True, check=True).stdout
+    size = dict(line.split("=") for line in geometry.split())
+    return int(x / LOGICAL_WIDTH * int(size["WIDTH"])), int(y / LOGICAL_HEIGHT * int(size["HEIGHT"]))
+
+
+def move(window, x, y):
+    px, py = window_point(window, x, y)
+    subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
+
+
+def button(window, down):
+    subprocess.run(["xdotool", "mousedown" if down else "mouseup", "--window", str(window), "1"], check=True)
+
+
+def click(window, x, y):
+    move(window, x, y)
+    time.sleep(0.3)  # the game sees the pointer arrive before the press
+    button(window, True)
+    time.sleep(0.15)
+    button(window, False)
+
+
+def drag(window, start, end, steps=8):
+    """A press on start, a steady move to end, a release: one drag."""
+    move(window, *start)
+    time.sleep(0.3)
+    button(window, True)
+    time.sleep(0.2)
+    for i in range(1, steps + 1):
+        move(window, start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    button(window, False)
+
+
+def near(rgb, expected, tolerance=30):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def at(shot, point):
+    return shot.pixel(point[0] / LOGICAL_WIDTH, point[1] / LOGICAL_HEIGHT)
+
+
+# What each step leads to: points of the logical screen and their colours.
+LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+STAIR_LANDING = [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))]
+BOARD_BEFORE = [(cell(2, 4), GREEN), (cell(3, 4), GREEN), (cell(4, 3), GREEN), (cell(4, 4), BLUE),
+                (cell(0, 7), RED)]
+# Row 4 after the match: the yellow and red gems from row 3 fell in, the
+# blue one moved up and fell back; (4,3) holds the red gem from (4,2).
+BOARD_AFTER = [(cell(2, 4), YELLOW), (cell(3, 4), RED), (cell(4, 4), BLUE), (cell(4, 3), RED),
+               (cell(0, 7), RED)]
+
+
+def shows(probes):
+    def accept(shot):
+        return all(near(at(shot, point), colour) for point, colour in probes)
+    return accept
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    game, _ = start_game(binary, data_folder)
+    steps = [
+        ("lantern room", LANTERN_ROOM, None),
+        ("stair landing", STAIR_LANDING, lambda w: click(w, 420, 900)),
+        ("pool board", BOARD_BEFORE, lambda w: click(w, 1480, 1220)),
+        ("board after the match", BOARD_AFTER, lambda w: drag(w, cell(4, 3), cell(4, 4))),
+    ]
+    failure = None
+    try:
+        window = find_window(game)
+        for name, probes, action in steps:
+            if action is not None:
+                action(window)
+            shot, shown = wait_for_shot(window, shows(probes), timeout=60.0)
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), f"strova-{name.replace(' ', '-')}.ppm")
+                shot.save_ppm(path)
+                found = {point: at(shot, point) for point, _ in probes}
+                failure = f"the {name} never showed: {found}; picture kept in {path}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    if failure:
+        print(failure)
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print("opened the pool's board, dragged a gem into a match and saw the row refilled; exit status 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
