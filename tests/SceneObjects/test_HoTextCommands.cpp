@@ -1,6 +1,8 @@
 // Text, array and geometry commands through small scripts on a real scene.
 #include "ElementWorld.h"
 
+#include "SceneObjects/HoSceneCamera.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -207,4 +209,24 @@ TEST(HoTextCommands, SegmentsOfTheWrongLengthAreReported)
     EXPECT_TRUE(world.hasMessage({"Drugi parametar mora biti niz od 4 koordinate (2 tacke) sa pocetnim indexom 0"}));
     EXPECT_TRUE(world.hasMessage({"Prva dva parametra moraju biti tipa: %var, #var, &fun.var, $elem.var"}))
         << world.allMessages();
+}
+
+TEST(HoTextCommands, CamTransformMapsTheCentreThroughTheSceneCamera)
+{
+    ElementWorld world("cam_transform $x $y $a\ncam_transform $u $v $nothing");
+    ASSERT_NE(world.room->camera, nullptr);
+    HoSceneCamera& camera = *world.room->camera;
+    camera.zoomCentreX = 100;
+    camera.zoomCentreY = 100;
+    camera.viewX = 10;
+    camera.viewY = 20;
+    camera.viewZoom = 2;
+    camera.viewAngle = 90;
+    world.a->cx.setNumber(150);
+    world.a->cy.setNumber(100);
+    world.run();
+    // (50, 0) from the zoom centre, doubled, turned a quarter back: (0, -100).
+    EXPECT_NEAR(world.number("$x"), 110.0f, 1e-3f);
+    EXPECT_NEAR(world.number("$y"), 20.0f, 1e-3f);
+    EXPECT_EQ(world.number("$u"), -1.0f) << "no element, no change";
 }
