@@ -359,12 +359,12 @@ TEST(DemoGameData, TheStarfishLeapsAtTheTopOfItsBobAndItsLandingCallsTheCrab)
 
     play(125);
     EXPECT_FALSE(starfish->animationActive);
-    EXPECT_NEAR(starfish->x.numberOr(0), 1400.0f, 1e-3f);
-    EXPECT_NEAR(starfish->y.numberOr(0), 1440.0f, 1e-3f);
+    EXPECT_NEAR(starfish->x.numberOr(0), 1800.0f, 1e-3f);
+    EXPECT_NEAR(starfish->y.numberOr(0), 1250.0f, 1e-3f);
     EXPECT_TRUE(crab->animationActive) << "the landing signal sent the crab";
 
     play(305);
-    EXPECT_NEAR(crab->x.numberOr(0), 1220.0f, 1e-3f) << "the crab walked its tracks to the surf";
-    EXPECT_NEAR(crab->y.numberOr(0), 1430.0f, 1e-3f);
+    EXPECT_NEAR(crab->x.numberOr(0), 1660.0f, 1e-3f) << "the crab walked its tracks to the starfish";
+    EXPECT_NEAR(crab->y.numberOr(0), 1330.0f, 1e-3f);
     EXPECT_EQ(shore->script->getTask("starfish_leaps")->state, HoScriptTask::kStateDisabled) << "it leaps once";
 }
