@@ -130,17 +130,27 @@ const KGlyph* KTrueText::layoutGlyph(uint32_t codePoint) const
 
 float KTrueText::measureRange(const char* text, int begin, int end, float spacing) const
 {
+    return measureRange(text, begin, end, spacing, encoding_);
+}
+
+float KTrueText::measureRange(const char* text, int begin, int end, float spacing, int encoding) const
+{
     Pen pen;
     uint32_t code;
-    for (int step; begin < end && (step = KTextFace::decodeChar(text + begin, encoding_, code)) > 0; begin += step)
+    for (int step; begin < end && (step = KTextFace::decodeChar(text + begin, encoding, code)) > 0; begin += step)
         if (const KGlyph* glyph = layoutGlyph(code))
             pen.advance(*glyph, spacing);
     return pen.x;
 }
 
-float KTrueText::getStringWidth(const char* text, float spacing) const
+float KTrueText::getStringWidth(const char* text, float spacing, float scale, int encoding) const
 {
-    return getCharsWidth(text, -1, spacing, 1);
+    if (!text)
+        return 0;
+    if (encoding < 0)
+        encoding = encoding_;
+    float width = measureRange(text, 0, KTextFace::getByteLength(text, encoding), spacing, encoding);
+    return scale != 0 ? width / scale : width;
 }
 
 float KTrueText::getCharsWidth(const char* text, int count, float spacing, float scale) const

@@ -134,8 +134,10 @@ public:
 
     // --- measuring ------------------------------------------------------------
 
-    // The width of a text on one line.
-    float getStringWidth(const char* text, float spacing = 0) const;
+    // The width of a text on one line, divided by scale (1 for 0) as
+    // getCharsWidth does; the text is read in encoding, or in the object's
+    // encoding when that is negative.
+    float getStringWidth(const char* text, float spacing = 0, float scale = 1, int encoding = -1) const;
     // The width of the first count characters (all when negative) as it
     // appears on a screen whose UI scale is scale: glyphs are drawn 1 /
     // scale as large there, so the width is divided by scale (1 for 0).
@@ -182,6 +184,7 @@ private:
     const KGlyph* layoutGlyph(uint32_t codePoint) const;
     // The width of bytes [begin, end) of text on one line.
     float measureRange(const char* text, int begin, int end, float spacing) const;
+    float measureRange(const char* text, int begin, int end, float spacing, int encoding) const;
     float lineAdvance(float lineHeight) const;
 
     // Draws bytes [begin, end) with the pen starting at x; glyph corners go

@@ -157,6 +157,14 @@ void ESceneElement::startAnimation(int32_t from, int32_t to, float speed, bool i
     animationEndClosure = closure;
 }
 
+void ESceneElement::requestAfterAnimate(bool isEffect, HoScriptClosure* closure)
+{
+    afterAnimatePending = true;
+    afterAnimateIsEffect = isEffect;
+    dropClosure(afterAnimateClosure, kBorrowedAfterAnimateClosure);
+    afterAnimateClosure = closure;
+}
+
 void ESceneElement::setSpriteAnimation(const EValue& value)
 {
     if (renderable == nullptr || renderable->kind != HoRenderable::kAnimatedImage)
@@ -206,8 +214,9 @@ void ESceneElement::advanceAnimation()
         }
     }
     // A moved time is a change: the scene applies this element's tracks in
-    // its changed-only pass.
-    if (currentTime != before && trackEndTime > 0)
+    // its changed-only pass. A bounded animation counts even when its keys
+    // all lie at or before 0 (a curve laid by a script does).
+    if (currentTime != before && (trackEndTime > 0 || wasRunning))
         changed = true;
 
     if (scriptEvents.count > 0) {

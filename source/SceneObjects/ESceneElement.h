@@ -431,6 +431,10 @@ public:
     // animation (isEffect) does not hold back the content's blocking wait.
     // Frees a position pinned by a move effect, so the tracks drive it again.
     void startAnimation(int32_t from, int32_t to, float speed, bool isEffect, HoScriptClosure* closure);
+    // Runs the closure (null for none) at the end of the running animation,
+    // or at the next loop boundary of the tracks; an earlier request's
+    // closure is replaced without running.
+    void requestAfterAnimate(bool isEffect, HoScriptClosure* closure);
     // Selects an animation of an HoAnimatedImage by index (a number's integer
     // part, file order) or name (a text); the time and current_frame restart
     // at 0. Elements showing another kind of picture ignore it.

@@ -41,6 +41,9 @@ public:
     int32_t* keyTimes = nullptr;
     float* keyValues = nullptr;
     EValue* target = nullptr;
+    // Laid by a script's curve rather than read from the scene file: the
+    // element's next curve takes the track over.
+    bool scripted = false;
 };
 
 class EElementAnimation {

@@ -20,8 +20,10 @@
 #include "Kit/KWindow.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
+#include "Support/MessageCatcher.h"
 #include "Support/PictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +324,43 @@ TEST_F(ElementTextDrawing, ACropGroupClipsTheText)
     ASSERT_EQ(label()->cropElement, scene->findElement("crop_frame"));
     drawScene();
     expectPixels({{55, 33, kRed}, {59, 33, kRed}, {61, 33, kBlack}, {64, 33, kBlack}}, "cropped");
+}
+
+// text_width measures what the label would show, in its font's encoding,
+// however long the converted text is.
+TEST_F(ElementTextDrawing, TextWidthMeasuresTheLabelsTextOrItsKey)
+{
+    load(labelRecords());
+    HoScriptContext* script = scene->script;
+    auto run = [&](const char* text) {
+        HoScriptBlock* block = script->newBlock(false);
+        script->parseScriptText(text, block, "test", false);
+        block->compile(script);
+        block->run(script);
+    };
+    auto number = [&](const char* name) { return script->getVariable(name)->value->numberOr(-1.0f); };
+    MessageCatcher catcher;
+
+    run("text_width $label $w\nget_local_text $t one_b\nget_local_text $none no_such_key");
+    EXPECT_EQ(number("$w"), 12.0f);
+    EXPECT_STREQ(script->getVariable("$t")->value->getText(), "B");
+    EXPECT_TRUE(script->getVariable("$none")->value->isText()) << "a text value without text";
+    EXPECT_EQ(script->getVariable("$none")->value->text, nullptr);
+
+    label()->text.setNone();
+    label()->textKey.setText(Strova::internName("one_b"));
+    run("text_width $label $w");
+    EXPECT_EQ(number("$w"), 7.0f) << "the key's localized text";
+
+    label()->textKey.setText(Strova::internName("no_such_key"));
+    run("text_width $label $w");
+    EXPECT_EQ(number("$w"), 7.0f) << "unchanged";
+    EXPECT_TRUE(catcher.hasMessage({"Error: Element doesn't have text key in localization"}));
+
+    // 40,000 characters are 80,002 bytes in UTF-16: far past a fixed buffer.
+    engine->getFont(1)->setDefaultEncoding(KTextFace::kUtf16);
+    std::string many(40000, 'A');
+    label()->text.setText(Strova::internName(many.c_str()));
+    run("text_width $label $w");
+    EXPECT_EQ(number("$w"), 200000.0f);
 }

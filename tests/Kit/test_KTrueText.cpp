@@ -57,6 +57,10 @@ TEST(KTrueTextLayout, WidthsFollowTheRules)
         EXPECT_EQ(font->getStringWidth(c.text, c.spacing), c.width) << c.text;
     EXPECT_EQ(font->getStringWidth(nullptr), 0);
     EXPECT_EQ(font->getCharsWidth("AB", 1, 0, 0.5f), 10) << "one character, on a screen of UI scale 0.5";
+    EXPECT_EQ(font->getStringWidth("AB", 0, 0.5f), 24) << "a whole line at UI scale 0.5";
+    const char16_t wide[] = u"AB";
+    EXPECT_EQ(font->getStringWidth(reinterpret_cast<const char*>(wide), 0, 1, 3), 12)
+        << "read as UTF-16 whatever the font's own encoding";
     EXPECT_EQ(font->getHeight(), 10);
 }
 

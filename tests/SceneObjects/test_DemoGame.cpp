@@ -180,7 +180,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
         {"shore", nullptr, false,
          {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
-         {"crab_scuttles", "starfish_colour"}},
+         {"crab_walks", "starfish_leaps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat"}},
@@ -332,4 +332,47 @@ TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
         probe->update();
         EXPECT_TRUE(element->gotoable) << "a click on the element leads to its scene";
     }
+}
+
+TEST(DemoGameData, TheStarfishLeapsAtTheTopOfItsBobAndItsLandingCallsTheCrab)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* shore = world.content.findScene("shore");
+    ASSERT_NE(shore, nullptr);
+    ESceneElement* starfish = shore->findElement(lookupName("starfish"));
+    ESceneElement* crab = shore->findElement(lookupName("crab"));
+    // One game tick: the scripts, then the scene's animations and elements.
+    auto play = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            world.tick();
+            shore->tick();
+        }
+    };
+    play(10);
+    world.content.setClickedElement(starfish);
+    world.tick();
+    world.content.setClickedElement(nullptr);
+    EXPECT_EQ(starfish->scriptEvents.count, 1) << "the click arms an event at the top of the bob";
+
+    // The event fires as the looping time reaches 1.5 s; the wait then starts
+    // the leap in the next script step.
+    while (starfish->currentTime < 149.0f)
+        play(1);
+    EXPECT_FALSE(starfish->animationActive);
+    play(3);
+    EXPECT_TRUE(starfish->animationActive) << "leaping";
+    EXPECT_EQ(starfish->scriptEvents.count, 0) << "the event is taken away once used";
+    EXPECT_NEAR(starfish->y.numberOr(0), 1370.0f, 20.0f) << "just off the top of the bob";
+
+    play(125);
+    EXPECT_FALSE(starfish->animationActive);
+    EXPECT_NEAR(starfish->x.numberOr(0), 1800.0f, 1e-3f);
+    EXPECT_NEAR(starfish->y.numberOr(0), 1250.0f, 1e-3f);
+    EXPECT_TRUE(crab->animationActive) << "the landing signal sent the crab";
+
+    play(305);
+    EXPECT_NEAR(crab->x.numberOr(0), 1660.0f, 1e-3f) << "the crab walked its tracks to the starfish";
+    EXPECT_NEAR(crab->y.numberOr(0), 1330.0f, 1e-3f);
+    EXPECT_EQ(shore->script->getTask("starfish_leaps")->state, HoScriptTask::kStateDisabled) << "it leaps once";
 }

@@ -1,7 +1,7 @@
 // Element commands through small scripts on a real scene of a content:
 // visibility, held placement, depth, colour and angle, groups, parents,
 // clones, look-up by name, images, particles, fonts and text fields.
-#include "ContentWorld.h"
+#include "ElementWorld.h"
 
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -13,44 +13,6 @@
 #include <string>
 
 namespace {
-
-// A room whose script holds the test's commands in "on go { ... }"; run()
-// runs that block once, as a signal handler would.
-class ElementWorld : public ContentWorld {
-public:
-    explicit ElementWorld(const std::string& commands, const std::string& extraElements = "")
-    {
-        addGlobal();
-        room = add("room");
-        files(room,
-              "O a:a.png\nI a.png\nr 1\nK 0 51\ng 1\nK 0 102\nb 1\nK 0 153\n"
-              "O b:b.png\nI b.png\nO c\nC pair\nc a\nc b\n" +
-                  extraElements,
-              "on go {\n" + commands + "\n}\n");
-        content.globalScene()->load();
-        room->load();
-        a = room->findElement("a");
-        b = room->findElement("b");
-        c = room->findElement("c");
-    }
-
-    void run() { onBlock(room, "go")->run(room->script); }
-    ESceneElement* element(const char* name) { return room->findElement(name); }
-    // Sets the local position as a track would (the update follows).
-    static void place(ESceneElement* element, float x, float y)
-    {
-        element->x.setNumber(x);
-        element->y.setNumber(y);
-        element->changed = true;
-    }
-    // A number of the room's script (-1 when it is not a number).
-    float number(const char* name) { return room->script->getVariable(name)->value->numberOr(-1.0f); }
-
-    HoScene* room = nullptr;
-    ESceneElement* a = nullptr;
-    ESceneElement* b = nullptr;
-    ESceneElement* c = nullptr;
-};
 
 float num(const EValue& value) { return value.numberOr(-999.0f); }
 

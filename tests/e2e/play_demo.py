@@ -1,7 +1,8 @@
 """The demo is playable: past the splash the lantern room shows; a click on its
 stair door (a "down" portal) takes the player to the stair landing; a click on
-the landing's lower arch takes them down to the shore; a click on the boat
-opens its close-up over the shore; closing the window ends the game cleanly.
+the landing's lower arch takes them down to the shore; a click on the
+starfish makes it leap up the beach, and its landing sends the crab walking
+down to meet it; a click on the boat opens its close-up over the shore; closing the window ends the game cleanly.
 
 Clicks are injected with xdotool at the elements' places in the game's
 2048 x 1536 logical screen; each step waits for the window to show what the
@@ -24,6 +25,9 @@ PLACES = {
     "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
     "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
     "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+    # The orange starfish on the dry sand where its leap ends, the red crab
+    # beside it at the end of its walk.
+    "starfish and crab on the sand": [((1800, 1250), (228, 133, 85)), ((1660, 1341), (210, 85, 58))],
     "boat close-up": [((700, 300), (123, 90, 58)), ((900, 820), (201, 168, 154))],
 }
 
@@ -42,6 +46,7 @@ def main():
         ("lantern room", None),
         ("stair landing", (420, 900)),
         ("shore", (1720, 860)),
+        ("starfish and crab on the sand", (1760, 1390)),
         ("boat close-up", (1320, 1180)),
     ]
     failure = None
@@ -68,7 +73,8 @@ def main():
     if status != 0:
         print(f"game ended with status {status}")
         return 1
-    print("walked from the lantern room down to the shore and opened the boat's close-up; exit status 0")
+    print("walked from the lantern room down to the shore, watched the starfish leap and the crab walk, "
+          "and opened the boat's close-up; exit status 0")
     return 0
 
 

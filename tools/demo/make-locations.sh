@@ -124,7 +124,7 @@ rowing_boat() { # $1 = hull colour, $2 = file
 rowing_boat '#7b5a3a' "$shore/boat.png"
 rowing_boat '#9d7a52' "$shore/boat_h.png"
 
-# The crab that scuttles along the sand.
+# The crab that walks along the sand.
 $im -size 160x110 xc:none \
   -fill '#d2553a' -draw "ellipse 80,66 50,32 0,360" \
   -draw "circle 22,34 22,50" -draw "circle 138,34 138,50" \
@@ -133,7 +133,7 @@ $im -size 160x110 xc:none \
   -fill '#111111' -draw "circle 66,42 66,46" -draw "circle 94,42 94,46" \
   $png "$shore/crab.png"
 
-# A starfish in the wet sand; the script changes its colour.
+# A starfish in the wet sand, tinted by the scene file.
 $im -size 140x140 xc:none \
   -fill '#f2f2f2' -draw "polygon 70,4 86,52 136,52 96,82 112,134 70,104 28,134 44,82 4,52 54,52" \
   $png "$shore/starfish.png"

@@ -313,10 +313,7 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
         return;
     int length = truncateToInt(numberParameter(context, command, 2, 0.0f));
 
-    // The array and its values come from the global script's pools when there
-    // is one: the target may be a "##" variable, which outlives this scene.
-    HoScriptContext* global = context->globalScript();
-    HoScriptContext* owner = global != nullptr ? global : context;
+    HoScriptContext* owner = longLivedPools(context);
     EValueArray* array = target->getArray();
     if (array == nullptr) {
         array = owner->arrayPool.alloc(1);

@@ -31,6 +31,12 @@ int roundHalfAway(double x)
     return static_cast<int>(rounded);
 }
 
+HoScriptContext* longLivedPools(HoScriptContext* context)
+{
+    HoScriptContext* global = context->globalScript();
+    return global != nullptr ? global : context;
+}
+
 float numberParameter(HoScriptContext* context, HoScriptCommand* command, int slot, float fallback)
 {
     EValue* value = context->read(command->parameter(slot));

@@ -70,6 +70,11 @@ void shuffleArrayRange(EValueArray& array, int first, int end, HoShuffleDraw dra
 // numbers: second x 100000 + first, truncated (saturating at the int range).
 uint32_t shuffleSeed(double first, double second);
 
+// The context whose pools give arrays and values that outlive a scene: the
+// global script's when there is one (the target may be a "##" variable),
+// else context itself.
+HoScriptContext* longLivedPools(HoScriptContext* context);
+
 // Truncates toward zero to an integer, saturating at the int range (NaN
 // gives 0).
 int truncateToInt(double x);

@@ -4,6 +4,8 @@
 // step, for that one tick: `on` handlers and waits see it then. A time-out
 // delays that by whole ticks.
 #include "Script/Commands/HoFlowRoutines.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
@@ -49,5 +51,28 @@ void cmdWait(HoScriptContext* context, HoScriptCommand* command)
     context->waitClosures.add(closure);
 }
 
-// Animation-time events belong to elements and come with them.
-void cmdEvent(HoScriptContext*, HoScriptCommand*) {}
+// An element keeps at most one event per signal: a time of 0 or more sets it
+// (or moves it), a negative time (the default) removes it.
+void cmdEvent(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* elementValue = context->read(command->parameter(1));
+    ESceneElement* element = elementValue != nullptr ? elementValue->getElement() : nullptr;
+    HoScriptSignal* signal = signalParameter(context, command);
+    if (element == nullptr || signal == nullptr)
+        return;
+    int ticks = secondsToTicks(numberParameter(context, command, 2, -0.01f));
+    int found = -1;
+    for (int i = 0; i < element->scriptEvents.count; ++i) {
+        if (element->scriptEvents.items[i] != nullptr && element->scriptEvents.items[i]->signal == signal) {
+            found = i;
+            break;
+        }
+    }
+    if (ticks >= 0) {
+        EScriptEvent* event = found >= 0 ? element->scriptEvents.items[found] : element->scriptEvents.add(new EScriptEvent());
+        event->signal = signal;
+        event->frame = ticks;
+    } else if (found >= 0) {
+        delete element->scriptEvents.removeSwapLast(element->scriptEvents.items[found]);
+    }
+}
