@@ -113,6 +113,13 @@ public:
     // Limits drawing to a rectangle of the logical screen (or render target),
     // untouched by the view and transforms.
     void setClipRect(bool on, float x1, float y1, float x2, float y2);
+    // The clip state last set: on flag and rectangle x1, y1, x2, y2.
+    bool clipEnabled() const { return clipOn_; }
+    void clipRect(float out[4]) const
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = clip_[i];
+    }
 
     // Element crops: beginStencilWrite clears the stencil and makes following
     // draws mark it instead of drawing; beginStencilTest then draws only

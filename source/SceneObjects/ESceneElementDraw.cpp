@@ -15,6 +15,7 @@
 #include "Kit/KBatch.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -165,7 +166,12 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
             loadedByDrawing = true;
         }
         applyMask();
-        if (drawCallback != nullptr) {
+        HoEffect* effect = currentEffect;
+        if (effect != nullptr && !effect->showOwner) {
+            // The effect hides its owner altogether.
+        } else if (effect != nullptr && effect->drawsOwner) {
+            effect->render(drawAlpha);
+        } else if (drawCallback != nullptr) {
             drawCallback(this, scene);
         } else if (video != nullptr) {
             drawVideo(drawAlpha);
@@ -192,7 +198,8 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
                 }
             }
         }
-        drawText(drawAlpha);
+        if (effect == nullptr || (effect->showOwner && !effect->drawsOwner))
+            drawText(drawAlpha);
         if (!noOverlay && g_glow.element == this)
             drawItemTargetGlow();
     }
