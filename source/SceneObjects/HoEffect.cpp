@@ -227,10 +227,18 @@ bool HoEffect::beginClip(ESceneElement* crop)
     const float scale = S * k * z;
     const float offsetX = halfW - zx + z * (S * vx - X);
     const float offsetY = halfH - zy + z * (S * vy - Y);
+    // The camera's current behaviour draws the scene under the window's
+    // world view, which then maps the corners to the screen.
+    const bool throughView = camera != nullptr && !camera->usesElementLogic();
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
-        const float px = (corners[2 * i] - halfW) * scale + halfW + offsetX;
-        const float py = (corners[2 * i + 1] - halfH) * scale + halfH + offsetY;
+        float px = (corners[2 * i] - halfW) * scale + halfW + offsetX;
+        float py = (corners[2 * i + 1] - halfH) * scale + halfH + offsetY;
+        if (throughView) {
+            px = corners[2 * i];
+            py = corners[2 * i + 1];
+            window->worldToScreen(px, py);
+        }
         minX = i == 0 ? px : std::min(minX, px);
         maxX = i == 0 ? px : std::max(maxX, px);
         minY = i == 0 ? py : std::min(minY, py);
