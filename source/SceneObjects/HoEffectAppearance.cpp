@@ -267,6 +267,11 @@ HoEffectShine::HoEffectShine(float shineSpeed, ESceneElement* owner, bool loops,
     : HoEffect(owner, kShine), speed(shineSpeed), intensity(shineIntensity), pulse(pulseSize), loop(loops)
 {
     copy.make(owner);
+    // The copy lies just behind the owner, so the owner's additive glow
+    // brightens the picture instead of being covered by it.
+    const float depth = numberOf(owner->z) + 1.0f;
+    copy.element->z.setNumber(depth);
+    copy.element->heldZ = depth;
     width = owner->width;
     height = owner->height;
     if (owner->renderable != nullptr)

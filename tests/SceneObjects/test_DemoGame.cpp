@@ -6,9 +6,8 @@
 // shared task blocks that portals and openers include.
 #include "ContentWorld.h"
 
-#include "Script/HoScriptTask.h"
-
 #include "SceneObjects/HoEffectWobble.h"
+#include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
 
