@@ -1,7 +1,8 @@
 // Drawing one element: the camera exception, the crop, exactly one of its
 // draw callback, video, particles or picture (with the highlight redraw),
-// its text and the item-target glow. The wave grid is in
-// ESceneElementDrawWave.cpp.
+// its text and the item-target glow. An effect that draws its owner replaces
+// the callback, video, particles, picture and text (HoEffect.h). The wave
+// grid is in ESceneElementDrawWave.cpp.
 //
 // Every element frame ends the engine's batch after drawing, so quads are
 // batched only within one element; nothing is allocated while drawing.

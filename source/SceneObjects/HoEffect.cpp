@@ -63,7 +63,12 @@ uint32_t HoEffect::secondsToTicks(float seconds)
     return static_cast<uint32_t>(ticks);
 }
 
-float HoEffect::random01() { return static_cast<float>(static_cast<double>(KRandom::mersenneNext()) * (1.0 / 4294967296.0)); }
+float HoEffect::random01()
+{
+    // Draws near 2^32 would round up to 1 in single precision.
+    const float value = static_cast<float>(static_cast<double>(KRandom::mersenneNext()) * (1.0 / 4294967296.0));
+    return value < 1.0f ? value : 0.99999994f;
+}
 
 bool HoEffect::baseTick()
 {

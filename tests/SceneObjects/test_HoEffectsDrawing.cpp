@@ -133,3 +133,20 @@ TEST_F(EffectDrawing, StretchDrawsTilesBetweenItsAnchors)
     EXPECT_TRUE(colourNear(pixel(60, 60), kBlack));
     EXPECT_TRUE(colourNear(pixel(0, 0), kBlack)) << "the element's own place stays empty";
 }
+
+TEST_F(EffectDrawing, ShineGlowsOverItsPicture)
+{
+    pictures::writeSolidPng("scenes/t/grey.png", 8, 8, pictures::Colour{100, 100, 100});
+    load(elementText("a", "grey.png", 64, 64, 40, 40));
+    frame();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{100, 100, 100, 255}, 3));
+    // Half a radian of phase a tick: after three ticks the glow is near its
+    // height, about half the picture added over it.
+    runScript("effect_shine $a 1 50 0.5");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_GT(pixel(64, 64)[0], 140) << "the glow brightens the picture";
+    runScript("effect_shine $a 1 0");
+    frame();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{100, 100, 100, 255}, 3)) << "stopped, the picture as it was";
+}

@@ -94,7 +94,9 @@ void startGhost(HoScriptContext* context, HoScriptCommand* command, bool appear,
         }
         HoEffect::setupScriptEffect(effect, 2, context, command);
     };
-    if (ESceneGroup* group = command->getGroupParameter(context)) {
+    // A group's members are not marked referenced by the ghost rows.
+    EValue* first = context->read(command->parameter(0));
+    if (ESceneGroup* group = first != nullptr ? first->getGroup() : nullptr) {
         for (ESceneElement* member : group->members) {
             if (member != nullptr)
                 ghost(member);
