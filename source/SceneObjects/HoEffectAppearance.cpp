@@ -66,6 +66,12 @@ void HoEffectCopy::make(ESceneElement* source)
     element->referenced = false;
     element->renderable = copyRenderable(source->renderable);
     element->ownRenderable = nullptr;
+    // A copy only shows the picture: it takes no clicks, text or hover sound
+    // of the owner's, so nothing points to it when it goes.
+    element->hoInfo = nullptr;
+    element->textInput = nullptr;
+    element->textInputOn = false;
+    element->hoverSound = nullptr;
     element->holdScaleX = true;
     element->holdScaleY = true;
     element->heldScaleX = numberOf(source->sx);
