@@ -424,3 +424,36 @@ TEST(HoEffects, LinkKeepsTheDrawnPoseAndUnlinkRestoresIt)
     EXPECT_EQ(num(world.b->x), absX);
     EXPECT_EQ(num(world.b->y), absY);
 }
+
+TEST(HoEffects, EffectsThatCannotWorkStillFinishOnce)
+{
+    // Done at once (no loaded picture, at the target already, finished
+    // twice in one tick): the next pass finishes them. With no time: the
+    // first tick ends it, the second finishes it.
+    struct Case {
+        const char* commands;
+        int finishTick;
+    };
+    const Case cases[] = {
+        {"effect_sand $a 1 4 10 { add ##done 1 }", 1},
+        {"effect_hoverout_fx $a 1 { add ##done 1 }", 1},
+        {"effect_rotate $a 30 1 { add ##done 1 }\n effect_finish #effect_id\n effect_finish #effect_id", 1},
+        {"effect_blackhole $a 0 0 0 { add ##done 1 }", 2},
+    };
+    for (const Case& test : cases) {
+        EffectWorld world(std::string("on go { ") + test.commands + " }\n");
+        world.a->highlight.setNumber(0.0f);
+        EffectWorld::place(world.a, 10, 20);
+        world.step();
+        world.run();
+        world.step(test.finishTick - 1);
+        EXPECT_EQ(world.global("##done"), -1.0f) << test.commands;
+        world.step();
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.commands;
+        world.step(2);
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.commands;
+        EXPECT_EQ(num(world.a->x), 10.0f) << test.commands;
+        EXPECT_EQ(num(world.a->angle), 0.0f) << test.commands;
+        EXPECT_EQ(world.a->currentEffect, nullptr) << test.commands;
+    }
+}
