@@ -115,6 +115,11 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
             return;
         HoScriptCommand* declaration = function->funCommand;
         if (declaration != nullptr && function->context != nullptr) {
+            // As a call from a script: the body's locals start cleared, then
+            // the formals take the owner and the id.
+            HoScriptParameter* bodySlot = declaration->parameter(9);
+            if (HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr)
+                body->clearLocals();
             EValue value;
             HoScriptParameter* first = declaration->parameter(1);
             if (EValue* slot = first != nullptr && !first->isNone() ? function->context->write(first) : nullptr) {

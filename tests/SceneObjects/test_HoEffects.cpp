@@ -85,6 +85,23 @@ TEST(HoEffects, ShortEffectsFinishOnTheSecondTickWithoutTickCallbacks)
     }
 }
 
+TEST(HoEffects, FunctionCallbacksReceiveTheOwnerAndTheId)
+{
+    EffectWorld world("fun each %element %id { add ##ticks 1\n set ##ticked %element }\n"
+                      "fun done %element %id { set ##who %element\n set ##id %id }\n"
+                      "fun bare { add ##bare 1 }\n"
+                      "on go { effect_rotate $b 10 0.03 &each &done\n set ##expected #effect_id\n"
+                      " effect_rotate $c 10 0 &bare }\n");
+    world.run();
+    world.step(4);
+    HoScriptContext* global = world.content.globalScene()->script;
+    EXPECT_EQ(world.global("##ticks"), 2.0f);
+    EXPECT_EQ(global->getVariable("##ticked")->value->getElement(), world.b);
+    EXPECT_EQ(global->getVariable("##who")->value->getElement(), world.b);
+    EXPECT_EQ(world.global("##id"), world.global("##expected"));
+    EXPECT_EQ(world.global("##bare"), 1.0f) << "a function without formals is simply called";
+}
+
 TEST(HoEffects, SameTypeSupersedesAndRemoveNeverCallsBack)
 {
     EffectWorld world("on go {\n"
