@@ -86,6 +86,9 @@ public:
     // The decoded image of a picture loaded with K_PICTURE_KEEP_IMAGE, else
     // null. DDS pages may be in it DXT-compressed (KImageHandler::decompress).
     const KImageRecord* getImage() const { return image_.get(); }
+    // The kept image as RGBA pixels (DXT pages decompressed with libsquish;
+    // KGraphicImage.cpp); false when no image was kept.
+    bool getDecodedImage(KImageRecord& out) const;
 
     // Reads the picture's pixels back (RGBA, top row first).
     bool readPixels(std::vector<uint8_t>& rgba);

@@ -118,6 +118,16 @@ public:
     // Limits drawing to a rectangle of the logical screen (or render target),
     // untouched by the view and transforms.
     void setClipRect(bool on, float x1, float y1, float x2, float y2);
+    // Maps a point of the world (as drawn under the world view, before the
+    // transform stack) to the logical screen, where clip rectangles live.
+    void worldToScreen(float& x, float& y) const;
+    // The clip state last set: on flag and rectangle x1, y1, x2, y2.
+    bool clipEnabled() const { return clipOn_; }
+    void clipRect(float out[4]) const
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = clip_[i];
+    }
 
     // Element crops: beginStencilWrite clears the stencil and makes following
     // draws mark it instead of drawing; beginStencilTest then draws only

@@ -74,6 +74,19 @@ void KWindow::setWorldView(float x, float y, float rotation, float zoom, bool cl
         KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
 }
 
+void KWindow::worldToScreen(float& x, float& y) const
+{
+    float centreX = width_ * 0.5f, centreY = height_ * 0.5f;
+    Matrix turn;
+    ::rotation(worldRotation_, turn);
+    const float a = worldZoom_ * turn[0], b = worldZoom_ * turn[1], c = worldZoom_ * turn[2], d = worldZoom_ * turn[3];
+    const float tx = centreX - (a * centreX + c * centreY) + worldX_;
+    const float ty = centreY - (b * centreX + d * centreY) - worldY_;
+    const float mappedX = a * x + c * y + tx;
+    y = b * x + d * y + ty;
+    x = mappedX;
+}
+
 void KWindow::applyTransform()
 {
     // The world view about the logical screen's centre, then the stack inside it.

@@ -278,7 +278,7 @@ ESceneElement::~ESceneElement()
     setShader(nullptr);
     dropPendingClosures();
     scriptEvents.deleteAll();
-    effects.deleteAll();
+    deleteEffects();
     delete[] pickMask;
     pickMask = nullptr;
 }
@@ -387,6 +387,7 @@ void ESceneElement::unloadResources()
         renderable->releaseTextures();
     freeHitMask();
     releaseParticleDefinition();
+    deleteEffects();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }

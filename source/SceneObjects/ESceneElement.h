@@ -496,6 +496,20 @@ public:
     // The frame drawn at this moment: animate_frames or the animation time.
     int32_t frameTime();
 
+    // --- Effects (ESceneElementEffects.cpp) ---
+    // The effect pass: ticks every running effect in list order (effects
+    // added meanwhile included) and finishes and deletes those that are done.
+    void tickEffects();
+    // Appends an effect the element then owns.
+    void addEffect(HoEffect* effect);
+    // The effect of this element with the id, not removed; null when none.
+    HoEffect* findEffect(uint32_t effectId);
+    // Takes the effect out of the list and deletes it without finishing it;
+    // during the element's own pass the pass does it (see HoEffect.h).
+    void removeEffect(HoEffect* effect);
+    // Deletes every effect without finishing it (deferred likewise).
+    void deleteEffects();
+
     // --- Owned parts ---
     // Replace the shader, skeleton or text input; the old one is deleted
     // when this element owns it.
@@ -508,6 +522,7 @@ public:
     EPropertiesArray namedValues;
     EArray<EScriptEvent*> scriptEvents;  // owned
     EArray<HoEffect*> effects;           // owned
+    int effectPassDepth = 0;             // above 0 while tickEffects runs
 
 private:
     void dropClosure(HoScriptClosure*& closure, BorrowedPart part);

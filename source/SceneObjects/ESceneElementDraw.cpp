@@ -1,7 +1,8 @@
 // Drawing one element: the camera exception, the crop, exactly one of its
 // draw callback, video, particles or picture (with the highlight redraw),
-// its text and the item-target glow. The wave grid is in
-// ESceneElementDrawWave.cpp.
+// its text and the item-target glow. An effect that draws its owner replaces
+// the callback, video, particles, picture and text (HoEffect.h). The wave
+// grid is in ESceneElementDrawWave.cpp.
 //
 // Every element frame ends the engine's batch after drawing, so quads are
 // batched only within one element; nothing is allocated while drawing.
@@ -15,6 +16,7 @@
 #include "Kit/KBatch.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -165,7 +167,12 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
             loadedByDrawing = true;
         }
         applyMask();
-        if (drawCallback != nullptr) {
+        HoEffect* effect = currentEffect;
+        if (effect != nullptr && !effect->showOwner) {
+            // The effect hides its owner altogether.
+        } else if (effect != nullptr && effect->drawsOwner) {
+            effect->render(drawAlpha);
+        } else if (drawCallback != nullptr) {
             drawCallback(this, scene);
         } else if (video != nullptr) {
             drawVideo(drawAlpha);
@@ -192,7 +199,8 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
                 }
             }
         }
-        drawText(drawAlpha);
+        if (effect == nullptr || (effect->showOwner && !effect->drawsOwner))
+            drawText(drawAlpha);
         if (!noOverlay && g_glow.element == this)
             drawItemTargetGlow();
     }

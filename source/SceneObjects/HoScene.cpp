@@ -71,6 +71,9 @@ void HoScene::dropLoadedState()
 {
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there.
+    // Effects own closures too, and ghosts and shines own copies listed
+    // among the elements.
+    deleteElementEffects(false);
     for (ESceneElement* element : elements())
         element->dropPendingClosures();
     for (ESceneElement* clone : clones)

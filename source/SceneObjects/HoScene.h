@@ -203,6 +203,9 @@ public:
     // Moves element to the end of the draw list, then its children
     // (recursively, in draw-list order), so it draws over the others.
     void raiseElement(ESceneElement* element);
+    // Deletes the effects of every element (of those loaded by drawing when
+    // drawnOnly is set) without finishing them.
+    void deleteElementEffects(bool drawnOnly);
     // A heap copy of source named name, without a resource name, appended to
     // the element array and the draw list.
     ESceneElement* cloneElement(ESceneElement* source, const char* cloneName);

@@ -131,6 +131,7 @@ void HoSceneCamera::updateCurrent()
         return;
     element->update();
     element->tick();
+    element->tickEffects();
     // Its helper follows the element that was just moved.
     if (ignoreElement != nullptr)
         ignoreElement->changed = true;

@@ -301,6 +301,18 @@ void HoScene::loadResources()
         child->loadResources();
 }
 
+void HoScene::deleteElementEffects(bool drawnOnly)
+{
+    ENamedArray<ESceneElement*>& array = elements();
+    for (int i = array.count - 1; i >= 0; --i) {
+        if (i >= array.count)
+            continue;
+        ESceneElement* element = array.items[i];
+        if (element != nullptr && (!drawnOnly || element->loadedByDrawing))
+            element->deleteEffects();
+    }
+}
+
 void HoScene::unloadResources()
 {
     if (loadingResources_)
@@ -308,6 +320,9 @@ void HoScene::unloadResources()
     FlagScope busy(loadingResources_);
     bool runTime = isRunTimeLoading();
     if (resourcesHeld || runTime) {
+        // Effects go first, by index from the end: ending a ghost or shine
+        // takes its copies out of the element list.
+        deleteElementEffects(runTime);
         for (ESceneElement* element : elements()) {
             if (!runTime) {
                 element->unloadResources();

@@ -1,11 +1,13 @@
 // The smaller objects scenes and elements own or point to, in the least form
 // that loading a scene needs: what the scene file stores in them and who
 // deletes them. Their behaviour (idle motion, text input, shaders, skeletons,
-// effects, frame events, hidden-object picking) is built on top of these
-// records; each moves to a file of its own when it grows. The camera has
-// grown into HoSceneCamera.h, which comes along for the files that make it.
+// frame events, hidden-object picking) is built on top of these
+// records; each moves to a file of its own when it grows. The camera and the
+// effects have grown into HoSceneCamera.h and HoEffect.h, which come along
+// for the files that use them.
 #pragma once
 
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoSceneCamera.h"
 
 #include <cstdint>
@@ -76,12 +78,6 @@ public:
     std::string atlasPath;
     std::string skeletonPath;
     const char* ownerName;  // the scene's global name
-};
-
-// A running visual effect of an element. Owned by its element.
-class HoEffect {
-public:
-    virtual ~HoEffect() = default;
 };
 
 // A frame event of an element: the signal fires when the rounded animation

@@ -151,10 +151,12 @@ void HoScene::applyAllAnimations() { applyAnimations(false); }
 
 void HoScene::tickElements()
 {
-    // Effects tick after their element once effects exist.
+    // Each element's effects tick right after the element.
     for (int i = 0; i < drawList.count; ++i) {
-        if (ESceneElement* element = drawList.items[i])
+        if (ESceneElement* element = drawList.items[i]) {
             element->tick();
+            element->tickEffects();
+        }
     }
 }
 

@@ -297,6 +297,11 @@ TEST_F(KGraphicDrawing, CompressedPagesDrawAsTheirPixels)
     std::vector<uint8_t> back;
     ASSERT_TRUE(page.readPixels(back));
     EXPECT_EQ(back, rgba);
+    // The processor's copy: decompressed, in the kit's RGBA order.
+    KImageRecord decoded;
+    ASSERT_TRUE(page.getDecodedImage(decoded));
+    EXPECT_FALSE(decoded.isCompressed());
+    EXPECT_EQ(decoded.pixels, rgba);
 }
 
 // A picture decoded on another thread is made into a texture by the drawing

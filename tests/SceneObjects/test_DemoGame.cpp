@@ -6,6 +6,7 @@
 // shared task blocks that portals and openers include.
 #include "ContentWorld.h"
 
+#include "SceneObjects/HoEffectWobble.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -172,18 +173,19 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         // The second chest is the copy its shine adds while it glows.
+         {"BACKGROUND", "chest", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
-         {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_match3_pond", "portal_shore",
-          "wall_lamp", "window_slit"},
-         {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
+         {"BACKGROUND", "bell", "brick", "coin", "hook_left", "hook_right", "lamp_rope", "owl", "portal_lighthouse",
+          "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
+         {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
          {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
          {"crab_walks", "starfish_leaps"}},
         {"shore_zz_boat", "shore", true,
-         {"BACKGROUND", "btn_close", "pearl", "shell"},
-         {"open_shell", "pearl_shine", "close_boat"}},
+         {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
+         {"open_shell", "pearl_shine", "close_boat", "turn_page"}},
         {"match3_pond", nullptr, false,
          {"BACKGROUND", "board", "flash", "gem_blue", "gem_green", "gem_purple", "gem_red", "gem_red_locked",
           "gem_yellow", "hand1", "hand2", "hand3", "pebble", "portal_stairs", "selection", "star_blue", "star_green",
@@ -286,12 +288,15 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"stairs", 760, 460, "wall_lamp", true},
         {"stairs", 1040, 640, "bell", true},
         {"stairs", 560, 1060, "brick", true},
+        {"stairs", 1000, 1200, "vase", true},
+        {"stairs", 260, 1120, "sign", true},
         {"shore", 380, 920, "portal_stairs", false},
         {"shore", 1320, 1180, "zz_boat", false},
         {"shore", 900, 1350, "crab", true},
         {"shore", 1760, 1400, "starfish", true},
         {"shore_zz_boat", 900, 820, "shell", true},
         {"shore_zz_boat", 1650, 340, "btn_close", true},
+        {"shore_zz_boat", 1446, 800, "page_front", true},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(std::string(click.scene) + " at " + std::to_string(int(click.x)) + ", " + std::to_string(int(click.y)));
@@ -305,6 +310,27 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
             EXPECT_EQ(pointed, front) << (pointed != nullptr ? pointed->name : "nothing") << " is pointed";
         }
     }
+}
+
+TEST(DemoGameData, TheRopeHangsAndTheChestShinesFromTheStart)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* stairs = world.content.findScene("stairs");
+    ASSERT_NE(stairs, nullptr);
+    stairs->tick();
+    ESceneElement* rope = stairs->findElement("lamp_rope");
+    ASSERT_EQ(rope->effects.count, 1);
+    EXPECT_EQ(rope->effects.items[0]->typeCode, HoEffect::kRope);
+    EXPECT_EQ(rope->currentEffect, rope->effects.items[0]) << "the rope draws the element";
+    auto* hanging = static_cast<HoEffectRope*>(rope->effects.items[0]);
+    EXPECT_TRUE(hanging->masses.front().fixed && hanging->masses.back().fixed) << "pinned to both hooks";
+    EXPECT_FALSE(hanging->masses[1].fixed);
+
+    HoScene* lighthouse = world.content.findScene("lighthouse");
+    ESceneElement* chest = lighthouse->findElement("chest");
+    ASSERT_EQ(chest->effects.count, 1);
+    EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
 }
 
 TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)

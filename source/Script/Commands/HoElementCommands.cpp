@@ -103,18 +103,6 @@ void applyColour(HoScriptContext* context, HoScriptCommand* command, int count, 
         markSceneChanged(context);
 }
 
-// True when element would become its own ancestor by taking parent: parent
-// is element itself or one of its descendants.
-bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent)
-{
-    const ESceneElement* step = parent;
-    for (int hops = 0; step != nullptr && hops <= kMaxAncestors; ++hops) {
-        if (step == element)
-            return true;
-        step = step->parent;
-    }
-    return false;
-}
 
 // The name matches prefix, prefix_00 .. prefix_99.
 bool matchesNumberedName(const char* name, const char* prefix)
@@ -130,6 +118,19 @@ bool matchesNumberedName(const char* name, const char* prefix)
 }
 
 } // namespace
+
+// True when element would become its own ancestor by taking parent: parent
+// is element itself or one of its descendants.
+bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent)
+{
+    const ESceneElement* step = parent;
+    for (int hops = 0; step != nullptr && hops <= kMaxAncestors; ++hops) {
+        if (step == element)
+            return true;
+        step = step->parent;
+    }
+    return false;
+}
 
 // --- Visibility --------------------------------------------------------------------
 

@@ -20,6 +20,11 @@ ESceneElement* targetElement(HoScriptContext* context, HoScriptCommand* command)
 // The group of slot 0 with every member marked referenced, or null.
 ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command);
 
+// True when element would become its own ancestor by taking parent: parent
+// is element itself or one of its descendants (a chain that loops already
+// is walked a bounded number of steps).
+bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent);
+
 // Runs change(element, isGroupMember) on slot 0's element, or else on every
 // member of slot 0's group. False when slot 0 is neither.
 template <typename Change>

@@ -1,9 +1,140 @@
 // Element links and hashes.
 //
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
-#include "Script/HoScriptCommandHandlers.h"
+// link_element makes one element the child of another without moving it on
+// the screen: its local values are worked out from both world transforms.
+// unlink_element turns a child back into a free element where it is drawn.
+// hash gives a variable a new, unique, empty function, which scripts use as
+// a bag of named properties.
+#include "Script/Commands/HoElementRoutines.h"
 
-void cmdLinkElement(HoScriptContext*, HoScriptCommand*) {}
-void cmdUnlinkElement(HoScriptContext*, HoScriptCommand*) {}
-void cmdHash(HoScriptContext*, HoScriptCommand*) {}
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Parent chains are followed at most this far (a chain from a scene file may
+// already loop).
+constexpr int kMaxChain = 4096;
+
+float numberOf(const EValue& value) { return value.isNumber() ? value.number : 0.0f; }
+
+float divided(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+// Brings the world values of element up to date: its ancestors from the
+// topmost down, then the element.
+void refreshWorld(ESceneElement* element)
+{
+    std::vector<ESceneElement*> chain;
+    for (ESceneElement* step = element; step != nullptr && static_cast<int>(chain.size()) <= kMaxChain;
+         step = step->parent != step ? step->parent : nullptr)
+        chain.push_back(step);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->updateTransform();
+}
+
+} // namespace
+
+void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* child = elementParameter(context, command, 0);
+    ESceneElement* parent = elementParameter(context, command, 1);
+    for (ESceneElement* e : {child, parent}) {
+        if (e != nullptr)
+            e->referenced = true;
+    }
+    if (child == nullptr || parent == nullptr || child == parent || child->parent == parent)
+        return;
+    // A loop of parents would place the element relative to itself and no
+    // walk up the chain would end.
+    if (wouldCloseLoop(child, parent)) {
+        std::string message = std::string("link_element: '") + (parent->name != nullptr ? parent->name : "?") +
+                              "' cannot be the parent of '" + (child->name != nullptr ? child->name : "?") +
+                              "': it is one of its children";
+        context->reportError(message.c_str());
+        return;
+    }
+    refreshWorld(parent);
+    refreshWorld(child);
+
+    const ESceneElementTransform& p = parent->transform;
+    const ESceneElementTransform& c = child->transform;
+    const float dx = numberOf(c.absX) - numberOf(p.absX);
+    const float dy = numberOf(p.absY) - numberOf(c.absY);
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float parentAngle = numberOf(p.absAngle);
+    const float a = std::atan2(dy, dx) - parentAngle * 3.1415927f * 0.0055555557f;
+    const float psx = numberOf(p.scaleX), psy = numberOf(p.scaleY);
+    child->x.setNumber(divided(std::cos(a) * r, psx));
+    child->y.setNumber(divided(std::sin(a) * r, psy));
+    child->sx.setNumber(divided(numberOf(c.scaleX), psx));
+    child->sy.setNumber(divided(numberOf(c.scaleY), psy));
+    child->angle.setNumber(numberOf(child->angle) - parentAngle);
+
+    child->parent = parent;
+    child->parentName = parent->name;
+    if (child->holdPosition) {
+        child->heldX = child->x.number;
+        child->heldY = child->y.number;
+    }
+    if (child->holdAngle)
+        child->heldAngle = child->angle.number;
+    if (child->inherit[kInheritDepth]) {
+        const float parentDepth = parent->holdDepth ? parent->heldZ : numberOf(parent->z);
+        if (child->holdDepth)
+            child->heldZ = parentDepth - child->heldZ;
+        else
+            child->z.setNumber(parentDepth - numberOf(child->z));
+    }
+    child->changed = true;
+    if (child->scene != nullptr)
+        child->scene->raiseElement(child);
+}
+
+void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command)
+{
+    ESceneElement* element = elementParameter(context, command, 0);
+    if (element == nullptr)
+        return;
+    element->referenced = true;
+    if (element->parent == nullptr)
+        return;
+    element->parent = nullptr;
+    element->parentName = nullptr;
+    const ESceneElementTransform& t = element->transform;
+    element->x.setNumber(numberOf(t.absX));
+    element->y.setNumber(numberOf(t.absY));
+    element->sx.setNumber(numberOf(t.scaleX));
+    element->sy.setNumber(numberOf(t.scaleY));
+    element->angle.setNumber(numberOf(t.absAngle));
+    if (element->holdPosition) {
+        element->heldX = element->x.number;
+        element->heldY = element->y.number;
+    }
+    if (element->holdAngle)
+        element->heldAngle = element->angle.number;
+    if (element->inherit[kInheritDepth]) {
+        if (element->holdDepth)
+            element->heldZ = element->worldDepth;
+        else
+            element->z.setNumber(element->worldDepth);
+    }
+    element->changed = true;
+}
+
+void cmdHash(HoScriptContext* context, HoScriptCommand* command)
+{
+    static unsigned counter = 0;
+    EValue* target = context->write(command->parameter(0));
+    if (target == nullptr)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof(name), "__hash__%u", counter++);
+    if (HoScriptFunction* function = context->getFunction(name))
+        target->setFunction(function);
+}

@@ -1,0 +1,80 @@
+// The element side of visual effects: the effect pass, attaching, finding
+// and deleting. Deletions asked for while the element's own pass runs (from
+// a callback) are left to the pass, which holds the list meanwhile.
+#include "SceneObjects/ESceneElement.h"
+
+#include "SceneObjects/HoEffect.h"
+
+void ESceneElement::addEffect(HoEffect* effect)
+{
+    if (effect != nullptr)
+        effects.add(effect);
+}
+
+HoEffect* ESceneElement::findEffect(uint32_t effectId)
+{
+    for (int i = 0; i < effects.count; ++i) {
+        HoEffect* effect = effects.items[i];
+        if (effect != nullptr && !effect->removed && effect->id == effectId)
+            return effect;
+    }
+    return nullptr;
+}
+
+void ESceneElement::removeEffect(HoEffect* effect)
+{
+    if (effect == nullptr || effect->removed)
+        return;
+    if (effectPassDepth > 0) {
+        effect->removed = true;
+        if (currentEffect == effect)
+            currentEffect = nullptr;
+        return;
+    }
+    effects.remove(effect);
+    delete effect;
+}
+
+void ESceneElement::deleteEffects()
+{
+    if (effectPassDepth > 0) {
+        for (int i = 0; i < effects.count; ++i) {
+            if (effects.items[i] != nullptr)
+                effects.items[i]->removed = true;
+        }
+        currentEffect = nullptr;
+        return;
+    }
+    // An effect's destructor may end other things (a wobble restores the
+    // scale), never touching this list: take each out before deleting it.
+    while (effects.count > 0) {
+        HoEffect* effect = effects.items[effects.count - 1];
+        effects.takeAt(effects.count - 1);
+        delete effect;
+    }
+    currentEffect = nullptr;
+}
+
+void ESceneElement::tickEffects()
+{
+    if (effects.count == 0)
+        return;
+    ++effectPassDepth;
+    for (int i = 0; i < effects.count; ++i) {
+        HoEffect* effect = effects.items[i];
+        if (effect == nullptr)
+            continue;
+        if (!effect->removed && !effect->done) {
+            effect->tick();
+            continue;
+        }
+        if (!effect->removed)
+            effect->finish();
+        // The callback may have appended effects; the entry stays where it
+        // was, as nothing else removes entries during the pass.
+        effects.takeAt(i);
+        delete effect;
+        --i;
+    }
+    --effectPassDepth;
+}

@@ -1,0 +1,476 @@
+// Visual effects driven through their script commands on a real scene of a
+// content: callback timing, supersession, removal from callbacks, the
+// motion, wobble, rope, page, explode and appearance effects, and the link,
+// unlink and hash commands. Pixels are checked in test_HoEffectsDrawing.cpp.
+#include "ContentWorld.h"
+
+#include "Core/HoNameTable.h"
+#include "SceneObjects/HoEffectAppearance.h"
+#include "SceneObjects/HoEffectBreakUp.h"
+#include "SceneObjects/HoEffectMotion.h"
+#include "SceneObjects/HoEffectWobble.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A room with elements a, b, c (group "trio") whose script holds the test's
+// blocks; step() runs one script tick and one scene tick.
+class EffectWorld : public ContentWorld {
+public:
+    explicit EffectWorld(const std::string& script, const std::string& extra = "")
+    {
+        addGlobal();
+        room = add("room");
+        files(room,
+              "O a:a.png\nI a.png\nW 100\nH 50\nO b:b.png\nI b.png\nW 20\nH 20\nO c:c.png\nI c.png\nW 20\nH 20\n"
+              "C trio\nc a\nc b\nc c\n" +
+                  extra,
+              script);
+        content.globalScene()->load();
+        room->load();
+        a = room->findElement("a");
+        b = room->findElement("b");
+        c = room->findElement("c");
+        room->tick();
+    }
+
+    void run(const char* signal = "go") { onBlock(room, signal)->run(room->script); }
+    void step(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            tick();
+            room->tick();
+        }
+    }
+    static void place(ESceneElement* element, float x, float y)
+    {
+        element->x.setNumber(x);
+        element->y.setNumber(y);
+        element->changed = true;
+    }
+
+    HoScene* room = nullptr;
+    ESceneElement* a = nullptr;
+    ESceneElement* b = nullptr;
+    ESceneElement* c = nullptr;
+};
+
+float num(const EValue& value) { return value.numberOr(-999.0f); }
+
+} // namespace
+
+TEST(HoEffects, ShortEffectsFinishOnTheSecondTickWithoutTickCallbacks)
+{
+    struct Case {
+        const char* time;
+        int doneTick;  // the tick whose pass ends the effect
+        float tickCallbacks;
+    };
+    for (const Case& test : {Case{"0", 1, 0}, Case{"0.01", 1, 0}, Case{"-3", 1, 0}, Case{"0.05", 5, 4}}) {
+        EffectWorld world(std::string("fun each { add ##ticks 1 }\non go { effect_move $a 10 0 0 ") + test.time +
+                          " &each { add ##done 1 } }\n");
+        world.run();
+        world.step(test.doneTick);
+        EXPECT_EQ(world.global("##done"), -1.0f) << test.time << ": the finish waits for the next pass";
+        world.step();
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.time;
+        EXPECT_EQ(world.global("##ticks"), test.tickCallbacks == 0 ? -1.0f : test.tickCallbacks) << test.time;
+        EXPECT_EQ(num(world.a->x), 10.0f) << test.time << ": the move arrived";
+        world.step(3);
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.time << ": finished once";
+    }
+}
+
+TEST(HoEffects, FunctionCallbacksReceiveTheOwnerAndTheId)
+{
+    EffectWorld world("fun each %element %id { add ##ticks 1\n set ##ticked %element }\n"
+                      "fun done %element %id { set ##who %element\n set ##id %id }\n"
+                      "fun bare { add ##bare 1 }\n"
+                      "on go { effect_rotate $b 10 0.03 &each &done\n set ##expected #effect_id\n"
+                      " effect_rotate $c 10 0 &bare }\n");
+    world.run();
+    world.step(4);
+    HoScriptContext* global = world.content.globalScene()->script;
+    EXPECT_EQ(world.global("##ticks"), 2.0f);
+    EXPECT_EQ(global->getVariable("##ticked")->value->getElement(), world.b);
+    EXPECT_EQ(global->getVariable("##who")->value->getElement(), world.b);
+    EXPECT_EQ(world.global("##id"), world.global("##expected"));
+    EXPECT_EQ(world.global("##bare"), 1.0f) << "a function without formals is simply called";
+}
+
+TEST(HoEffects, SameTypeSupersedesAndRemoveNeverCallsBack)
+{
+    EffectWorld world("on go {\n"
+                      " effect_rotate $a 90 1 { add ##first 1 }\n"
+                      " effect_rotate_to $a 10 0 1 { add ##second 1 }\n"
+                      " effect_move $b 5 5 0 1 { add ##removed 1 }\n"
+                      " effect_remove #effect_id\n"
+                      "}\n");
+    world.run();
+    EXPECT_EQ(world.b->effects.count, 0);
+    world.step();
+    EXPECT_EQ(world.global("##first"), 1.0f) << "the superseded rotation finishes a tick later";
+    EXPECT_EQ(world.global("##second"), -1.0f);
+    world.step(101);
+    EXPECT_EQ(world.global("##second"), 1.0f);
+    EXPECT_EQ(world.global("##removed"), -1.0f);
+}
+
+TEST(HoEffects, CompletionBlocksMayRemoveThemselvesAndTheirSiblings)
+{
+    EffectWorld world("on go {\n"
+                      " effect_move $a 10 10 0 0.02 { add ##a_done 1\n effect_remove #effect_id\n"
+                      "  effect_remove ##sibling\n effect_finish ##sibling }\n"
+                      " effect_rotate $a 10 0.05 { add ##b_done 1 }\n"
+                      " set ##sibling #effect_id\n"
+                      " effect_rotate $b 10 0.02 { add ##c_done 1\n effect_remove ##later }\n"
+                      " effect_rotate $b 10 0.02 { add ##d_done 1 }\n"
+                      " set ##later #effect_id\n"
+                      "}\n");
+    world.run();
+    world.step(10);
+    EXPECT_EQ(world.global("##a_done"), 1.0f);
+    EXPECT_EQ(world.global("##b_done"), -1.0f) << "removed by its sibling's completion";
+    EXPECT_EQ(world.a->effects.count, 0);
+    EXPECT_EQ(world.global("##c_done"), 1.0f) << "superseded by the later rotation";
+    EXPECT_EQ(world.global("##d_done"), -1.0f) << "removed, in the same pass, by the first one's completion";
+    EXPECT_EQ(world.b->effects.count, 0);
+}
+
+TEST(HoEffects, GroupMoveCallsBackOncePerMemberWithItsElement)
+{
+    EffectWorld world("on go { effect_move $$trio 100 50 0 0.02 { add ##count 1\n move #effect_element 7 8 } }\n");
+    const uint32_t firstId = HoEffect::peekNextId();
+    world.run();
+    EXPECT_EQ(HoEffect::peekNextId(), firstId + 3);
+    EXPECT_EQ(world.room->script->getVariable("#effect_id")->value->numberOr(-1), static_cast<float>(firstId + 2));
+    world.step(3);
+    EXPECT_EQ(world.global("##count"), 3.0f);
+    for (ESceneElement* member : {world.a, world.b, world.c}) {
+        EXPECT_TRUE(member->holdPosition);
+        EXPECT_EQ(member->heldX, 7.0f) << member->name;
+        EXPECT_EQ(member->heldY, 8.0f) << member->name;
+    }
+}
+
+TEST(HoEffects, MoveArrivesOnItsLastTickAndCallsBackOnTheNext)
+{
+    EffectWorld world("on go { effect_move $a 200 100 0 1 { add ##done 1 } }\n"
+                      "on bent { effect_move $b 100 0 40 1 }\non bent_back { effect_move $c 100 0 -40 1 }\n");
+    for (ESceneElement* element : {world.a, world.b, world.c})
+        EffectWorld::place(element, 0, 0);
+    world.step();
+    world.run();
+    world.run("bent");
+    world.run("bent_back");
+    world.step(50);
+    EXPECT_NEAR(world.a->heldX, 100.0f, 0.01f) << "a straight line, half way";
+    EXPECT_NEAR(world.a->heldY, 50.0f, 0.01f);
+    EXPECT_GT(world.b->heldY * world.c->heldY, -1e9f);
+    EXPECT_LT(world.b->heldY * world.c->heldY, 0.0f) << "opposite offsets bend to opposite sides";
+    world.step(50);
+    EXPECT_EQ(world.a->heldX, 200.0f);
+    EXPECT_EQ(world.a->heldY, 100.0f);
+    EXPECT_EQ(world.global("##done"), -1.0f);
+    world.step();
+    EXPECT_EQ(world.global("##done"), 1.0f);
+}
+
+TEST(HoEffects, RotateToTurnsTheChosenWayByLessThanATurn)
+{
+    struct Case {
+        float start;
+        const char* arguments;  // target, direction
+        float end;
+        float firstStep;
+    };
+    const Case cases[] = {
+        // The first tick spreads the turn over the 99 ticks left.
+        {350, "10 0", 370, 20 / 99.0f},
+        {350, "10 1", 10, -340 / 99.0f},
+        {0, "720 0", 0, 0},
+        {0, "-90 0", 270, 270 / 99.0f}};
+    for (const Case& test : cases) {
+        EffectWorld world(std::string("on go { effect_rotate_to $a ") + test.arguments + " 1 }\n");
+        world.a->angle.setNumber(test.start);
+        world.run();
+        world.step();
+        EXPECT_NEAR(world.a->heldAngle - test.start, test.firstStep, 0.01f) << test.arguments;
+        world.step(110);
+        EXPECT_NEAR(num(world.a->angle), test.end, 0.05f) << test.arguments;
+    }
+}
+
+TEST(HoEffects, RotateAroundEndsTurnedAboutTheCentre)
+{
+    EffectWorld world("on go { effect_rotate_around $a 100 100 90 1 0.5 }\non still { effect_rotate_around $b 0 0 45 "
+                      "0 0 }\n");
+    EffectWorld::place(world.a, 200, 100);
+    world.a->angle.setNumber(30);
+    world.step();
+    world.run();
+    world.run("still");
+    world.step(60);
+    EXPECT_NEAR(num(world.a->x), 100.0f, 0.01f);
+    EXPECT_NEAR(num(world.a->y), 200.0f, 0.01f);
+    EXPECT_NEAR(num(world.a->angle), -60.0f, 0.01f);
+    EXPECT_EQ(world.b->effects.count, 0) << "an orbit of no time ends at once";
+}
+
+TEST(HoEffects, StretchTilesAndTheirCut)
+{
+    float cut = 0;
+    EXPECT_EQ(HoEffectStretch::tileCount(1000, 98, cut), 10);
+    EXPECT_NEAR(cut, 20.0f / 98.0f, 1e-4f);
+    EXPECT_EQ(HoEffectStretch::tileCount(100000, 98, cut), 500);
+    EXPECT_NEAR(cut, 40.0f / 98.0f, 1e-3f);
+    EXPECT_EQ(HoEffectStretch::tileCount(980, 98, cut), 10);
+    EXPECT_EQ(cut, 0.0f);
+}
+
+TEST(HoEffects, TickDrivesANumberAndEndsOnText)
+{
+    EffectWorld world("on go { set ##v 10\n effect_tick ##v 20 0.1 { add ##done 1 } }\n"
+                      "on text { set ##t hello\n effect_tick ##t 20 1 { add ##text_done 1 } }\n");
+    world.run();
+    world.run("text");
+    world.step(5);
+    EXPECT_NEAR(world.global("##v"), 15.0f, 1e-4f);
+    world.step(5);
+    EXPECT_NEAR(world.global("##v"), 20.0f, 1e-4f);
+    EXPECT_EQ(world.global("##text_done"), 1.0f);
+    EXPECT_STREQ(world.content.globalScene()->script->getVariable("##t")->value->getText(), "hello");
+}
+
+TEST(HoEffects, WobbleOnceEndsOnTick152AndRestoresTheScale)
+{
+    EffectWorld world("on go { effect_wobble_once $a\n effect_wobble_once $a }\n");
+    world.a->sx.setNumber(1.5f);
+    world.run();
+    ASSERT_EQ(world.a->effects.count, 1) << "a second one is ignored";
+    world.step(151);
+    EXPECT_FALSE(world.a->effects.items[0]->done);
+    EXPECT_NE(num(world.a->sx), 1.5f);
+    world.step();
+    EXPECT_TRUE(world.a->effects.items[0]->done);
+    world.step();
+    EXPECT_EQ(world.a->effects.count, 0);
+    EXPECT_EQ(num(world.a->sx), 1.5f);
+    EXPECT_FALSE(HoEffectWobbleOnce::isRunningOn(world.a));
+}
+
+TEST(HoEffects, WobbleSwellsWidthThenHeight)
+{
+    EffectWorld world("on go { effect_wobble $a }\n");
+    world.run();
+    world.step(36);
+    EXPECT_GE(world.a->width, 107.0f);
+    EXPECT_EQ(world.a->height, 50.0f);
+    world.step(36);
+    EXPECT_GE(world.a->height, 57.0f);
+}
+
+TEST(HoEffects, RopeHangsBetweenItsControlElements)
+{
+    EffectWorld world("on go { effect_rope $a 200 3 }\non loose { effect_rope $c 200 3 }\n");
+    EffectWorld::place(world.b, 100, 100);
+    EffectWorld::place(world.c, 300, 100);
+    world.step();
+    world.a->getNamedValue("rope_control_01", true)->value.setElement(world.b);
+    world.a->getNamedValue("rope_control_03", true)->value.setElement(world.c);
+    world.run();
+    world.run("loose");
+    world.step(2);
+    auto* rope = static_cast<HoEffectRope*>(world.a->effects.items[0]);
+    ASSERT_EQ(rope->samples.count, 50);
+    EXPECT_NEAR(rope->samples.items[0].x, 100.0f, 0.01f);
+    EXPECT_NEAR(rope->samples.items[0].y, 100.0f, 0.01f);
+    EXPECT_NEAR(rope->samples.items[49].x, 300.0f, 0.01f);
+    EXPECT_GT(rope->samples.items[25].y, 100.01f) << "the middle sags";
+    auto* loose = static_cast<HoEffectRope*>(world.c->effects.items[0]);
+    EXPECT_GT(loose->masses[0].y, 1000.0f) << "without controls the rope falls";
+}
+
+TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
+{
+    EffectWorld world("");
+    HoEffectChangePage page(world.a, world.b->renderable, world.c->renderable, true);
+    for (int i = 0; i < 60; ++i)
+        page.advanceStrips(0.2f);
+    EXPECT_LT(page.strips[0].angle, 3.1415927f);
+    page.advanceStrips(0.2f);
+    EXPECT_EQ(page.strips[0].angle, 3.1415927f);
+    EXPECT_FALSE(page.done);
+    page.advanceStrips(0.2f);
+    EXPECT_EQ(page.strips[7].angle, 3.1415927f) << "seven strips snap flat per tick";
+    EXPECT_LT(page.strips[8].angle, 3.1415927f);
+    for (int i = 0; i < 40 && !page.done; ++i)
+        page.advanceStrips(0.2f);
+    EXPECT_TRUE(page.done);
+}
+
+TEST(HoEffects, ExplodePartsRunWhileBelowTheFloatAndHashNamesRise)
+{
+    EffectWorld world("on go { hash $s\n hash $t\n set $s.parts 2.5 }\n");
+    world.run();
+    HoScriptFunction* s = world.room->script->getVariable("$s")->value->getFunction();
+    HoScriptFunction* t = world.room->script->getVariable("$t")->value->getFunction();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(t, nullptr);
+    const std::string first = s->name, second = t->name;
+    ASSERT_EQ(first.rfind("__hash__", 0), 0u);
+    EXPECT_EQ(std::stoi(second.substr(8)), std::stoi(first.substr(8)) + 1);
+
+    HoEffectExplode* explode = HoEffectExplode::create(world.a, s, 1.0f);
+    EXPECT_EQ(explode->particles.count, 9);
+    delete explode;
+}
+
+TEST(HoEffects, HoverMovesTheHighlightToItsLevel)
+{
+    struct Case {
+        const char* command;
+        float level;
+    };
+    for (const Case& test : {Case{"effect_hoverin_fx $a 0.3 1", 1}, Case{"effect_hoverin_fx $a 0.3 0.5", 0.5f},
+                             Case{"effect_hoverin_fx $a 0.3 2", 1}, Case{"effect_hoverout_fx $a 0.3", 0}}) {
+        EffectWorld world(std::string("on go { ") + test.command + " { add ##done 1 } }\n");
+        world.a->highlight.setNumber(0.25f);
+        world.run();
+        world.step(29);
+        EXPECT_NE(num(world.a->highlight), test.level) << test.command;
+        world.step();
+        EXPECT_NEAR(num(world.a->highlight), test.level, 1e-5f) << test.command;
+        world.step();
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.command;
+    }
+}
+
+TEST(HoEffects, GhostVanishShrinksThenSnapsTheScaleBack)
+{
+    EffectWorld world("on go { effect_ghostout_fx $a 1 { add ##done 1 } }\n");
+    const int before = world.room->elements().count;
+    world.run();
+    EXPECT_EQ(world.room->elements().count, before + 2) << "two glowing copies";
+    world.step(50);
+    EXPECT_NEAR(world.a->heldScaleX, 0.75f, 0.01f);
+    world.step(50);
+    EXPECT_FALSE(world.a->holdScaleX);
+    EXPECT_EQ(num(world.a->sx), 1.0f);
+    world.step();
+    EXPECT_EQ(world.global("##done"), 1.0f);
+    EXPECT_EQ(world.room->elements().count, before);
+}
+
+TEST(HoEffects, GhostAndHoverReportWhatTheyCannotDo)
+{
+    EffectWorld world("on go { effect_ghostin 1 1\n effect_hoverin $$trio 1\n effect_ghostin $d 1 }\n",
+                      "O d\n");
+    world.run();
+    EXPECT_TRUE(world.hasMessage({"ERROR: First parameter is not element or group"}));
+    EXPECT_TRUE(world.hasMessage({"ERROR: First parameter is not element"}));
+    EXPECT_TRUE(world.hasMessage({"ERROR: effect_ghostin it is not created"}));
+}
+
+TEST(HoEffects, ShineWithoutLoopIsDoneOnTick1265)
+{
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\non stop { effect_shine $a 0 0 }\n");
+    const int before = world.room->elements().count;
+    world.run();
+    ASSERT_EQ(world.a->effects.count, 1);
+    world.step(1264);
+    EXPECT_FALSE(world.a->effects.items[0]->done);
+    world.step();
+    EXPECT_TRUE(world.a->effects.items[0]->done);
+    world.step();
+    EXPECT_EQ(world.a->effects.count, 0);
+    EXPECT_EQ(num(world.a->a), 1.0f);
+    EXPECT_EQ(world.room->elements().count, before);
+
+    world.run();
+    world.run("stop");
+    EXPECT_EQ(world.a->effects.count, 0) << "a shine of speed 0 stops the running one";
+    EXPECT_EQ(world.room->elements().count, before);
+}
+
+TEST(HoEffects, ExecuteImmediatelyRunsTimedBlocksAtOnceAndStopsReArming)
+{
+    EffectWorld world("fun again { after 1 { add ##rounds 1\n call &again } }\n"
+                      "on go { execute_immediately { after 2 { add ##ran 1\n after 3 { add ##ran 1 } } } }\n"
+                      "on forever { execute_immediately { call &again } }\n");
+    world.run();
+    EXPECT_EQ(world.global("##ran"), 2.0f);
+    world.run("forever");
+    EXPECT_EQ(world.global("##rounds"), 1000.0f);
+    EXPECT_TRUE(world.hasMessage({"execute_immediately"}));
+}
+
+TEST(HoEffects, LinkKeepsTheDrawnPoseAndUnlinkRestoresIt)
+{
+    EffectWorld world("on go { link_element $b $a }\non back { unlink_element $b }\n"
+                      "on loop { link_element $a $b }\n");
+    EffectWorld::place(world.a, 100, 100);
+    world.a->angle.setNumber(90);
+    world.a->sx.setNumber(2);
+    world.a->sy.setNumber(2);
+    EffectWorld::place(world.b, 150, 120);
+    world.b->angle.setNumber(10);
+    world.step();
+    const ESceneElementTransform before = world.b->transform;
+    world.run();
+    EXPECT_EQ(world.b->parent, world.a);
+    EXPECT_NEAR(num(world.b->angle), -80.0f, 1e-4f);
+    EXPECT_NEAR(num(world.b->sx), 0.5f, 1e-6f);
+    world.step();
+    EXPECT_NEAR(num(world.b->transform.absX), num(before.absX), 0.01f);
+    EXPECT_NEAR(num(world.b->transform.absY), num(before.absY), 0.01f);
+    EXPECT_NEAR(num(world.b->transform.absAngle), num(before.absAngle), 0.01f);
+    EXPECT_NEAR(num(world.b->transform.scaleX), 1.0f, 1e-5f);
+
+    world.run("loop");
+    EXPECT_EQ(world.a->parent, nullptr) << "a parent cannot become its child's child";
+    EXPECT_TRUE(world.hasMessage({"link_element"}));
+
+    const float absX = num(world.b->transform.absX), absY = num(world.b->transform.absY);
+    world.run("back");
+    EXPECT_EQ(world.b->parent, nullptr);
+    EXPECT_EQ(num(world.b->x), absX);
+    EXPECT_EQ(num(world.b->y), absY);
+}
+
+TEST(HoEffects, EffectsThatCannotWorkStillFinishOnce)
+{
+    // Done at once (no loaded picture, at the target already, finished
+    // twice in one tick): the next pass finishes them. With no time: the
+    // first tick ends it, the second finishes it.
+    struct Case {
+        const char* commands;
+        int finishTick;
+    };
+    const Case cases[] = {
+        {"effect_sand $a 1 4 10 { add ##done 1 }", 1},
+        {"effect_hoverout_fx $a 1 { add ##done 1 }", 1},
+        {"effect_rotate $a 30 1 { add ##done 1 }\n effect_finish #effect_id\n effect_finish #effect_id", 1},
+        {"effect_blackhole $a 0 0 0 { add ##done 1 }", 2},
+    };
+    for (const Case& test : cases) {
+        EffectWorld world(std::string("on go { ") + test.commands + " }\n");
+        world.a->highlight.setNumber(0.0f);
+        EffectWorld::place(world.a, 10, 20);
+        world.step();
+        world.run();
+        world.step(test.finishTick - 1);
+        EXPECT_EQ(world.global("##done"), -1.0f) << test.commands;
+        world.step();
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.commands;
+        world.step(2);
+        EXPECT_EQ(world.global("##done"), 1.0f) << test.commands;
+        EXPECT_EQ(num(world.a->x), 10.0f) << test.commands;
+        EXPECT_EQ(num(world.a->angle), 0.0f) << test.commands;
+        EXPECT_EQ(world.a->currentEffect, nullptr) << test.commands;
+    }
+}

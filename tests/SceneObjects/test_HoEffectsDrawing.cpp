@@ -1,0 +1,152 @@
+// Effects that draw their owner, read back from a 128 x 128 window under
+// Xvfb: a gradient on a turned element, a brush hole that follows the brush,
+// a rope clipped to its crop element, sand rows and a stretch between two
+// anchors.
+#include "SceneDrawingFixture.h"
+
+#include "SceneObjects/HoEffectBreakUp.h"
+#include "Script/HoCommandTable.h"
+#include "Support/PictureFiles.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string elementText(const std::string& name, const std::string& image, float x, float y, float w, float h)
+{
+    std::ostringstream text;
+    text << "O " << name << ":" << image << "\nI " << image << "\nW " << w << "\nH " << h << "\nX 1\nK 0 " << x
+         << "\nY 1\nK 0 " << y << "\n";
+    return text.str();
+}
+
+class EffectDrawing : public SceneDrawingTest {
+protected:
+    void SetUp() override
+    {
+        SceneDrawingTest::SetUp();
+        registerMainCommandTable();
+        pictures::writeSolidPng("scenes/t/white.png", 8, 8, pictures::kWhite);
+        pictures::writeSolidPng("scenes/t/red.png", 8, 8, pictures::kRed);
+        engine.acquireTextureLists();
+    }
+
+    void frame()
+    {
+        scene->tick();
+        drawScene();
+    }
+
+    ESceneElement* element(const char* name) { return scene->findElement(name); }
+
+    static bool reddish(const Rgba& c) { return c[0] > 150 && c[2] < 100; }
+    static bool bluish(const Rgba& c) { return c[2] > 150 && c[0] < 100; }
+};
+
+} // namespace
+
+TEST_F(EffectDrawing, GradientFollowsTheTurnedRectangle)
+{
+    load(elementText("a", "white.png", 64, 64, 80, 80) + "A 1\nK 0 90\n");
+    scene->tick();
+    runScript("effect_gradient $a 255 0 0 1 0 0 255 1");
+    frame();
+    // Turned by 90 degrees the element's top edge lies on the left.
+    EXPECT_TRUE(reddish(pixel(30, 64))) << pixel(30, 64)[0] << " " << pixel(30, 64)[2];
+    EXPECT_TRUE(bluish(pixel(98, 64))) << pixel(98, 64)[0] << " " << pixel(98, 64)[2];
+    const Rgba middle = pixel(64, 64);
+    EXPECT_NEAR(middle[0], middle[2], 20) << "an even blend half way";
+}
+
+TEST_F(EffectDrawing, BrushHoleFollowsTheBrushWithoutAccumulating)
+{
+    load(elementText("a", "white.png", 64, 64, 80, 80) + elementText("b", "red.png", 44, 44, 20, 20));
+    element("b")->visible = false;
+    element("b")->changed = true;
+    scene->tick();
+    runScript("effect_brush $a $b");
+    frame();
+    EXPECT_TRUE(colourNear(pixel(44, 44), kBlack)) << "the hole under the brush";
+    EXPECT_TRUE(colourNear(pixel(84, 84), kWhite));
+
+    element("b")->x.setNumber(84);
+    element("b")->y.setNumber(84);
+    element("b")->changed = true;
+    frame();
+    frame();
+    EXPECT_TRUE(colourNear(pixel(84, 84), kBlack)) << "the hole moved with the brush";
+    EXPECT_TRUE(colourNear(pixel(44, 44), kWhite)) << "the old hole is filled again";
+}
+
+TEST_F(EffectDrawing, BrushWithoutPixelsIsReported)
+{
+    load("O a:missing.png\nI missing.png\nW 10\nH 10\n" + elementText("b", "red.png", 44, 44, 20, 20));
+    scene->tick();
+    runScript("effect_brush $a $b");
+    EXPECT_TRUE(world.hasMessage({"effect_brush don't created"})) << world.allMessages();
+    EXPECT_EQ(element("a")->effects.count, 0);
+}
+
+TEST_F(EffectDrawing, RopeIsClippedToItsCropElement)
+{
+    load(elementText("a", "red.png", 0, 0, 10, 10) + "O b\nW 2\nH 2\nX 1\nK 0 14\nY 1\nK 0 64\n" +
+         "O c\nW 2\nH 2\nX 1\nK 0 114\nY 1\nK 0 64\n" + "O k\nW 64\nH 128\nX 1\nK 0 32\nY 1\nK 0 64\n");
+    ESceneElement* rope = element("a");
+    rope->getNamedValue("rope_control_01", true)->value.setElement(element("b"));
+    rope->getNamedValue("rope_control_03", true)->value.setElement(element("c"));
+    rope->cropElement = element("k");
+    scene->tick();
+    runScript("effect_rope $a 100 3");
+    frame();
+    EXPECT_TRUE(colourNear(pixel(40, 64), kRed)) << "inside the crop";
+    EXPECT_TRUE(colourNear(pixel(90, 64), kBlack)) << "outside the crop";
+    rope->cropElement = nullptr;
+    frame();
+    EXPECT_TRUE(colourNear(pixel(90, 64), kRed)) << "without a crop the whole rope shows";
+}
+
+TEST_F(EffectDrawing, SandStartsARowEveryFiveTicks)
+{
+    load(elementText("a", "white.png", 64, 64, 40, 100));
+    scene->tick();
+    HoEffectSand* sand = new HoEffectSand(element("a"), 4, 10, 2.0f);
+    element("a")->addEffect(sand);
+    EXPECT_EQ(sand->startedRows, 1);
+    for (uint32_t tick = 2; tick <= 46; ++tick) {
+        sand->tick();
+        EXPECT_EQ(sand->startedRows, std::min(10, static_cast<int>(tick) / 5 + 1)) << "tick count " << tick;
+    }
+    frame();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kWhite)) << "the grains still cover the picture";
+}
+
+TEST_F(EffectDrawing, StretchDrawsTilesBetweenItsAnchors)
+{
+    load(elementText("a", "red.png", 0, 0, 10, 12) + "O b\nW 2\nH 2\nX 1\nK 0 20\nY 1\nK 0 20\n" +
+         "O c\nW 2\nH 2\nX 1\nK 0 20\nY 1\nK 0 110\n");
+    scene->tick();
+    runScript("effect_stretch $a $b $c");
+    frame();
+    EXPECT_TRUE(colourNear(pixel(20, 30), kRed));
+    EXPECT_TRUE(colourNear(pixel(20, 100), kRed));
+    EXPECT_TRUE(colourNear(pixel(60, 60), kBlack));
+    EXPECT_TRUE(colourNear(pixel(0, 0), kBlack)) << "the element's own place stays empty";
+}
+
+TEST_F(EffectDrawing, ShineGlowsOverItsPicture)
+{
+    pictures::writeSolidPng("scenes/t/grey.png", 8, 8, pictures::Colour{100, 100, 100});
+    load(elementText("a", "grey.png", 64, 64, 40, 40));
+    frame();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{100, 100, 100, 255}, 3));
+    // Half a radian of phase a tick: after three ticks the glow is near its
+    // height, about half the picture added over it.
+    runScript("effect_shine $a 1 50 0.5");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_GT(pixel(64, 64)[0], 140) << "the glow brightens the picture";
+    runScript("effect_shine $a 1 0");
+    frame();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{100, 100, 100, 255}, 3)) << "stopped, the picture as it was";
+}
