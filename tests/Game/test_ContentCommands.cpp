@@ -176,7 +176,9 @@ TEST_F(ContentCommands, LinksOpenThroughTheSafeOpener)
                                            "on missing { open_link nothing }\n");
     takeMessages();
 
+    // Each opener ends before the next starts, so the record keeps their order.
     run(scene, "site");
+    KSystem::waitForLaunchedPrograms();
     run(scene, "local");
     EXPECT_TRUE(has(takeMessages(), "file:///etc/passwd")) << "a refused link is reported";
     run(scene, "missing");
