@@ -113,6 +113,20 @@ TEST(HoPlatformCommands, NetworkStateAndPublisherRows)
     KSystem::clearLog();
     world.load(forest, "init {\n  ios_network_state $net\n  ios_network_state 5\n  qrn_rate\n  qrn_tell_friend\n}\n");
     EXPECT_EQ(world.value(forest, "$net").numberOr(-1), 1);
+    // The literal is no place to write: its slot keeps the 5.
+    std::vector<std::string> literals;
+    for (HoScriptCommand* init : *forest.script->topBlock) {
+        for (int slot = 0; init->parameter(slot) != nullptr; ++slot) {
+            const HoScriptBlock* block = init->parameter(slot)->getBlock();
+            if (block == nullptr)
+                continue;
+            for (const HoScriptCommand* command : *block) {
+                if (std::string(command->description->name) == "ios_network_state")
+                    literals.push_back(compiledText(*command->parameter(0)));
+            }
+        }
+    }
+    EXPECT_EQ(literals, (std::vector<std::string>{"var:$net", "n:5"}));
     EXPECT_EQ(KSystem::logText(), "") << "no hook, no log line";
 
     MessageCatcher catcher;
