@@ -202,7 +202,7 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
 // opens the menu, whose buttons open the profile, options and extras screens;
 // their scripts name profiles, refuse a taken name, select profiles, switch
 // and save the options and copy the extras, through the natives and commands
-// of the system scenes.
+// of the system scenes; the menu's Restart asks for the restart.
 TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 {
     ASSERT_NE(content, nullptr);
@@ -293,6 +293,13 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(visible("extras", "check_wallpaper"));
     EXPECT_TRUE(visible("extras", "check_soundtrack"));
     EXPECT_EQ(allMessages(), "");
+
+    escape();
+    settleOn("menu");
+    click(1024, 908);  // Restart
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_TRUE(engine->restartRequested());
+    EXPECT_STREQ(Strova::restartSceneName(), "") << "the game starts again in its start-up scene";
 
     KCursor::showSystemCursor(true);
     KInput::reset();
