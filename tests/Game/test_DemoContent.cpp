@@ -131,6 +131,10 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
         {"pointers", content->pointersScene()},
         {"particles", content->particlesScene()},
         {"hud", content->hudScene()},
+        {"menu", content->findScene("menu")},
+        {"options", content->findScene("options")},
+        {"profiles", content->findScene("profiles")},
+        {"extras", content->findScene("extras")},
     };
     for (const SystemScene& s : systemScenes) {
         SCOPED_TRACE(s.name);
@@ -248,6 +252,10 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
         return content->findScene(scene)->findElement(lookupName(element))->visible;
     };
 
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    escape();
     settleOn("lighthouse");
     escape();
     settleOn("menu");

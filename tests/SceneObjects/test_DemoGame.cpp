@@ -166,47 +166,30 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     struct Expected {
         const char* scene;   // global name
         const char* parent;  // null at the root
-        bool gameplay;       // a location or a close-up; the menu screens are not
         bool zoomZone;
         std::vector<std::string> elements;
         std::vector<std::string> tasks;  // declared by the scene's own script
     };
     const Expected expected[] = {
-        {"lighthouse", nullptr, true, false,
+        {"lighthouse", nullptr, false,
          {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
-        {"stairs", nullptr, true, false,
+        {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
-        {"shore", nullptr, true, false,
+        {"shore", nullptr, false,
          {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
          {"crab_scuttles", "starfish_colour"}},
-        {"shore_zz_boat", "shore", true, true,
+        {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat"}},
-        {"menu", nullptr, false, false,
-         {"btn_back", "btn_extras", "btn_options", "btn_profiles", "btn_quit", "btn_restart", "btn_website", "panel"},
-         {"open_options", "open_profiles", "open_extras", "visit_website", "restart_game", "quit_game", "close_menu"}},
-        {"options", nullptr, false, false,
-         {"btn_aspect", "btn_back", "btn_cursor", "btn_fullscreen", "btn_save", "check_aspect", "check_cursor",
-          "check_fullscreen", "panel"},
-         {"switch_fullscreen", "switch_aspect", "switch_cursor", "save_options", "close_options"}},
-        {"profiles", nullptr, false, false,
-         {"KUIEdit_name", "btn_anna", "btn_back", "btn_create", "btn_delete", "btn_slot_1", "btn_slot_2", "btn_tom",
-          "check_anna", "check_slot_1", "check_slot_2", "check_tom", "panel", "taken"},
-         {"choose_anna", "choose_tom", "create_profile", "select_first", "select_second", "delete_selected",
-          "close_profiles"}},
-        {"extras", nullptr, false, false,
-         {"btn_back", "btn_screenshot", "btn_soundtrack", "btn_wallpaper", "check_screenshot", "check_soundtrack",
-          "check_wallpaper", "panel"},
-         {"take_screenshot", "copy_wallpaper", "copy_soundtrack", "close_extras"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.scene);
         HoScene* scene = world.content.findScene(e.scene);
         ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(scene->isGameplay, e.gameplay);
+        EXPECT_TRUE(scene->isGameplay);
         EXPECT_EQ(scene->isZoomZone, e.zoomZone);
         EXPECT_EQ(scene->parentScene, e.parent != nullptr ? world.content.findScene(e.parent) : nullptr);
         EXPECT_EQ(DemoGame::elementNames(scene), e.elements);

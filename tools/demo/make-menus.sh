@@ -3,10 +3,10 @@
 # Sans (fonts-dejavu-core), and makes the collector's-edition extras the
 # extras screen copies (our own art and sound, no outside files):
 #
-#   menu, options, profiles, extras   a panel and one labelled button per
-#                                     choice, a check mark, the "name taken"
+#   common/menu, common/options,      a panel and one labelled button per
+#   common/profiles, common/extras    choice, a check mark, the "name taken"
 #                                     warning
-#   common/hud                        the menu button in the top right corner
+#   common/hud                        the menu button above the bar's left end
 #   CE/wallpapers                     the lantern room and the shore as
 #                                     1024x768 and 1920x1080 JPEG wallpapers
 #   CE/soundtrack                     the lighthouse theme
@@ -17,7 +17,7 @@ scenes=$demo/data/scenes
 im=/usr/bin/convert
 png="-depth 8 -strip -define png:exclude-chunks=date,time"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-mkdir -p "$scenes/menu" "$scenes/options" "$scenes/profiles" "$scenes/extras" \
+mkdir -p "$scenes/common/menu" "$scenes/common/options" "$scenes/common/profiles" "$scenes/common/extras" \
   "$demo/CE/wallpapers" "$demo/CE/soundtrack"
 
 # The panel behind every screen: night blue with a brass rim, stretched by
@@ -39,35 +39,35 @@ button() { # $1 = file, $2 = label
 }
 
 for screen in menu options profiles extras; do
-  panel "$scenes/$screen/panel.png"
+  panel "$scenes/common/$screen/panel.png"
 done
 
-button "$scenes/menu/options.png" "Options"
-button "$scenes/menu/profiles.png" "Profiles"
-button "$scenes/menu/extras.png" "Extras"
-button "$scenes/menu/website.png" "Our website"
-button "$scenes/menu/restart.png" "Restart"
-button "$scenes/menu/quit.png" "Quit"
-button "$scenes/menu/back.png" "Back to the game"
+button "$scenes/common/menu/options.png" "Options"
+button "$scenes/common/menu/profiles.png" "Profiles"
+button "$scenes/common/menu/extras.png" "Extras"
+button "$scenes/common/menu/website.png" "Our website"
+button "$scenes/common/menu/restart.png" "Restart"
+button "$scenes/common/menu/quit.png" "Quit"
+button "$scenes/common/menu/back.png" "Back to the game"
 
-button "$scenes/options/fullscreen.png" "Full screen"
-button "$scenes/options/aspect.png" "Keep the shape"
-button "$scenes/options/cursor.png" "System pointer"
-button "$scenes/options/save.png" "Save settings"
-button "$scenes/options/back.png" "Back"
+button "$scenes/common/options/fullscreen.png" "Full screen"
+button "$scenes/common/options/aspect.png" "Keep the shape"
+button "$scenes/common/options/cursor.png" "System pointer"
+button "$scenes/common/options/save.png" "Save settings"
+button "$scenes/common/options/back.png" "Back"
 
-button "$scenes/profiles/anna.png" "Name: Anna"
-button "$scenes/profiles/tom.png" "Name: Tom"
-button "$scenes/profiles/create.png" "Create"
-button "$scenes/profiles/slot_1.png" "Profile 1"
-button "$scenes/profiles/slot_2.png" "Profile 2"
-button "$scenes/profiles/delete.png" "Delete"
-button "$scenes/profiles/back.png" "Back"
+button "$scenes/common/profiles/anna.png" "Name: Anna"
+button "$scenes/common/profiles/tom.png" "Name: Tom"
+button "$scenes/common/profiles/create.png" "Create"
+button "$scenes/common/profiles/slot_1.png" "Profile 1"
+button "$scenes/common/profiles/slot_2.png" "Profile 2"
+button "$scenes/common/profiles/delete.png" "Delete"
+button "$scenes/common/profiles/back.png" "Back"
 
-button "$scenes/extras/screenshot.png" "Screenshot"
-button "$scenes/extras/wallpaper.png" "Wallpaper"
-button "$scenes/extras/soundtrack.png" "Soundtrack"
-button "$scenes/extras/back.png" "Back"
+button "$scenes/common/extras/screenshot.png" "Screenshot"
+button "$scenes/common/extras/wallpaper.png" "Wallpaper"
+button "$scenes/common/extras/soundtrack.png" "Soundtrack"
+button "$scenes/common/extras/back.png" "Back"
 
 # The check mark beside a chosen button, and the warning of a taken name.
 check() {
@@ -78,10 +78,10 @@ check() {
     $png "$1"
 }
 for screen in options profiles extras; do
-  check "$scenes/$screen/check.png"
+  check "$scenes/common/$screen/check.png"
 done
 $im -size 520x80 xc:none -font "$font" -pointsize 40 -fill '#ff9a7a' -gravity center \
-  -annotate +0+0 "That name is taken" $png "$scenes/profiles/taken.png"
+  -annotate +0+0 "That name is taken" $png "$scenes/common/profiles/taken.png"
 
 # The HUD's menu button: three brass bars on a round plate.
 $im -size 96x96 xc:none \
