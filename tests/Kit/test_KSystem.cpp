@@ -125,6 +125,17 @@ TEST(KSystemFiles, CopiesReplaceTheTargetWholeOrNotAtAll)
     std::filesystem::remove_all(folder);
 }
 
+TEST(KSystemClock, MillisecondsCountFromTheProgramsStart)
+{
+    // This is the clock's first call in the program: a clock started by it
+    // would read 0 after the wait.
+    usleep(2000);
+    uint32_t first = KSystem::getMilliseconds();
+    EXPECT_GE(first, 2u);
+    usleep(5000);
+    EXPECT_GE(KSystem::getMilliseconds(), first + 5);
+}
+
 TEST(KSystemInstance, SecondStartEndsAndTellsTheFirst)
 {
     std::string folder = makeTempFolder();

@@ -23,6 +23,9 @@ char g_logBuffer[KSystem::kLogCapacity];
 size_t g_logUsed = 0;
 bool g_initialized = false;
 
+// Set while the program loads, so the millisecond clock counts from the start.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
+
 int g_instanceLockFd = -1;
 volatile std::sig_atomic_t g_raiseRequested = 0;
 
@@ -136,8 +139,7 @@ std::string KSystem::documentsFolder()
 
 uint32_t KSystem::getMilliseconds()
 {
-    static const auto start = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    auto elapsed = std::chrono::steady_clock::now() - g_processStart;
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 

@@ -40,7 +40,7 @@ public:
     // Creates every missing level of a folder path; false when one can't be made.
     static bool makeFolders(const std::string& path);
 
-    // Milliseconds since the process first asked (a steady clock).
+    // Milliseconds since the process started (a steady clock).
     static uint32_t getMilliseconds();
     // fopen with close-on-exec; null when the file cannot be opened.
     static FILE* openFile(const char* path, const char* mode);
