@@ -191,7 +191,10 @@ HoProfileSlot& HoContent::profileSlot(int number)
     return profiles_[number];
 }
 
-void HoContent::setRequestedContent(const char* name) { requestedContent_ = name != nullptr ? internName(name) : nullptr; }
+void HoContent::setRequestedContent(const char* name)
+{
+    requestedContent_ = name != nullptr ? internName(name) : nullptr;
+}
 
 void HoContent::scrollInventoryTo(int target)
 {

@@ -225,7 +225,7 @@ void nativeCheckProfileName(void* user, HoScriptCommand* command)
     EValue* argument = argumentOf(content, command);
     const char* candidate = argument != nullptr ? argument->getText() : nullptr;
     bool duplicated = false;
-    for (int index = HoProfileSlot::kFirstProfile; candidate != nullptr && index <= HoProfileSlot::kLastProfile; ++index) {
+    for (int index = HoProfileSlot::kFirstProfile; index <= HoProfileSlot::kLastProfile && candidate != nullptr; ++index) {
         const char* name = profileName(content, index);
         duplicated = duplicated || (name != nullptr && strcasecmp(name, candidate) == 0);
     }

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,7 +94,8 @@ void openLinkOrHomePage(Strova* engine, const char* key)
         std::snprintf(url, sizeof url, "%s", link->text());
         if (!KSystem::isWebLink(url)) {
             // Only web links are opened; anything else could run or read local files.
-            std::string text = std::string("The link \"") + key + "\" of links.cfg is not an http or https link and was not opened: " + url;
+            std::string text = std::string("The link \"") + key +
+                               "\" of links.cfg is not an http or https link and was not opened: " + url;
             for (char& c : text) {
                 if (static_cast<unsigned char>(c) < 0x20)
                     c = '?';
@@ -111,9 +113,7 @@ void openLinkOrHomePage(Strova* engine, const char* key)
     KSystem::launchUrl(url);
     std::string text = std::string("There are no link  with \"") + (key != nullptr ? key : "") +
                        "\" key! Default page is " + url + "!";
-    if (text.size() > kMaxPathLength)
-        text.resize(kMaxPathLength);
-    HoMessages::report(text.c_str());
+    HoMessages::report(cutUtf8(std::move(text), kMaxPathLength).c_str());
 }
 
 } // namespace
