@@ -326,6 +326,12 @@ public:
     // unknown, a content is already pushed, or the switch is refused.
     bool pushContent(const char* name);
 
+    // Loads the current profile's save of the content a switch brings in;
+    // on success the script function profile_loaded runs, on failure the
+    // content is asked for again or corrupted_profile runs. The saves give
+    // it its work. Main thread.
+    void loadProfileState();
+
     // Waits for the content-switch thread to end and forgets it (the
     // content's scene switch does this before entering a scene). Main thread;
     // does nothing without a thread.

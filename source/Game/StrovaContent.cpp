@@ -181,6 +181,8 @@ bool Strova::pushContent(const char* name)
     return false;
 }
 
+void Strova::loadProfileState() {}  // the profile's game state, with the saves
+
 void Strova::waitForContentSwitch()
 {
     if (t_onContentSwitchThread || !switchThread_)

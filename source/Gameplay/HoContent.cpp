@@ -14,6 +14,7 @@
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptContext.h"
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -188,6 +189,17 @@ HoProfileSlot& HoContent::profileSlot(int number)
     if (number < 0 || number >= HoProfileSlot::kSlotCount)
         number = 0;
     return profiles_[number];
+}
+
+void HoContent::setRequestedContent(const char* name)
+{
+    requestedContent_ = name != nullptr ? internName(name) : nullptr;
+}
+
+void HoContent::scrollInventoryTo(int target)
+{
+    inventoryScrollSpeed_ = static_cast<float>(std::abs(static_cast<double>(target) - inventoryScrollTarget_)) * 0.025f;
+    inventoryScrollTarget_ = target;
 }
 
 int HoContent::currentProfileNumber() const

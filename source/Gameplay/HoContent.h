@@ -591,6 +591,17 @@ public:
     // Binds every scene's "&" references to the variables of the current
     // profile slot; nothing when no profile (1 to 10) is current.
     void bindProfileVariables();
+    // The same for the variables of slot (which may be another content's).
+    void bindProfileVariables(HoProfileSlot& slot);
+    // The profile operations the system scenes' natives call. Slots are 1
+    // to 10; the saves give them their work (least bodies until then).
+    // deleteProfileSaves: the slot's saves of every content, then the slot
+    // is reset and the profiles list saved. deleteProfile: the same, every
+    // later slot moves one place down and slot 10 is cleared. loadStateFile:
+    // the game state of a file of the state folder ("quicksave.sav").
+    virtual void deleteProfileSaves(int slot);
+    virtual void deleteProfile(int slot);
+    virtual void loadStateFile(const char* fileName);
 
     // --- Save writer (XML save mode) ---
 
@@ -615,6 +626,10 @@ public:
     // Reads the content's list of player profiles again; the engine calls it
     // when a pushed content comes back.
     virtual void reloadProfilesList() {}
+    // The content a script of this content asked to switch to last
+    // (`change_content`), interned; null when it named none.
+    const char* requestedContent() const { return requestedContent_; }
+    void setRequestedContent(const char* name);
     // The music track playing for this content (null when none) and the
     // volume it plays at; a pushed content that comes back plays it again.
     HoSound* currentMusic() const { return currentMusic_; }
@@ -709,6 +724,7 @@ protected:
     std::string tasksDataText_;  // the tasks-data document's text, once read
 
     HoSound* currentMusic_ = nullptr;
+    const char* requestedContent_ = nullptr;
     float currentMusicVolume_ = 1.0f;
 
     // --- Script globals ---
@@ -744,6 +760,14 @@ public:
     // The inventory bar state, 0 to 3.
     int inventoryBarState() const { return inventoryBarState_; }
     void setInventoryBarState(int state) { inventoryBarState_ = state; }
+    // Where the inventory bar scrolls to (a bar index) and how fast, set by
+    // the `scroll_inventory` native; the bar moves there by itself.
+    int inventoryScrollTarget() const { return inventoryScrollTarget_; }
+    float inventoryScrollSpeed() const { return inventoryScrollSpeed_; }
+    void scrollInventoryTo(int target);
+    // The hint searches the hud's buttons ask for (they come with the hints).
+    virtual void requestHint() {}
+    virtual void requestGlitterHint() {}
     // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
     // until the content goes: the replaced script may be the one running
     // the command, and closures elsewhere may still run its tasks' blocks.
@@ -751,6 +775,8 @@ public:
 
 protected:
     int inventoryBarState_ = 0;
+    int inventoryScrollTarget_ = 0;
+    float inventoryScrollSpeed_ = 0.0f;
     struct RetiredScripts {
         RetiredScripts() = default;
         RetiredScripts(const RetiredScripts&) = delete;

@@ -17,13 +17,18 @@
 #include "Game/Strova.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KWindow.h"
+#include "Saves/HoSaveFileNames.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "Script/Commands/HoFlowRoutines.h"
+#include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -32,6 +37,9 @@ constexpr const char* kPlatform = "WIN";
 constexpr const char* kGameType = "DESKTOP";
 constexpr const char* kDeviceId = "PC_QRN_UDID";
 constexpr const char* kSessionId = "PC_session_id";
+
+// Save paths longer than this are never used.
+constexpr size_t kMaxSavePathLength = 1023;
 
 HoContent* contentOf(void* user) { return static_cast<HoContent*>(user); }
 
@@ -88,22 +96,147 @@ void nativeSaveSettings(void* user, HoScriptCommand*)
         game->saveOptions();
 }
 
-// --- Natives whose work arrives with the inventory bar, hints and profiles ---
+// --- Natives of the hud, the journal and the inventory bar -------------------
 
-void nativeScrollInventory(void*, HoScriptCommand*) {}  // the inventory bar's scroll target and speed
-void nativeEngineRequestHint(void*, HoScriptCommand*) {}  // the hint search
-void nativeEngineRequestGlitterHint(void*, HoScriptCommand*) {}  // the glitter hint search
+// The argument of a native's `call`: the first one after the function.
+EValue* argumentOf(HoContent* content, HoScriptCommand* command)
+{
+    HoScene* global = content->globalScene();
+    HoScriptContext* script = global != nullptr ? global->script : nullptr;
+    return script != nullptr && command != nullptr ? script->read(command->parameter(1)) : nullptr;
+}
+
+void nativeScrollInventory(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    EValue* target = argumentOf(content, command);
+    content->scrollInventoryTo(target != nullptr && target->isNumber() ? truncateToInt(target->number) : 0);
+}
+
+void nativeEngineRequestHint(void* user, HoScriptCommand*) { contentOf(user)->requestHint(); }
+void nativeEngineRequestGlitterHint(void* user, HoScriptCommand*) { contentOf(user)->requestGlitterHint(); }
 void nativeResetCustomTooltip(void*, HoScriptCommand*) {}  // nothing to reset on the desktop
-void nativeCheckLocationTasks(void*, HoScriptCommand*) {}  // the location's task search
-void nativeResetProfile(void*, HoScriptCommand*) {}  // the profile's save sets
-void nativeDeleteProfile(void*, HoScriptCommand*) {}  // the profile list
-void nativeLoadProfile(void*, HoScriptCommand*) {}  // the game-state load
-void nativeSelectProfile(void*, HoScriptCommand*) {}  // the profile slots
-void nativeDeleteSavegame(void*, HoScriptCommand*) {}  // the profile's save sets
-void nativeLoadQuicksave(void*, HoScriptCommand*) {}  // the game-state load
-void nativeSaveProfile(void*, HoScriptCommand*) {}  // the game-state save
-void nativeSaveProfiles(void*, HoScriptCommand*) {}  // the profile list
-void nativeCheckProfileName(void*, HoScriptCommand*) {}  // the profile slots
+void nativeCheckLocationTasks(void* user, HoScriptCommand*) { contentOf(user)->checkLocationTasks(nullptr, nullptr); }
+
+// --- Natives of the profile screens ---------------------------------------------
+
+// The profile a native acts on: "##profile_index", or the call's number
+// argument when it has one, rounded; 0 when outside 1 to 10.
+int profileIndexOf(HoContent* content, HoScriptCommand* command, bool takesArgument)
+{
+    const EValue* index = content->globals().profileIndexValue;
+    EValue* argument = takesArgument ? argumentOf(content, command) : nullptr;
+    if (argument != nullptr && argument->isNumber())
+        index = argument;
+    if (index == nullptr || !index->isNumber() || !std::isfinite(index->number))
+        return 0;
+    const int number = roundHalfAway(index->number);
+    return number >= HoProfileSlot::kFirstProfile && number <= HoProfileSlot::kLastProfile ? number : 0;
+}
+
+const char* profileName(HoContent* content, int index)
+{
+    const EValue* name = content->profileSlot(index).name;
+    return name != nullptr ? name->getText() : nullptr;
+}
+
+void nativeResetProfile(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    if (int index = profileIndexOf(content, command, true))
+        content->deleteProfileSaves(index);
+}
+
+void nativeDeleteProfile(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    if (int index = profileIndexOf(content, command, true))
+        content->deleteProfile(index);
+}
+
+void nativeLoadProfile(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    Strova* engine = content->engine();
+    if (engine == nullptr || profileIndexOf(content, command, false) == 0)
+        return;
+    engine->waitForContentSwitch();
+    engine->loadProfileState();
+}
+
+void nativeSelectProfile(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    const int index = profileIndexOf(content, command, true);
+    if (index == 0)
+        return;
+    if (EValue* profileIndex = content->globals().profileIndexValue)
+        profileIndex->setNumber(static_cast<float>(index));
+    // The slots are those of the engine's current content, which is the
+    // calling one unless a script of a content being built calls this.
+    Strova* engine = content->engine();
+    HoContent* owner = engine != nullptr && engine->currentContent() != nullptr ? engine->currentContent() : content;
+    content->bindProfileVariables(owner->profileSlot(index));
+}
+
+void nativeDeleteSavegame(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    HoGame* game = gameOf(user);
+    const int index = profileIndexOf(content, command, false);
+    const char* profile = index != 0 ? profileName(content, index) : nullptr;
+    if (game == nullptr || profile == nullptr || profile[0] == '\0' || game->statePath().empty())
+        return;
+    // The names are the player's and the data's: they become file names only
+    // through the save-name mapping, so no name reaches outside the folder.
+    EValue* argument = argumentOf(content, command);
+    const char* contentName = argument != nullptr ? argument->getText() : nullptr;
+    const bool collectorsEdition = game->info().collectorsEdition;
+    std::string path;
+    if (contentName != nullptr && contentName[0] != '\0') {
+        path = HoSaveFileNames::profileSavePath(game->statePath(), collectorsEdition, profile, contentName, ".sav");
+    } else {
+        path = game->statePath() + (collectorsEdition ? "/CE" : "") + "/profile_" + HoSaveFileNames::namePart(profile) +
+               ".sav";
+    }
+    // A path that long is refused whole: a cut path could name another file.
+    if (path.size() > kMaxSavePathLength) {
+        KSystem::log("Profiles: the save path of profile %d is too long; nothing was removed", index);
+        return;
+    }
+    std::remove(path.c_str());
+}
+
+void nativeLoadQuicksave(void* user, HoScriptCommand*) { contentOf(user)->loadStateFile("quicksave.sav"); }
+
+void nativeSaveProfile(void* user, HoScriptCommand*)
+{
+    HoContent* content = contentOf(user);
+    // A scene that is fading out is no state to keep.
+    if (content->transitionState() != HoContent::kTransitionFadeOut)
+        content->saveProfile(true);
+}
+
+void nativeSaveProfiles(void* user, HoScriptCommand*) { contentOf(user)->saveProfilesList(); }
+
+void nativeCheckProfileName(void* user, HoScriptCommand* command)
+{
+    HoContent* content = contentOf(user);
+    EValue* argument = argumentOf(content, command);
+    const char* candidate = argument != nullptr ? argument->getText() : nullptr;
+    bool duplicated = false;
+    for (int index = HoProfileSlot::kFirstProfile; index <= HoProfileSlot::kLastProfile && candidate != nullptr; ++index) {
+        const char* name = profileName(content, index);
+        duplicated = duplicated || (name != nullptr && strcasecmp(name, candidate) == 0);
+    }
+    HoScene* global = content->globalScene();
+    if (HoScriptVariable* result = global != nullptr && global->script != nullptr
+                                       ? global->script->getVariable("##duplicated_profile")
+                                       : nullptr) {
+        if (result->value != nullptr)
+            result->value->setNumber(duplicated ? 1.0f : 0.0f);
+    }
+}
 
 // --- Binding helpers ------------------------------------------------------------
 

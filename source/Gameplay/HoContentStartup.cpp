@@ -192,7 +192,11 @@ void HoContent::bindProfileVariables()
     int number = currentProfileNumber();
     if (number == 0)
         return;
-    HoProfileSlot& slot = profiles_[number];
+    bindProfileVariables(profiles_[number]);
+}
+
+void HoContent::bindProfileVariables(HoProfileSlot& slot)
+{
     for (HoScene* scene : scenes_) {
         for (auto& [referenceName, reference] : scene->profileReferences) {
             if (reference == nullptr)

@@ -290,6 +290,12 @@ bool KGraphic::readPixels(std::vector<uint8_t>& rgba)
     return true;
 }
 
+bool KGraphic::grabBackBuffer(int x, int y, int width, int height, std::vector<uint8_t>& rgba)
+{
+    rgba = KGL::readWindowPixels(x, y, width, height);
+    return !rgba.empty();
+}
+
 bool KGraphic::beginRenderToTarget()
 {
     if (!renderTarget_ || !texture())

@@ -92,6 +92,10 @@ public:
 
     // Reads the picture's pixels back (RGBA, top row first).
     bool readPixels(std::vector<uint8_t>& rgba);
+    // Reads a rectangle of the window's back buffer, in window pixels from
+    // the top left, as RGBA with the top row first. Call before the frame is
+    // presented, on the thread that draws; false when nothing was read.
+    static bool grabBackBuffer(int x, int y, int width, int height, std::vector<uint8_t>& rgba);
 
     // --- render targets ---------------------------------------------------------
     // Draws go into this target until endRenderToTarget; its logical size is

@@ -10,7 +10,9 @@
 #include "Gameplay/HoContent.h"
 #include "Kit/KMessageBox.h"
 #include "SceneObjects/HoScene.h"
+#include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
 #include "Support/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,7 @@ public:
     RecordingContent(Strova* engine, const char* folder, const char* name, EventLog& log, const Hooks& hooks)
         : HoContent(engine, folder, name), log_(log), hooks_(hooks)
     {
+        harbour_->setNames("harbour", nullptr);
         log_.add(std::string("construct ") + name + " from " + folder);
         if (hooks_.onConstruct)
             hooks_.onConstruct(*this);
@@ -133,6 +136,19 @@ private:
     bool contentLoadedSeen_ = false;
 };
 
+// Runs the block of the scene's `on <signal>` command.
+inline void run(HoScene* scene, const char* signalName)
+{
+    for (HoScriptCommand* command : *scene->script->topBlock) {
+        HoScriptSignal* signal = command->parameter(0) != nullptr ? command->parameter(0)->getSignal() : nullptr;
+        if (signal != nullptr && std::string(signal->name) == signalName) {
+            command->parameter(1)->getBlock()->run(scene->script);
+            return;
+        }
+    }
+    FAIL() << "no block for " << signalName;
+}
+
 // A scratch data folder, a game object, recording contents, and message
 // boxes and hook messages caught instead of shown.
 class EngineFixture : public testing::Test {
@@ -175,6 +191,17 @@ protected:
     }
 
     static RecordingContent* recording(HoContent* content) { return dynamic_cast<RecordingContent*>(content); }
+
+    // Gives the content's active scene the script text and compiles it.
+    static HoScene* sceneWithScript(RecordingContent* content, const char* text)
+    {
+        HoScene* scene = content->makeActiveScene();
+        HoScriptContext* script = scene->script;
+        script->topBlock = script->newBlock(false);
+        script->parseScriptText(text, script->topBlock, "test", false);
+        script->compile();
+        return scene;
+    }
 
     fixtures::DataFolder folder;
     std::unique_ptr<HoGame> game;

@@ -14,6 +14,7 @@
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KImageHandler.h"
 #include "Kit/Base/KResource.h"
+#include "Kit/KCursor.h"
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
 #include "MiniGames/HoScenesMatch3.h"
@@ -131,6 +132,10 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
         {"pointers", content->pointersScene()},
         {"particles", content->particlesScene()},
         {"hud", content->hudScene()},
+        {"menu", content->findScene("menu")},
+        {"options", content->findScene("options")},
+        {"profiles", content->findScene("profiles")},
+        {"extras", content->findScene("extras")},
     };
     for (const SystemScene& s : systemScenes) {
         SCOPED_TRACE(s.name);
@@ -247,4 +252,116 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
     EXPECT_FALSE(pool->tutorialActive) << "the first match ends the tutorial";
     EXPECT_EQ(pool->script->getVariable("#score")->value->numberOr(0), 30.0f);
     KInput::reset();
+}
+
+// The menu screens played with the kit's injected keys and clicks: Escape
+// opens the menu, whose buttons open the profile, options and extras screens;
+// their scripts name profiles, refuse a taken name, select profiles, switch
+// and save the options and copy the extras, through the natives and commands
+// of the system scenes; the menu's Restart asks for the restart.
+TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
+{
+    ASSERT_NE(content, nullptr);
+    const std::string documents = state / "documents";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    buildSinCosTables();  // the game's main routine makes them; hit tests turn points with them
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    auto frame = [&] {
+        engine->input().poll();
+        content->update(1);
+    };
+    // Frames until the scene is the active one and nothing holds the input.
+    auto settleOn = [&](const char* scene) {
+        for (int i = 0; i < 500 && (content->activeScene() == nullptr ||
+                                    std::string(content->activeScene()->name) != scene || content->isBusy());
+             ++i)
+            frame();
+        ASSERT_NE(content->activeScene(), nullptr);
+        ASSERT_STREQ(content->activeScene()->name, scene);
+    };
+    auto click = [&](int x, int y) {
+        KInput::injectMouseMove(x, y);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frame();
+    };
+    auto escape = [&] {
+        KInput::injectVirtualKey(27, true);
+        frame();
+        KInput::injectVirtualKey(27, false);
+        frame();
+    };
+    HoScriptContext* gameScript = content->gameScene()->script;
+    auto global = [&](const char* name) { return gameScript->getVariable(name)->value; };
+    auto text = [&](const char* name) {
+        const char* value = global(name)->getText();
+        return std::string(value != nullptr ? value : "<none>");
+    };
+    auto visible = [&](const char* scene, const char* element) {
+        return content->findScene(scene)->findElement(lookupName(element))->visible;
+    };
+
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    escape();
+    settleOn("lighthouse");
+    escape();
+    settleOn("menu");
+    click(1024, 488);
+    settleOn("profiles");
+
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1) << "the first profile is selected for the name";
+    EXPECT_EQ(text("##profile_name_01"), "Anna");
+    EXPECT_FALSE(visible("profiles", "taken"));
+    click(1024, 908);  // Profile 2
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 2);
+    EXPECT_TRUE(visible("profiles", "check_slot_2"));
+    click(1024, 628);  // Create: Anna again
+    EXPECT_EQ(global("##duplicated_profile")->numberOr(0), 1);
+    EXPECT_TRUE(visible("profiles", "taken"));
+    EXPECT_EQ(text("##profile_name_02"), "<none>");
+    click(1024, 488);  // Name: Tom
+    click(1024, 628);  // Create
+    EXPECT_EQ(text("##profile_name_02"), "Tom");
+
+    escape();
+    settleOn("menu");
+    click(1024, 348);
+    settleOn("options");
+    const float cursor = game.options().hardwareCursor.numberOr(0);
+    click(1024, 768);  // System pointer
+    EXPECT_NE(game.options().hardwareCursor.numberOr(0), cursor);
+    EXPECT_EQ(visible("options", "check_cursor"), game.options().hardwareCursor.numberOr(0) == 1);
+    click(1024, 908);  // Save settings
+    EXPECT_TRUE(std::filesystem::exists(game.optionsPath()));
+    click(1024, 1048);  // Back
+    settleOn("menu");
+
+    click(1024, 628);
+    settleOn("extras");
+    click(1024, 698);  // Wallpaper
+    click(1024, 838);  // Soundtrack
+    const std::string extras = documents + "/LanternKeeperCE";
+    EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/lighthouse_wallpaper01_1024x768.jpg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/soundtrack/01_lighthouse_theme.ogg"));
+    EXPECT_TRUE(visible("extras", "check_wallpaper"));
+    EXPECT_TRUE(visible("extras", "check_soundtrack"));
+    EXPECT_EQ(allMessages(), "");
+
+    escape();
+    settleOn("menu");
+    click(1024, 908);  // Restart
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_TRUE(engine->restartRequested());
+    EXPECT_STREQ(Strova::restartSceneName(), "") << "the game starts again in its start-up scene";
+
+    KCursor::showSystemCursor(true);
+    KInput::reset();
+    unsetenv("XDG_DOCUMENTS_DIR");
 }

@@ -17,28 +17,6 @@ namespace {
 
 class NavigationContentSwitch : public EngineFixture {
 protected:
-    // Gives the main content's active scene the script text and compiles it.
-    HoScene* sceneWithScript(RecordingContent* content, const char* text)
-    {
-        HoScene* scene = content->makeActiveScene();
-        HoScriptContext* script = scene->script;
-        script->topBlock = script->newBlock(false);
-        script->parseScriptText(text, script->topBlock, "test", false);
-        script->compile();
-        return scene;
-    }
-    // Runs the block of the scene's `on <signal>` command.
-    static void run(HoScene* scene, const char* signalName)
-    {
-        for (HoScriptCommand* command : *scene->script->topBlock) {
-            HoScriptSignal* signal = command->parameter(0) != nullptr ? command->parameter(0)->getSignal() : nullptr;
-            if (signal != nullptr && std::string(signal->name) == signalName) {
-                command->parameter(1)->getBlock()->run(scene->script);
-                return;
-            }
-        }
-        FAIL() << "no block for " << signalName;
-    }
     int countOf(const std::string& line)
     {
         auto lines = events.lines();

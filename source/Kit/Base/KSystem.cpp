@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <dirent.h>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +23,9 @@ char g_logBuffer[KSystem::kLogCapacity];
 size_t g_logUsed = 0;
 bool g_logEcho = false;
 bool g_initialized = false;
+
+// Set while the program loads, so the millisecond clock counts from the start.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 int g_instanceLockFd = -1;
 volatile std::sig_atomic_t g_raiseRequested = 0;
@@ -102,12 +108,127 @@ std::string KSystem::userDataFolder()
     return homeFolder() + "/.local/share";
 }
 
+namespace {
+
+// The documents folder named by user-dirs.dirs: a line
+// XDG_DOCUMENTS_DIR="$HOME/..." or XDG_DOCUMENTS_DIR="/...". Empty when the
+// file or the line is missing, or the value is neither form.
+std::string documentsFolderFromUserDirs()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string file = (config && *config == '/' ? std::string(config) : homeFolder() + "/.config") + "/user-dirs.dirs";
+    std::ifstream in(file);
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    for (std::string line; std::getline(in, line);) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+            continue;
+        size_t open = start + key.size();
+        size_t close = line.find('"', open);
+        if (close == std::string::npos)
+            return {};
+        std::string value = line.substr(open, close - open);
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            return homeFolder() + value.substr(5);
+        return !value.empty() && value[0] == '/' ? value : std::string();
+    }
+    return {};
+}
+
+} // namespace
+
 std::string KSystem::documentsFolder()
 {
     const char* xdg = std::getenv("XDG_DOCUMENTS_DIR");
     if (xdg && *xdg == '/')
         return xdg;
-    return homeFolder() + "/Documents";
+    std::string named = documentsFolderFromUserDirs();
+    return !named.empty() ? named : homeFolder() + "/Documents";
+}
+
+uint32_t KSystem::getMilliseconds()
+{
+    auto elapsed = std::chrono::steady_clock::now() - g_processStart;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+FILE* KSystem::openFile(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr)
+        return nullptr;
+    std::string withCloseOnExec = std::string(mode) + "e";
+    return std::fopen(path, withCloseOnExec.c_str());
+}
+
+bool KSystem::enumerateFolder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    while (dirent* entry = readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        bool isFolder = stat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        entries.push_back({name, isFolder});
+    }
+    closedir(folder);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool KSystem::copyFile(const std::string& source, const std::string& target, bool overwrite)
+{
+    if (!overwrite && access(target.c_str(), F_OK) == 0)
+        return false;
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(in);
+        return false;
+    }
+    // A name of this process beside the target: same file system, so the
+    // rename is atomic, and no other copy writes into it.
+    std::string temporary = target + ".part" + std::to_string(getpid());
+    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t written = 0; written < got;) {
+            ssize_t n = write(out, buffer + written, static_cast<size_t>(got - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            written += n;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    ok = close(out) == 0 && ok;
+    if (ok)
+        ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
 }
 
 bool KSystem::makeFolders(const std::string& path)

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 class KSystem {
 public:
@@ -32,11 +35,31 @@ public:
 
     // $XDG_DATA_HOME, or ~/.local/share when unset.
     static std::string userDataFolder();
-    // The XDG documents folder: $XDG_DOCUMENTS_DIR, or ~/Documents.
+    // The XDG documents folder: $XDG_DOCUMENTS_DIR when set (tests), else
+    // the XDG_DOCUMENTS_DIR line of "$XDG_CONFIG_HOME/user-dirs.dirs"
+    // (default ~/.config), else ~/Documents.
     static std::string documentsFolder();
 
     // Creates every missing level of a folder path; false when one can't be made.
     static bool makeFolders(const std::string& path);
+
+    // Milliseconds since the process started (a steady clock).
+    static uint32_t getMilliseconds();
+    // fopen with close-on-exec; null when the file cannot be opened.
+    static FILE* openFile(const char* path, const char* mode);
+
+    // One entry of a folder listing ("." and ".." are never listed).
+    struct FolderEntry {
+        std::string name;
+        bool isFolder = false;
+    };
+    // The entries of a folder in name order; false when it cannot be read.
+    static bool enumerateFolder(const std::string& path, std::vector<FolderEntry>& entries);
+    // Copies a file. The copy is written to a temporary file beside the
+    // target and renamed over it at the end, so an interrupted copy never
+    // leaves half a file under the target's name. Without overwrite an
+    // existing target is kept and false returned.
+    static bool copyFile(const std::string& source, const std::string& target, bool overwrite);
 
     // The single-instance guard. Takes a lock on "<lockFolder>/<safeName>.lock".
     // When another process holds it, that process is asked to raise its window

@@ -1,12 +1,21 @@
 // Publisher and platform services.
 //
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
+// The desktop has no publisher services: the two publisher rows only tell
+// the message hook (when one is installed) that a script asked for them,
+// and the network always counts as available.
+#include "Core/HoMessages.h"
+#include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
 
-void cmdQRNRate(HoScriptContext*, HoScriptCommand*) {}
-void cmdQRNTellFriend(HoScriptContext*, HoScriptCommand*) {}
-void cmdIOSNetworkState(HoScriptContext*, HoScriptCommand*) {}
+void cmdQRNRate(HoScriptContext*, HoScriptCommand*) { HoMessages::report("QRN rate game"); }
+void cmdQRNTellFriend(HoScriptContext*, HoScriptCommand*) { HoMessages::report("QRN Tell a friend"); }
+
+void cmdIOSNetworkState(HoScriptContext* context, HoScriptCommand* command)
+{
+    if (EValue* target = context->write(command->parameter(0)))
+        target->setNumber(1.0f);
+}
 
 // Services of other platforms and publishers (ads, stores, social
 // networks, device settings): accepted and ignored, so their scripts run.

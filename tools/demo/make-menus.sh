@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Draws the pictures of the demo's menu screens with ImageMagick and DejaVu
+# Sans (fonts-dejavu-core), and makes the collector's-edition extras the
+# extras screen copies (our own art and sound, no outside files):
+#
+#   common/menu, common/options,      a panel and one labelled button per
+#   common/profiles, common/extras    choice, a check mark, the "name taken"
+#                                     warning
+#   common/hud                        the menu button above the bar's left end
+#   CE/wallpapers                     the lantern room and the shore as
+#                                     1024x768 and 1920x1080 JPEG wallpapers
+#   CE/soundtrack                     the lighthouse theme
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+demo=$root/demo
+scenes=$demo/data/scenes
+im=/usr/bin/convert
+png="-depth 8 -strip -define png:exclude-chunks=date,time"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+mkdir -p "$scenes/common/menu" "$scenes/common/options" "$scenes/common/profiles" "$scenes/common/extras" \
+  "$demo/CE/wallpapers" "$demo/CE/soundtrack"
+
+# The panel behind every screen: night blue with a brass rim, stretched by
+# the scene files.
+panel() {
+  $im -size 256x256 xc:none \
+    -fill '#8a6a32' -draw "roundrectangle 0,0 255,255 24,24" \
+    -fill '#1a2238f0' -draw "roundrectangle 6,6 249,249 20,20" \
+    $png "$1"
+}
+
+# A button: a brass plate with its label in cream.
+button() { # $1 = file, $2 = label
+  $im -size 520x110 xc:none \
+    -fill '#8a6a32' -draw "roundrectangle 0,0 519,109 26,26" \
+    -fill '#3b2a1c' -draw "roundrectangle 6,6 513,103 22,22" \
+    -font "$font" -pointsize 46 -fill '#f0e4c8' -gravity center -annotate +0+0 "$2" \
+    $png "$1"
+}
+
+for screen in menu options profiles extras; do
+  panel "$scenes/common/$screen/panel.png"
+done
+
+button "$scenes/common/menu/options.png" "Options"
+button "$scenes/common/menu/profiles.png" "Profiles"
+button "$scenes/common/menu/extras.png" "Extras"
+button "$scenes/common/menu/website.png" "Our website"
+button "$scenes/common/menu/restart.png" "Restart"
+button "$scenes/common/menu/quit.png" "Quit"
+button "$scenes/common/menu/back.png" "Back to the game"
+
+button "$scenes/common/options/fullscreen.png" "Full screen"
+button "$scenes/common/options/aspect.png" "Keep the shape"
+button "$scenes/common/options/cursor.png" "System pointer"
+button "$scenes/common/options/save.png" "Save settings"
+button "$scenes/common/options/back.png" "Back"
+
+button "$scenes/common/profiles/anna.png" "Name: Anna"
+button "$scenes/common/profiles/tom.png" "Name: Tom"
+button "$scenes/common/profiles/create.png" "Create"
+button "$scenes/common/profiles/slot_1.png" "Profile 1"
+button "$scenes/common/profiles/slot_2.png" "Profile 2"
+button "$scenes/common/profiles/delete.png" "Delete"
+button "$scenes/common/profiles/back.png" "Back"
+
+button "$scenes/common/extras/screenshot.png" "Screenshot"
+button "$scenes/common/extras/wallpaper.png" "Wallpaper"
+button "$scenes/common/extras/soundtrack.png" "Soundtrack"
+button "$scenes/common/extras/back.png" "Back"
+
+# The check mark beside a chosen button, and the warning of a taken name.
+check() {
+  $im -size 96x96 xc:none \
+    -fill '#8a6a32' -draw "circle 48,48 48,4" \
+    -fill '#3b2a1c' -draw "circle 48,48 48,10" \
+    -stroke '#e8b040' -strokewidth 10 -fill none -draw "polyline 26,50 42,66 70,30" \
+    $png "$1"
+}
+for screen in options profiles extras; do
+  check "$scenes/common/$screen/check.png"
+done
+$im -size 520x80 xc:none -font "$font" -pointsize 40 -fill '#ff9a7a' -gravity center \
+  -annotate +0+0 "That name is taken" $png "$scenes/common/profiles/taken.png"
+
+# The HUD's menu button: three brass bars on a round plate.
+$im -size 96x96 xc:none \
+  -fill '#8a6a32' -draw "circle 48,48 48,4" \
+  -fill '#3b2a1c' -draw "circle 48,48 48,10" \
+  -fill '#e8b040' -draw "rectangle 28,30 68,36" -draw "rectangle 28,45 68,51" -draw "rectangle 28,60 68,66" \
+  $png "$scenes/common/hud/menu.png"
+
+# The wallpapers: the locations' own pictures at the wallpaper sizes.
+for size in 1024x768 1920x1080; do
+  $im "$scenes/lighthouse/background.png" -resize "$size!" -quality 85 -strip \
+    "$demo/CE/wallpapers/lighthouse_wallpaper01_$size.jpg"
+  $im "$scenes/lighthouse_shore/background.png" -resize "$size!" -quality 85 -strip \
+    "$demo/CE/wallpapers/lighthouse_wallpaper02_$size.jpg"
+done
+cp "$demo/data/music/lighthouse_theme.ogg" "$demo/CE/soundtrack/01_lighthouse_theme.ogg"
+echo "menu pictures and extras written under $demo"
