@@ -224,8 +224,9 @@ void ESceneElement::setShader(HoShader* newShader)
 
 void ESceneElement::setSpine(SpineAnimation* newSpine)
 {
+    // A skeleton whose own callback replaces it goes once that returns.
     if (spine != nullptr && !borrows(kBorrowedSpine))
-        delete spine;
+        SpineAnimation::dispose(spine);
     spine = newSpine;
     spineLoaded = false;
     borrowedParts &= static_cast<uint8_t>(~kBorrowedSpine);
@@ -379,6 +380,7 @@ void ESceneElement::loadResources()
         renderable->acquireTextures();
     loadHitMask();
     acquireParticleDefinition();
+    loadSpineResources();
 }
 
 void ESceneElement::unloadResources()
@@ -387,6 +389,7 @@ void ESceneElement::unloadResources()
         renderable->releaseTextures();
     freeHitMask();
     releaseParticleDefinition();
+    unloadSpineResources();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
@@ -397,6 +400,5 @@ void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
 
 void ESceneElement::updateSoundVolume() {}
 
-void ESceneElement::updateSpine() {}
 
 void ESceneElement::collectPreloadResources(EArray<const char*>&) {}

@@ -191,6 +191,8 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
                     std::copy(glowFrame, glowFrame + 4, g_glow.frame);
                 }
             }
+        } else if (spine != nullptr && spineLoaded) {
+            drawSpine(drawAlpha);
         }
         drawText(drawAlpha);
         if (!noOverlay && g_glow.element == this)

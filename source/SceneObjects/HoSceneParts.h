@@ -2,11 +2,13 @@
 // that loading a scene needs: what the scene file stores in them and who
 // deletes them. Their behaviour (idle motion, text input, shaders, skeletons,
 // effects, frame events, hidden-object picking) is built on top of these
-// records; each moves to a file of its own when it grows. The camera has
-// grown into HoSceneCamera.h, which comes along for the files that make it.
+// records; each moves to a file of its own when it grows. The camera and the
+// skeletons have grown into HoSceneCamera.h and Spine/SpineAnimation.h,
+// which come along for the files that make them.
 #pragma once
 
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/Spine/SpineAnimation.h"
 
 #include <cstdint>
 #include <string>
@@ -61,21 +63,6 @@ class HoShader {
 public:
     virtual ~HoShader() = default;
     std::string descriptionPath;  // "data/shaders/<name>.shader"
-};
-
-// A skeletal animation shown by an element (resource name "*.spine"). Owned
-// by its element; loaded with the element's resources.
-class SpineAnimation {
-public:
-    SpineAnimation(std::string atlas, std::string skeleton, const char* owner)
-        : atlasPath(std::move(atlas)), skeletonPath(std::move(skeleton)), ownerName(owner)
-    {
-    }
-    virtual ~SpineAnimation() = default;
-
-    std::string atlasPath;
-    std::string skeletonPath;
-    const char* ownerName;  // the scene's global name
 };
 
 // A running visual effect of an element. Owned by its element.
