@@ -1,4 +1,4 @@
-#include "SkeletonFixture.h"
+#include "Support/SkeletonFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// A small skeleton for the runtime's tests: a root bone turned by 90 degrees
+// A small skeleton for the skeleton tests: a root bone turned by 90 degrees
 // and stretched, an arm bone on it carrying a 16 x 8 region, and animations
-// that turn the arm, with a keyed event.
+// that turn the arm, with a keyed event. The slot "root" (on the root
+// bone, empty) is the parent slot of the hand.
 #pragma once
 
 #include "Kit/Skeleton/SpineAnimationState.h"
@@ -33,7 +34,7 @@ inline const char* kJson = R"({
     {"name": "root", "rotation": 90, "scaleX": 2},
     {"name": "arm", "parent": "root", "x": 10}
   ],
-  "slots": [{"name": "hand", "bone": "arm", "attachment": "box"}],
+  "slots": [{"name": "hand", "bone": "arm", "attachment": "box"}, {"name": "root", "bone": "root"}],
   "skins": {"default": {"hand": {"box": {"width": 16, "height": 8}}}},
   "events": {"step": {"float": 0.5}},
   "animations": {
