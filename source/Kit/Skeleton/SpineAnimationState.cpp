@@ -23,6 +23,13 @@ void tell(SkAnimationState* state, const std::vector<Notice>& notices)
     }
 }
 
+// Whole loops played, held inside the int range.
+int loopCount(float time, float duration)
+{
+    const double loops = std::floor(double(time) / double(duration));
+    return loops >= 2147483647.0 ? 2147483647 : static_cast<int>(loops);
+}
+
 } // namespace
 
 float SkAnimationStateData::getMix(const SkAnimation* from, const SkAnimation* to) const
@@ -130,7 +137,7 @@ void spineAnimationStateApply(SkAnimationState* state, SkSkeleton* skeleton)
     if (current->loop) {
         if (duration > 0 && current->lastTime >= 0 &&
             std::floor(current->time / duration) > std::floor(current->lastTime / duration))
-            notices.push_back({SK_ANIMATION_COMPLETE, {}, static_cast<int>(current->time / duration)});
+            notices.push_back({SK_ANIMATION_COMPLETE, {}, loopCount(current->time, duration)});
     } else if (!current->ended && current->time >= duration) {
         notices.push_back({SK_ANIMATION_COMPLETE, {}, 1});
         notices.push_back({SK_ANIMATION_END, {}, 0});
