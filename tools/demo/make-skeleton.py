@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the demo's skeleton, a seal on the shore rocks (standard library only).
+"""Writes the demo's skeleton, a seal on the shore (standard library only).
 
   make-skeleton.py <demo folder>
 
