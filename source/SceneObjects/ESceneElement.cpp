@@ -266,6 +266,9 @@ void ESceneElement::dropPendingClosures()
     dropClosure(animationEndClosure, kBorrowedAnimationEndClosure);
     dropClosure(fadeEndClosure, kBorrowedFadeEndClosure);
     dropClosure(afterAnimateClosure, kBorrowedAfterAnimateClosure);
+    // The skeleton's callbacks point into the same script context.
+    if (spine != nullptr && !borrows(kBorrowedSpine))
+        spine->forgetScriptCallbacks();
 }
 
 // --- Destruction ---------------------------------------------------------------

@@ -57,6 +57,9 @@ TEST_F(HoSpineCommandsTest, ASecondAfterAnimateReplacesTheFirst)
     EXPECT_EQ(number("#second"), 1.0f);
     EXPECT_TRUE(std::isnan(number("#first")));
     EXPECT_TRUE(spine()->afterClosures().empty());
+    // One still waiting when the scene goes is dropped with its script.
+    runScript("sp_after_animate $door { set #third 1 }");
+    EXPECT_EQ(spine()->afterClosures().size(), 1u);
 }
 
 TEST_F(HoSpineCommandsTest, LoopsAndKeyedEventsCallScriptFunctionsBack)

@@ -450,6 +450,12 @@ void SpineAnimation::clearAfterCallbacks()
     afterLoopFunction = nullptr;
 }
 
+void SpineAnimation::forgetScriptCallbacks()
+{
+    clearAfterCallbacks();
+    eventFunctions.clear();
+}
+
 // --- Attached elements and pages ------------------------------------------------------------------
 
 void SpineAnimation::attachElement(ESceneElement* element, const char* slotName)

@@ -128,6 +128,9 @@ public:
     virtual bool afterLoop(HoScriptFunction* function);
     virtual bool afterEvent(const char* eventName, HoScriptFunction* function);
     virtual void clearAfterCallbacks();
+    // Drops every script callback (after-animation closures, the after-loop
+    // and event functions) while their script context still exists.
+    void forgetScriptCallbacks();
 
     void attachElement(ESceneElement* element, const char* slotName);
     void detachElement(ESceneElement* element);
