@@ -29,7 +29,7 @@ box
 )";
 
 inline const char* kJson = R"({
-  "skeleton": {"spine": "3.6", "width": 32, "height": 32},
+  "skeleton": {"width": 32, "height": 32},
   "bones": [
     {"name": "root", "rotation": 90, "scaleX": 2},
     {"name": "arm", "parent": "root", "x": 10}
