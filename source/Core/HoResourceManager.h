@@ -52,6 +52,7 @@ class HoConfiguration;
 class HoFont;
 class HoParticleSystem;
 class HoSound;
+class HoSpineAtlasResource;
 class HoTexture;
 struct HoSoundMix;
 
@@ -187,6 +188,9 @@ public:
     // defaults and acquired at once, which reads it; an existing one is
     // returned as it is.
     HoParticleSystem* getParticleSystem(const char* path);
+    // The skeleton atlas and data of name (kind 8: the skeleton's path
+    // without extension), not acquired (HoSpineAtlasResource.cpp).
+    HoSpineAtlasResource* getSpineAtlas(const char* name);
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.

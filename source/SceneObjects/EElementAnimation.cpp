@@ -212,6 +212,7 @@ void ESceneElement::advanceAnimation()
                 animationActive = false;
             }
         }
+        advanceSpine();
     }
     // A moved time is a change: the scene applies this element's tracks in
     // its changed-only pass. A bounded animation counts even when its keys

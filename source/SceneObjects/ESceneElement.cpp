@@ -224,8 +224,9 @@ void ESceneElement::setShader(HoShader* newShader)
 
 void ESceneElement::setSpine(SpineAnimation* newSpine)
 {
+    // A skeleton whose own callback replaces it goes once that returns.
     if (spine != nullptr && !borrows(kBorrowedSpine))
-        delete spine;
+        SpineAnimation::dispose(spine);
     spine = newSpine;
     spineLoaded = false;
     borrowedParts &= static_cast<uint8_t>(~kBorrowedSpine);
@@ -265,6 +266,9 @@ void ESceneElement::dropPendingClosures()
     dropClosure(animationEndClosure, kBorrowedAnimationEndClosure);
     dropClosure(fadeEndClosure, kBorrowedFadeEndClosure);
     dropClosure(afterAnimateClosure, kBorrowedAfterAnimateClosure);
+    // The skeleton's callbacks point into the same script context.
+    if (spine != nullptr && !borrows(kBorrowedSpine))
+        spine->forgetScriptCallbacks();
 }
 
 // --- Destruction ---------------------------------------------------------------
@@ -379,6 +383,7 @@ void ESceneElement::loadResources()
         renderable->acquireTextures();
     loadHitMask();
     acquireParticleDefinition();
+    loadSpineResources();
 }
 
 void ESceneElement::unloadResources()
@@ -388,6 +393,7 @@ void ESceneElement::unloadResources()
     freeHitMask();
     releaseParticleDefinition();
     deleteEffects();
+    unloadSpineResources();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
@@ -398,6 +404,5 @@ void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
 
 void ESceneElement::updateSoundVolume() {}
 
-void ESceneElement::updateSpine() {}
 
 void ESceneElement::collectPreloadResources(EArray<const char*>&) {}

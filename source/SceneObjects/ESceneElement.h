@@ -444,6 +444,19 @@ public:
     // callbacks that fall due.
     void advanceAnimation();
 
+    // --- Skeletons (ESceneElementSpine.cpp) ---
+    // Hands the skeleton the element's placement (position, scale, angle,
+    // flips, colour) for the tick's advance of 0.01 s.
+    void advanceSpine();
+    // Loads the skeleton on the element's first resource load (forgetting one
+    // that cannot load) and holds its pages; releases them on unloading.
+    void loadSpineResources();
+    void unloadSpineResources();
+    // Draws a loaded skeleton through the element's mask.
+    void drawSpine(float drawAlpha);
+    // Copies the element's world placement into the skeleton.
+    void placeSpine();
+
     // --- Fades (ESceneElementFade.cpp) ---
     // Fades the element in or out over ticks; a fade-in shows it at once, a
     // fade-out hides it at the end. A running fade keeps its progress,

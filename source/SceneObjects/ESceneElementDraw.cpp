@@ -198,6 +198,8 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
                     std::copy(glowFrame, glowFrame + 4, g_glow.frame);
                 }
             }
+        } else if (spine != nullptr && spineLoaded) {
+            drawSpine(drawAlpha);
         }
         if (effect == nullptr || (effect->showOwner && !effect->drawsOwner))
             drawText(drawAlpha);

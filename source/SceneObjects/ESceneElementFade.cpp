@@ -69,6 +69,7 @@ void ESceneElement::tick()
     // The idle motion ticks before the particles; skeletons, videos and text
     // input after them, as they arrive.
     tickParticles();
+    updateSpine();
 
     // Truncated like the frame times; kept inside the int range.
     float time = std::fmax(std::fmin(currentTime, 2.0e9f), -2.0e9f);

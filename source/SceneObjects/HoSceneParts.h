@@ -2,13 +2,14 @@
 // that loading a scene needs: what the scene file stores in them and who
 // deletes them. Their behaviour (idle motion, text input, shaders, skeletons,
 // frame events, hidden-object picking) is built on top of these
-// records; each moves to a file of its own when it grows. The camera and the
-// effects have grown into HoSceneCamera.h and HoEffect.h, which come along
-// for the files that use them.
+// records; each moves to a file of its own when it grows. The camera, the
+// effects and the skeletons have grown into HoSceneCamera.h, HoEffect.h and
+// Spine/SpineAnimation.h, which come along for the files that use them.
 #pragma once
 
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/Spine/SpineAnimation.h"
 
 #include <cstdint>
 #include <string>
@@ -63,21 +64,6 @@ class HoShader {
 public:
     virtual ~HoShader() = default;
     std::string descriptionPath;  // "data/shaders/<name>.shader"
-};
-
-// A skeletal animation shown by an element (resource name "*.spine"). Owned
-// by its element; loaded with the element's resources.
-class SpineAnimation {
-public:
-    SpineAnimation(std::string atlas, std::string skeleton, const char* owner)
-        : atlasPath(std::move(atlas)), skeletonPath(std::move(skeleton)), ownerName(owner)
-    {
-    }
-    virtual ~SpineAnimation() = default;
-
-    std::string atlasPath;
-    std::string skeletonPath;
-    const char* ownerName;  // the scene's global name
 };
 
 // A frame event of an element: the signal fires when the rounded animation

@@ -113,7 +113,7 @@ inline std::string dumpScene(const HoScene& scene)
                 out << " (" << polygon.points[k].x << ',' << polygon.points[k].y << ')';
         }
         if (e->spine != nullptr)
-            out << "\n  spine " << e->spine->atlasPath << ' ' << e->spine->skeletonPath;
+            out << "\n  spine " << e->spine->atlasPath << ' ' << e->spine->jsonPath;
         out << '\n';
     }
     for (const ESceneElementProperty* track : scene.tracks) {

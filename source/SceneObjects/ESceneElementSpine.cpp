@@ -1,0 +1,68 @@
+// What an element does for the skeleton it shows: placement each tick,
+// loading with the element's resources, and drawing.
+#include "SceneObjects/ESceneElement.h"
+
+#include "Kit/Skeleton/SpineSkeleton.h"
+#include "SceneObjects/Spine/SpineAnimation.h"
+
+void ESceneElement::placeSpine()
+{
+    spine->x = transform.absX.numberOr(0.0f);
+    spine->y = transform.absY.numberOr(0.0f);
+    spine->scaleX = spine->baseScale * transform.scaleX.numberOr(1.0f);
+    spine->scaleY = spine->baseScale * transform.scaleY.numberOr(1.0f);
+    spine->angle = angle.numberOr(0.0f);
+}
+
+void ESceneElement::advanceSpine()
+{
+    if (spine == nullptr || !spineLoaded)
+        return;
+    placeSpine();
+    if (spine->skeleton != nullptr) {
+        spine->skeleton->flipX = flipX.isNumber() && flipX.number == 1.0f;
+        spine->skeleton->flipY = flipY.isNumber() && flipY.number == 1.0f;
+    }
+    spine->r = r.numberOr(1.0f);
+    spine->g = g.numberOr(1.0f);
+    spine->b = b.numberOr(1.0f);
+    // A callback may unload the skeleton during its update: the element's
+    // pointer is gone by then, and the skeleton goes when the update returns.
+    spine->update(0.01f);
+}
+
+void ESceneElement::updateSpine()
+{
+    if (!visible || spine == nullptr || !spineLoaded)
+        return;
+    placeSpine();
+    spine->update(0.0f);
+}
+
+void ESceneElement::loadSpineResources()
+{
+    if (spine == nullptr)
+        return;
+    if (!spine->loaded) {
+        if (!spine->load()) {
+            setSpine(nullptr);
+            return;
+        }
+        spineLoaded = true;
+    }
+    spine->acquirePages();
+}
+
+void ESceneElement::unloadSpineResources()
+{
+    if (spine != nullptr && spine->loaded)
+        spine->releasePages();
+}
+
+void ESceneElement::drawSpine(float drawAlpha)
+{
+    spine->maskElement = maskElement;
+    if (maskElement != nullptr && cropElement == nullptr)
+        cropElement = maskElement;
+    spine->render(drawAlpha * alpha.numberOr(1.0f));
+}

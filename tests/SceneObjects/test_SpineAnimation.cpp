@@ -1,0 +1,161 @@
+// Skeleton elements: loading with the element, queued operations, mixes,
+// fading in, meshes, and where a region is drawn (pixels read back under
+// Xvfb).
+#include "SpineSceneFixture.h"
+
+#include "Kit/KGraphic.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The fixture skeleton with a mesh of n vertices (a fan) on the hand slot,
+// its triangles running up to index last.
+std::string meshSkeleton(int n, int last)
+{
+    std::ostringstream vertices, uvs, triangles;
+    for (int i = 0; i < n; ++i) {
+        vertices << (i ? "," : "") << (i % 7) << "," << (i % 5);
+        uvs << (i ? "," : "") << (i % 2) << "," << (i % 3 == 0 ? 1 : 0);
+    }
+    for (int i = 1; i + 1 < n; ++i)
+        triangles << (i > 1 ? "," : "") << "0," << i << "," << (i + 1 == n - 1 ? last : i + 1);
+    return R"({"bones": [{"name": "root"}], "slots": [{"name": "hand", "bone": "root", "attachment": "m"}],
+        "skins": {"default": {"hand": {"m": {"type": "mesh", "path": "box", "vertices": [)" +
+           vertices.str() + "], \"uvs\": [" + uvs.str() + "], \"triangles\": [" + triangles.str() +
+           R"(]}}}}, "animations": {"still": {}}})";
+}
+
+} // namespace
+
+using SpineAnimationTest = SpineSceneTest;
+
+TEST_F(SpineAnimationTest, ARegionLandsWhereItsBoneDrawsIt)
+{
+    loadDoor();
+    ASSERT_NE(spine(), nullptr);
+    ASSERT_TRUE(door()->spineLoaded);
+    ticks(1);
+    drawScene();
+    // The turned, stretched root stands the 16 x 8 box up: 8 wide and 32
+    // tall, from 20 above the element's place to 4 above it.
+    EXPECT_TRUE(colourNear(pixel(64, 44), kRed));
+    EXPECT_TRUE(colourNear(pixel(61, 30), kRed));
+    EXPECT_TRUE(colourNear(pixel(67, 58), kRed));
+    for (auto [x, y] : {std::pair{64, 25}, {64, 63}, {57, 44}, {71, 44}})
+        EXPECT_TRUE(colourNear(pixel(x, y), kBlack)) << x << ", " << y;
+
+    // A hidden slot draws nothing.
+    spine()->showSlot("hand", false);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), kBlack));
+}
+
+TEST_F(SpineAnimationTest, OperationsQueuedBeforeLoadingReplayInOrderAfterIt)
+{
+    load(spineElement("door"));
+    // A skeleton that has not loaded yet.
+    auto* late = new SpineAnimation("data/spine/door/door.atlas", "data/spine/door/door.json", "t");
+    door()->setSpine(late);
+    EXPECT_TRUE(late->mixAll(0.25f));
+    EXPECT_TRUE(late->setMixByName("rest", "raise", 0.5f));
+    EXPECT_TRUE(late->showSlot("hand", false));
+    EXPECT_TRUE(late->showParentSlot("root", false));  // shows the hand again: root is its bone's parent
+    EXPECT_TRUE(late->showSlot("hand", false));
+    EXPECT_TRUE(late->setAnimation("raise", true, -1));
+    EXPECT_FALSE(late->setSkin("default")) << "a skin set before loading is lost";
+
+    ASSERT_TRUE(late->load());
+    late->acquirePages();
+    EXPECT_EQ(late->currentAnimation()->name, "rest") << "the first animation, until the queue runs";
+    late->update(0.01f);
+    EXPECT_EQ(late->currentAnimation()->name, "raise");
+    EXPECT_TRUE(late->loops());
+    EXPECT_TRUE(late->isSlotHidden("hand"));
+    const SkAnimationStateData* mixes = late->animationState()->data;
+    const SkSkeletonData* data = late->skeletonData;
+    auto mix = [&](const char* from, const char* to) {
+        return mixes->getMix(spineSkeletonDataFindAnimation(data, from), spineSkeletonDataFindAnimation(data, to));
+    };
+    EXPECT_FLOAT_EQ(mix("rest", "raise"), 0.5f) << "set after the mix of all pairs";
+    EXPECT_FLOAT_EQ(mix("raise", "rest"), 0.25f);
+    EXPECT_FLOAT_EQ(mix("raise", "raise"), 0.0f) << "mix -1 sets no self-mix";
+}
+
+TEST_F(SpineAnimationTest, SkeletonDataWithoutSkinsNeverLoads)
+{
+    writeSkeleton("bare", R"({"bones": [{"name": "root"}], "animations": {"a": {}}})");
+    load(spineElement("door") + spineElement("bare"));
+    ESceneElement* bare = scene->findElement("bare");
+    EXPECT_EQ(bare->spine, nullptr) << "forgotten when it cannot load";
+    EXPECT_FALSE(bare->spineLoaded);
+    SpineAnimation direct("data/spine/bare/bare.atlas", "data/spine/bare/bare.json", "t");
+    EXPECT_FALSE(direct.load());
+    EXPECT_FALSE(direct.loaded);
+}
+
+TEST_F(SpineAnimationTest, ASelfMixCrossFadesARestartedAnimation)
+{
+    loadDoor();
+    struct Case {
+        const char* animation;
+        float mix;
+    } cases[] = {{"rest", 0.2f}, {"raise", -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mix);
+        ASSERT_TRUE(spine()->setAnimation(c.animation, true, c.mix));
+        ticks(5);
+        ASSERT_TRUE(spine()->setAnimation(c.animation, true, c.mix));
+        const bool fades = c.mix == 0.2f;
+        EXPECT_EQ(spine()->animationState()->previous != nullptr, fades);
+        EXPECT_FLOAT_EQ(spine()->animationState()->current->mixDuration, fades ? 0.2f : 0.0f);
+        ticks(30);
+    }
+}
+
+TEST_F(SpineAnimationTest, MeshesOfAThousandCoordinatesOrBadIndexesAreNotDrawn)
+{
+    struct Case {
+        int vertices;
+        bool badIndex;
+        bool drawn;
+    } cases[] = {{499, false, true}, {500, false, false}, {12, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        writeSkeleton("mesh", meshSkeleton(c.vertices, c.badIndex ? c.vertices : c.vertices - 1));
+        load(spineElement("mesh"));
+        world.messages.clear();
+        SpineAnimation* mesh = scene->findElement("mesh")->spine;
+        ASSERT_NE(mesh, nullptr);
+        mesh->update(0.01f);
+        for (int frame = 0; frame < 2; ++frame) {
+            KGraphic::resetDrawCallCount();
+            mesh->render(1.0f);
+            EXPECT_EQ(KGraphic::drawCallCount() > 0, c.drawn);
+        }
+        EXPECT_EQ(world.messages.size(), c.badIndex ? 1u : 0u) << world.allMessages();
+        if (c.badIndex) {
+            EXPECT_TRUE(world.hasMessage({"mesh m", "triangle index"}));
+        }
+    }
+}
+
+TEST_F(SpineAnimationTest, PagesAcquiredAgainFadeInOverAThirdOfASecond)
+{
+    loadDoor();
+    ticks(1);
+    spine()->releasePages();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), kBlack)) << "nothing drawn without pages";
+    spine()->acquirePages();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), kBlack)) << "the fade starts at 0";
+    spine()->update(1.0f / 6.0f);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), Rgba{128, 0, 0, 255}, 3)) << "half-way";
+    spine()->update(1.0f / 6.0f);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), kRed));
+    EXPECT_FALSE(spine()->fadeIn);
+}
