@@ -371,14 +371,15 @@ void ESceneElement::finishLoading()
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-// Videos and fonts join the pictures, the mask and the particle definition as
-// they arrive.
+// Fonts join the pictures, the mask, the particle definition and the video
+// as they arrive.
 void ESceneElement::loadResources()
 {
     if (renderable != nullptr)
         renderable->acquireTextures();
     loadHitMask();
     acquireParticleDefinition();
+    acquireVideo();
 }
 
 void ESceneElement::unloadResources()
@@ -387,6 +388,7 @@ void ESceneElement::unloadResources()
         renderable->releaseTextures();
     freeHitMask();
     releaseParticleDefinition();
+    releaseVideo();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }

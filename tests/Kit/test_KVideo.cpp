@@ -84,8 +84,6 @@ TEST_P(KVideoDecode, EachFrameShowsAtItsTickWithItsColour)
     advanceTicks(manager, 200);
     EXPECT_FLOAT_EQ(clip->getTimePosition(), 1.2f);
     EXPECT_TRUE(clip->hasEnded());
-    for (int i = 0; i < 5000 && !clip->isDone(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(clip->isDone());
     manager.destroyVideoClip(clip);
     EXPECT_EQ(manager.clipCount(), 0);

@@ -136,10 +136,10 @@ bool KVideoClip::isQueueEmpty()
 
 bool KVideoClip::isDone()
 {
-    if (autoRestart_ || time_ + kTimeSlack < duration_)
-        return false;
+    if (!autoRestart_ && time_ + kTimeSlack >= duration_)
+        return true;
     std::lock_guard lock(stateLock_);
-    return endOfStream_ || failed_;
+    return failed_;
 }
 
 bool KVideoClip::needsFrames()

@@ -85,7 +85,7 @@ public:
     // True when no frame is queued.
     bool isQueueEmpty();
 
-    // Not looping, at its end and every frame decoded.
+    // Not looping and at its end, or the data failed to decode.
     bool isDone();
     // Back to the first frame at time 0: decoding starts again, queued
     // frames are dropped and the ended mark cleared.
