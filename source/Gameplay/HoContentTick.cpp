@@ -372,7 +372,6 @@ void HoContent::resumeSceneVideos(HoScene* scene)
 
 void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling
 void HoContent::updatePointerLights() {}       // the pointer's highlight elements
-void HoContent::updateSounds() {}              // voice detection and the music step
 void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle
 void HoContent::fadeInventoryItems() {}        // the bar items' fades
 void HoContent::updatePickingAnimations() {}   // items flying into the bar

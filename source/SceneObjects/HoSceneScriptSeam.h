@@ -6,8 +6,9 @@
 // (HoScriptContextSeam's own answers).
 //
 // The engine installs one instance (HoScriptContextSeam::install) before any
-// scene is made; settings, profiles and sounds keep the answers of the base
-// class until the content and the sound cache answer for themselves.
+// scene is made; settings and profiles keep the answers of the base class
+// until the content answers for itself. Sounds come from the engine's
+// resource cache (HoSceneScriptSeamSounds.cpp).
 #pragma once
 
 #include "Script/HoScriptContextSeam.h"
@@ -43,4 +44,18 @@ public:
     void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes) override;
     // The engine's localization table, when an engine exists.
     bool hasLocalizedText(const char* key) override;
+
+    // Sounds, through the engine's resource cache; without an engine the
+    // base class's answers (no sounds).
+    bool soundsLoadAtRuntime() override;
+    bool isLoadedAtRuntime(HoSound* sound) override;
+    void setLoadedAtRuntime(HoSound* sound, bool loaded) override;
+    bool isReferenced(HoSound* sound) override;
+    void acquireSound(HoSound* sound) override;
+    void releaseSound(HoSound* sound) override;
+    HoSound* getSound(const char* path) override;
+    int soundVariantCount(HoSound* sound) override;
+    HoSound* soundVariant(HoSound* sound, int index) override;
+    int lastSoundVariant(HoSound* sound) override;
+    void setLastSoundVariant(HoSound* sound, int index) override;
 };
