@@ -172,17 +172,18 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         {"BACKGROUND", "chest", "embers", "firefly", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
-         {"crab_scuttles", "starfish_colour"}},
+         {"BACKGROUND", "crab", "portal_stairs", "starfish", "waves", "zz_boat"},
+         {"crab_scuttles", "starfish_colour", "watch_crossing"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat"}},
+        {"crossing", nullptr, false, {"film"}, {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
