@@ -138,9 +138,7 @@ public:
     bool releaseMark() const { return releaseMark_; }
     void setReleaseMark(bool mark) { releaseMark_ = mark; }
 
-    // The script side's marks: loaded for a script at run time, and the
-    // variant a sound parameter gave last (-1 before the first).
-    bool loadedAtRuntime = false;
+    // The variant a script's sound parameter gave last (-1 before the first).
     int lastVariant = -1;
 
 private:

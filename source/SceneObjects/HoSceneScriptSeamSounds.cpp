@@ -22,12 +22,14 @@ bool HoSceneScriptSeam::soundsLoadAtRuntime()
     return resources != nullptr && resources->runtimeSoundLoading();
 }
 
-bool HoSceneScriptSeam::isLoadedAtRuntime(HoSound* sound) { return sound != nullptr && sound->loadedAtRuntime; }
+// Loaded for a script at run time is the sound's release mark: the cache
+// gives such a sound back once it has stopped.
+bool HoSceneScriptSeam::isLoadedAtRuntime(HoSound* sound) { return sound != nullptr && sound->releaseMark(); }
 
 void HoSceneScriptSeam::setLoadedAtRuntime(HoSound* sound, bool loaded)
 {
     if (sound != nullptr)
-        sound->loadedAtRuntime = loaded;
+        sound->setReleaseMark(loaded);
 }
 
 bool HoSceneScriptSeam::isReferenced(HoSound* sound) { return sound != nullptr && sound->refCount() > 0; }

@@ -2,9 +2,10 @@
 // advances their clocks once per engine tick, and runs the one worker thread
 // that decodes every clip's frames ahead of time.
 //
-// Threads: create, destroy and update belong to one thread (the engine's main
-// thread). Destroying a clip while the worker decodes it waits for the worker
-// to leave that clip, so it is always safe.
+// Threads: update and the clips' own members belong to the engine's main
+// thread; create and destroy may also run on the content-switch thread (a
+// content built there loads its videos). Destroying a clip while the worker
+// decodes it waits for the worker to leave that clip, so it is always safe.
 #pragma once
 
 #include "Kit/Video/KVideoClip.h"
