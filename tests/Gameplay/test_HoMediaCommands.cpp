@@ -161,6 +161,22 @@ TEST_F(MediaCommands, PanPitchAndControlClampAndPause)
     EXPECT_TRUE(click->isPlaying());
 }
 
+TEST_F(MediaCommands, HoverSoundReplacesAndStopsTheOldOne)
+{
+    startRoom({{"hum", "hover_sound $film hum@ 0.4"}, {"other", "hover_sound $film nothing_here"}});
+    HoSound* hum = sound("data/sounds/hum@");
+    engine->resources().acquire(hum);
+    run("hum");
+    EXPECT_EQ(film->hoverSound, hum);
+    EXPECT_FLOAT_EQ(film->hoverVolume, 0.4f);
+    EXPECT_TRUE(film->referenced);
+    hum->play(1.0f);
+    run("other");
+    EXPECT_FALSE(hum->isPlaying());
+    EXPECT_EQ(film->hoverSound, sound("data/sounds/nothing_here"));
+    EXPECT_FLOAT_EQ(film->hoverVolume, 1.0f);
+}
+
 TEST_F(MediaCommands, PausingVoicesSkipsSilentOnesAndLeavesOtherSounds)
 {
     startRoom({{"talk", "sound talk!\nsound click\nsound hum@"},

@@ -103,4 +103,24 @@ TEST_F(VideoDrawing, AnInvisibleOrSwitchedOffVideoStopsAndGoesInactive)
     EXPECT_EQ(film->active.numberOr(-1.0f), 0.0f);
 }
 
+TEST_F(VideoDrawing, TheScenePausesAndResumesOnlyThePlayingVideos)
+{
+    HoScene& room = load(std::string(kFilm) + "O glow:glow_a.ogv\nE 1\nK 0 1\n");
+    ESceneElement* film = room.findElement("film");
+    ESceneElement* glow = room.findElement("glow");
+    advance(1);
+    glow->video->pause();
+    glow->active.setNumber(0.0f);
+    advance(1);
+    ASSERT_TRUE(film->video->isPlaying());
+
+    room.pauseVideos();
+    advance(20);
+    EXPECT_FALSE(film->video->isPlaying()) << "the tick leaves a video the scene paused";
+    EXPECT_FLOAT_EQ(film->video->clip()->getTimePosition(), 0.01f);
+    room.resumeVideos();
+    EXPECT_TRUE(film->video->isPlaying());
+    EXPECT_FALSE(glow->video->isPlaying());
+}
+
 } // namespace
