@@ -126,11 +126,13 @@ void HoVideo::uploadFrame()
             }
         }
     }
+    // The frame goes back to the worker before the picture takes the pixels,
+    // so the next one decodes meanwhile.
+    clip_->incrementDisplayedFrames();
+    clip_->popFrame();
     newFrame = true;
     if (in != nullptr && picture_ && !pixels_.empty())
         picture_->makePictureFromPixels(pixels_.data(), frameWidth_, frameHeight_, true, alpha_);
-    clip_->incrementDisplayedFrames();
-    clip_->popFrame();
 }
 
 bool HoVideo::isPlaying() const

@@ -1,6 +1,7 @@
 #include "Kit/Video/KVideoClip.h"
 
 #include "Kit/Video/KVideoDecoder.h"
+#include "Kit/Video/KVideoManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,9 @@ bool KVideoTimer::isPaused() const { return clip_.paused_; }
 void KVideoTimer::seek(float time) { clip_.seekToTime(time); }
 float KVideoTimer::getTime() const { return float(clip_.time_); }
 
-KVideoClip::KVideoClip(std::unique_ptr<KVideoDataSource> source, std::unique_ptr<KVideoDecoder> decoder,
-                       int outputMode, int precached)
-    : source_(std::move(source)), decoder_(std::move(decoder)), timer_(*this)
+KVideoClip::KVideoClip(KVideoManager& manager, std::unique_ptr<KVideoDataSource> source,
+                       std::unique_ptr<KVideoDecoder> decoder, int outputMode, int precached)
+    : manager_(manager), source_(std::move(source)), decoder_(std::move(decoder)), timer_(*this)
 {
     name_ = source_->name();
     width_ = decoder_->width();
@@ -58,17 +59,20 @@ void KVideoClip::advance(double dt)
 void KVideoClip::seekToTime(double time)
 {
     time_ = std::clamp(time, 0.0, duration_);
-    std::lock_guard lock(stateLock_);
-    for (KVideoFrame& frame : queue_)
-        spare_.push_back(std::move(frame));
-    queue_.clear();
-    ++generation_;
-    seekPending_ = true;
-    seekTime_ = time_;
-    sharedTime_ = time_;
-    displayLoop_ = 0;
-    decodeLoop_ = 0;
-    endOfStream_ = false;
+    {
+        std::lock_guard lock(stateLock_);
+        for (KVideoFrame& frame : queue_)
+            spare_.push_back(std::move(frame));
+        queue_.clear();
+        ++generation_;
+        seekPending_ = true;
+        seekTime_ = time_;
+        sharedTime_ = time_;
+        displayLoop_ = 0;
+        decodeLoop_ = 0;
+        endOfStream_ = false;
+    }
+    manager_.wake();
 }
 
 void KVideoClip::restart()
@@ -121,11 +125,14 @@ KVideoFrame* KVideoClip::getNextFrame()
 
 void KVideoClip::popFrame()
 {
-    std::lock_guard lock(stateLock_);
-    if (queue_.empty())
-        return;
-    spare_.push_back(std::move(queue_.front()));
-    queue_.pop_front();
+    {
+        std::lock_guard lock(stateLock_);
+        if (queue_.empty())
+            return;
+        spare_.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    manager_.wake();
 }
 
 bool KVideoClip::isQueueEmpty()

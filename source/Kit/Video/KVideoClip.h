@@ -110,8 +110,8 @@ private:
     friend class KVideoManager;
     friend class KVideoTimer;
 
-    KVideoClip(std::unique_ptr<KVideoDataSource> source, std::unique_ptr<KVideoDecoder> decoder, int outputMode,
-               int precached);
+    KVideoClip(KVideoManager& manager, std::unique_ptr<KVideoDataSource> source,
+               std::unique_ptr<KVideoDecoder> decoder, int outputMode, int precached);
     // Main thread: advances the clock by dt seconds of playing time.
     void advance(double dt);
     // Main thread: decoding starts again at time, in pass 0.
@@ -121,6 +121,7 @@ private:
     bool decodeSome();
     bool needsFrames();
 
+    KVideoManager& manager_;
     std::unique_ptr<KVideoDataSource> source_;
     std::unique_ptr<KVideoDecoder> decoder_;
     std::string name_;

@@ -34,7 +34,7 @@ KVideoClip* KVideoManager::createVideoClip(std::unique_ptr<KVideoDataSource> sou
             *error = reason;
         return nullptr;
     }
-    auto* clip = new KVideoClip(std::move(source), std::move(decoder), outputMode == 2 ? 2 : 1, precached_);
+    auto* clip = new KVideoClip(*this, std::move(source), std::move(decoder), outputMode == 2 ? 2 : 1, precached_);
     {
         std::lock_guard lock(lock_);
         clips_.push_back(clip);

@@ -40,10 +40,11 @@ public:
 
     // Advances every playing clip's clock by dt seconds (times its speed).
     void update(float dt);
+    // Tells the worker there is work: a frame was taken, a clip sought.
+    void wake();
 
 private:
     void workerMain();
-    void wake();
 
     std::mutex lock_;
     std::condition_variable wakeUp_;
