@@ -5,7 +5,9 @@
 // second.
 //
 // The clip is encoded at start with libavcodec's Theora encoder, so the
-// benchmark needs no file of its own.
+// benchmark needs no file of its own. It opens no window: the picture keeps
+// each frame's pixels for its texture (a copy) instead of updating a texture
+// in place, which the drawing thread does in the game.
 //
 // Run from the build folder: bench/strova_bench_video
 #include "Core/HoNameTable.h"
