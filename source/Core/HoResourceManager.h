@@ -54,6 +54,8 @@ class HoParticleSystem;
 class HoSound;
 class HoSpineAtlasResource;
 class HoTexture;
+class HoVideo;
+class KVideoManager;
 struct HoSoundMix;
 
 class HoResourceManager {
@@ -191,6 +193,19 @@ public:
     // The skeleton atlas and data of name (kind 8: the skeleton's path
     // without extension), not acquired (HoSpineAtlasResource.cpp).
     HoSpineAtlasResource* getSpineAtlas(const char* name);
+    // The video of name (kind 4); not acquired (HoVideo.cpp).
+    HoVideo* getVideo(const char* name);
+
+    // The video layer's manager that video records make their clips with;
+    // the engine sets it and outlives the cache. None: videos get no clip.
+    void setVideoManager(KVideoManager* manager) { videoManager_ = manager; }
+    KVideoManager* videoManager() const { return videoManager_; }
+    // The window left the foreground: every started video whose clock runs
+    // and that is not done pauses, marked as paused by the cache.
+    void pauseVideos();
+    // Runs again exactly the videos pauseVideos paused (from time 0 when a
+    // rewind is pending).
+    void resumeVideos();
 
     // A copy of text in the cache's string pool (64 KB blocks), alive as long
     // as the cache: paths of textures, atlas textures and sounds.
@@ -292,6 +307,7 @@ private:
     // Indexed by kind (slot 0 unused).
     std::unique_ptr<PoolHolder> pools_[kResourceKindCount + 1];
     HoConfiguration* volumes_ = nullptr;
+    KVideoManager* videoManager_ = nullptr;
     EArray<HoSound*, 0> commandSounds_;
     EArray<HoSound*, 0> playingSounds_;
     WindowHooks hooks_;

@@ -138,6 +138,9 @@ public:
     bool releaseMark() const { return releaseMark_; }
     void setReleaseMark(bool mark) { releaseMark_ = mark; }
 
+    // The variant a script's sound parameter gave last (-1 before the first).
+    int lastVariant = -1;
+
 private:
     void resolveFile();
     void findVolumeEntry();

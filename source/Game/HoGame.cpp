@@ -215,6 +215,7 @@ void HoGame::pause()
     if (HoContent* content = engine_->currentContent())
         content->clearHeldElement();
     engine_->setRunning(false);
+    engine_->resources().pauseVideos();
 }
 
 void HoGame::resume()
@@ -226,6 +227,7 @@ void HoGame::resume()
     if (!engine_ || !engine_->isReady())
         return;
     engine_->setRunning(true);
+    engine_->resources().resumeVideos();
     if (HoContent* content = engine_->currentContent())
         content->forceTicks(1);
     if (window_)

@@ -16,6 +16,7 @@
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
 #include "Kit/KWindow.h"
+#include "Kit/Video/KVideoManager.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
@@ -88,6 +89,7 @@ Strova::~Strova()
 
     shutDownText();
     resources_.reset();
+    videoManager_.reset();
     releaseSceneScripting();
     ENotificationCenter::destroyInstance();
     if (g_engine == this)
@@ -95,6 +97,15 @@ Strova::~Strova()
 }
 
 Strova* Strova::instance() { return g_engine; }
+
+void Strova::loadStepCreateVideoManager()
+{
+    if (videoManager_)
+        return;
+    videoManager_ = std::make_unique<KVideoManager>();
+    videoManager_->setDefaultPrecachedFrames(1);
+    resources_->setVideoManager(videoManager_.get());
+}
 
 const char* Strova::internName(const char* text) { return ::internName(text); }
 

@@ -43,6 +43,7 @@ struct HoAtlasTextureInfo;
 int textureFormatCode(const char* text);
 class KBatch;
 class KGraphic;
+class KVideoManager;
 class KTrueText;
 struct StrovaTextState;
 
@@ -83,6 +84,8 @@ public:
     HoContent* currentContent() const { return content_.get(); }
     // The resource cache; it outlives the contents that hold its resources.
     HoResourceManager& resources() { return *resources_; }
+    // The video layer's manager; null until load runs.
+    KVideoManager* videoManager() const { return videoManager_.get(); }
     HoInput& input() { return input_; }
 
     bool isReady() const { return ready_; }
@@ -364,9 +367,8 @@ private:
         std::atomic<bool> done{false};
     };
 
-    // Load steps whose code arrives with the video, text and texture work;
-    // each is an empty slot until that work is wired in here.
-    void loadStepCreateVideoManager() {}  // the video manager, one precached frame
+    // The video manager with one precached frame; its worker starts here.
+    void loadStepCreateVideoManager();
 
     // "No content to load": the message box, a quit without restart.
     void failLoad(const char* detail);
@@ -382,6 +384,9 @@ private:
     void handOverPendingContent();
 
     HoGame* game_;
+    // Declared first so it goes last: the cache's videos give their clips
+    // back to it.
+    std::unique_ptr<KVideoManager> videoManager_;
     std::unique_ptr<HoResourceManager> resources_;
     std::unique_ptr<HoContent> content_;
     std::mutex frameLock_;

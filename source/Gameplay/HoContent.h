@@ -33,6 +33,7 @@ class HoScriptSignal;
 class HoScriptBlock;
 class HoScriptContext;
 class HoSound;
+struct HoGameOptions;
 class HoXmlArchive;
 class HoParticleSystem;
 class HoParticleSystemInstance;
@@ -634,6 +635,19 @@ public:
     // volume it plays at; a pushed content that comes back plays it again.
     HoSound* currentMusic() const { return currentMusic_; }
     float currentMusicVolume() const { return currentMusicVolume_; }
+    // The track a pending change brings in, or null (HoContentMusic.cpp).
+    HoSound* nextMusic() const { return nextMusic_; }
+    float musicLevel() const { return musicLevel_; }
+    // Only the target volume of the track playing changes.
+    void setMusicLevel(float level);
+    // Begins a change of track: the current one fades out over outSeconds,
+    // then the new one (null: silence) fades in over inSeconds; with overlap
+    // both fade at once. Nothing when track is the one playing or already
+    // coming in. When the previous change overlapped and is still running,
+    // its old track is cut first.
+    void playMusic(float level, HoSound* track, bool randomSeek, float inSeconds, float outSeconds, bool overlap);
+    // The music step of a tick: fades, hand-over, and the target volume.
+    void updateMusic();
     void setCurrentMusic(HoSound* music, float volume)
     {
         currentMusic_ = music;
@@ -726,6 +740,26 @@ protected:
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;
     float currentMusicVolume_ = 1.0f;
+    // The music change (HoContentMusic.cpp).
+    HoSound* nextMusic_ = nullptr;
+    bool nextMusicHeld_ = false;
+    bool musicPending_ = false;
+    bool followFade_ = false;
+    bool musicRandomSeek_ = false;
+    bool musicOverlap_ = false;
+    bool voicePlaying_ = false;
+    float musicLevel_ = 1.0f;
+    float fadeInStep_ = 0.02f;
+    float fadeOutStep_ = 0.02f;
+    HoGameOptions* musicOptions() const;
+    // level x the music option for the track, with the transition's fade
+    // when follow is set, ducked while a voice plays where the main scene
+    // asks for it.
+    float musicTargetVolume(HoSound* track, bool follow) const;
+    // The factor of the scene in charge ("#e_music_factor").
+    float updateMusicFactor();
+    void dropMusic(HoSound* track);
+    void startMusic(HoSound* track);
 
     // --- Script globals ---
 public:
@@ -870,7 +904,7 @@ public:
     // Steps of a transition that belong to the overlays, music, HUD and
     // saves; least bodies in HoContentTransition.cpp until those land.
     virtual void playSceneMusic(HoScene* scene);
-    virtual bool isMusicChangePending() const { return false; }
+    virtual bool isMusicChangePending() const { return musicPending_; }
     virtual void resetHudForScene();
     virtual void saveProfile(bool force);
     virtual void saveProfilesList();

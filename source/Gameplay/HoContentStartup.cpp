@@ -287,9 +287,13 @@ bool HoContent::loadTasksData()
 // Stops the content's music; its reference goes with the music player.
 void HoContent::stopCurrentMusic()
 {
-    if (currentMusic_ != nullptr)
-        currentMusic_->stop();
+    dropMusic(currentMusic_);
     currentMusic_ = nullptr;
+    if (nextMusicHeld_)
+        dropMusic(nextMusic_);
+    nextMusic_ = nullptr;
+    nextMusicHeld_ = false;
+    musicPending_ = false;
 }
 
 // The pointer animation counters come with the pointers.

@@ -15,6 +15,7 @@
 #include "Core/HoResourceManager.h"
 #include "Game/HoInput.h"
 #include "Game/Strova.h"
+#include "Kit/Video/KVideoManager.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoScene.h"
@@ -348,16 +349,31 @@ void HoContent::releaseFinishedSounds()
         engine_->resources().releaseFinishedSounds();
 }
 
+// Clip clocks follow the ticks, never the wall clock.
+void HoContent::updateVideoClips()
+{
+    if (KVideoManager* videos = engine_ != nullptr ? engine_->videoManager() : nullptr)
+        videos->update(0.01f);
+}
+
+void HoContent::pauseSceneVideos(HoScene* scene)
+{
+    if (scene != nullptr)
+        scene->pauseVideos();
+}
+
+void HoContent::resumeSceneVideos(HoScene* scene)
+{
+    if (scene != nullptr)
+        scene->resumeVideos();
+}
+
 // --- Steps filled in by later subsystems ------------------------------------------------
 
-void HoContent::updateVideoClips() {}          // the video kit advances its clips by 0.01 s
 void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling
 void HoContent::updatePointerLights() {}       // the pointer's highlight elements
-void HoContent::updateSounds() {}              // voice detection and the music step
 void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle
 void HoContent::fadeInventoryItems() {}        // the bar items' fades
 void HoContent::updatePickingAnimations() {}   // items flying into the bar
 void HoContent::updateHudMessage() {}          // the top message's timers
 void HoContent::advanceHudCounters() {}        // pointer animation, tooltip typing and timers
-void HoContent::pauseSceneVideos(HoScene*) {}  // the scene's video elements pause
-void HoContent::resumeSceneVideos(HoScene*) {} // and resume

@@ -437,7 +437,6 @@ bool HoContent::stepTransitionScene()
 
 // --- Least forms of steps other subsystems own --------------------------------------------
 
-void HoContent::playSceneMusic(HoScene*) {} // the scene's background music
 void HoContent::resetHudForScene() {}       // the inventory bar and HUD for the new scene
 void HoContent::saveProfile(bool) {}        // the game state of the current profile
 void HoContent::saveProfilesList() {}       // the list of profiles

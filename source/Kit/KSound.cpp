@@ -176,6 +176,12 @@ bool KSound::isPlaying()
     return device().hasVoices(*state_);
 }
 
+bool KSound::isPaused()
+{
+    std::lock_guard lock(device().mutex());
+    return device().allPausedByCaller(*state_);
+}
+
 void KSound::setVolume(int volume)
 {
     std::lock_guard lock(device().mutex());

@@ -94,6 +94,8 @@ public:
     // True from a play until the sound ends or is stopped, paused time
     // included.
     bool isPlaying();
+    // True while the sound plays and pauseStream has paused it.
+    bool isPaused();
 
     // Each setting is kept and applies to the voices playing now and to
     // later plays, whether or not the sound is loaded.

@@ -257,6 +257,20 @@ bool KSoundDevice::hasVoices(const KSoundState& state)
     return false;
 }
 
+bool KSoundDevice::allPausedByCaller(const KSoundState& state)
+{
+    reclaimFinished();
+    bool any = false;
+    for (auto& voice : voices_) {
+        if (voice->owner != &state)
+            continue;
+        if (!voice->pausedByCaller)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 void KSoundDevice::applySettings(const KSoundState& state)
 {
     if (!isOpen())

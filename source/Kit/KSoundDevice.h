@@ -72,6 +72,8 @@ public:
     void stopVoicesOf(const KSoundState& state);
     void pauseVoicesOf(const KSoundState& state, bool pause);
     bool hasVoices(const KSoundState& state);
+    // True when the state has voices and pauseStream paused every one.
+    bool allPausedByCaller(const KSoundState& state);
     void applySettings(const KSoundState& state);
 
     void suspendAll();

@@ -375,8 +375,8 @@ void ESceneElement::finishLoading()
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-// Videos and fonts join the pictures, the mask and the particle definition as
-// they arrive.
+// Fonts join the pictures, the mask, the particle definition and the video
+// as they arrive.
 void ESceneElement::loadResources()
 {
     if (renderable != nullptr)
@@ -384,6 +384,7 @@ void ESceneElement::loadResources()
     loadHitMask();
     acquireParticleDefinition();
     loadSpineResources();
+    acquireVideo();
 }
 
 void ESceneElement::unloadResources()
@@ -394,6 +395,7 @@ void ESceneElement::unloadResources()
     releaseParticleDefinition();
     deleteEffects();
     unloadSpineResources();
+    releaseVideo();
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }

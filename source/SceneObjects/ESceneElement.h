@@ -213,6 +213,7 @@ struct ESceneElementFields {
     float secondaryParticleFade = 0.0f;
     bool particleSystemHeld = false;  // loadResources holds the definition
     HoVideo* video = nullptr;
+    bool videoHeld = false;  // loadResources holds the video
     HoSound* hoverSound = nullptr;
     float hoverVolume = 0.0f;
     float hoverTargetLevel = 0.0f;
@@ -498,6 +499,12 @@ public:
     // through the wave grid when the element has one.
     void drawFrame(float drawAlpha);
     void drawVideo(float drawAlpha);
+    // The video step of the tick (ESceneElementVideo.cpp): a start frame
+    // asked for, play while active and visible, the end of a play window,
+    // looping by the named value "loop", and "video_finished" at the end.
+    void tickVideo();
+    void acquireVideo();
+    void releaseVideo();
     void drawParticles(float drawAlpha);
     void drawText(float drawAlpha);
     // Writes this element's crop element into the stencil, or switches the

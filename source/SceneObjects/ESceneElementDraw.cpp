@@ -309,11 +309,6 @@ void ESceneElement::drawItemTargetGlow()
     texture->setBlendMode(ownMode);
 }
 
-void ESceneElement::drawVideo(float)
-{
-    // Videos have no player yet: an element with one draws nothing.
-}
-
 void ESceneElement::drawParticles(float drawAlpha)
 {
     auto render = sceneDrawHooks().renderParticles;

@@ -66,10 +66,11 @@ void ESceneElement::tick()
             content->addBlockingCount();
     }
 
-    // The idle motion ticks before the particles; skeletons, videos and text
-    // input after them, as they arrive.
+    // The idle motion ticks before the particles; skeletons and text input
+    // after them, as they arrive.
     tickParticles();
     updateSpine();
+    tickVideo();
 
     // Truncated like the frame times; kept inside the int range.
     float time = std::fmax(std::fmin(currentTime, 2.0e9f), -2.0e9f);

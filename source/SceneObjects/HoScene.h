@@ -131,6 +131,11 @@ public:
     virtual void emptyHook() {}
     virtual void applyAnimations(bool changedOnly);
     virtual void applyAllAnimations();
+    // Another scene takes over: every playing video of the draw list pauses,
+    // marked as paused by the scene; resume plays those again whose element
+    // is still active.
+    void pauseVideos();
+    void resumeVideos();
     // Stable sort of the element array by world depth, nearest first.
     virtual void sortByDepth();
     // Stable sort of the element array by width x height, smallest first.

@@ -13,6 +13,8 @@
 #include "Core/HoMath.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Game/Strova.h"
 #include "Kit/Base/KResource.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
@@ -308,8 +310,14 @@ private:
         }
 
         const char* resource = element->resourceName;
-        if (endsWith(resource, ".ogv", 5)) {
-            // The video itself is bound when videos can be loaded.
+        if (endsWith(resource, ".ogv", 5) || endsWith(resource, ".mp4", 5)) {
+            // The scene's own folder first, then the movies folder.
+            std::string path = folder_ + "/" + resource;
+            const KResourceFileInfo info = KResource::getFileInfo(path);
+            if (!info.exists || info.size == 0)
+                path = "data/movies/" + std::string(resource).substr(0, 255);
+            if (Strova* engine = Strova::instance())
+                element->video = engine->resources().getVideo(path.c_str());
             element->active.setNumber(1.0f);
         } else if (endsWith(resource, ".spine", 8)) {
             std::string base = std::string(element->name).substr(0, 99);

@@ -6,9 +6,9 @@
 // (HoScriptContextSeam's own answers).
 //
 // The engine installs one instance (HoScriptContextSeam::install) before any
-// scene is made; profiles and sounds keep the answers of the base
-// class until the content and the sound cache answer for themselves; the
-// engine settings come from the content.
+// scene is made; profiles keep the answers of the base class until the
+// content answers for itself. The engine settings come from the content,
+// sounds from the engine's resource cache (HoSceneScriptSeamSounds.cpp).
 #pragma once
 
 #include "Script/HoScriptContextSeam.h"
@@ -46,4 +46,18 @@ public:
     bool hasLocalizedText(const char* key) override;
     // The content's engine settings ("data/game.cfg").
     const HoConfigurationValue* gameSetting(HoContent* content, const char* key) override;
+
+    // Sounds, through the engine's resource cache; without an engine the
+    // base class's answers (no sounds).
+    bool soundsLoadAtRuntime() override;
+    bool isLoadedAtRuntime(HoSound* sound) override;
+    void setLoadedAtRuntime(HoSound* sound, bool loaded) override;
+    bool isReferenced(HoSound* sound) override;
+    void acquireSound(HoSound* sound) override;
+    void releaseSound(HoSound* sound) override;
+    HoSound* getSound(const char* path) override;
+    int soundVariantCount(HoSound* sound) override;
+    HoSound* soundVariant(HoSound* sound, int index) override;
+    int lastSoundVariant(HoSound* sound) override;
+    void setLastSoundVariant(HoSound* sound, int index) override;
 };

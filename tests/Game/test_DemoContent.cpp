@@ -9,6 +9,9 @@
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoParticleSystem.h"
+#include "Core/HoSound.h"
+#include "Core/HoVideo.h"
+#include "Kit/Video/KVideoClip.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
@@ -364,4 +367,54 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The media of the demo: each location starts its own music, the lantern
+// room's alpha firefly and the shore's waves loop, and a click on the sea
+// plays the crossing, whose end leads back to the shore.
+TEST_F(DemoContent, LocationsPlayTheirMusicAndVideosAndTheCutsceneReturnsToTheShore)
+{
+    ASSERT_NE(content, nullptr);
+    const auto musicName = [this]() -> std::string {
+        HoSound* track = content->nextMusic() != nullptr ? content->nextMusic() : content->currentMusic();
+        return track != nullptr ? track->name() : "none";
+    };
+    const auto runUntilMain = [this](const char* name, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (content->mainScene() != nullptr && std::string(content->mainScene()->name) == name &&
+                content->transitionState() == HoContent::kTransitionIdle)
+                return true;
+            content->update(1);
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(runUntilMain("lighthouse", 200));
+    EXPECT_EQ(musicName(), "data/music/lighthouse_theme@");
+    ESceneElement* firefly = content->mainScene()->findElement(lookupName("firefly"));
+    ASSERT_NE(firefly, nullptr);
+    ASSERT_NE(firefly->video, nullptr);
+    ASSERT_NE(firefly->video->clip(), nullptr) << allMessages();
+    EXPECT_TRUE(firefly->video->isAlpha());
+    content->update(300);  // past the end of its two seconds: it loops
+    EXPECT_TRUE(firefly->video->isPlaying());
+
+    content->gotoScene(content->findScene("shore"), nullptr);
+    ASSERT_TRUE(runUntilMain("shore", 400));
+    EXPECT_EQ(musicName(), "data/music/shore_theme@");
+    ESceneElement* waves = content->mainScene()->findElement(lookupName("waves"));
+    ASSERT_NE(waves, nullptr);
+    ASSERT_NE(waves->video->clip(), nullptr);
+    EXPECT_TRUE(waves->video->clip()->getAutoRestart());
+
+    content->gotoScene(content->findScene("crossing"), nullptr);
+    ASSERT_TRUE(runUntilMain("crossing", 400));
+    ESceneElement* film = content->mainScene()->findElement(lookupName("film"));
+    ASSERT_NE(film, nullptr);
+    ASSERT_NE(film->video->clip(), nullptr);
+    EXPECT_TRUE(film->video->isPlaying());
+    EXPECT_EQ(film->video->clip()->getNumFrames(), 60);
+    // Four seconds of film, then video_finished goes back to the shore.
+    EXPECT_TRUE(runUntilMain("shore", 1000));
+    EXPECT_EQ(allMessages(), "");
 }

@@ -174,15 +174,16 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
          // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "chest", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
+         {"BACKGROUND", "chest", "chest", "embers", "firefly", "gull", "lantern", "lantern_flame", "portal_stairs",
+          "window"},
          {"toggle_lantern", "chest_colours"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "hook_left", "hook_right", "lamp_rope", "owl", "portal_lighthouse",
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_stairs", "seal", "starfish", "zz_boat"},
-         {"crab_walks", "starfish_leaps", "seal_claps"}},
+         {"BACKGROUND", "crab", "fish", "portal_stairs", "seal", "starfish", "waves", "zz_boat"},
+         {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat", "turn_page"}},
@@ -191,6 +192,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "gem_yellow", "hand1", "hand2", "hand3", "pebble", "portal_stairs", "selection", "star_blue", "star_green",
           "star_purple", "star_red", "star_yellow"},
          {}},
+        {"crossing", nullptr, false, {"film"}, {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {

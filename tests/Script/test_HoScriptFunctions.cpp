@@ -292,8 +292,9 @@ TEST(HoScriptFunctions, SoundVariantsNeverRepeatAndASingleOneIsTaken)
     FakeSound* steps = world.addSound("data/sounds/step:3");
     for (const char* name : {"data/sounds/step01", "data/sounds/step02", "data/sounds/step03"})
         steps->variants.push_back(world.addSound(name));
-    world.load(forest, "init {\n  sound one:1\n  sound step:3\n  sound plain\n}\n");
-    HoScriptBlock* init = forest.script->topBlock->items[0]->parameter(0)->getBlock();
+    // A block that never runs: the stand-in sounds only answer look-ups.
+    world.load(forest, "on never {\n  sound one:1\n  sound step:3\n  sound plain\n}\n");
+    HoScriptBlock* init = forest.script->topBlock->items[0]->parameter(1)->getBlock();
     HoScriptContext* script = forest.script.get();
 
     for (int i = 0; i < 5; ++i)

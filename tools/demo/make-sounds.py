@@ -4,7 +4,8 @@
   make-sounds.py <out folder>
 
 writes <out>/lantern_chime.wav (the sound effect: a small bell, when the
-lantern is lit) and <out>/lighthouse_theme.wav (the music: a slow arpeggio
+lantern is lit), <out>/click.wav (a click on things), <out>/shore_theme.wav
+(the shore's music) and <out>/lighthouse_theme.wav (the music: a slow arpeggio
 over soft chords in A minor that loops without a seam; make-sounds.sh
 encodes it as Ogg Vorbis). Nothing is random, so the files come out the same
 every time.
@@ -76,12 +77,41 @@ def theme():
     return buffer
 
 
+def shore_theme():
+    """The shore's music: slower, lower, in D minor, with a wave-like swell."""
+    beat = 0.75
+    chords = [[50, 53, 57], [46, 50, 53], [48, 52, 55], [45, 49, 52]]  # Dm, Bb, C, A
+    bar = 4 * beat
+    buffer = [0.0] * int(len(chords) * bar * RATE)
+    pad = [(1, 1.0), (2, 0.3), (3, 0.1)]
+    bell_like = [(1, 1.0), (2.01, 0.25)]
+    for index, chord in enumerate(chords):
+        bar_start = index * bar
+        for midi in chord:
+            add_tone(buffer, int(bar_start * RATE), bar * 1.3, note_frequency(midi), 0.12, 0.7, pad)
+        for step, midi in enumerate([chord[2] + 12, chord[1] + 12, chord[0] + 12]):
+            start = int((bar_start + step * beat * 1.25) * RATE)
+            add_tone(buffer, start, 2.0, note_frequency(midi + 12), 0.15, 1.8, bell_like)
+    return buffer
+
+
+def click(seconds=0.06):
+    """A short wooden tick for clicks on things."""
+    samples = []
+    for i in range(int(seconds * RATE)):
+        t = i / RATE
+        samples.append(math.exp(-70 * t) * (math.sin(2 * math.pi * 1800 * t) + 0.5 * math.sin(2 * math.pi * 2900 * t)))
+    return samples
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make-sounds.py <out folder>")
     folder = sys.argv[1]
     write_wav(folder + "/lantern_chime.wav", bell(), 0.8)
     write_wav(folder + "/lighthouse_theme.wav", theme(), 0.6)
+    write_wav(folder + "/shore_theme.wav", shore_theme(), 0.6)
+    write_wav(folder + "/click.wav", click(), 0.7)
 
 
 if __name__ == "__main__":
