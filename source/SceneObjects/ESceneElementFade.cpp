@@ -6,6 +6,7 @@
 
 #include "Core/HoMath.h"
 #include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 
@@ -68,6 +69,8 @@ void ESceneElement::tick()
 
     // The idle motion ticks before the particles; skeletons, videos and text
     // input after them, as they arrive.
+    if (swing != nullptr)
+        swing->tick();
     tickParticles();
 
     // Truncated like the frame times; kept inside the int range.

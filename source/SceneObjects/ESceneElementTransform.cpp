@@ -8,6 +8,7 @@
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoAngleTables.h"
+#include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoScene.h"
 
 #include <cmath>
@@ -149,5 +150,8 @@ void ESceneElement::update()
     } else {
         fadeInFromHidden = false;
     }
-    alpha.setNumber(customAlpha * opacity);
+    float offset = 0.0f;
+    if (swing != nullptr && swing->on != 0 && swing->alphaPeriod != 0.0f)
+        offset = swing->alphaOffset;
+    alpha.setNumber(customAlpha * opacity + offset);
 }

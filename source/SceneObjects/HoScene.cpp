@@ -384,6 +384,4 @@ void HoScene::waitWhileBeingSaved()
     }
 }
 
-// Saving of a scene arrives with the save code; drawing is in HoSceneDraw.cpp.
-bool HoScene::serializeBinary(HoSaveStream&) { return true; }
-bool HoScene::serializeXml(HoXmlArchive&) { return true; }
+// Saving is in HoSceneSaving.cpp, drawing in HoSceneDraw.cpp.

@@ -158,6 +158,12 @@ public:
     // Asks the parent scene; at the root the content's inventory answers.
     virtual HoInventoryItem* findInventoryItem(const char* itemName);
     virtual void draw(float alpha, ESceneGroup* group, bool withCamera);
+    // The scene's saved state (HoSceneSaving.cpp). Binary: writing puts out
+    // the whole section from its "S" header; reading starts after the
+    // header (the caller read it) and takes entries up to the end tag; false
+    // for an unknown tag, an element the scene lacks or a failed read.
+    // XML: below the archive's cursor, which is the same afterwards; a
+    // load never fails.
     virtual bool serializeBinary(HoSaveStream& stream);
     virtual bool serializeXml(HoXmlArchive& archive);
     // Every element adds the names of the resources it loads.
@@ -341,6 +347,8 @@ public:
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
 private:
+    bool writeStateBinary(HoSaveStream& stream);
+    bool readStateBinary(HoSaveStream& stream);
     friend class HoSceneFileReader;
 
     // Reads "folder/name" and its includes; false when no file was found.

@@ -303,8 +303,11 @@ private:
         // Scripts reach the element as "$name".
         if (scene_.script != nullptr) {
             std::string variable = std::string("$") + std::string(element->name).substr(0, ESceneElement::kMaxVariableNameLength);
-            if (HoScriptVariable* found = scene_.script->getVariable(variable.c_str()); found && found->value)
+            // The scene file makes these again at every load: not saved.
+            if (HoScriptVariable* found = scene_.script->getVariable(variable.c_str()); found && found->value) {
                 found->value->setElement(element);
+                found->saved = false;
+            }
         }
 
         const char* resource = element->resourceName;

@@ -6,6 +6,7 @@
 // grown into HoSceneCamera.h, which comes along for the files that make it.
 #pragma once
 
+#include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoSceneCamera.h"
 
 #include <cstdint>
@@ -15,29 +16,6 @@
 class ESceneElement;
 class HoScene;
 class HoScriptSignal;
-
-// The idle motion of an element (a "D" record): swaying rotation, breathing
-// scale, drifting position and pulsing alpha, each with its period,
-// amplitude and random switch. Owned by its element.
-struct ESceneElementSwing {
-    int32_t on = 0;
-    float rotationPeriod = 0;      // seconds
-    float rotationAmplitude = 0;   // degrees
-    int32_t rotationRandom = 0;
-    float scalePeriod = 0;         // seconds
-    float scaleXAmplitude = 0;     // percent
-    float scaleYAmplitude = 0;     // percent
-    int32_t scaleRandom = 0;
-    int32_t driftEasing = 0;
-    float driftPeriod = 0;         // seconds
-    float driftXRange = 0;
-    float driftYRange = 0;
-    int32_t driftXRandom = 0;
-    int32_t driftYRandom = 0;
-    float alphaPeriod = 0;         // seconds
-    float alphaAmplitude = 0;      // percent
-    int32_t alphaRandom = 0;
-};
 
 // The editable text field of an element named "KUIEdit_...". Owned by its
 // element.
