@@ -223,8 +223,8 @@ private:
 };
 
 // A renderable that holds no texture and shows nothing: an empty frame that
-// never loops. The canvas and render-target images build on it until their
-// drawing exists.
+// never loops. The render-target images build on it until their drawing
+// exists. Canvases are in HoDrawableImage.h.
 class HoBlankRenderable : public HoRenderable {
 public:
     explicit HoBlankRenderable(int32_t renderableKind) : HoRenderable(renderableKind) {}
@@ -237,13 +237,6 @@ public:
     void releaseTextures() override {}
     void draw(ESceneElement*, float, const float*, const float*) override {}
     void collectTextures(EArray<const char*>&) override {}
-};
-
-// A canvas painted on the processor (made by the drawing commands). Its
-// drawing comes with the canvases; until then it shows nothing.
-class HoDrawableImage : public HoBlankRenderable {
-public:
-    HoDrawableImage() : HoBlankRenderable(kDrawableImage) {}
 };
 
 // An off-screen render target drawn as an element's picture. Its drawing

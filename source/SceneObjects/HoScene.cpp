@@ -13,6 +13,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/EVector2.h"
+#include "SceneObjects/HoDrawableImage.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneParts.h"
@@ -123,6 +124,7 @@ HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.allo
 ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }
 ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
 HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
+HoDrawableImage* HoScene::newDrawableImage() { return pools->drawableImages.alloc(1); }
 HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
 
 // --- Names and look-ups --------------------------------------------------------------

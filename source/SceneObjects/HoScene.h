@@ -231,6 +231,8 @@ public:
     ESceneGroup* newGroup();
     // The picture `render` draws a group into, for an element without one.
     HoCustomImage* newCustomImage();
+    // An empty canvas for `draw_init`.
+    HoDrawableImage* newDrawableImage();
     // A fresh hidden-object record from the pool (generated element tasks).
     HoSceneElementHoInfo* newHoInfo();
 
