@@ -19,6 +19,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneDraw.h"
+#include "SceneObjects/HoShader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,10 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
             loadedByDrawing = true;
         }
         applyMask();
+        // The element's own picture, video and text go through its shader.
+        HoShader* ownShader = drawCallback == nullptr ? shader : nullptr;
+        if (ownShader != nullptr)
+            ownShader->bind();
         if (drawCallback != nullptr) {
             drawCallback(this, scene);
         } else if (video != nullptr) {
@@ -193,6 +198,10 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
             }
         }
         drawText(drawAlpha);
+        if (ownShader != nullptr) {
+            HoTextureBatch::flush();
+            ownShader->unbind();
+        }
         if (!noOverlay && g_glow.element == this)
             drawItemTargetGlow();
     }

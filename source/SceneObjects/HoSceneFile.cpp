@@ -322,11 +322,13 @@ private:
             element->setSpine(new SpineAnimation(spineFolder + ".atlas", spineFolder + ".json", scene_.name));
         } else if (endsWith(resource, ".shader", 9)) {
             std::string description = std::string("data/shaders/") + element->name + ".shader";
-            if (KResource::getFileInfo(description).exists) {
-                HoShader* shader = new HoShader();
-                shader->descriptionPath = description;
+            // A shader that cannot be used is reported by its load; the
+            // element then draws plainly.
+            HoShader* shader = new HoShader();
+            if (shader->load(description.c_str(), element))
                 element->setShader(shader);
-            }
+            else
+                delete shader;
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoShader.h"
 
 #include <cstdint>
 #include <string>
@@ -31,14 +32,6 @@ public:
     bool lettersAndDigits;
     bool focused = false;
     std::string text;
-};
-
-// A pixel shader drawn over an element (resource name "*.shader"). Owned by
-// its element.
-class HoShader {
-public:
-    virtual ~HoShader() = default;
-    std::string descriptionPath;  // "data/shaders/<name>.shader"
 };
 
 // A skeletal animation shown by an element (resource name "*.spine"). Owned
