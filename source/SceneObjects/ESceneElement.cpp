@@ -363,6 +363,8 @@ void ESceneElement::finishLoading()
     if (prefix == ElementNamePrefix::kTextInput && textInput == nullptr) {
         textInputOn = true;
         setTextInput(new HoTextInput(12, true));
+        textInput->element = this;
+        textInput->layoutFromElement();
     }
     loadParticleDefinition();
     if (swing != nullptr)

@@ -20,6 +20,7 @@
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,8 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
                 }
             }
         }
+        if (textInputOn && textInput != nullptr)
+            textInput->draw(drawAlpha);
         drawText(drawAlpha);
         if (ownShader != nullptr) {
             HoTextureBatch::flush();

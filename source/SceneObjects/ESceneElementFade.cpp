@@ -9,6 +9,7 @@
 #include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <cmath>
 
@@ -72,6 +73,8 @@ void ESceneElement::tick()
     if (swing != nullptr)
         swing->tick();
     tickParticles();
+    if (textInputOn && textInput != nullptr && !borrows(kBorrowedTextInput))
+        textInput->update();
 
     // Truncated like the frame times; kept inside the int range.
     float time = std::fmax(std::fmin(currentTime, 2.0e9f), -2.0e9f);

@@ -9,7 +9,9 @@
 
 #include "Core/HoAngleTables.h"
 #include "SceneObjects/ESceneElementSwing.h"
+#include "Gameplay/HoContent.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <cmath>
 #include <numbers>
@@ -128,6 +130,11 @@ void ESceneElement::updateTransform()
 
 void ESceneElement::update()
 {
+    // A press on a text field (hovered and pressed at once) gives it the
+    // focus.
+    if (textInput != nullptr && scene != nullptr && scene->content != nullptr &&
+        scene->content->pointer().hoveredElement == this && scene->content->pointer().pressedElement == this)
+        textInput->focus();
     // Hover highlight and pointer parallax join with the content's pointer
     // handling.
     if (charsCount.isNumber() && charsCount.number >= 0.0f)

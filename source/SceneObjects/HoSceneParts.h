@@ -9,6 +9,7 @@
 #include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <cstdint>
 #include <string>
@@ -17,22 +18,6 @@
 class ESceneElement;
 class HoScene;
 class HoScriptSignal;
-
-// The editable text field of an element named "KUIEdit_...". Owned by its
-// element.
-class HoTextInput {
-public:
-    HoTextInput(int characterLimit, bool lettersAndDigitsOnly)
-        : limit(characterLimit), lettersAndDigits(lettersAndDigitsOnly)
-    {
-    }
-    virtual ~HoTextInput() = default;
-
-    int limit;
-    bool lettersAndDigits;
-    bool focused = false;
-    std::string text;
-};
 
 // A skeletal animation shown by an element (resource name "*.spine"). Owned
 // by its element; loaded with the element's resources.

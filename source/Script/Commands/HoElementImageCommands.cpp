@@ -191,8 +191,8 @@ void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command)
     if (element == nullptr || element->textInput == nullptr)
         return;
     std::string text = cutUtf8(formatParameters(context, command, 1, 8, false), kMaxInputTextBytes);
-    element->textInput->focused = true;
-    element->textInput->text = text;
+    element->textInput->focus();
+    element->textInput->setText(text);
 
     if (element->name == nullptr)
         return;
