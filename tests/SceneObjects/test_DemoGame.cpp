@@ -172,8 +172,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
-         {"toggle_lantern", "chest_colours"}},
+         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window", "window_dust"},
+         {"toggle_lantern", "chest_colours", "rub_window"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_shore", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
