@@ -221,6 +221,8 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
         return;
     if (single != nullptr)
         single->referenced = true;
-    if (element->renderable == nullptr)
+    if (element->renderable == nullptr) {
         element->renderable = element->scene->newCustomImage();
+        element->renderable->acquireTextures();
+    }
 }
