@@ -176,6 +176,11 @@ void HoGame::step()
     if (!engine_->isReady())
         return;
     engine_->frame();
+    if (window_) {
+        HoContent* content = engine_->currentContent();
+        HoScene* active = content != nullptr ? content->activeScene() : nullptr;
+        window_->setTextInput(active != nullptr && active->findFocusedTextInput() != nullptr);
+    }
     if (engine_->quitRequested()) {
         if (engine_->restartRequested()) {
             std::lock_guard lock(enginePublicationLock_);
