@@ -14,7 +14,9 @@
 #include "Kit/Base/KSystem.h"
 #include "Kit/KCursor.h"
 #include "Kit/KSound.h"
+#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 #include "Script/HoScriptContext.h"
 
 #include <algorithm>
@@ -174,6 +176,11 @@ void HoGame::step()
     if (!engine_->isReady())
         return;
     engine_->frame();
+    if (window_) {
+        HoContent* content = engine_->currentContent();
+        HoScene* active = content != nullptr ? content->activeScene() : nullptr;
+        window_->setTextInput(active != nullptr && active->findFocusedTextInput() != nullptr);
+    }
     if (engine_->quitRequested()) {
         if (engine_->restartRequested()) {
             std::lock_guard lock(enginePublicationLock_);
@@ -253,6 +260,17 @@ bool HoGame::onWindowEvent(const KEvent& event)
         break;
     case K_EVENT_LOW_MEMORY:
         KSystem::log("LOW MEMORY");
+        break;
+    case K_EVENT_CHARACTER:
+    case K_EVENT_KEY_DOWN:
+    case K_EVENT_MOUSE_BUTTON:
+        // Typing goes to the focused field of the active scene.
+        if (HoContent* content = engine_ ? engine_->currentContent() : nullptr) {
+            HoScene* scene = content->activeScene();
+            ESceneElement* field = scene != nullptr ? scene->findFocusedTextInput() : nullptr;
+            if (field != nullptr && field->textInput != nullptr)
+                field->textInput->handleEvent(event);
+        }
         break;
     default:
         break;

@@ -238,6 +238,17 @@ public:
     }
     // The HUD scene (its update also moves the inventory arrows).
     HoScene* hudScene() const { return hudScene_; }
+    // The HUD's message: text (shown as a localization key) for ticks; flag 1
+    // marks a top message (`msg_top`, with a portrait), 0 a plain one. The
+    // message area's drawing and fades come with the HUD itself.
+    struct HudMessage {
+        std::string text;
+        int ticks = 0;
+        int flag = 0;
+        int shownCount = 0;  // messages shown so far
+    };
+    virtual void showHudMessage(const char* text, int ticks, int flag);
+    const HudMessage& hudMessage() const { return hudMessage_; }
     void setHudScene(HoScene* scene) { hudScene_ = scene; }
     const HoCameraBounceSettings& cameraBounce() const { return cameraBounce_; }
     void setCameraBounce(const HoCameraBounceSettings& settings) { cameraBounce_ = settings; }
@@ -680,6 +691,7 @@ protected:
     bool placed_ = false;
     HoPointerSlots pointer_;
     HoScene* hudScene_ = nullptr;
+    HudMessage hudMessage_;
     HoCameraBounceSettings cameraBounce_;
     HoHintSearch hintSearch_;
 

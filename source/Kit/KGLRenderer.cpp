@@ -28,6 +28,8 @@ struct Renderer {
 
     KGLProgram program;
     GLint uTransform = -1, uMode = -1;
+    GLuint custom = 0;  // a pixel shader's program, or 0 for the kit's own
+    GLint customTransform = -1, customMode = -1;
     GLuint vao = 0, vertexBuffer = 0, quadIndices = 0, meshIndices = 0;
     bool meshIndicesBound = false;
 
@@ -119,7 +121,7 @@ void uploadTransform()
     const float* m = r.modelView;
     float matrix[16] = {px * m[0], py * m[1], 0, 0, px * m[2], py * m[3], 0, 0,
                         0,         0,         1, 0, px * m[4] + tx, py * m[5] + ty, 0, 1};
-    glUniformMatrix4fv(r.uTransform, 1, GL_FALSE, matrix);
+    glUniformMatrix4fv(r.custom ? r.customTransform : r.uTransform, 1, GL_FALSE, matrix);
     r.transformDirty = false;
 }
 
@@ -129,7 +131,7 @@ void prepare(const DrawState& state)
     flushPendingBatch();
     collectReleased();
     Renderer& r = renderer();
-    glUseProgram(r.program.id());
+    glUseProgram(r.custom ? r.custom : r.program.id());
     glBindVertexArray(r.vao);
     if (r.transformDirty)
         uploadTransform();
@@ -141,7 +143,7 @@ void prepare(const DrawState& state)
     }
     int mode = (state.texture ? 1 : 0) | (state.mask ? 2 : 0);
     if (mode != r.mode) {
-        glUniform1i(r.uMode, mode);
+        glUniform1i(r.custom ? r.customMode : r.uMode, mode);
         r.mode = mode;
     }
     if (state.mask && state.mask != r.boundMask) {
@@ -244,11 +246,39 @@ void detachContext()
     r.attached.store(false, std::memory_order_release);
     r.generation.fetch_add(1);
     r.program.abandon();
+    r.custom = 0;
     r.vao = r.vertexBuffer = r.quadIndices = r.meshIndices = 0;
     r.targets.clear();
     std::lock_guard lock(r.releasedLock);
     r.released.clear();
     r.hasReleased = false;
+}
+
+void setProgram(unsigned program)
+{
+    Renderer& r = renderer();
+    if (!onContextThread() || program == r.custom)
+        return;
+    flushPendingBatch();
+    r.custom = program;
+    GLuint id = program ? program : r.program.id();
+    glUseProgram(id);
+    if (program) {
+        r.customTransform = glGetUniformLocation(program, "uTransform");
+        r.customMode = glGetUniformLocation(program, "uMode");
+        glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+        glUniform1i(glGetUniformLocation(program, "uMask"), 1);
+    }
+    // The other program has its own copies of these.
+    r.transformDirty = true;
+    r.mode = -1;
+}
+
+void useCurrentProgram()
+{
+    Renderer& r = renderer();
+    if (onContextThread())
+        glUseProgram(r.custom ? r.custom : r.program.id());
 }
 
 bool onContextThread()

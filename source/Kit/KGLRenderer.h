@@ -80,6 +80,13 @@ void setClip(bool on, float x1, float y1, float x2, float y2);
 void setStencilMode(StencilMode mode);
 void clearStencil();
 void clear(float r, float g, float b, float a, bool wholeFramebuffer);
+// Draws go through program (linked with the kit's vertex shader) until it is
+// set back to 0, the kit's own. Its uniforms uTransform and uMode are found
+// by name; its samplers uTexture and uMask read stages 0 and 1.
+void setProgram(unsigned program);
+// The program draws go through now (the kit's own when none was set); for
+// setting a custom program's uniforms, which needs it in use.
+void useCurrentProgram();
 
 // --- drawing ----------------------------------------------------------------
 void drawQuads(const Vertex* vertices, int quadCount, const DrawState& state);

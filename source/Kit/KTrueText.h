@@ -142,6 +142,13 @@ public:
     // appears on a screen whose UI scale is scale: glyphs are drawn 1 /
     // scale as large there, so the width is divided by scale (1 for 0).
     float getCharsWidth(const char* text, int count, float spacing, float scale) const;
+    // The caret index nearest to x on one line laid out from x1 + margin
+    // (x2 and y are the field's, unused by a single line): the character
+    // whose cell's left half holds x, or the count when x lies beyond the
+    // middle of the last one. Only the first charCount characters count
+    // (all when negative); -1 for null text. (KTrueTextPicking.cpp)
+    int getCharIndexAt(const char* text, float x1, float x2, float margin, float spacing, float x, float y,
+                       int charCount) const;
     // The height of a text wrapped to the box x1..x2 (see the rules above).
     float getMultilineHeight(const char* text, float x1, float x2, float spacing = 0, float lineHeight = -1,
                              bool breakLongWords = false) const;

@@ -265,7 +265,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
     applyTransform();
     KGL::clear(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3], true);
     SDL_ShowWindow(sdlWindow);
-    SDL_StartTextInput();
+    SDL_StopTextInput();
     KSystem::log("Window: opened %dx%d over a %dx%d screen (%s)", clientWidth, clientHeight, width, height,
                  renderer ? renderer : "unknown renderer");
     return true;
@@ -446,6 +446,17 @@ void KWindow::processMessages()
             break;
         }
     }
+}
+
+void KWindow::setTextInput(bool on)
+{
+    if (on == textInput_)
+        return;
+    textInput_ = on;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void KWindow::flipBackBuffer(bool waitForRetrace)

@@ -90,6 +90,10 @@ public:
     // not in the foreground it also tells the callback so (event 14).
     void flipBackBuffer(bool waitForRetrace);
     void setMaxFrameRate(int framesPerSecond) { maxFrameRate_ = framesPerSecond; }
+    // Typed characters (event 50) arrive only while text input is on; the
+    // game turns it on while a text field has the focus. Off at creation.
+    void setTextInput(bool on);
+    bool textInput() const { return textInput_; }
     void resetFrameTimer();
 
     // --- the frame ------------------------------------------------------------
@@ -179,6 +183,7 @@ private:
     int gameHeight_ = 0;
     bool aspectCorrection_ = true;
     bool fullScreen_ = false;
+    bool textInput_ = false;
     Viewport viewport_;
     int clientWidth_ = 0, clientHeight_ = 0; // drawable pixels
     float drawableScaleX_ = 1, drawableScaleY_ = 1;

@@ -10,6 +10,7 @@
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
+#include "SceneObjects/HoShader.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 
@@ -192,6 +193,8 @@ void ESceneElement::setSpriteAnimation(const EValue& value)
 
 void ESceneElement::advanceAnimation()
 {
+    if (shader != nullptr)
+        shader->update(0.01f);
     bool wasRunning = animationActive;
     float before = currentTime;
     if (active.isNumber() && roundToInt(active.number) > 0) {

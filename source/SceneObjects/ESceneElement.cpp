@@ -244,6 +244,8 @@ void ESceneElement::setSwing(ESceneElementSwing* newSwing)
 {
     delete swing;
     swing = newSwing;
+    if (swing != nullptr)
+        swing->element = this;
 }
 
 void ESceneElement::dropClosure(HoScriptClosure*& closure, BorrowedPart part)
@@ -365,13 +367,17 @@ void ESceneElement::finishLoading()
     if (prefix == ElementNamePrefix::kTextInput && textInput == nullptr) {
         textInputOn = true;
         setTextInput(new HoTextInput(12, true));
+        textInput->element = this;
+        textInput->layoutFromElement();
     }
     loadParticleDefinition();
+    if (swing != nullptr)
+        swing->start();
 }
 
 // --- Work of later stages ------------------------------------------------------
-// Saving of elements is filled in with the save code. Drawing is in
-// ESceneElementDraw.cpp, the tick in ESceneElementFade.cpp.
+// Saving is in ESceneElementSaving.cpp, drawing in ESceneElementDraw.cpp,
+// the tick in ESceneElementFade.cpp.
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
@@ -398,9 +404,6 @@ void ESceneElement::unloadResources()
     releaseVideo();
 }
 
-bool ESceneElement::serializeBinary(HoSaveStream&) { return true; }
-
-bool ESceneElement::serializeXml(HoXmlArchive&) { return true; }
 
 void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
 

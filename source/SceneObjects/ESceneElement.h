@@ -48,7 +48,7 @@ class HoVideo;
 class HoXmlArchive;
 class SpineAnimation;
 struct EScriptEvent;
-struct ESceneElementSwing;
+class ESceneElementSwing;
 struct HoSceneElementHoInfo;
 struct HoParticlePools;
 
@@ -336,6 +336,9 @@ public:
     virtual EValue* getProperty(const char* propertyName);
     virtual void loadResources();
     virtual void unloadResources();
+    // The element's saved state (ESceneElementSaving.cpp); both first mark
+    // the element referenced, so it is saved again at every later save.
+    // Binary: false when a stream operation fails.
     virtual bool serializeBinary(HoSaveStream& stream);
     virtual bool serializeXml(HoXmlArchive& archive);
     virtual void drawImage(HoRenderable* image, float drawAlpha, const float corners[8], const float frame[4]);
@@ -538,6 +541,15 @@ public:
     void setTextInput(HoTextInput* newTextInput);
     void setSwing(ESceneElementSwing* newSwing);
     bool borrows(BorrowedPart part) const { return (borrowedParts & part) != 0; }
+
+    // --- Saving (ESceneElementSaving.cpp) ---
+    // The named values as an ELEMENT_PROPERTIES node of the XML form (the
+    // binary form writes them from the scene's section).
+    void serializeNamedValuesXml(HoXmlArchive& archive);
+    // Load-side effects of a saved emitter source and shown image element
+    // (null: nothing changes).
+    void restoreParticleOwner(ESceneElement* source);
+    void restoreImageElement(ESceneElement* image);
 
     EPropertiesArray namedValues;
     EArray<EScriptEvent*> scriptEvents;  // owned

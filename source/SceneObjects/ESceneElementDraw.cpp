@@ -21,6 +21,8 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneDraw.h"
+#include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +170,10 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
         }
         applyMask();
         HoEffect* effect = currentEffect;
+        // The element's own picture, video and text go through its shader.
+        HoShader* ownShader = drawCallback == nullptr ? shader : nullptr;
+        if (ownShader != nullptr)
+            ownShader->bind();
         if (effect != nullptr && !effect->showOwner) {
             // The effect hides its owner altogether.
         } else if (effect != nullptr && effect->drawsOwner) {
@@ -201,8 +207,14 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
         } else if (spine != nullptr && spineLoaded) {
             drawSpine(drawAlpha);
         }
+        if (textInputOn && textInput != nullptr)
+            textInput->draw(drawAlpha);
         if (effect == nullptr || (effect->showOwner && !effect->drawsOwner))
             drawText(drawAlpha);
+        if (ownShader != nullptr) {
+            HoTextureBatch::flush();
+            ownShader->unbind();
+        }
         if (!noOverlay && g_glow.element == this)
             drawItemTargetGlow();
     }

@@ -6,8 +6,10 @@
 
 #include "Core/HoMath.h"
 #include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElementSwing.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <cmath>
 
@@ -66,11 +68,15 @@ void ESceneElement::tick()
             content->addBlockingCount();
     }
 
-    // The idle motion ticks before the particles; skeletons and text input
-    // after them, as they arrive.
+    // The idle motion ticks before the particles; skeletons, videos and text
+    // input after them.
+    if (swing != nullptr)
+        swing->tick();
     tickParticles();
     updateSpine();
     tickVideo();
+    if (textInputOn && textInput != nullptr && !borrows(kBorrowedTextInput))
+        textInput->update();
 
     // Truncated like the frame times; kept inside the int range.
     float time = std::fmax(std::fmin(currentTime, 2.0e9f), -2.0e9f);

@@ -8,7 +8,10 @@
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoAngleTables.h"
+#include "SceneObjects/ESceneElementSwing.h"
+#include "Gameplay/HoContent.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 
 #include <cmath>
 #include <numbers>
@@ -127,6 +130,11 @@ void ESceneElement::updateTransform()
 
 void ESceneElement::update()
 {
+    // A press on a text field (hovered and pressed at once) gives it the
+    // focus.
+    if (textInput != nullptr && scene != nullptr && scene->content != nullptr &&
+        scene->content->pointer().hoveredElement == this && scene->content->pointer().pressedElement == this)
+        textInput->focus();
     // Hover highlight and pointer parallax join with the content's pointer
     // handling.
     if (charsCount.isNumber() && charsCount.number >= 0.0f)
@@ -149,5 +157,8 @@ void ESceneElement::update()
     } else {
         fadeInFromHidden = false;
     }
-    alpha.setNumber(customAlpha * opacity);
+    float offset = 0.0f;
+    if (swing != nullptr && swing->on != 0 && swing->alphaPeriod != 0.0f)
+        offset = swing->alphaOffset;
+    alpha.setNumber(customAlpha * opacity + offset);
 }

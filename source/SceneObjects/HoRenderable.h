@@ -27,6 +27,7 @@
 #include "Core/EArray.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ESceneElement;
@@ -223,8 +224,8 @@ private:
 };
 
 // A renderable that holds no texture and shows nothing: an empty frame that
-// never loops. The canvas and render-target images build on it until their
-// drawing exists.
+// never loops. The render-target images build on it until their drawing
+// exists. Canvases are in HoDrawableImage.h.
 class HoBlankRenderable : public HoRenderable {
 public:
     explicit HoBlankRenderable(int32_t renderableKind) : HoRenderable(renderableKind) {}
@@ -239,16 +240,41 @@ public:
     void collectTextures(EArray<const char*>&) override {}
 };
 
-// A canvas painted on the processor (made by the drawing commands). Its
-// drawing comes with the canvases; until then it shows nothing.
-class HoDrawableImage : public HoBlankRenderable {
+// An off-screen picture the size of the whole logical screen that `render`
+// draws a group into; the element then shows the part of it that lies under
+// it (its frame is the element's size, moved by the offset). The picture is
+// made again, empty, when the textures come back after a release, so a
+// reloaded element shows nothing until the next `render`. The image comes
+// from its scene's pool and goes with the scene; the pool makes them a
+// hundred at a time, so the picture is made by acquireTextures, when one is
+// handed out, not by the constructor. (HoCustomImage.cpp)
+class HoCustomImage : public HoRenderable {
 public:
-    HoDrawableImage() : HoBlankRenderable(kDrawableImage) {}
-};
+    HoCustomImage();
+    ~HoCustomImage() override;
 
-// An off-screen render target drawn as an element's picture. Its drawing
-// comes with the render-target images; until then it shows nothing.
-class HoCustomImage : public HoBlankRenderable {
-public:
-    HoCustomImage() : HoBlankRenderable(kCustomImage) {}
+    HoTexture* getTexture() override { return nullptr; }
+    KGraphic* getGraphic() override { return graphic_.get(); }
+    // (0, 0, width, height).
+    void getFrameRect(int32_t time, float rect[4]) override;
+    bool getLoopTime(int32_t, int32_t& loopTime) override
+    {
+        loopTime = 0;
+        return false;
+    }
+    // Makes the screen-sized picture when there is none; releasing drops it.
+    void acquireTextures() override;
+    void releaseTextures() override;
+    // The source quad moved by the offset onto the destination quad, in the
+    // element's colour at alpha; nothing without a picture.
+    void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
+    void collectTextures(EArray<const char*>&) override {}
+
+    float offsetX = 0.0f;  // where the element's rectangle lies in the picture
+    float offsetY = 0.0f;
+    float width = 0.0f;    // the element's local size at the last `render`
+    float height = 0.0f;
+
+private:
+    std::unique_ptr<KGraphic> graphic_;
 };

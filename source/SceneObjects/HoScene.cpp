@@ -14,6 +14,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/EVector2.h"
+#include "SceneObjects/HoDrawableImage.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneParts.h"
@@ -128,6 +129,7 @@ HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.allo
 ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }
 ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
 HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
+HoDrawableImage* HoScene::newDrawableImage() { return pools->drawableImages.alloc(1); }
 HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
 
 // --- Names and look-ups --------------------------------------------------------------
@@ -398,6 +400,4 @@ void HoScene::waitWhileBeingSaved()
     }
 }
 
-// Saving of a scene arrives with the save code; drawing is in HoSceneDraw.cpp.
-bool HoScene::serializeBinary(HoSaveStream&) { return true; }
-bool HoScene::serializeXml(HoXmlArchive&) { return true; }
+// Saving is in HoSceneSaving.cpp, drawing in HoSceneDraw.cpp.

@@ -163,6 +163,12 @@ public:
     // Asks the parent scene; at the root the content's inventory answers.
     virtual HoInventoryItem* findInventoryItem(const char* itemName);
     virtual void draw(float alpha, ESceneGroup* group, bool withCamera);
+    // The scene's saved state (HoSceneSaving.cpp). Binary: writing puts out
+    // the whole section from its "S" header; reading starts after the
+    // header (the caller read it) and takes entries up to the end tag; false
+    // for an unknown tag, an element the scene lacks or a failed read.
+    // XML: below the archive's cursor, which is the same afterwards; a
+    // load never fails.
     virtual bool serializeBinary(HoSaveStream& stream);
     virtual bool serializeXml(HoXmlArchive& archive);
     // Every element adds the names of the resources it loads.
@@ -233,6 +239,8 @@ public:
     ESceneGroup* newGroup();
     // The picture `render` draws a group into, for an element without one.
     HoCustomImage* newCustomImage();
+    // An empty canvas for `draw_init`.
+    HoDrawableImage* newDrawableImage();
     // A fresh hidden-object record from the pool (generated element tasks).
     HoSceneElementHoInfo* newHoInfo();
 
@@ -349,6 +357,8 @@ public:
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
 private:
+    bool writeStateBinary(HoSaveStream& stream);
+    bool readStateBinary(HoSaveStream& stream);
     friend class HoSceneFileReader;
 
     // Reads "folder/name" and its includes; false when no file was found.

@@ -305,8 +305,11 @@ private:
         // Scripts reach the element as "$name".
         if (scene_.script != nullptr) {
             std::string variable = std::string("$") + std::string(element->name).substr(0, ESceneElement::kMaxVariableNameLength);
-            if (HoScriptVariable* found = scene_.script->getVariable(variable.c_str()); found && found->value)
+            // The scene file makes these again at every load: not saved.
+            if (HoScriptVariable* found = scene_.script->getVariable(variable.c_str()); found && found->value) {
                 found->value->setElement(element);
+                found->saved = false;
+            }
         }
 
         const char* resource = element->resourceName;
@@ -327,11 +330,13 @@ private:
             element->setSpine(new SpineAnimation(spineFolder + ".atlas", spineFolder + ".json", scene_.name));
         } else if (endsWith(resource, ".shader", 9)) {
             std::string description = std::string("data/shaders/") + element->name + ".shader";
-            if (KResource::getFileInfo(description).exists) {
-                HoShader* shader = new HoShader();
-                shader->descriptionPath = description;
+            // A shader that cannot be used is reported by its load; the
+            // element then draws plainly.
+            HoShader* shader = new HoShader();
+            if (shader->load(description.c_str(), element))
                 element->setShader(shader);
-            }
+            else
+                delete shader;
         }
     }
 

@@ -175,8 +175,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         {"lighthouse", nullptr, false,
          // The second chest is the copy its shine adds while it glows.
          {"BACKGROUND", "chest", "chest", "embers", "firefly", "gull", "lantern", "lantern_flame", "portal_stairs",
-          "window"},
-         {"toggle_lantern", "chest_colours"}},
+          "window", "window_dust"},
+         {"toggle_lantern", "chest_colours", "rub_window"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "hook_left", "hook_right", "lamp_rope", "owl", "portal_lighthouse",
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},

@@ -152,7 +152,8 @@ void cmdShow(HoScriptContext* context, HoScriptCommand* command)
         // they are.
         if (!member && element->textInput != nullptr) {
             element->textInputOn = true;
-            element->textInput->focused = true;
+            element->textInput->focus();
+            element->textInput->shown = true;
         }
     });
     if (changed)
@@ -166,6 +167,7 @@ void cmdHide(HoScriptContext* context, HoScriptCommand* command)
         if (!member && element->textInput != nullptr) {
             element->textInputOn = false;
             element->textInput->focused = false;
+            element->textInput->shown = false;
         }
     });
     if (changed)

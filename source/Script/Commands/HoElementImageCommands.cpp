@@ -191,8 +191,8 @@ void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command)
     if (element == nullptr || element->textInput == nullptr)
         return;
     std::string text = cutUtf8(formatParameters(context, command, 1, 8, false), kMaxInputTextBytes);
-    element->textInput->focused = true;
-    element->textInput->text = text;
+    element->textInput->focus();
+    element->textInput->setText(text);
 
     if (element->name == nullptr)
         return;
@@ -221,6 +221,8 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
         return;
     if (single != nullptr)
         single->referenced = true;
-    if (element->renderable == nullptr)
+    if (element->renderable == nullptr) {
         element->renderable = element->scene->newCustomImage();
+        element->renderable->acquireTextures();
+    }
 }

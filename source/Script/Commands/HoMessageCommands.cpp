@@ -1,8 +1,93 @@
-// HUD messages.
-//
-// The commands of this family parse and run; the handlers that are still
-// empty get their behaviour as the systems they drive are built.
+// HUD messages: `msg` and `msg_top` show a text in the HUD's message area
+// for a time. Both first give the global script's `msg_show` a chance to
+// react (when the message shows at all); `msg` also calls `on_show_bbt`.
+#include "Core/HoConfiguration.h"
+#include "Core/HoMath.h"
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/Commands/HoElementRoutines.h"
+#include "Script/Commands/HoHookRoutines.h"
 #include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptFunction.h"
 
-void cmdMsg(HoScriptContext*, HoScriptCommand*) {}
-void cmdMsgTop(HoScriptContext*, HoScriptCommand*) {}
+namespace {
+
+constexpr float kDefaultSeconds = 6.0f;
+
+float defaultSeconds(HoContent* content)
+{
+    const HoConfigurationValue* value = HoScriptContextSeam::current().gameSetting(content, "hud.msg.default_time");
+    return value != nullptr ? value->asFloat : kDefaultSeconds;
+}
+
+const char* textOfSlot(HoScriptContext* context, HoScriptCommand* command)
+{
+    EValue* value = context->read(command->parameter(0));
+    const char* text = value != nullptr && value->type == vtText ? value->getText() : nullptr;
+    return text != nullptr ? text : "";
+}
+
+// The seconds of a slot holding a number, else fallback, as ticks.
+int ticksOfSlot(HoScriptContext* context, HoScriptCommand* command, int slot, float fallback)
+{
+    EValue* value = context->read(command->parameter(slot));
+    float seconds = value != nullptr && value->isNumber() ? value->number : fallback;
+    return roundToInt(static_cast<double>(seconds) * 100.0);
+}
+
+HoScriptFunction* globalFunction(HoContent* content, const char* name)
+{
+    HoScene* global = content->globalScene();
+    return global != nullptr && global->script != nullptr ? global->script->getFunction(name) : nullptr;
+}
+
+void callMsgShow(HoScriptContext* context, HoScriptCommand* command, HoContent* content, int ticks)
+{
+    HoScriptFunction* show = globalFunction(content, "msg_show");
+    if (show != nullptr && show->isDeclared() && ticks > 0)
+        show->callWithArgument(context->read(command->parameter(2)));
+}
+
+} // namespace
+
+void cmdMsg(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (hudMessagesSuppressed() || content == nullptr)
+        return;
+    const char* text = textOfSlot(context, command);
+    HoScriptFunction* onShow = globalFunction(content, "on_show_bbt");
+    int ticks = ticksOfSlot(context, command, 1, defaultSeconds(content));
+    callMsgShow(context, command, content, ticks);
+    if (onShow != nullptr)
+        onShow->call(true, nullptr);
+    content->showHudMessage(text, ticks, 0);
+}
+
+void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoContent* content = context->content;
+    if (content == nullptr)
+        return;
+    const char* text = textOfSlot(context, command);
+    ESceneElement* target = elementParameter(context, command, 1);
+    ESceneElement* image = elementParameter(context, command, 2);
+    int ticks = ticksOfSlot(context, command, 3, defaultSeconds(content));
+    callMsgShow(context, command, content, ticks);
+    if (target != nullptr && image != nullptr) {
+        // The portrait shows as `set_image` would show it; the HUD gives the
+        // element its own picture back when the message ends.
+        if (target->imageElement == nullptr && target->ownRenderable == nullptr)
+            target->ownRenderable = target->renderable;
+        if (target->scene != nullptr && target->scene->isRunTimeLoading() && image->renderable != nullptr)
+            image->renderable->acquireTextures();
+        target->imageElement = image;
+        target->renderable = image->renderable;
+        content->addActivity();
+    }
+    content->showHudMessage(text, ticks, 1);
+}

@@ -1,0 +1,3 @@
+pshader=old.fx
+vshader=v.fx
+param float f =1

@@ -1,0 +1,110 @@
+// The HUD message commands through small scripts: display times, the global
+// script's msg_show and on_show_bbt, portraits of msg_top, and the quiet
+// `on_dummy_use` block.
+#include "ContentWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char* kGlobalHooks =
+    "fun msg_show %value {\n add ##shows 1\n set ##shown_with %value\n}\n"
+    "fun on_show_bbt {\n add ##bbt 1\n}\n";
+
+class MessageWorld : public ContentWorld {
+public:
+    MessageWorld(const std::string& commands, const std::string& globalScript = kGlobalHooks,
+                 const std::string& roomScript = "")
+    {
+        addGlobal(globalScript);
+        room = add("room");
+        files(room, "O face:face.png\nI face.png\nO portrait:portrait.png\nI portrait.png\nO door\nO key\n",
+              "on go {\n" + commands + "\n}\n" + roomScript);
+        content.globalScene()->load();
+        room->load();
+    }
+    void run() { onBlock(room, "go")->run(room->script); }
+    ESceneElement* element(const char* name) { return room->findElement(name); }
+    const HoContent::HudMessage& message() const { return content.hudMessage(); }
+
+    HoScene* room = nullptr;
+};
+
+} // namespace
+
+TEST(HoMessageCommands, MsgTimesAndTheGlobalHooks)
+{
+    struct Case {
+        const char* script;
+        const char* text;
+        int ticks;
+        float shows, bbt, shownWith;
+    } cases[] = {
+        {"msg hello", "hello", 600, 1, 1, -1},
+        {"msg hello 2.5 7", "hello", 250, 1, 1, 7},
+        {"msg hello 0 7", "hello", 0, -1, 1, -1},  // no msg_show, on_show_bbt all the same
+        {"msg 5", "", 600, 1, 1, -1},               // a number is no text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        MessageWorld world(c.script);
+        world.run();
+        EXPECT_EQ(world.message().shownCount, 1);
+        EXPECT_EQ(world.message().text, c.text);
+        EXPECT_EQ(world.message().ticks, c.ticks);
+        EXPECT_EQ(world.message().flag, 0);
+        EXPECT_EQ(world.global("##shows"), c.shows);
+        EXPECT_EQ(world.global("##bbt"), c.bbt);
+        EXPECT_EQ(world.global("##shown_with"), c.shownWith);
+    }
+}
+
+TEST(HoMessageCommands, DefaultTimeFromTheGameSettingsAndNoHooksNeeded)
+{
+    MessageWorld world("msg hello", "");
+    world.seam.setSetting("hud.msg.default_time", "1.5");
+    world.run();
+    EXPECT_EQ(world.message().shownCount, 1);
+    EXPECT_EQ(world.message().ticks, 150);
+}
+
+TEST(HoMessageCommands, MsgTopShowsAPortraitOnlyForTwoElements)
+{
+    MessageWorld world("msg_top hi $face $portrait 1\n");
+    ESceneElement* face = world.element("face");
+    HoRenderable* own = face->renderable;
+    world.run();
+    EXPECT_EQ(world.message().flag, 1);
+    EXPECT_EQ(world.message().ticks, 100);
+    EXPECT_EQ(world.message().text, "hi");
+    EXPECT_EQ(face->imageElement, world.element("portrait"));
+    EXPECT_EQ(face->renderable, world.element("portrait")->renderable);
+    EXPECT_EQ(face->ownRenderable, own);
+    EXPECT_EQ(world.global("##bbt"), -1.0f) << "msg_top does not call on_show_bbt";
+    EXPECT_EQ(world.global("##shows"), 1.0f);
+
+    MessageWorld plain("msg_top hi 3 $portrait\n");
+    plain.run();
+    EXPECT_EQ(plain.message().shownCount, 1);
+    EXPECT_EQ(plain.element("face")->imageElement, nullptr);
+    EXPECT_EQ(plain.element("portrait")->imageElement, nullptr);
+}
+
+TEST(HoMessageCommands, AQuietDummyUseSilencesMsgButNotMsgTop)
+{
+    for (const char* command : {"msg hello", "msg_top hello"}) {
+        SCOPED_TRACE(command);
+        MessageWorld world("", std::string(kGlobalHooks) + "fun on_unique_dummy { }\ninit { set ##unique_dummy 0 }\n",
+                           "action lock $door {\n init { enable }\n on_dummy_use { " + std::string(command) + " }\n}\n");
+        world.room->findElement("door")->visible = true;
+        world.room->findElement("key")->visible = true;
+        world.content.pointer().useTargetClicked = world.room->findElement("door");
+        world.tick();
+        world.content.pointer().useTargetClicked = nullptr;
+        bool top = std::string(command) == "msg_top hello";
+        EXPECT_EQ(world.message().shownCount, top ? 1 : 0);
+        EXPECT_EQ(world.global("##shows"), top ? 1.0f : -1.0f);
+    }
+}

@@ -1,0 +1,304 @@
+// Tests of scene and element state saving: what a scene selects for the
+// save, the round trip through both back ends into a freshly loaded copy of
+// the scene, the element's version gates, and damaged binary sections.
+#include "SceneWorld.h"
+
+#include "Kit/Base/KRandom.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
+#include "Script/HoScriptTask.h"
+#include "Script/HoScriptVariable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kRoom =
+    "O lamp\nO door\nO secret\nO crop_window\nO a\nO b\n"
+    "C crop_window\nc a\n";
+
+struct SaveWorld {
+    SaveWorld() { world.write("scenes/room/room.scene", kRoom); }
+
+    // A freshly loaded room, found by name from references.
+    std::unique_ptr<HoScene> loadRoom()
+    {
+        auto scene = world.makeScene("room");
+        scene->loadLayout();
+        scene->setup();
+        world.seam.registry.assign(1, scene.get());
+        return scene;
+    }
+
+    SceneWorld world;
+};
+
+ESceneElement* element(HoScene& scene, const char* name) { return scene.findElement(internName(name)); }
+
+// The scene's section written by one back end and read into another scene.
+bool roundTripBinary(HoScene& from, HoScene& to, int32_t version = HoSaveStream::kVersion)
+{
+    HoSaveStream out;
+    out.beginWrite();
+    out.version = version;
+    if (!from.serializeBinary(out))
+        return false;
+    HoSaveStream in;
+    if (!in.beginRead(out.bytes()))
+        return false;
+    in.version = version;
+    char tag = 0;
+    const char* sceneName = nullptr;
+    if (!in.serializeBytes(&tag, 1) || tag != 'S' || !in.serializeText(sceneName) ||
+        std::string(sceneName) != from.name)
+        return false;
+    return to.serializeBinary(in);
+}
+
+std::string saveXml(HoScene& from)
+{
+    HoXmlArchive out;
+    out.beginSave("");
+    out.cursor = out.cursor.append_child("Scene");
+    from.serializeXml(out);
+    return HoXmlArchive::documentText(out.globalDocument);
+}
+
+bool roundTripXml(HoScene& from, HoScene& to)
+{
+    HoXmlArchive in;
+    if (!in.loadText(saveXml(from).c_str()))
+        return false;
+    in.cursor = in.globalDocument.child("Scene");
+    return to.serializeXml(in);
+}
+
+// The changes a play session leaves in the room.
+void play(HoScene& scene)
+{
+    ESceneElement* lamp = element(scene, "lamp");
+    lamp->referenced = true;
+    lamp->visible = false;
+    lamp->holdPosition = true;
+    lamp->heldX = 5.0f;
+    lamp->heldY = -6.0f;
+    lamp->holdColour = true;
+    lamp->heldR = 0.25f;
+    lamp->heldG = 0.5f;
+    lamp->heldB = 0.75f;
+    lamp->text.setText("lit");
+    lamp->namedValues.findValue(internName("wicks"), true)->setNumber(7.0f);
+
+    ESceneElement* secret = element(scene, "secret");
+    secret->referenced = true;
+    secret->visible = false;
+    secret->noSerialize.setNumber(1.0f);
+
+    element(scene, "door")->visible = false;  // never referenced: not saved
+
+    scene.script->getVariable(internName("#coins"))->value->setNumber(3.0f);
+    HoScriptTask* task = scene.script->getTask(internName("open_door"));
+    task->state = HoScriptTask::kStateCompleted;
+    task->properties.findValue(internName("tries"), true)->setNumber(2.0f);
+    scene.script->getSignal(internName("bell"))->fired = true;  // fired in this tick
+    scene.script->getSignal(internName("quiet"));                // neither pending nor fired
+
+    ESceneGroup* window = scene.findGroup(internName("crop_window"));
+    window->removeMember(element(scene, "a"));
+    window->addMember(element(scene, "b"));
+}
+
+int savedVariables(HoScene& scene)
+{
+    int count = 0;
+    for (HoScriptVariable* variable : scene.script->variables)
+        count += variable->saved ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        SaveWorld w;
+        auto played = w.loadRoom();
+        play(*played);
+        auto loaded = w.loadRoom();
+        ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
+
+        ESceneElement* lamp = element(*loaded, "lamp");
+        EXPECT_FALSE(lamp->visible);
+        EXPECT_TRUE(lamp->holdPosition);
+        EXPECT_EQ(lamp->heldX, 5.0f);
+        EXPECT_EQ(lamp->heldY, -6.0f);
+        EXPECT_TRUE(lamp->holdColour);
+        EXPECT_EQ(lamp->heldB, 0.75f);
+        EXPECT_STREQ(lamp->text.getText(), "lit");
+        EValue* wicks = lamp->namedValues.findValue(internName("wicks"), false);
+        ASSERT_NE(wicks, nullptr);
+        EXPECT_EQ(wicks->number, 7.0f);
+        EXPECT_TRUE(lamp->referenced) << "a restored element is saved again next time";
+        EXPECT_TRUE(element(*loaded, "secret")->visible) << "no_serialize keeps it out of the save";
+        EXPECT_TRUE(element(*loaded, "door")->visible) << "an unreferenced element is not saved";
+
+        EXPECT_EQ(loaded->script->getVariable(internName("#coins"))->value->number, 3.0f);
+        HoScriptTask* task = loaded->script->getTask(internName("open_door"));
+        EXPECT_EQ(task->state, HoScriptTask::kStateCompleted);
+        EXPECT_EQ(task->properties.findValue(internName("tries"), false)->number, 2.0f);
+        EXPECT_TRUE(loaded->script->getSignal(internName("bell"))->fireNext) << "fires again after loading";
+        EXPECT_FALSE(loaded->script->getSignal(internName("quiet"))->fireNext);
+
+        ESceneGroup* window = loaded->findGroup(internName("crop_window"));
+        ASSERT_EQ(window->members.count, 1);
+        EXPECT_EQ(window->members[0], element(*loaded, "b"));
+        EXPECT_EQ(element(*loaded, "b")->cropElement, element(*loaded, "crop_window"));
+        EXPECT_EQ(element(*loaded, "a")->cropElement, nullptr) << "a member that left loses the crop";
+        EXPECT_TRUE(window->changed);
+    }
+}
+
+TEST(HoSceneSaving, AnUnreferencedSceneWritesOnlyScriptStateAndGroups)
+{
+    SaveWorld w;
+    auto scene = w.loadRoom();
+    scene->script->getVariable(internName("#coins"))->value->setNumber(1.0f);
+    scene->findGroup(internName("crop_window"))->addMember(element(*scene, "b"));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(saveXml(*scene).c_str()));
+    pugi::xml_node node = document.child("Scene");
+    std::string order;
+    for (pugi::xml_node child : node.children())
+        order += std::string(child.name()) + "(" + std::to_string(std::distance(child.begin(), child.end())) + ") ";
+    EXPECT_EQ(order, "ELEMENTS(0) VARS(" + std::to_string(savedVariables(*scene)) + ") TASKS(0) SIGNALS(0) GROUPS(1) ");
+
+    // The binary section, walked entry by entry: the header, variables, the
+    // changed group and the end tag, nothing else.
+    HoSaveStream out;
+    out.beginWrite();
+    ASSERT_TRUE(scene->serializeBinary(out));
+    HoSaveStream in;
+    ASSERT_TRUE(in.beginRead(out.bytes()));
+    std::string tags;
+    for (char entry = 0; entry != 'X';) {
+        ASSERT_TRUE(in.serializeBytes(&entry, 1));
+        const char* entryName = nullptr;
+        if (entry != 'X') {
+            ASSERT_TRUE(in.serializeText(entryName));
+        }
+        EValue value;
+        int32_t count = 0;
+        if (entry == 'V') {
+            ASSERT_TRUE(in.serializeValue(value));
+            if (std::string(entryName) == "#coins") {
+                EXPECT_EQ(value.number, 1.0f);
+            }
+        } else if (entry == 'G') {
+            ASSERT_TRUE(in.serializeBytes(&count, 4));
+            std::string members;
+            for (int32_t i = 0; i < count; ++i) {
+                ASSERT_TRUE(in.serializeText(entryName));
+                members += std::string(entryName) + " ";
+            }
+            EXPECT_EQ(members, "a b ");
+        } else if (entry != 'S' && entry != 'X') {
+            FAIL() << "unexpected entry " << entry;
+        }
+        if (tags.empty() || tags.back() != entry)
+            tags += entry;
+    }
+    EXPECT_EQ(tags, "SVGX");
+}
+
+TEST(HoSceneSaving, ElementFieldsFollowTheStreamVersion)
+{
+    struct Case {
+        int32_t version;
+        bool anything, animation, takeable, noHint, colour;
+    } cases[] = {
+        {37, true, true, true, true, true},
+        {36, true, true, true, true, true},
+        {35, true, true, true, true, false},
+        {24, true, false, false, true, false},
+        {22, true, false, false, false, false},
+        {9, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SaveWorld w;
+        auto played = w.loadRoom();
+        ESceneElement* lamp = element(*played, "lamp");
+        lamp->referenced = true;
+        lamp->animationSpeed = 3.0f;
+        lamp->takeable = true;
+        lamp->noHint.setNumber(1.0f);
+        lamp->holdColour = true;
+        lamp->heldR = 0.5f;
+        lamp->clickable = true;
+        auto loaded = w.loadRoom();
+        ESceneElement* target = element(*loaded, "lamp");
+        target->heldR = 0.0f;
+        ASSERT_TRUE(roundTripBinary(*played, *loaded, c.version));
+        EXPECT_EQ(target->clickable, c.anything);
+        EXPECT_EQ(target->animationSpeed == 3.0f, c.animation);
+        EXPECT_EQ(target->takeable, c.takeable);
+        EXPECT_EQ(target->noHint.isNumber() && target->noHint.number == 1.0f, c.noHint);
+        EXPECT_EQ(target->heldR == 0.5f, c.colour);
+    }
+}
+
+TEST(HoSceneSaving, HeldColourWritesThreeOrFourFloatsFromVersion36)
+{
+    auto size = [](int32_t version, bool colour, bool alpha) {
+        SaveWorld w;
+        auto scene = w.loadRoom();
+        ESceneElement* lamp = element(*scene, "lamp");
+        lamp->holdColour = colour;
+        lamp->holdColourAlpha = alpha;
+        HoSaveStream out;
+        out.beginWrite();
+        out.version = version;
+        lamp->serializeBinary(out);
+        return out.bytes().size();
+    };
+    const size_t floatChunk = 4 + 1;  // four bytes and the check byte
+    EXPECT_EQ(size(36, true, false) - size(36, false, false), 3 * floatChunk);
+    EXPECT_EQ(size(36, true, true) - size(36, false, false), 4 * floatChunk);
+    EXPECT_EQ(size(35, true, true), size(35, false, false));
+}
+
+TEST(HoSceneSaving, XmlElementsCarryTheirNamedValuesList)
+{
+    SaveWorld w;
+    auto scene = w.loadRoom();
+    element(*scene, "lamp")->referenced = true;
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(saveXml(*scene).c_str()));
+    pugi::xml_node lamp = document.child("Scene").child("ELEMENTS").find_child_by_attribute("Element", "name", "lamp");
+    ASSERT_TRUE(lamp);
+    ASSERT_TRUE(lamp.child("ELEMENT_PROPERTIES"));
+    EXPECT_FALSE(lamp.child("ELEMENT_PROPERTIES").first_child()) << "no named values: an empty list";
+    EXPECT_TRUE(lamp.child("_IsVisible"));
+    EXPECT_FALSE(lamp.child("_ForcedR")) << "no held colour: no colour nodes";
+}
+
+TEST(HoSceneSaving, DamagedBinarySectionsFail)
+{
+    SaveWorld w;
+    auto scene = w.loadRoom();
+    auto read = [&](char entry, const char* entryName) {
+        HoSaveStream out;
+        out.beginWrite();
+        out.serializeBytes(&entry, 1);
+        out.serializeText(entryName);
+        HoSaveStream in;
+        in.beginRead(out.bytes());
+        return scene->serializeBinary(in);
+    };
+    EXPECT_FALSE(read('Q', "lamp")) << "an unknown tag";
+    EXPECT_FALSE(read('E', "nowhere")) << "an element the scene lacks";
+    EXPECT_FALSE(read('V', "#coins")) << "the data ends before the end tag";
+}
