@@ -43,6 +43,7 @@ struct EValue;
 class EContentType;
 class HoConfiguration;
 class HoSaveWriter;
+class HoSaveStream;
 class HoTexture;
 struct HoSaveJob;
 
@@ -587,6 +588,33 @@ public:
     // profile slot; nothing when no profile (1 to 10) is current.
     void bindProfileVariables();
 
+    // The profiles list: "profiles.sav" (binary, written through
+    // "profiles.temp") or the folder "profiles" holding "global.sav" (XML
+    // mode), in the state folder or its "CE" sub-folder; every content reads
+    // and writes the same list. A list that opened but cannot be read is
+    // corrupt: the slots are cleared, "##profile_index" becomes 0, the list
+    // and the "profile_" save files are moved aside (never deleted) and the
+    // game scene's "on_corrupted_profiles_list" runs. A list that exists but
+    // does not open is reported and left alone, and nothing is written over
+    // it while the game runs. Writes go through a temporary file, so a
+    // failed write leaves the previous list.
+    std::string profilesFolder() const;
+    bool collectorsEdition() const;
+    // saveProfilesList (with the transition steps below) writes the list;
+    // in the XML mode it is queued to the save writer.
+    // The list bodies; both save and load, steered by the back end.
+    bool serializeProfilesBinary(HoSaveStream& stream);
+    bool serializeProfilesXml(HoXmlArchive& archive);
+    // Deletes the saves of profile number (1 to 10) in every content of the
+    // engine's content list, resets its slot and saves the list; false for
+    // another number.
+    bool deleteProfileSaves(int number);
+    // deleteProfileSaves, then the later profiles move down one number with
+    // their names and variables and slot 10 is empty; false outside 1 to 10.
+    bool deleteProfile(int number);
+    // False once a list was found that exists but cannot be opened.
+    bool profilesListWritable() const { return profilesListWritable_; }
+
     // --- Save writer (XML save mode) ---
 
     // Null outside the XML save mode or before start-up.
@@ -609,7 +637,7 @@ public:
 
     // Reads the content's list of player profiles again; the engine calls it
     // when a pushed content comes back.
-    virtual void reloadProfilesList() {}
+    virtual void reloadProfilesList();
     // The music track playing for this content (null when none) and the
     // volume it plays at; a pushed content that comes back plays it again.
     HoSound* currentMusic() const { return currentMusic_; }
@@ -670,6 +698,9 @@ protected:
     void loadInventoryList();
     void initInventoryItems();
     void loadProfilesList();
+    // Reads the list; a corrupt one is cleared and moved aside.
+    void readProfilesList();
+    void moveProfileSavesAside();
     void readRuntimeSettings();
     void startSaveWriter();
     bool loadTasksData();
@@ -699,6 +730,7 @@ protected:
     ENamedArray<HoInventoryItem*> items_{10};
     EArray<HoInventoryItem*> barItems_{10};
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
+    bool profilesListWritable_ = true;
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::string tasksDataText_;  // the tasks-data document's text, once read

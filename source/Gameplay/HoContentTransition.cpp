@@ -440,4 +440,3 @@ bool HoContent::stepTransitionScene()
 void HoContent::playSceneMusic(HoScene*) {} // the scene's background music
 void HoContent::resetHudForScene() {}       // the inventory bar and HUD for the new scene
 void HoContent::saveProfile(bool) {}        // the game state of the current profile
-void HoContent::saveProfilesList() {}       // the list of profiles

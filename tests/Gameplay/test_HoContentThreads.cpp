@@ -4,6 +4,7 @@
 #include "ContentFixture.h"
 
 #include "Gameplay/HoInventoryItem.h"
+#include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(HoSaveWriterThreads, NewestFirstAndOneJobPerPath)
     EXPECT_FALSE(contentMark.load());
 }
 
-TEST(HoSaveWriterThreads, PlainFilesAreWrittenAndAMissingFolderSkipsOnlyItsJob)
+TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)
 {
     fixtures::DataFolder folder;
     std::atomic<bool> contentMark{false};
@@ -98,8 +99,11 @@ TEST(HoSaveWriterThreads, PlainFilesAreWrittenAndAMissingFolderSkipsOnlyItsJob)
         writer.queue(new HoSaveJob((folder / "missing/two.sav").c_str(), "<two/>", nullptr));
         writer.queue(new HoSaveJob((folder / "three.sav").c_str(), "<three/>", nullptr));
     }
-    EXPECT_EQ(fixtures::readFile(folder / "one.sav"), "<one/>");
-    EXPECT_EQ(fixtures::readFile(folder / "three.sav"), "<three/>");
+    for (const auto& [file, text] : {std::pair{"one.sav", "<one/>"}, std::pair{"three.sav", "<three/>"}}) {
+        std::string read;
+        EXPECT_EQ(HoSaveContainer::read(folder / file, read), HoSaveContainer::ReadResult::read) << file;
+        EXPECT_EQ(read, text);
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
