@@ -92,13 +92,13 @@ bool commit(const std::string& temporaryPath, const std::string& path)
     // The temporary file may have been written by a library that does not
     // sync: its bytes must be on the disk before the name points at them.
     int descriptor = ::open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-    bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    bool synced = descriptor >= 0 && injected.load() != Fault::Write && ::fsync(descriptor) == 0;
     if (descriptor >= 0)
         ::close(descriptor);
     bool renamed = synced && injected.load() != Fault::Rename && std::rename(temporaryPath.c_str(), path.c_str()) == 0;
     if (!renamed) {
         KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
-                     injected.load() == Fault::Rename ? "injected fault" : std::strerror(errno));
+                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
         ::unlink(temporaryPath.c_str());
         return false;
     }
