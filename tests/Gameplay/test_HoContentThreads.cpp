@@ -4,6 +4,7 @@
 #include "ContentFixture.h"
 
 #include "Gameplay/HoInventoryItem.h"
+#include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveWriter.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using contenttest::ContentFixture;
 
@@ -86,6 +88,47 @@ TEST(HoSaveWriterThreads, NewestFirstAndOneJobPerPath)
     for (const Written& entry : written)
         EXPECT_TRUE(entry.ownerMarked) << entry.path;  // jobs without owner mark the content
     EXPECT_FALSE(contentMark.load());
+}
+
+TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
+{
+    std::atomic<bool> contentMark{false};
+    HoSaveWriter writer(contentMark);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> writes{0};
+    std::atomic<bool> firstDone{false};
+    writer.setWriteStep([&](const HoSaveJob&) {
+        if (writes.fetch_add(1) == 0) {
+            entered.set_value();
+            go.wait();
+            firstDone.store(true);
+        }
+        return true;
+    });
+    writer.queue(new HoSaveJob("a.sav", "old", nullptr));
+    ASSERT_TRUE(writer.start());
+    entered.get_future().wait();  // "a.sav" is being written from here on
+
+    std::string text;
+    EXPECT_FALSE(writer.pendingText("b.sav", text));  // neither queued nor written: no wait
+
+    // A newer text queued while the file is written is what a load gets.
+    writer.queue(new HoSaveJob("c.sav", "queued", nullptr));
+    EXPECT_TRUE(writer.pendingText("c.sav", text));
+    EXPECT_EQ(text, "queued");
+
+    // The file being written: the load returns only once it is on disk.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        release.set_value();
+    });
+    KSystem::clearLog();
+    EXPECT_FALSE(writer.pendingText("a.sav", text));
+    EXPECT_TRUE(firstDone.load());
+    EXPECT_NE(KSystem::logText().find("Tryed loading while saving: a.sav"), std::string::npos);
+    releaser.join();
 }
 
 TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)
