@@ -60,20 +60,35 @@ HoScriptVariable* HoProfileSlot::findOrCreateVariable(const char* variableName)
     variable->context = nullptr;
     variables.add(variable);
 
-    int slot = aliasSlot(interned);
-    if (slot >= 0) {
-        std::string baseName(interned, std::strlen(interned) - 3);
-        HoScriptVariable* base = findOrCreateVariable(baseName.c_str());
-        if (base != nullptr && base->value != nullptr) {
-            EValueArray* array = base->value->getArray();
-            if (array == nullptr) {
-                array = arrayPool_.alloc(1);
-                base->value->setArray(array);
-            }
-            array->setAt(slot, variable->value);
-        }
-    }
+    linkAlias(variable);
     return variable;
+}
+
+void HoProfileSlot::linkAlias(HoScriptVariable* variable)
+{
+    int slot = aliasSlot(variable->name);
+    if (slot < 0)
+        return;
+    std::string baseName(variable->name, std::strlen(variable->name) - 3);
+    HoScriptVariable* base = findOrCreateVariable(baseName.c_str());
+    if (base == nullptr || base->value == nullptr)
+        return;
+    EValueArray* array = base->value->getArray();
+    if (array == nullptr) {
+        array = arrayPool_.alloc(1);
+        base->value->setArray(array);
+    }
+    array->setAt(slot, variable->value);
+}
+
+void HoProfileSlot::relinkAliases()
+{
+    // A loaded array variable brings an array of its own: its aliased slots
+    // point at the suffixed variables' values again.
+    for (int i = 0; i < variables.count; ++i) {
+        if (variables[i] != nullptr)
+            linkAlias(variables[i]);
+    }
 }
 
 void HoProfileSlot::exchange(HoProfileSlot& other)
@@ -139,6 +154,7 @@ bool HoProfileSlot::serializeBinary(HoSaveStream& stream)
         if (!stream.serializeValue(variable != nullptr ? *variable->value : discarded))
             return false;
     }
+    relinkAliases();
     return true;
 }
 
@@ -179,6 +195,7 @@ bool HoProfileSlot::serializeXml(HoXmlArchive& archive)
         archive.serializeValue("value", *variable->value);
     }
     archive.cursor = profile;
+    relinkAliases();
     return true;
 }
 

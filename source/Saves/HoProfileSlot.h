@@ -59,6 +59,9 @@ public:
     ENamedArray<HoScriptVariable*> variables;
 
 private:
+    void linkAlias(HoScriptVariable* variable);
+    void relinkAliases();
+
     EProducer<HoScriptVariable> variablePool_;
     EProducer<EValue> valuePool_;
     EProducer<EValueArray> arrayPool_;
