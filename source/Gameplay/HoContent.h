@@ -598,10 +598,10 @@ public:
     // does not open is reported and left alone, and nothing is written over
     // it while the game runs. Writes go through a temporary file, so a
     // failed write leaves the previous list.
+    // saveProfilesList (among the transition steps) writes the list; in the
+    // XML mode it is queued to the save writer.
     std::string profilesFolder() const;
     bool collectorsEdition() const;
-    // saveProfilesList (with the transition steps below) writes the list;
-    // in the XML mode it is queued to the save writer.
     // The list bodies; both save and load, steered by the back end.
     bool serializeProfilesBinary(HoSaveStream& stream);
     bool serializeProfilesXml(HoXmlArchive& archive);

@@ -144,11 +144,18 @@ bool HoSaveStream::openForRead(const char* path)
     std::vector<uint8_t> bytes;
     uint8_t piece[65536];
     size_t count = 0;
-    while ((count = std::fread(piece, 1, sizeof piece, file)) > 0)
+    bool tooLarge = false;
+    while (!tooLarge && (count = std::fread(piece, 1, sizeof piece, file)) > 0) {
         bytes.insert(bytes.end(), piece, piece + count);
-    bool complete = !std::ferror(file);
+        tooLarge = bytes.size() > kMaxFileBytes;
+    }
+    bool complete = !std::ferror(file) && !tooLarge;
     std::fclose(file);
-    return beginRead(std::move(bytes)) && complete;
+    if (!complete) {
+        KSystem::log("Saves: %s cannot be read%s", path, tooLarge ? ": larger than any save" : "");
+        return false;
+    }
+    return beginRead(std::move(bytes));
 }
 
 void HoSaveStream::beginWrite()
@@ -193,17 +200,20 @@ bool HoSaveStream::serializeBytes(void* address, size_t count)
     auto* data = static_cast<uint8_t*>(address);
 
     if (writing) {
-        uint32_t position = static_cast<uint32_t>(buffer_.size());
+        size_t offset = buffer_.size();
+        uint32_t position = static_cast<uint32_t>(offset);
         uint32_t state = position * key_.multiplier + key_.addend;
         uint8_t check = positionCheck(position);
+        buffer_.resize(offset + count + 1);
+        uint8_t* out = buffer_.data() + offset;
         for (size_t i = 0; i < count; ++i) {
             uint8_t key = keyByte(state);
             uint8_t scrambled = rotateLeft(static_cast<uint8_t>(data[i] ^ key), key >> key_.rotationShift);
-            buffer_.push_back(scrambled);
+            out[i] = scrambled;
             check ^= scrambled;
             state += key_.step;
         }
-        buffer_.push_back(check);
+        out[count] = check;
         return true;
     }
 

@@ -67,6 +67,8 @@ public:
     static constexpr int32_t kVersion = 37;
     // The largest chunk and the longest text.
     static constexpr size_t kMaxChunk = 65535;
+    // Larger files are taken as damage when opened for reading.
+    static constexpr size_t kMaxFileBytes = 256 * 1024 * 1024;
     // Arrays of more slots are taken as damage when read.
     static constexpr int32_t kMaxArraySlots = 1 << 20;
     // Arrays nested deeper than this inside one value fail to save or load:
