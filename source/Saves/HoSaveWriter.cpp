@@ -5,13 +5,25 @@
 #include "Saves/HoSaveContainer.h"
 #include "SceneObjects/HoScene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <vector>
+
+namespace {
+
+// Every live writer, for loaders that do not know which one owes a file.
+std::mutex g_registryLock;
+std::vector<HoSaveWriter*> g_writers;
+
+} // namespace
 
 HoSaveWriter::HoSaveWriter(std::atomic<bool>& contentBeingSaved)
     : contentBeingSaved_(contentBeingSaved), writeStep_(&HoSaveWriter::writeContainer), jobs_(10)
 {
+    std::lock_guard guard(g_registryLock);
+    g_writers.push_back(this);
 }
 
 HoSaveWriter::~HoSaveWriter()
@@ -21,6 +33,19 @@ HoSaveWriter::~HoSaveWriter()
     // A writer that never ran still owes its jobs to the disk.
     while (HoSaveJob* job = takeNewest())
         write(job);
+    // Last: until every job is on disk, loaders still find them here.
+    std::lock_guard guard(g_registryLock);
+    g_writers.erase(std::remove(g_writers.begin(), g_writers.end(), this), g_writers.end());
+}
+
+bool HoSaveWriter::pendingTextAnywhere(const std::string& path, std::string& text)
+{
+    std::lock_guard guard(g_registryLock);
+    for (HoSaveWriter* writer : g_writers) {
+        if (writer->pendingText(path, text))
+            return true;
+    }
+    return false;
 }
 
 bool HoSaveWriter::start()

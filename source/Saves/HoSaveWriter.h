@@ -94,6 +94,10 @@ public:
     // path is being written (logging "Tryed loading while saving: <path>")
     // and returns false: the file on disk is then the newest.
     bool pendingText(const std::string& path, std::string& text);
+    // pendingText over every live writer of the process: a content being
+    // built reads the profiles list that the running content may still owe
+    // to the disk.
+    static bool pendingTextAnywhere(const std::string& path, std::string& text);
 
     // Writes text to path as it is (through a temporary file, so a failed
     // write leaves the old file).

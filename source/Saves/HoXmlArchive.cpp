@@ -150,8 +150,7 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
     if (path.empty())
         return false;
     std::string text;
-    HoSaveWriter* writer = content != nullptr ? content->saveWriter() : nullptr;
-    bool queued = writer != nullptr && writer->pendingText(path, text);
+    bool queued = HoSaveWriter::pendingTextAnywhere(path, text);
     if (!queued) {
         HoSaveContainer::ReadResult result = HoSaveContainer::read(path, text);
         if (result == HoSaveContainer::ReadResult::missing)

@@ -118,6 +118,9 @@ TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
     writer.queue(new HoSaveJob("c.sav", "queued", nullptr));
     EXPECT_TRUE(writer.pendingText("c.sav", text));
     EXPECT_EQ(text, "queued");
+    text.clear();
+    EXPECT_TRUE(HoSaveWriter::pendingTextAnywhere("c.sav", text));  // found without knowing the writer
+    EXPECT_EQ(text, "queued");
 
     // The file being written: the load returns only once it is on disk.
     std::thread releaser([&] {
