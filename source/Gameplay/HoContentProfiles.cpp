@@ -13,6 +13,7 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
