@@ -1,7 +1,6 @@
 #include "Saves/HoSaveStream.h"
 
 #include "Core/HoNameTable.h"
-#include "Kit/Base/KRandom.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSafeFile.h"
 #include "Script/EValueEntities.h"
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -167,7 +167,10 @@ void HoSaveStream::beginWrite()
     nesting_ = 0;
     writing = true;
     resolving = false;
-    int32_t header = static_cast<int32_t>(KRandom::mersenneNext() >> 1);
+    // The header word only has to differ between saves. The kit's generator
+    // belongs to the main thread, and a stream may be written on any thread.
+    thread_local std::mt19937 headerWords {std::random_device {}()};
+    int32_t header = static_cast<int32_t>(headerWords() >> 1);
     serializeInt(header);
     serializeInt(header);
     version = kVersion;
