@@ -45,6 +45,7 @@ class EContentType;
 class HoConfiguration;
 struct HoConfigurationValue;
 class HoSaveWriter;
+class HoSaveStream;
 class HoTexture;
 struct HoSaveJob;
 
@@ -605,15 +606,36 @@ public:
     void bindProfileVariables();
     // The same for the variables of slot (which may be another content's).
     void bindProfileVariables(HoProfileSlot& slot);
-    // The profile operations the system scenes' natives call. Slots are 1
-    // to 10; the saves give them their work (least bodies until then).
-    // deleteProfileSaves: the slot's saves of every content, then the slot
-    // is reset and the profiles list saved. deleteProfile: the same, every
-    // later slot moves one place down and slot 10 is cleared. loadStateFile:
-    // the game state of a file of the state folder ("quicksave.sav").
-    virtual void deleteProfileSaves(int slot);
-    virtual void deleteProfile(int slot);
+    // The game state of a file of the state folder ("quicksave.sav"), for
+    // the system scenes' natives (a least body until the game-state saves).
     virtual void loadStateFile(const char* fileName);
+
+    // The profiles list: "profiles.sav" (binary, written through
+    // "profiles.temp") or the folder "profiles" holding "global.sav" (XML
+    // mode), in the state folder or its "CE" sub-folder; every content reads
+    // and writes the same list. A list that opened but cannot be read is
+    // corrupt: the slots are cleared, "##profile_index" becomes 0, the list
+    // and the "profile_" save files are moved aside (never deleted) and the
+    // game scene's "on_corrupted_profiles_list" runs. A list that exists but
+    // does not open is reported and left alone, and nothing is written over
+    // it while the game runs. Writes go through a temporary file, so a
+    // failed write leaves the previous list.
+    // saveProfilesList (among the transition steps) writes the list; in the
+    // XML mode it is queued to the save writer.
+    std::string profilesFolder() const;
+    bool collectorsEdition() const;
+    // The list bodies; both save and load, steered by the back end.
+    bool serializeProfilesBinary(HoSaveStream& stream);
+    bool serializeProfilesXml(HoXmlArchive& archive);
+    // Deletes the saves of profile number (1 to 10) in every content of the
+    // engine's content list, resets its slot and saves the list; false for
+    // another number.
+    virtual bool deleteProfileSaves(int number);
+    // deleteProfileSaves, then the later profiles move down one number with
+    // their names and variables and slot 10 is empty; false outside 1 to 10.
+    virtual bool deleteProfile(int number);
+    // False once a list was found that exists but cannot be opened.
+    bool profilesListWritable() const { return profilesListWritable_; }
 
     // --- Save writer (XML save mode) ---
 
@@ -637,7 +659,7 @@ public:
 
     // Reads the content's list of player profiles again; the engine calls it
     // when a pushed content comes back.
-    virtual void reloadProfilesList() {}
+    virtual void reloadProfilesList();
     // The content a script of this content asked to switch to last
     // (`change_content`), interned; null when it named none.
     const char* requestedContent() const { return requestedContent_; }
@@ -716,6 +738,9 @@ protected:
     void loadInventoryList();
     void initInventoryItems();
     void loadProfilesList();
+    // Reads the list; a corrupt one is cleared and moved aside.
+    void readProfilesList();
+    void moveProfileSavesAside();
     void readRuntimeSettings();
     void startSaveWriter();
     bool loadTasksData();
@@ -745,6 +770,7 @@ protected:
     ENamedArray<HoInventoryItem*> items_{10};
     EArray<HoInventoryItem*> barItems_{10};
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
+    bool profilesListWritable_ = true;
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::string tasksDataText_;  // the tasks-data document's text, once read

@@ -207,8 +207,8 @@ void HoContent::bindProfileVariables(HoProfileSlot& slot)
     }
 }
 
-// Binds each slot's name to the game scene's "##profile_name_NN"; reading the
-// profiles list itself comes with the profile saves.
+// Binds each slot's name to the game scene's "##profile_name_NN" (not saved
+// with the game scene's own state), then reads the profiles list.
 void HoContent::loadProfilesList()
 {
     HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
@@ -223,6 +223,7 @@ void HoContent::loadProfilesList()
         variable->saved = false;
         profiles_[number].name = variable->value;
     }
+    readProfilesList();
 }
 
 // --- Settings -------------------------------------------------------------------------

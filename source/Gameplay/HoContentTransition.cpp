@@ -439,7 +439,4 @@ bool HoContent::stepTransitionScene()
 
 void HoContent::resetHudForScene() {}       // the inventory bar and HUD for the new scene
 void HoContent::saveProfile(bool) {}        // the game state of the current profile
-void HoContent::saveProfilesList() {}       // the list of profiles
-void HoContent::deleteProfileSaves(int) {}  // the slot's save sets
-void HoContent::deleteProfile(int) {}       // the slot's save sets and the list
 void HoContent::loadStateFile(const char*) {}  // the game state of a save file

@@ -13,6 +13,8 @@
 #include "Script/HoScriptVariable.h"
 
 class Strova;
+class HoSaveStream;
+class HoXmlArchive;
 
 class HoProfileSlot {
 public:
@@ -31,17 +33,37 @@ public:
     static int profileNumber(const EValue* indexValue);
 
     // The slot variable of name (interned here), made when missing with a
-    // none value from the slot's pool and the saved mark set.
+    // none value from the slot's pool and the saved mark set. A new name of
+    // at most 63 characters ending in "_" and two digits NN also finds or
+    // makes the variable named without them, makes its value an array when
+    // it is not one, and puts the new variable's value into slot NN: the two
+    // are one value.
     HoScriptVariable* findOrCreateVariable(const char* name);
     // Empties the name and every variable's value.
     void reset();
+    // Trades names (as texts) and variables with other (deleting a profile
+    // moves the later ones down).
+    void exchange(HoProfileSlot& other);
+
+    // The slot in the profiles list: binary from version 10 its name (null
+    // without name text), from version 30 'V' records (name, value) of every
+    // saved variable and an 'X'; XML a "Name" and "PROFILES_VARS" with one
+    // "var" per saved variable (variables holding a "__hash__" function are
+    // left out). Loading finds or makes the variables it reads. False only
+    // when a binary read fails.
+    bool serializeBinary(HoSaveStream& stream);
+    bool serializeXml(HoXmlArchive& archive);
 
     Strova* engine = nullptr;
     EValue* name = nullptr;  // the game scene's "##profile_name_NN" value, once bound
     ENamedArray<HoScriptVariable*> variables;
 
 private:
+    void linkAlias(HoScriptVariable* variable);
+    void relinkAliases();
+
     EProducer<HoScriptVariable> variablePool_;
     EProducer<EValue> valuePool_;
+    EProducer<EValueArray> arrayPool_;
 };
 

@@ -1,19 +1,17 @@
 #include "Saves/HoSaveStream.h"
 
 #include "Core/HoNameTable.h"
-#include "Kit/Base/KRandom.h"
+#include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
 #include "Script/EValueEntities.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
-
-// The scrambler's own constants: any fixed values serve, as long as writing
-// and reading agree.
-constexpr uint32_t kKeyMultiplier = 0x2C1B3C6Du;
-constexpr uint32_t kKeyAddend = 0x297A2D39u;
-constexpr uint32_t kKeyStep = 0x9E3779B9u;
 
 uint8_t keyByte(uint32_t state)
 {
@@ -37,6 +35,21 @@ uint8_t positionCheck(uint32_t position)
     return keyByte(position);
 }
 
+bool parseKeyNumber(const char*& text, uint32_t& number)
+{
+    while (*text == ' ' || *text == '\t' || *text == ',')
+        ++text;
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 0);
+    if (end == text || value > 0xFFFFFFFFull)
+        return false;
+    number = static_cast<uint32_t>(value);
+    text = end;
+    return true;
+}
+
 // Which names a reference type is saved by.
 bool hasSceneName(int32_t type)
 {
@@ -50,14 +63,114 @@ bool isSavedReference(int32_t type)
 
 } // namespace
 
+bool HoSaveScrambleKey::parse(const char* line, HoSaveScrambleKey& key)
+{
+    HoSaveScrambleKey parsed;
+    if (line == nullptr || !parseKeyNumber(line, parsed.multiplier) || !parseKeyNumber(line, parsed.addend) ||
+        !parseKeyNumber(line, parsed.step) || !parseKeyNumber(line, parsed.rotationShift) || parsed.rotationShift > 5)
+        return false;
+    while (*line == ' ' || *line == '\t' || *line == '\r' || *line == '\n')
+        ++line;
+    if (*line != '\0')
+        return false;
+    key = parsed;
+    return true;
+}
+
+HoSaveScrambleKey HoSaveScrambleKey::read()
+{
+    HoSaveScrambleKey key;
+    std::FILE* file = std::fopen(KSystem::makeDataPath(kFileName).c_str(), "rb");
+    if (file == nullptr)
+        return key;
+    char line[256] = {};
+    bool readLine = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The values themselves are never logged.
+    if (!readLine || !parse(line, key)) {
+        KSystem::log("Saves: the first line of %s is not a save key; saves are not scrambled", kFileName);
+        key = HoSaveScrambleKey();
+    }
+    return key;
+}
+
+HoSaveStream::~HoSaveStream() = default;
+
+bool HoSaveStream::isSavedType(int32_t type)
+{
+    return (type >= vtNone && type <= vtSignal && type != 3) || type == vtArray || type == vtTime;
+}
+
+bool HoSaveStream::openForWrite(const char* path, const char* temporaryPath)
+{
+    path_ = path != nullptr ? KSystem::makeDataPath(path) : std::string();
+    temporaryPath_ = temporaryPath != nullptr ? KSystem::makeDataPath(temporaryPath) : std::string();
+    return !path_.empty();
+}
+
+bool HoSaveStream::flushBuffer()
+{
+    if (!writing || path_.empty())
+        return false;
+    if (failed) {
+        KSystem::log("Saves: %s is not written: its state could not be saved", path_.c_str());
+        return false;
+    }
+    return HoSafeFile::writeFile(path_, buffer_.data(), buffer_.size(), temporaryPath_);
+}
+
+bool HoSaveStream::close()
+{
+    bool ok = !writing || path_.empty() || flushBuffer();
+    path_.clear();
+    temporaryPath_.clear();
+    if (!writing)
+        std::vector<uint8_t>().swap(buffer_);
+    return ok;
+}
+
+bool HoSaveStream::openForRead(const char* path)
+{
+    fileOpened = false;
+    writing = false;
+    resolving = true;
+    buffer_.clear();
+    if (path == nullptr)
+        return false;
+    std::FILE* file = std::fopen(KSystem::makeDataPath(path).c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    fileOpened = true;
+    std::vector<uint8_t> bytes;
+    uint8_t piece[65536];
+    size_t count = 0;
+    bool tooLarge = false;
+    while (!tooLarge && (count = std::fread(piece, 1, sizeof piece, file)) > 0) {
+        bytes.insert(bytes.end(), piece, piece + count);
+        tooLarge = bytes.size() > kMaxFileBytes;
+    }
+    bool complete = !std::ferror(file) && !tooLarge;
+    std::fclose(file);
+    if (!complete) {
+        KSystem::log("Saves: %s cannot be read%s", path, tooLarge ? ": larger than any save" : "");
+        return false;
+    }
+    return beginRead(std::move(bytes));
+}
+
 void HoSaveStream::beginWrite()
 {
+    key_ = HoSaveScrambleKey::read();
+    failed = false;
     buffer_.clear();
     readPosition_ = 0;
     nesting_ = 0;
     writing = true;
     resolving = false;
-    int32_t header = static_cast<int32_t>(KRandom::mersenneNext() >> 1);
+    // The header word only has to differ between saves. The kit's generator
+    // belongs to the main thread, and a stream may be written on any thread.
+    thread_local std::mt19937 headerWords {std::random_device {}()};
+    int32_t header = static_cast<int32_t>(headerWords() >> 1);
     serializeInt(header);
     serializeInt(header);
     version = kVersion;
@@ -66,6 +179,8 @@ void HoSaveStream::beginWrite()
 
 bool HoSaveStream::beginRead(std::vector<uint8_t> bytes)
 {
+    key_ = HoSaveScrambleKey::read();
+    failed = false;
     buffer_ = std::move(bytes);
     readPosition_ = 0;
     nesting_ = 0;
@@ -74,32 +189,40 @@ bool HoSaveStream::beginRead(std::vector<uint8_t> bytes)
     int32_t header = 0;
     int32_t copy = 0;
     version = 0;
-    return serializeInt(header) && serializeInt(copy) && header == copy && serializeInt(version);
+    bool ok = serializeInt(header) && serializeInt(copy) && header == copy && serializeInt(version);
+    failed = !ok;
+    return ok;
 }
 
 bool HoSaveStream::serializeBytes(void* address, size_t count)
 {
-    if (count > kMaxChunk || (count > 0 && address == nullptr))
+    if (count > kMaxChunk || (count > 0 && address == nullptr)) {
+        failed = true;
         return false;
+    }
     auto* data = static_cast<uint8_t*>(address);
 
     if (writing) {
-        uint32_t position = static_cast<uint32_t>(buffer_.size());
-        uint32_t state = position * kKeyMultiplier + kKeyAddend;
+        size_t offset = buffer_.size();
+        uint32_t position = static_cast<uint32_t>(offset);
+        uint32_t state = position * key_.multiplier + key_.addend;
         uint8_t check = positionCheck(position);
+        buffer_.resize(offset + count + 1);
+        uint8_t* out = buffer_.data() + offset;
         for (size_t i = 0; i < count; ++i) {
             uint8_t key = keyByte(state);
-            uint8_t scrambled = rotateLeft(static_cast<uint8_t>(data[i] ^ key), key);
-            buffer_.push_back(scrambled);
+            uint8_t scrambled = rotateLeft(static_cast<uint8_t>(data[i] ^ key), key >> key_.rotationShift);
+            out[i] = scrambled;
             check ^= scrambled;
-            state += kKeyStep;
+            state += key_.step;
         }
-        buffer_.push_back(check);
+        out[count] = check;
         return true;
     }
 
     if (buffer_.size() - readPosition_ < count + 1) {
         readPosition_ = buffer_.size();
+        failed = true;
         return false;
     }
     uint32_t position = static_cast<uint32_t>(readPosition_);
@@ -108,13 +231,15 @@ bool HoSaveStream::serializeBytes(void* address, size_t count)
     for (size_t i = 0; i < count; ++i)
         check ^= scrambled[i];
     readPosition_ += count + 1;
-    if (check != scrambled[count])
+    if (check != scrambled[count]) {
+        failed = true;
         return false;
-    uint32_t state = position * kKeyMultiplier + kKeyAddend;
+    }
+    uint32_t state = position * key_.multiplier + key_.addend;
     for (size_t i = 0; i < count; ++i) {
         uint8_t key = keyByte(state);
-        data[i] = static_cast<uint8_t>(rotateRight(scrambled[i], key) ^ key);
-        state += kKeyStep;
+        data[i] = static_cast<uint8_t>(rotateRight(scrambled[i], key >> key_.rotationShift) ^ key);
+        state += key_.step;
     }
     return true;
 }
@@ -152,15 +277,23 @@ bool HoSaveStream::serializeText(const char*& text)
         size_t length = text ? std::strlen(text) : 0;
         int32_t stored = text == nullptr ? -1 : length > kMaxChunk ? static_cast<int32_t>(kMaxChunk + 1)
                                                                    : static_cast<int32_t>(length);
-        if (!serializeInt(stored) || length > kMaxChunk)
+        if (!serializeInt(stored))
             return false;
+        if (length > kMaxChunk) {
+            failed = true;
+            return false;
+        }
         return text == nullptr || serializeBytes(const_cast<char*>(text), length);
     }
 
     text = nullptr;
     int32_t length = 0;
-    if (!serializeInt(length) || length > static_cast<int32_t>(kMaxChunk))
+    if (!serializeInt(length))
         return false;
+    if (length > static_cast<int32_t>(kMaxChunk)) {
+        failed = true;
+        return false;
+    }
     if (length < 0)
         return true;
     std::string loaded(static_cast<size_t>(length), '\0');
@@ -198,12 +331,15 @@ bool HoSaveStream::readReference(EValue& reference, EValueType type)
 
 bool HoSaveStream::serializeValue(EValue& value)
 {
-    int32_t type = value.type;
+    // Compiled forms (blocks, variables, indexings...) never belong in a
+    // save; they are written as none so the file stays readable.
+    int32_t type = isSavedType(value.type) ? value.type : vtNone;
     if (!serializeInt(type))
         return false;
     if (!writing) {
-        if (!isValueType(type)) {
+        if (!isSavedType(type)) {
             value.setNone();
+            failed = true;
             return false;
         }
         value.bits = 0;
@@ -248,8 +384,10 @@ bool HoSaveStream::serializeSlots(EValueArray*& array)
     if (!writing) {
         // Each slot takes at least its present byte's chunk: two bytes.
         size_t slotsLeft = (buffer_.size() - readPosition_) / 2;
-        if (count < 0 || count > kMaxArraySlots || static_cast<size_t>(count) > slotsLeft)
+        if (count < 0 || count > kMaxArraySlots || static_cast<size_t>(count) > slotsLeft) {
+            failed = true;
             return false;
+        }
         if (array == nullptr)
             array = EValueEntities::current().newSavedArray(content);
         if (array == nullptr)
@@ -278,22 +416,28 @@ bool HoSaveStream::serializeSlots(EValueArray*& array)
     return true;
 }
 
-bool HoSaveStream::serializeElementRef(ESceneElement*& element)
+template <typename Target>
+bool HoSaveStream::serializeTypedReference(Target*& target, EValueType type)
 {
     EValue reference;
-    reference.setElement(element);
+    reference.setPointer(type, target);
     bool ok = serializeReference(reference);
     if (!writing)
-        element = reference.getElement();
+        target = reference.type == type ? static_cast<Target*>(reference.pointer) : nullptr;
     return ok;
 }
 
-bool HoSaveStream::serializeSoundRef(HoSound*& sound)
+bool HoSaveStream::serializeElementRef(ESceneElement*& element) { return serializeTypedReference(element, vtElement); }
+bool HoSaveStream::serializeSoundRef(HoSound*& sound) { return serializeTypedReference(sound, vtSound); }
+bool HoSaveStream::serializeGroupRef(ESceneGroup*& group) { return serializeTypedReference(group, vtGroup); }
+bool HoSaveStream::serializeSceneRef(HoScene*& scene) { return serializeTypedReference(scene, vtScene); }
+bool HoSaveStream::serializeInventoryItemRef(HoInventoryItem*& item)
 {
-    EValue reference;
-    reference.setSound(sound);
-    bool ok = serializeReference(reference);
-    if (!writing)
-        sound = reference.getSound();
-    return ok;
+    return serializeTypedReference(item, vtInventoryItem);
 }
+bool HoSaveStream::serializeFunctionRef(HoScriptFunction*& function)
+{
+    return serializeTypedReference(function, vtFunction);
+}
+bool HoSaveStream::serializeTaskRef(HoScriptTask*& task) { return serializeTypedReference(task, vtTask); }
+bool HoSaveStream::serializeSignalRef(HoScriptSignal*& signal) { return serializeTypedReference(signal, vtSignal); }

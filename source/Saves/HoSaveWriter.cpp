@@ -1,15 +1,29 @@
 #include "Saves/HoSaveWriter.h"
 
 #include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
+#include "Saves/HoSaveContainer.h"
 #include "SceneObjects/HoScene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <vector>
+
+namespace {
+
+// Every live writer, for loaders that do not know which one owes a file.
+std::mutex g_registryLock;
+std::vector<HoSaveWriter*> g_writers;
+
+} // namespace
 
 HoSaveWriter::HoSaveWriter(std::atomic<bool>& contentBeingSaved)
-    : contentBeingSaved_(contentBeingSaved), writeStep_(&HoSaveWriter::writePlainFile), jobs_(10)
+    : contentBeingSaved_(contentBeingSaved), writeStep_(&HoSaveWriter::writeContainer), jobs_(10)
 {
+    std::lock_guard guard(g_registryLock);
+    g_writers.push_back(this);
 }
 
 HoSaveWriter::~HoSaveWriter()
@@ -19,6 +33,19 @@ HoSaveWriter::~HoSaveWriter()
     // A writer that never ran still owes its jobs to the disk.
     while (HoSaveJob* job = takeNewest())
         write(job);
+    // Last: until every job is on disk, loaders still find them here.
+    std::lock_guard guard(g_registryLock);
+    g_writers.erase(std::remove(g_writers.begin(), g_writers.end(), this), g_writers.end());
+}
+
+bool HoSaveWriter::pendingTextAnywhere(const std::string& path, std::string& text)
+{
+    std::lock_guard guard(g_registryLock);
+    for (HoSaveWriter* writer : g_writers) {
+        if (writer->pendingText(path, text))
+            return true;
+    }
+    return false;
 }
 
 bool HoSaveWriter::start()
@@ -76,10 +103,35 @@ HoSaveJob* HoSaveWriter::takeNewest()
     std::lock_guard guard(lock_);
     while (jobs_.count > 0) {
         HoSaveJob* job = jobs_.takeAt(jobs_.count - 1);
-        if (job != nullptr)
+        if (job != nullptr) {
+            // Marked in the same step that takes it from the queue: a loader
+            // always finds the path either queued or being written.
+            writingPath_ = job->path;
             return job;
+        }
     }
     return nullptr;
+}
+
+bool HoSaveWriter::pendingText(const std::string& path, std::string& text)
+{
+    std::unique_lock guard(lock_);
+    bool logged = false;
+    for (;;) {
+        for (HoSaveJob* queued : jobs_) {
+            if (queued != nullptr && queued->path == path) {
+                text = queued->text;
+                return true;
+            }
+        }
+        if (writingPath_.empty() || writingPath_ != path)
+            return false;
+        if (!logged) {
+            KSystem::log("Tryed loading while saving: %s", path.c_str());
+            logged = true;
+        }
+        written_.wait(guard);
+    }
 }
 
 void HoSaveWriter::run()
@@ -123,22 +175,17 @@ void HoSaveWriter::write(HoSaveJob* job)
     if (step)
         step(*job);
     mark.store(false);
+    {
+        std::lock_guard guard(lock_);
+        writingPath_.clear();
+    }
+    written_.notify_all();
     delete job;
 }
 
 bool HoSaveWriter::writePlainFile(const HoSaveJob& job)
 {
-    if (job.path.empty())
-        return false;
-    std::string temporary = job.path + ".writing";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool complete = std::fwrite(job.text.data(), 1, job.text.size(), file) == job.text.size();
-    complete = std::fclose(file) == 0 && complete;
-    if (!complete || std::rename(temporary.c_str(), job.path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return HoSafeFile::writeFile(job.path, job.text.data(), job.text.size());
 }
+
+bool HoSaveWriter::writeContainer(const HoSaveJob& job) { return HoSaveContainer::write(job.path, job.text); }

@@ -13,8 +13,17 @@
 // job is written. join waits for that. The owner stops and joins the writer
 // before anything a job points to (its owner scene) goes away.
 //
-// Writing one job is a replaceable step: by default the text is written to
-// the path as it is; the zip container of the saves replaces it.
+// Writing one job is a replaceable step: by default the text is written as
+// a save container (HoSaveContainer: a zip holding "data.xml", put in place
+// through a temporary file); tests put steps of their own in.
+//
+// Loaders of a file the writer owes to the disk use pendingText: it takes
+// the queued text of a path, or waits while the path is being written, so a
+// load never restores an older state than the last one saved.
+//
+// The writer runs at the normal priority: on Linux an unprivileged process
+// cannot raise a thread's priority, and the queue keeps the writer ahead
+// anyway.
 //
 // Threads: the queue is guarded by the writer's lock; the stop flag and the
 // being-saved marks are atomics read without it.
@@ -80,9 +89,21 @@ public:
     // Waits without a time limit for the thread to end.
     void join();
 
+    // For a loader of path: when a job for path is queued, copies its text
+    // and returns true (the file on disk is older). Otherwise waits while
+    // path is being written (logging "Tryed loading while saving: <path>")
+    // and returns false: the file on disk is then the newest.
+    bool pendingText(const std::string& path, std::string& text);
+    // pendingText over every live writer of the process: a content being
+    // built reads the profiles list that the running content may still owe
+    // to the disk.
+    static bool pendingTextAnywhere(const std::string& path, std::string& text);
+
     // Writes text to path as it is (through a temporary file, so a failed
-    // write leaves the old file); the default write step.
+    // write leaves the old file).
     static bool writePlainFile(const HoSaveJob& job);
+    // Writes the job as a save container; the default write step.
+    static bool writeContainer(const HoSaveJob& job);
 
 private:
     void run();
@@ -94,6 +115,8 @@ private:
     mutable std::mutex lock_;
     WriteStep writeStep_;  // guarded by lock_
     std::condition_variable wake_;  // a queued job or the stop request ends the idle sleep early
+    std::condition_variable written_;  // a job was written; loaders waiting in pendingText look again
+    std::string writingPath_;  // the job being written; guarded by lock_
     EArray<HoSaveJob*> jobs_;  // in the order first queued; guarded by lock_
     std::atomic<bool> stopRequested_{false};
     std::thread thread_;

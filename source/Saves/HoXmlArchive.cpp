@@ -1,7 +1,14 @@
 #include "Saves/HoXmlArchive.h"
 
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
+#include "Saves/HoSaveContainer.h"
+#include "Saves/HoSaveFileNames.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoSaveWriter.h"
+#include "SceneObjects/HoScene.h"
 #include "Script/EValueEntities.h"
 
 #include <charconv>
@@ -104,13 +111,119 @@ HoXmlArchive::HoXmlArchive(HoContent* owner) : content(owner)
 
 HoXmlArchive::~HoXmlArchive() = default;
 
-bool HoXmlArchive::beginSave(const char* folder)
+namespace {
+
+bool keepFolder(std::string& directory, const char* folder)
 {
     directory = folder ? folder : "";
+    if (directory.size() <= HoXmlArchive::kMaxPathBytes)
+        return true;
+    KSystem::log("Saves: a save folder path of %zu bytes is too long; nothing is saved or loaded there",
+                 directory.size());
+    directory.clear();
+    return false;
+}
+
+} // namespace
+
+bool HoXmlArchive::beginSave(const char* folder)
+{
+    bool kept = keepFolder(directory, folder);
     saving = true;
     globalDocument.reset();
     cursor = globalDocument;
+    return kept;
+}
+
+std::string HoXmlArchive::filePath(const char* fileName) const
+{
+    std::string path = HoSaveFileNames::fileInSaveFolder(directory, fileName);
+    if (path.size() <= kMaxPathBytes)
+        return path;
+    KSystem::log("Saves: the path of %s in %s is too long; it is neither saved nor loaded", fileName,
+                 directory.c_str());
+    return {};
+}
+
+bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string text;
+    bool queued = HoSaveWriter::pendingTextAnywhere(path, text);
+    if (!queued) {
+        HoSaveContainer::ReadResult result = HoSaveContainer::read(path, text);
+        if (result == HoSaveContainer::ReadResult::missing)
+            return false;
+        if (result == HoSaveContainer::ReadResult::damaged) {
+            KSystem::log("Saves: %s is not a save container", path.c_str());
+            HoSafeFile::moveAside(path);
+            return false;
+        }
+    }
+    pugi::xml_document parsed;
+    pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size());
+    if (!result) {
+        KSystem::log("Saves: %s: %s at byte %lld", path.c_str(), result.description(),
+                     static_cast<long long>(result.offset));
+        if (!queued)
+            HoSafeFile::moveAside(path);
+        return false;
+    }
+    document.reset(parsed);
     return true;
+}
+
+bool HoXmlArchive::load(const char* folder, bool withScenes)
+{
+    bool kept = keepFolder(directory, folder);
+    globalDocument.reset();
+    if (kept) {
+        loadZippedXml(globalDocument, filePath("global.sav"));
+        if (withScenes && content != nullptr) {
+            for (HoScene* scene : content->scenes()) {
+                if (scene != nullptr && scene->name != nullptr)
+                    loadSceneDocument(scene->name);
+            }
+        }
+    }
+    saving = false;
+    resolving = true;
+    cursor = globalDocument;
+    return kept;
+}
+
+void HoXmlArchive::writeAll()
+{
+    if (!saving)
+        return;
+    auto queue = [this](const std::string& path, const pugi::xml_document& document, HoScene* owner) {
+        if (path.empty())
+            return;
+        std::string text = documentText(document);
+        if (content != nullptr && content->saveWriter() != nullptr)
+            content->queueSaveJob(new HoSaveJob(path.c_str(), text.c_str(), owner));
+        else
+            HoSaveContainer::write(path, text);
+    };
+    if (!directory.empty() && !KSystem::makeFolders(directory))
+        KSystem::log("Saves: cannot create the save folder %s", directory.c_str());
+    if (!directory.empty())
+        queue(filePath("global.sav"), globalDocument, nullptr);
+    globalDocument.reset();
+    cursor = globalDocument;
+
+    for (auto& [sceneName, document] : sceneDocuments) {
+        if (document == nullptr)
+            continue;
+        if (!directory.empty() && document->first_child()) {
+            auto* scene = static_cast<HoScene*>(
+                EValueEntities::current().findReference(content, vtScene, nullptr, internName(sceneName.c_str())));
+            if (scene != nullptr && (!scene->lazy || scene->loaded))
+                queue(filePath((sceneName + ".sav").c_str()), *document, scene);
+        }
+        document->reset();
+    }
 }
 
 bool HoXmlArchive::loadText(const char* text)
@@ -135,9 +248,12 @@ pugi::xml_document* HoXmlArchive::loadSceneDocument(const char* sceneName)
 {
     saving = false;
     resolving = true;
-    std::unique_ptr<pugi::xml_document>& document = sceneDocuments[sceneName ? sceneName : ""];
+    std::string name = sceneName ? sceneName : "";
+    std::unique_ptr<pugi::xml_document>& document = sceneDocuments[name];
     if (!document)
         document = std::make_unique<pugi::xml_document>();
+    if (!directory.empty() && !name.empty())
+        loadZippedXml(*document, filePath((name + ".sav").c_str()));
     return document.get();
 }
 
@@ -303,6 +419,11 @@ void HoXmlArchive::writeValue(pugi::xml_node node, const EValue& value)
         writeValue(node, EValue {});
         return;
     }
+    // Compiled forms never belong in a save: written as none.
+    if (!HoSaveStream::isSavedType(value.type)) {
+        writeValue(node, EValue {});
+        return;
+    }
     setNumberAttribute(node, "evalue_type2", static_cast<uint32_t>(value.type));
     node.append_attribute("type") = "evalue";
     if (!hasPayload(value.type) && value.type != vtNone)
@@ -340,7 +461,7 @@ void HoXmlArchive::readValue(pugi::xml_node node, EValue& value)
     // evalue_type2 is a number, or "vtNone" for an empty array slot (read as 0).
     int32_t type = parseNumber<int32_t>(attributeText(node, "evalue_type2"));
     EValueArray* heldArray = value.getArray();
-    if (!isValueType(type)) {
+    if (!HoSaveStream::isSavedType(type)) {
         value.setNone();
         return;
     }
@@ -430,36 +551,65 @@ bool HoXmlArchive::serializeValueRef(const char* key, EValue*& value)
     return true;
 }
 
-bool HoXmlArchive::serializeElementRef(const char* key, ESceneElement*& element)
+template <typename Target>
+bool HoXmlArchive::serializeTypedReference(const char* key, Target*& target, EValueType type)
 {
     EValue reference;
-    reference.setElement(element);
+    reference.setPointer(type, target);
     if (!cursor)
         return false;
     if (saving) {
         writeReference(cursor, key, reference);
         return true;
     }
-    pugi::xml_node node = cursor.child(key ? key : "element_ref");
+    pugi::xml_node node = cursor.child(key ? key : referenceForm(type)->element);
     readReference(node, reference);
-    element = reference.getElement();
+    target = reference.type == type ? static_cast<Target*>(reference.pointer) : nullptr;
     return static_cast<bool>(node);
 }
 
-bool HoXmlArchive::serializeSound(const char* key, HoSound*& sound)
+bool HoXmlArchive::serializeElementRef(const char* key, ESceneElement*& element)
 {
-    EValue reference;
-    reference.setSound(sound);
-    if (!cursor)
+    return serializeTypedReference(key, element, vtElement);
+}
+bool HoXmlArchive::serializeSound(const char* key, HoSound*& sound) { return serializeTypedReference(key, sound, vtSound); }
+bool HoXmlArchive::serializeGroupRef(const char* key, ESceneGroup*& group)
+{
+    return serializeTypedReference(key, group, vtGroup);
+}
+bool HoXmlArchive::serializeSceneRef(const char* key, HoScene*& scene)
+{
+    return serializeTypedReference(key, scene, vtScene);
+}
+bool HoXmlArchive::serializeInventoryItemRef(const char* key, HoInventoryItem*& item)
+{
+    return serializeTypedReference(key, item, vtInventoryItem);
+}
+bool HoXmlArchive::serializeFunctionRef(const char* key, HoScriptFunction*& function)
+{
+    return serializeTypedReference(key, function, vtFunction);
+}
+bool HoXmlArchive::serializeTaskRef(const char* key, HoScriptTask*& task)
+{
+    return serializeTypedReference(key, task, vtTask);
+}
+bool HoXmlArchive::serializeSignalRef(const char* key, HoScriptSignal*& signal)
+{
+    return serializeTypedReference(key, signal, vtSignal);
+}
+
+bool HoXmlArchive::serializeTime(const char* key, uint64_t& time)
+{
+    pugi::xml_node node = fieldNode(key, "item");
+    if (!node)
         return false;
     if (saving) {
-        writeReference(cursor, key, reference);
-        return true;
+        node.append_attribute("type") = "time";
+        setNumberAttribute(node, "value", static_cast<int64_t>(time));
+    } else {
+        time = parseTime(attributeText(node, "value"));
     }
-    pugi::xml_node node = cursor.child(key ? key : "item");
-    readReference(node, reference);
-    sound = reference.getSound();
-    return static_cast<bool>(node);
+    return true;
 }
 
 bool HoXmlArchive::serializeVariable(HoScriptVariable* variable)

@@ -27,9 +27,14 @@
 //           a length above the number of children reads only those children.
 // A null text or reference writes no element at all.
 //
-// Turning documents into zip containers, the save writer thread and the
-// scene documents' files belong to the saves built on top of this archive;
-// here the documents live in memory (documentText and loadText carry them).
+// Files: writeAll turns every document into text and hands it to the
+// content's save writer (or, without one, writes it at once) as a save
+// container: "global.sav" and "<scene>.sav" in the archive's folder. load
+// and loadSceneDocument read them back, taking a text still queued for the
+// file or waiting while it is written. A container that exists but cannot
+// be read or parsed is logged and moved aside (HoSafeFile::moveAside) before
+// any later save could overwrite it. Folders and paths are owned strings; a
+// path longer than kMaxPathBytes is refused, never cut.
 #pragma once
 
 #include "Script/EValue.h"
@@ -48,6 +53,9 @@ public:
     // as empty values (logged): a damaged document, or an array that holds
     // itself, must not recurse until the stack runs out.
     static constexpr int kMaxNesting = 256;
+    // The longest folder or file path the archive uses (Linux's PATH_MAX
+    // without the terminator).
+    static constexpr size_t kMaxPathBytes = 4095;
 
     explicit HoXmlArchive(HoContent* content = nullptr);
     ~HoXmlArchive();
@@ -56,8 +64,24 @@ public:
     HoXmlArchive& operator=(const HoXmlArchive&) = delete;
 
     // Starts a save into the global document: the directory kept, saving on,
-    // the document cleared, the cursor on its root. Returns true.
+    // the document cleared, the cursor on its root. False (logged, and no
+    // folder kept, so writeAll writes nothing) for a folder path that is
+    // too long.
     bool beginSave(const char* directory);
+    // Reads "global.sav" of directory into the global document and, with
+    // withScenes, each registered scene's file into its document; then saving
+    // off, resolving on, the cursor on the global document. A missing file
+    // leaves an empty document. False only for a folder path that is too long.
+    bool load(const char* directory, bool withScenes);
+    // Reads the container at path into document (cleared first when the
+    // container holds text). False when nothing was read: no file, or a
+    // damaged one (moved aside).
+    bool loadZippedXml(pugi::xml_document& document, const std::string& path);
+    // Prints every non-empty document and queues it as a save container (the
+    // global one as "global.sav", each scene's as "<scene>.sav" when that
+    // scene exists and is not a lazy scene that is unloaded); every document
+    // is empty afterwards. Creates the folder. Nothing while not saving.
+    void writeAll();
     // Starts a load of the global document from text: saving off, resolving
     // on, the cursor on the root. False (and an empty document) when the text
     // is not well-formed XML.
@@ -66,8 +90,9 @@ public:
     // no XML declaration.
     static std::string documentText(const pugi::xml_document& document);
 
-    // The scene's document (found, or created empty): saving off, resolving
-    // on. Reading the scene's saved file into it comes with the save files.
+    // The scene's document (found, or created empty) filled from the scene's
+    // file "<directory>/<scene>.sav" when there is one: saving off, resolving
+    // on.
     pugi::xml_document* loadSceneDocument(const char* sceneName);
     // Adds (saving) or finds (loading) the scene's "Scene" node under the
     // cursor and runs the scene's own XML state there; the scene state itself
@@ -86,6 +111,18 @@ public:
     // "element_ref"); a sound by resource name (default "item").
     bool serializeElementRef(const char* key, ESceneElement*& element);
     bool serializeSound(const char* key, HoSound*& sound);
+    // Groups (default "item", with value and scene), scenes ("SceneRef"),
+    // inventory items ("item"), functions, tasks and signals ("item", with
+    // value and scene).
+    bool serializeGroupRef(const char* key, ESceneGroup*& group);
+    bool serializeSceneRef(const char* key, HoScene*& scene);
+    bool serializeInventoryItemRef(const char* key, HoInventoryItem*& item);
+    bool serializeFunctionRef(const char* key, HoScriptFunction*& function);
+    bool serializeTaskRef(const char* key, HoScriptTask*& task);
+    bool serializeSignalRef(const char* key, HoScriptSignal*& signal);
+    // A 64-bit time (<item type="time" value/>, default name "item"): the
+    // whole stamp, signed decimal.
+    bool serializeTime(const char* key, uint64_t& time);
 
     // A script value (default name "value").
     bool serializeValue(const char* key, EValue& value);
@@ -111,6 +148,12 @@ public:
     std::map<std::string, std::unique_ptr<pugi::xml_document>> sceneDocuments;
 
 private:
+    template <typename Target>
+    bool serializeTypedReference(const char* key, Target*& target, EValueType type);
+    // The save path of a file in the archive's folder; empty (logged) when
+    // it would be too long.
+    std::string filePath(const char* fileName) const;
+
     // The child named key for this operation: appended when saving, the first
     // of that name when loading (empty when missing or without a cursor).
     pugi::xml_node fieldNode(const char* key, const char* defaultName);

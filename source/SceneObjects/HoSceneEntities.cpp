@@ -6,6 +6,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 
 namespace {
@@ -109,4 +110,29 @@ EValue* HoSceneEntities::findSceneObject(HoScene* scene, const char* name, EValu
         return nullptr;
     element->referenced = true;
     return &element->selfValue;
+}
+
+namespace {
+
+HoScriptContext* gameScript(HoContent* content)
+{
+    HoScene* game = content != nullptr ? content->gameScene() : nullptr;
+    return game != nullptr ? game->script : nullptr;
+}
+
+} // namespace
+
+EValueArray* HoSceneEntities::newSavedArray(HoContent* content)
+{
+    HoScriptContext* script = gameScript(content);
+    return script != nullptr ? script->arrayPool.alloc(1) : nullptr;
+}
+
+EValue* HoSceneEntities::newSavedValue(HoContent* content)
+{
+    HoScriptContext* script = gameScript(content);
+    EValue* value = script != nullptr ? script->newSceneValue() : nullptr;
+    if (value != nullptr)
+        value->setNone();
+    return value;
 }

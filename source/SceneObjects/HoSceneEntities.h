@@ -21,4 +21,8 @@ public:
     // Looking at an element marks it referenced (its state is then saved).
     EValue* findProperty(const EValue& owner, const char* name, bool create) override;
     EValue* findSceneObject(HoScene* scene, const char* name, EValueType targetType) override;
+    // Restored arrays and values come from the pools of the content's game
+    // scene script, which live as long as the content; null without one.
+    EValueArray* newSavedArray(HoContent* content) override;
+    EValue* newSavedValue(HoContent* content) override;
 };

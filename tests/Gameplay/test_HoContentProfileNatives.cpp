@@ -15,8 +15,16 @@ namespace {
 class ProfileContent : public HoContent {
 public:
     using HoContent::HoContent;
-    void deleteProfileSaves(int slot) override { calls.push_back("reset " + std::to_string(slot)); }
-    void deleteProfile(int slot) override { calls.push_back("delete " + std::to_string(slot)); }
+    bool deleteProfileSaves(int slot) override
+    {
+        calls.push_back("reset " + std::to_string(slot));
+        return true;
+    }
+    bool deleteProfile(int slot) override
+    {
+        calls.push_back("delete " + std::to_string(slot));
+        return true;
+    }
     void saveProfile(bool force) override { calls.push_back(force ? "save forced" : "save"); }
     std::vector<std::string> calls;
 };

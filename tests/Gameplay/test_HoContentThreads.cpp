@@ -4,6 +4,8 @@
 #include "ContentFixture.h"
 
 #include "Gameplay/HoInventoryItem.h"
+#include "Kit/Base/KSystem.h"
+#include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using contenttest::ContentFixture;
 
@@ -87,7 +90,51 @@ TEST(HoSaveWriterThreads, NewestFirstAndOneJobPerPath)
     EXPECT_FALSE(contentMark.load());
 }
 
-TEST(HoSaveWriterThreads, PlainFilesAreWrittenAndAMissingFolderSkipsOnlyItsJob)
+TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
+{
+    std::atomic<bool> contentMark{false};
+    HoSaveWriter writer(contentMark);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> writes{0};
+    std::atomic<bool> firstDone{false};
+    writer.setWriteStep([&](const HoSaveJob&) {
+        if (writes.fetch_add(1) == 0) {
+            entered.set_value();
+            go.wait();
+            firstDone.store(true);
+        }
+        return true;
+    });
+    writer.queue(new HoSaveJob("a.sav", "old", nullptr));
+    ASSERT_TRUE(writer.start());
+    entered.get_future().wait();  // "a.sav" is being written from here on
+
+    std::string text;
+    EXPECT_FALSE(writer.pendingText("b.sav", text));  // neither queued nor written: no wait
+
+    // A newer text queued while the file is written is what a load gets.
+    writer.queue(new HoSaveJob("c.sav", "queued", nullptr));
+    EXPECT_TRUE(writer.pendingText("c.sav", text));
+    EXPECT_EQ(text, "queued");
+    text.clear();
+    EXPECT_TRUE(HoSaveWriter::pendingTextAnywhere("c.sav", text));  // found without knowing the writer
+    EXPECT_EQ(text, "queued");
+
+    // The file being written: the load returns only once it is on disk.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        release.set_value();
+    });
+    KSystem::clearLog();
+    EXPECT_FALSE(writer.pendingText("a.sav", text));
+    EXPECT_TRUE(firstDone.load());
+    EXPECT_NE(KSystem::logText().find("Tryed loading while saving: a.sav"), std::string::npos);
+    releaser.join();
+}
+
+TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)
 {
     fixtures::DataFolder folder;
     std::atomic<bool> contentMark{false};
@@ -98,8 +145,11 @@ TEST(HoSaveWriterThreads, PlainFilesAreWrittenAndAMissingFolderSkipsOnlyItsJob)
         writer.queue(new HoSaveJob((folder / "missing/two.sav").c_str(), "<two/>", nullptr));
         writer.queue(new HoSaveJob((folder / "three.sav").c_str(), "<three/>", nullptr));
     }
-    EXPECT_EQ(fixtures::readFile(folder / "one.sav"), "<one/>");
-    EXPECT_EQ(fixtures::readFile(folder / "three.sav"), "<three/>");
+    for (const auto& [file, text] : {std::pair{"one.sav", "<one/>"}, std::pair{"three.sav", "<three/>"}}) {
+        std::string read;
+        EXPECT_EQ(HoSaveContainer::read(folder / file, read), HoSaveContainer::ReadResult::read) << file;
+        EXPECT_EQ(read, text);
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 

@@ -2,6 +2,7 @@
 // both save back ends.
 #pragma once
 
+#include "Saves/HoSaveStream.h"
 #include "Script/EValueText.h"
 #include "Script/FakeValueEntities.h"
 
@@ -49,7 +50,7 @@ struct SaveSamples {
             EValue::makePointer(vtArray, &outer),
             EValue::makeTime((uint64_t{1} << 40) + 5),
             EValue::makeTime(~uint64_t{0}),
-            // Codes with no saved payload keep their type and come back empty.
+            // Compiled forms are no saved type: they are written as none.
             EValue::makePointer(vtBlock, &block),
             world.entity(vtObject, "o_chest"),
         };
@@ -57,10 +58,10 @@ struct SaveSamples {
 };
 
 // Whether loaded is what saved was, read back: the same number bits, text,
-// referenced object, or array contents; codes without payload come back null.
+// referenced object, or array contents; types no save holds come back none.
 inline void expectSameValue(const EValue& saved, const EValue& loaded, const std::string& where)
 {
-    ASSERT_EQ(loaded.type, saved.type) << where;
+    ASSERT_EQ(loaded.type, HoSaveStream::isSavedType(saved.type) ? saved.type : int32_t{vtNone}) << where;
     switch (saved.type) {
     case vtNone:
         break;

@@ -291,6 +291,8 @@ TEST(HoSaveStream, HostileValuesFailWithoutHarm)
     const Case cases[] = {
         {"an array count larger than the data", {word(vtArray), word(HoSaveStream::kMaxArraySlots), {1}}, false},
         {"a negative array count", {word(vtArray), word(-1)}, false},
+        {"a compiled type code", {word(vtBlock)}, false},
+        {"an unused type code", {word(3)}, false},
         {"a text longer than a chunk", {word(vtText), word(70000)}, false},
         {"a text length larger than the data", {word(vtText), word(10), {'a', 'b'}}, false},
         {"a negative text length reads as no text", {word(vtText), word(-5)}, true},

@@ -1,0 +1,138 @@
+#include "Saves/HoSafeFile.h"
+
+#include "Kit/Base/KSystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<HoSafeFile::Fault> injected {HoSafeFile::Fault::None};
+
+bool syncFolder(const std::string& folder)
+{
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+bool writeAll(int descriptor, const void* data, size_t size)
+{
+    if (injected.load() == HoSafeFile::Fault::Write) {
+        errno = EIO;
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        size_t piece = size < HoSafeFile::kWritePiece ? size : HoSafeFile::kWritePiece;
+        ssize_t written = ::write(descriptor, bytes, piece);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace HoSafeFile {
+
+void injectFault(Fault fault) { injected.store(fault); }
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeFile(const std::string& path, const void* data, size_t size, const std::string& temporaryPath)
+{
+    if (path.empty())
+        return false;
+    std::string temporary = temporaryPath.empty() ? path + ".temp" : temporaryPath;
+    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        KSystem::log("Saves: cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool written = writeAll(descriptor, data, size) && ::fsync(descriptor) == 0;
+    int error = errno;
+    written = ::close(descriptor) == 0 && written;
+    if (!written) {
+        KSystem::log("Saves: cannot write %s: %s; %s is left as it was", temporary.c_str(), std::strerror(error),
+                     path.c_str());
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return commit(temporary, path);
+}
+
+bool commit(const std::string& temporaryPath, const std::string& path)
+{
+    // The temporary file may have been written by a library that does not
+    // sync: its bytes must be on the disk before the name points at them.
+    int descriptor = ::open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = descriptor >= 0 && injected.load() != Fault::Write && ::fsync(descriptor) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    bool renamed = synced && injected.load() != Fault::Rename && std::rename(temporaryPath.c_str(), path.c_str()) == 0;
+    if (!renamed) {
+        KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
+                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+std::string moveAside(const std::string& path)
+{
+    if (!fileExists(path))
+        return {};
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string folder = folderOf(path) + "/damaged/" + stamp;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!KSystem::makeFolders(folder)) {
+        KSystem::log("Saves: %s could not be read and cannot be moved aside; it is left where it is", path.c_str());
+        return {};
+    }
+    std::string target = folder + "/" + name;
+    for (int copy = 2; fileExists(target); ++copy)
+        target = folder + "/" + name + "." + std::to_string(copy);
+    if (std::rename(path.c_str(), target.c_str()) != 0) {
+        KSystem::log("Saves: %s could not be read and cannot be moved aside (%s); it is left where it is",
+                     path.c_str(), std::strerror(errno));
+        return {};
+    }
+    syncFolder(folderOf(path));
+    KSystem::log("Saves: %s could not be read; it was moved to %s", path.c_str(), target.c_str());
+    return target;
+}
+
+} // namespace HoSafeFile

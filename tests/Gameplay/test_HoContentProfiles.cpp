@@ -1,0 +1,149 @@
+// The profiles list: profiles and their "&" variables survive a restart in
+// both save modes, a damaged list loses no save, deleting a profile moves
+// the later ones down, and a list with too many profiles fills ten.
+#include "ContentFixture.h"
+
+#include "Core/HoNameTable.h"
+#include "Saves/HoSaveContainer.h"
+#include "Script/HoScriptContext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using contenttest::ContentFixture;
+
+namespace {
+
+class HoContentProfiles : public ContentFixture {
+protected:
+    std::string state() const { return folder / "state"; }
+
+    static const char* nameOf(HoContent& content, int number)
+    {
+        EValue* name = content.profileSlot(number).name;
+        return name != nullptr && name->getText() != nullptr ? name->getText() : "";
+    }
+
+    static EValue* variable(HoContent& content, int number, const char* name)
+    {
+        HoScriptVariable* found = content.profileSlot(number).variables.find(lookupName(name));
+        return found != nullptr ? found->value : nullptr;
+    }
+
+    static void nameProfiles(HoContent& content)
+    {
+        for (int number = 1; number <= 10; ++number) {
+            std::string name = "P" + std::to_string(number);
+            content.profileSlot(number).name->setText(internName(name.c_str()));
+            content.profileSlot(number).findOrCreateVariable("#&n")->value->setNumber(static_cast<float>(number));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(HoContentProfiles, ProfilesAndTheirVariablesSurviveARestartInBothModes)
+{
+    for (const char* config : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(config[0] ? "XML" : "binary");
+        std::filesystem::remove_all(state());
+        HoContent* content = start("", config);
+        // A first start: ten empty slots.
+        for (int number = 1; number <= 10; ++number)
+            EXPECT_STREQ(nameOf(*content, number), "") << number;
+
+        nameProfiles(*content);
+        HoProfileSlot& third = content->profileSlot(3);
+        third.findOrCreateVariable("#&coins")->value->setNumber(7.0f);
+        // "_03" is slot 3 of the array variable of the base name.
+        HoScriptVariable* alias = third.findOrCreateVariable("#&list_03");
+        alias->value->setText(internName("gem"));
+        EValueArray* list = third.variables.find(lookupName("#&list"))->value->getArray();
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->count, 4);
+        EXPECT_EQ(list->items[3], alias->value);
+        content->gameScene()->script->getVariable("##profile_index")->value->setNumber(3.0f);
+        content->saveProfilesList();
+        engine.reset();  // the save writer writes everything queued first
+        game.reset();
+
+        content = start("", config);
+        EXPECT_EQ(content->currentProfileNumber(), 3);
+        for (int number = 1; number <= 10; ++number) {
+            EXPECT_EQ(nameOf(*content, number), "P" + std::to_string(number));
+            ASSERT_NE(variable(*content, number, "#&n"), nullptr);
+            EXPECT_EQ(variable(*content, number, "#&n")->number, static_cast<float>(number));
+        }
+        ASSERT_NE(variable(*content, 3, "#&coins"), nullptr);
+        EXPECT_EQ(variable(*content, 3, "#&coins")->number, 7.0f);
+        EValue* gem = variable(*content, 3, "#&list_03");
+        ASSERT_NE(gem, nullptr);
+        EXPECT_STREQ(gem->getText(), "gem");
+        EValueArray* listBack = variable(*content, 3, "#&list")->getArray();
+        ASSERT_NE(listBack, nullptr);
+        EXPECT_EQ(listBack->items[3], gem);
+        engine.reset();
+        game.reset();
+    }
+}
+
+TEST_F(HoContentProfiles, ADamagedListMovesTheProfileSavesAsideAndRunsTheHook)
+{
+    write("data/game.script", "fun on_corrupted_profiles_list { set ##corrupted 1 }\n");
+    std::filesystem::create_directories(state());
+    fixtures::writeFile(state() + "/profiles.sav", "this is no profiles list at all");
+    fixtures::writeFile(state() + "/profile_Ann_main.sav", "Ann's game");
+    fixtures::writeFile(state() + "/options.cfg", "music=1\n");
+    HoContent* content = start("");
+
+    EXPECT_EQ(content->gameScene()->script->findVariable("##corrupted")->value->number, 1.0f);
+    EXPECT_EQ(content->currentProfileNumber(), 0);
+    EXPECT_FALSE(std::filesystem::exists(state() + "/profiles.sav"));
+    EXPECT_FALSE(std::filesystem::exists(state() + "/profile_Ann_main.sav"));
+    EXPECT_TRUE(std::filesystem::exists(state() + "/options.cfg"));
+    // Nothing is lost: both wait in the damaged folder.
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state() + "/damaged")) {
+        if (entry.is_regular_file())
+            kept.push_back(fixtures::readFile(entry.path()));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string> {"Ann's game", "this is no profiles list at all"}));
+}
+
+TEST_F(HoContentProfiles, DeletingProfileFourOfTenMovesTheLaterOnesDown)
+{
+    HoContent* content = start("");
+    nameProfiles(*content);
+    fixtures::writeFile(state() + "/profile_P4_main.sav", "P4's game");
+    fixtures::writeFile(state() + "/profile_P5_main.sav", "P5's game");
+
+    EXPECT_FALSE(content->deleteProfileSaves(11));
+    EXPECT_FALSE(content->deleteProfile(0));
+    ASSERT_TRUE(content->deleteProfile(4));
+    for (int number = 1; number <= 9; ++number) {
+        int was = number < 4 ? number : number + 1;
+        EXPECT_EQ(nameOf(*content, number), "P" + std::to_string(was)) << number;
+        EXPECT_EQ(variable(*content, number, "#&n")->number, static_cast<float>(was)) << number;
+    }
+    EXPECT_STREQ(nameOf(*content, 10), "");
+    EXPECT_TRUE(variable(*content, 10, "#&n")->isNone());
+    EXPECT_FALSE(std::filesystem::exists(state() + "/profile_P4_main.sav"));
+    EXPECT_TRUE(std::filesystem::exists(state() + "/profile_P5_main.sav"));
+}
+
+TEST_F(HoContentProfiles, AnXmlListOfTwelveProfilesFillsTen)
+{
+    std::string text = "<DATA><ProfileIndex type=\"int\" value=\"2\"/><PROFILES>";
+    for (int number = 1; number <= 12; ++number)
+        text += "<PROFIL><Name type=\"string\" value=\"X" + std::to_string(number) + "\"/><PROFILES_VARS/></PROFIL>";
+    text += "</PROFILES></DATA>";
+    std::filesystem::create_directories(state() + "/profiles");
+    ASSERT_TRUE(HoSaveContainer::write(state() + "/profiles/global.sav", text));
+
+    HoContent* content = start("", "serialization.xml=1\n");
+    EXPECT_EQ(content->currentProfileNumber(), 2);
+    for (int number = 1; number <= 10; ++number)
+        EXPECT_EQ(nameOf(*content, number), "X" + std::to_string(number));
+}
