@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,10 +34,11 @@ struct SpecialScene {
 
 class SpecialSceneWorld {
 public:
-    // Writes the data folder (extraFiles: more files, path and bytes) and
-    // starts the engine.
+    // Writes the data folder (extraFiles: more files, path and bytes; then
+    // prepare runs in the data folder) and starts the engine.
     explicit SpecialSceneWorld(const std::vector<SpecialScene>& scenes,
-                               const std::vector<std::pair<std::string, std::string>>& extraFiles = {})
+                               const std::vector<std::pair<std::string, std::string>>& extraFiles = {},
+                               const std::function<void()>& prepare = {})
     {
         fixtures::writeFile(folder / "data/game.cfg",
                             "startup=home\nlocalization.charset=1\ntextures.atlas_format=png\nhud.inventory.font=1\n");
@@ -58,6 +60,8 @@ public:
         fixtures::writeFile(folder / "data/templates.cfg", templates);
         for (const auto& [path, bytes] : extraFiles)
             fixtures::writeFile(folder / path, bytes);
+        if (prepare)
+            prepare();
 
         game = std::make_unique<HoGame>();
         game->setStatePath(folder / "state");
