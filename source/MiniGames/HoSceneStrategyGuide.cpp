@@ -51,22 +51,15 @@ int truncatedNumber(const EValue* value)
     return static_cast<int>(std::fmax(-2147483648.0f, std::fmin(value->number, 2147483520.0f)));
 }
 
-// Reads and parses guide.xml; false when it cannot be read. A text that does
-// not parse is reported and leaves the document empty.
+// Reads and parses guide.xml; false when it cannot be read.
 bool loadGuideDocument(pugi::xml_document& document)
 {
     HoResourceFile file;
     if (!file.readWholeFile(kGuidePath))
         return false;
-    pugi::xml_parse_result parsed = document.load_buffer(file.data(), static_cast<size_t>(file.size()));
-    if (!parsed) {
-        const char* data = file.data();
-        const size_t end = std::min(static_cast<size_t>(file.size()), static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0)));
-        report(std::string("Strategy guide ") + kGuidePath + ", line " +
-               std::to_string(1 + std::count(data, data + end, '\n')) + ": " + parsed.description() +
-               "; the guide is empty");
+    // A text that does not parse was reported when the guide was read.
+    if (!document.load_buffer(file.data(), static_cast<size_t>(file.size())))
         document.reset();
-    }
     return true;
 }
 
@@ -107,50 +100,46 @@ bool HoSceneStrategyGuide::update() { return HoScene::update(); }
 
 void HoSceneStrategyGuide::drawGroup(HoRenderable*, ESceneGroup* group) { HoScene::draw(1.0f, group, true); }
 
-StrategyGuideChapter* HoSceneStrategyGuide::newChapter() { return &chapterPool_.emplace_back(); }
-StrategyGuidePage* HoSceneStrategyGuide::newPage() { return &pagePool_.emplace_back(); }
-
 int HoSceneStrategyGuide::limitVariable(const char* variableName)
 {
     HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr;
     return truncatedNumber(variable != nullptr ? variable->value : nullptr);
 }
 
-bool HoSceneStrategyGuide::readGuide()
+void StrategyGuideContent::read(const char* path, const char* data, size_t size, int stepLimit, int imageLimit)
 {
-    chapters_.clear();
+    chapters.clear();
     pugi::xml_document document;
-    if (!loadGuideDocument(document))
-        return false;
+    pugi::xml_parse_result parsed = document.load_buffer(data, size);
+    if (!parsed) {
+        const size_t end = std::min(size, static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0)));
+        report(std::string("Strategy guide ") + path + ", line " +
+               std::to_string(1 + std::count(data, data + end, '\n')) + ": " + parsed.description() +
+               "; the guide is empty");
+        return;
+    }
     pugi::xml_node root = document.child("xml");
     if (!root)
-        return true;
+        return;
 
-    int stepsLeft = limitVariable("#e_limit_guide_steps");
-    int imagesLeft = limitVariable("#e_limit_guide_imgs");
-    if (stepsLeft < 1)
-        stepsLeft = -1;
-    if (imagesLeft < 1)
-        imagesLeft = -1;
+    int stepsLeft = stepLimit < 1 ? -1 : stepLimit;
+    int imagesLeft = imageLimit < 1 ? -1 : imageLimit;
     for (pugi::xml_node node = root.child("guide").child("chapter"); node; node = node.next_sibling()) {
-        StrategyGuideChapter* chapter = newChapter();
+        StrategyGuideChapter* chapter = &chapterPool.emplace_back();
         chapter->title = internName(nodeText(node.child("h2")));
         for (pugi::xml_node pageNode = node.child("page"); pageNode; pageNode = pageNode.next_sibling()) {
-            StrategyGuidePage* page = newPage();
-            bool hasSteps = false;
-            for (pugi::xml_node item = pageNode.child("ul").child("li"); item; item = item.next_sibling("li")) {
-                if (stepsLeft == 0)
-                    break;
+            StrategyGuidePage* page = &pagePool.emplace_back();
+            for (pugi::xml_node item = pageNode.child("ul").child("li"); item && stepsLeft != 0;
+                 item = item.next_sibling("li")) {
                 page->steps.push_back(internName(nodeText(item)));
                 if (stepsLeft > 0)
                     --stepsLeft;
-                hasSteps = true;
             }
-            if (!hasSteps)
+            // A page without steps goes with its screenshots.
+            if (page->steps.empty())
                 continue;
-            for (pugi::xml_node image = pageNode.child("img"); image; image = image.next_sibling("img")) {
-                if (imagesLeft == 0)
-                    break;
+            for (pugi::xml_node image = pageNode.child("img"); image && imagesLeft != 0;
+                 image = image.next_sibling("img")) {
                 page->images.push_back(internName(image.attribute("src").as_string("")));
                 if (imagesLeft > 0)
                     --imagesLeft;
@@ -158,49 +147,59 @@ bool HoSceneStrategyGuide::readGuide()
             chapter->pages.push_back(page);
         }
         if (!chapter->pages.empty())
-            chapters_.push_back(chapter);
+            chapters.push_back(chapter);
     }
 
     if (pugi::xml_node toc = root.child("toc")) {
-        StrategyGuideChapter* chapter = newChapter();
+        StrategyGuideChapter* chapter = &chapterPool.emplace_back();
         chapter->title = internName(nodeText(toc.child("h2")));
-        StrategyGuidePage* page = newPage();
-        for (pugi::xml_node item = toc.child("ul").child("li");
-             item && page->steps.size() < chapters_.size(); item = item.next_sibling("li"))
+        StrategyGuidePage* page = &pagePool.emplace_back();
+        for (pugi::xml_node item = toc.child("ul").child("li"); item && page->steps.size() < chapters.size();
+             item = item.next_sibling("li"))
             page->steps.push_back(internName(nodeText(item)));
         chapter->pages.push_back(page);
-        contents_ = chapter;
-        contentsLinesShown_ = static_cast<int>(page->steps.size());
+        contents = chapter;
+        contentsLinesShown = static_cast<int>(page->steps.size());
     }
+}
+
+bool HoSceneStrategyGuide::readGuide()
+{
+    HoResourceFile file;
+    if (!file.readWholeFile(kGuidePath)) {
+        guide_.chapters.clear();
+        return false;
+    }
+    guide_.read(kGuidePath, file.data(), static_cast<size_t>(file.size()), limitVariable("#e_limit_guide_steps"),
+                limitVariable("#e_limit_guide_imgs"));
     return true;
 }
 
-void HoSceneStrategyGuide::applyLimits()
+void StrategyGuideContent::applyLimits(int stepLimit, int imageLimit)
 {
-    const int stepLimit = limitVariable("#e_limit_guide_steps");
     if (stepLimit > 0) {
         int counted = 0;
-        for (size_t c = 0; c < chapters_.size() && counted < stepLimit; ++c) {
-            StrategyGuideChapter* chapter = chapters_[c];
+        for (size_t c = 0; c < chapters.size() && counted < stepLimit; ++c) {
+            StrategyGuideChapter* chapter = chapters[c];
             for (size_t p = 0; p < chapter->pages.size() && counted < stepLimit; ++p) {
                 StrategyGuidePage* page = chapter->pages[p];
                 const int room = stepLimit - counted;
                 if (static_cast<int>(page->steps.size()) >= room) {
+                    // The step that reaches the limit is the last one kept.
                     page->steps.resize(static_cast<size_t>(room));
                     chapter->pages.resize(p + 1);
-                    chapters_.resize(c + 1);
+                    chapters.resize(c + 1);
                 }
                 counted += static_cast<int>(page->steps.size());
             }
         }
         // The contents page lists only the chapters kept.
-        const int lines = contents_ != nullptr ? static_cast<int>(contents_->pages[0]->steps.size()) : 0;
-        contentsLinesShown_ = std::min(lines, static_cast<int>(chapters_.size()));
+        const int lines = contents != nullptr ? static_cast<int>(contents->pages[0]->steps.size()) : 0;
+        contentsLinesShown = std::min(lines, static_cast<int>(chapters.size()));
     }
-    const int imageLimit = limitVariable("#e_limit_guide_imgs");
     if (imageLimit > 0) {
         int counted = 0;
-        for (StrategyGuideChapter* chapter : chapters_) {
+        for (StrategyGuideChapter* chapter : chapters) {
             for (StrategyGuidePage* page : chapter->pages) {
                 const int room = std::max(0, imageLimit - counted);
                 if (static_cast<int>(page->images.size()) > room)
@@ -214,7 +213,7 @@ void HoSceneStrategyGuide::applyLimits()
 void HoSceneStrategyGuide::onContentStartup()
 {
     HoScene::onContentStartup();
-    applyLimits();
+    guide_.applyLimits(limitVariable("#e_limit_guide_steps"), limitVariable("#e_limit_guide_imgs"));
 }
 
 void HoSceneStrategyGuide::registerScreens()
@@ -256,7 +255,7 @@ void HoSceneStrategyGuide::loadLayout()
 {
     HoScene::loadLayout();
     readGuide();
-    if (contents_ != nullptr)
+    if (guide_.contents != nullptr)
         buildContentsLines();
 }
 
@@ -282,7 +281,7 @@ void HoSceneStrategyGuide::buildContentsLines()
     const float x = layout->x.numberOr(0.0f) + layout->textOffsetX.numberOr(0.0f);
     float y = layout->y.numberOr(0.0f) + layout->textOffsetY.numberOr(0.0f) -
               layout->height * layout->sy.numberOr(1.0f) * layout->transform.pivotY.numberOr(0.5f) + lineHeight / 2.0f;
-    const std::vector<const char*>& lines = contents_->pages[0]->steps;
+    const std::vector<const char*>& lines = guide_.contents->pages[0]->steps;
     contentsLines_.clear();
     for (size_t n = 0; n < lines.size(); ++n) {
         ESceneElement* element = newElement();
@@ -377,7 +376,7 @@ void HoSceneStrategyGuide::setup()
 
 void HoSceneStrategyGuide::showPage()
 {
-    if (contents_ == nullptr || !ready_)
+    if (guide_.contents == nullptr || !ready_)
         return;
     for (ESceneElement* element : {title_, text_, contentsTitle_, contentsText_})
         element->visible = false;
@@ -390,17 +389,17 @@ void HoSceneStrategyGuide::showPage()
         if (HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr)
             variable->value->setNumber(number);
     };
-    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(chapters_.size())) {
+    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(guide_.chapters.size())) {
         currentChapter_ = -1;
-        contentsTitle_->text.setText(contents_->title);
+        contentsTitle_->text.setText(guide_.contents->title);
         contentsTitle_->visible = true;
         contentsText_->visible = true;
-        const int shown = std::min(contentsLinesShown_, static_cast<int>(contentsLines_.size()));
+        const int shown = std::min(guide_.contentsLinesShown, static_cast<int>(contentsLines_.size()));
         for (int i = 0; i < shown; ++i)
             contentsLines_[static_cast<size_t>(i)]->visible = true;
         setVariable("#e_sg_chapter_current_page", -1.0f);
     } else {
-        const StrategyGuideChapter* chapter = chapters_[static_cast<size_t>(currentChapter_)];
+        const StrategyGuideChapter* chapter = guide_.chapters[static_cast<size_t>(currentChapter_)];
         currentPage_ = std::clamp(currentPage_, 0, static_cast<int>(chapter->pages.size()) - 1);
         const StrategyGuidePage* page = chapter->pages[static_cast<size_t>(currentPage_)];
         title_->text.setText(chapter->title);
@@ -422,9 +421,9 @@ void HoSceneStrategyGuide::showPage()
 void HoSceneStrategyGuide::loadScreens()
 {
     releaseScreens();
-    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(chapters_.size()))
+    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(guide_.chapters.size()))
         return;
-    const StrategyGuideChapter* chapter = chapters_[static_cast<size_t>(currentChapter_)];
+    const StrategyGuideChapter* chapter = guide_.chapters[static_cast<size_t>(currentChapter_)];
     const StrategyGuidePage* page = chapter->pages[static_cast<size_t>(currentPage_)];
     const int count = std::min(static_cast<int>(page->images.size()), kImageSlots);
     for (int i = 0; i < count; ++i) {
@@ -467,15 +466,15 @@ void HoSceneStrategyGuide::nextPage()
 {
     if (currentChapter_ < 0) {
         // From the contents page the guide opens at its first page.
-        if (!chapters_.empty()) {
+        if (!guide_.chapters.empty()) {
             currentChapter_ = 0;
             currentPage_ = 0;
         }
-    } else if (currentChapter_ < static_cast<int>(chapters_.size())) {
-        const int pages = static_cast<int>(chapters_[static_cast<size_t>(currentChapter_)]->pages.size());
+    } else if (currentChapter_ < static_cast<int>(guide_.chapters.size())) {
+        const int pages = static_cast<int>(guide_.chapters[static_cast<size_t>(currentChapter_)]->pages.size());
         if (currentPage_ < pages - 1) {
             ++currentPage_;
-        } else if (currentChapter_ < static_cast<int>(chapters_.size()) - 1) {
+        } else if (currentChapter_ < static_cast<int>(guide_.chapters.size()) - 1) {
             ++currentChapter_;
             currentPage_ = 0;
         }
@@ -487,9 +486,9 @@ void HoSceneStrategyGuide::prevPage()
 {
     if (currentPage_ > 0) {
         --currentPage_;
-    } else if (currentChapter_ > 0 && currentChapter_ <= static_cast<int>(chapters_.size())) {
+    } else if (currentChapter_ > 0 && currentChapter_ <= static_cast<int>(guide_.chapters.size())) {
         --currentChapter_;
-        currentPage_ = static_cast<int>(chapters_[static_cast<size_t>(currentChapter_)]->pages.size()) - 1;
+        currentPage_ = static_cast<int>(guide_.chapters[static_cast<size_t>(currentChapter_)]->pages.size()) - 1;
     }
     showPage();
 }
@@ -502,10 +501,10 @@ void HoSceneStrategyGuide::gotoContents()
 
 void HoSceneStrategyGuide::gotoPage(int chapter, int page)
 {
-    if (chapter < 0 || chapter >= static_cast<int>(chapters_.size()))
+    if (chapter < 0 || chapter >= static_cast<int>(guide_.chapters.size()))
         return;
     currentChapter_ = chapter;
-    const int pages = static_cast<int>(chapters_[static_cast<size_t>(chapter)]->pages.size());
+    const int pages = static_cast<int>(guide_.chapters[static_cast<size_t>(chapter)]->pages.size());
     currentPage_ = page < 0 || page >= pages ? 0 : page;
     showPage();
 }

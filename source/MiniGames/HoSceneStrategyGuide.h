@@ -34,6 +34,25 @@ struct StrategyGuideChapter {
     std::vector<StrategyGuidePage*> pages;
 };
 
+// The guide as read: chapters and the contents chapter, from pools that
+// free their records only all together (a new reading takes new records).
+struct StrategyGuideContent {
+    // Replaces the chapters (and the contents, when the text has a "toc")
+    // with those of a guide.xml text, keeping at most stepLimit steps and
+    // imageLimit screenshots (below 1: no limit). A text that does not parse
+    // is reported (path names it) and leaves the guide empty.
+    void read(const char* path, const char* data, size_t size, int stepLimit, int imageLimit);
+    // Cuts the chapters read to stepLimit steps and imageLimit screenshots
+    // (below 1: no limit); the contents then list the chapters kept.
+    void applyLimits(int stepLimit, int imageLimit);
+
+    std::deque<StrategyGuideChapter> chapterPool;
+    std::deque<StrategyGuidePage> pagePool;
+    std::vector<StrategyGuideChapter*> chapters;
+    StrategyGuideChapter* contents = nullptr;
+    int32_t contentsLinesShown = 0;
+};
+
 class HoSceneStrategyGuide : public HoScene {
 public:
     static constexpr int kImageSlots = 5;
@@ -69,9 +88,9 @@ public:
     void gotoPage(int chapter, int page);
     void showPage();
 
-    const std::vector<StrategyGuideChapter*>& chapters() const { return chapters_; }
-    const StrategyGuideChapter* contents() const { return contents_; }
-    int contentsLinesShown() const { return contentsLinesShown_; }
+    const std::vector<StrategyGuideChapter*>& chapters() const { return guide_.chapters; }
+    const StrategyGuideChapter* contents() const { return guide_.contents; }
+    int contentsLinesShown() const { return guide_.contentsLinesShown; }
     const std::vector<ESceneElement*>& contentsLines() const { return contentsLines_; }
     int currentChapter() const { return currentChapter_; }
     int currentPage() const { return currentPage_; }
@@ -84,15 +103,9 @@ private:
     void releaseScreens();
     void attachScreens();
     void detachScreens();
-    void applyLimits();
     int limitVariable(const char* variableName);
-    StrategyGuideChapter* newChapter();
-    StrategyGuidePage* newPage();
 
-    std::deque<StrategyGuideChapter> chapterPool_;
-    std::deque<StrategyGuidePage> pagePool_;
-    std::vector<StrategyGuideChapter*> chapters_;
-    StrategyGuideChapter* contents_ = nullptr;
+    StrategyGuideContent guide_;
     ESceneElement* title_ = nullptr;
     ESceneElement* text_ = nullptr;
     ESceneElement* contentsTitle_ = nullptr;
@@ -103,7 +116,6 @@ private:
     HoSceneImage* screens_[kImageSlots] = {};
     int heldScreens_ = 0;  // screens_ 0 .. heldScreens_ - 1 hold acquired textures
     int32_t currentChapter_ = -1;
-    int32_t contentsLinesShown_ = 0;
     int32_t currentPage_ = 0;
     std::string pageText_;
 };
