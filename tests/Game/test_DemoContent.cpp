@@ -16,6 +16,9 @@
 #include "Kit/Base/KResource.h"
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
+#include "Core/HoConfiguration.h"
+#include "MiniGames/ESceneCredits.h"
+#include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoScenesMatch3.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -247,4 +250,36 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
     EXPECT_FALSE(pool->tutorialActive) << "the first match ends the tutorial";
     EXPECT_EQ(pool->script->getVariable("#score")->value->numberOr(0), 30.0f);
     KInput::reset();
+}
+
+TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
+{
+    // The templates list makes the extras; the credits set their testers in
+    // rows of three, and the guide lists its three chapters.
+    auto* credits = dynamic_cast<ESceneCredits*>(content->findScene("credits"));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->started());
+    EXPECT_EQ(credits->lineElementCount(), static_cast<int>(credits->entries().size()));
+    int besideTheCentre = 0;
+    for (const CreditsEnty& entry : credits->entries())
+        besideTheCentre += entry.column != 0 ? 1 : 0;
+    EXPECT_GT(besideTheCentre, 0);
+
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->ready());
+    ASSERT_EQ(guide->chapters().size(), 3u);
+    EXPECT_EQ(guide->contentsLinesShown(), 3);
+    // Every screenshot is on disk, and the committed texture list names them
+    // all as file textures already (a list that changes is written back).
+    for (const StrategyGuideChapter* chapter : guide->chapters())
+        for (const StrategyGuidePage* page : chapter->pages)
+            for (const char* image : page->images) {
+                const std::string path = std::string("data/strategy_guide/screens/") + image;
+                EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+                const HoConfigurationValue* entry = engine->texturesConfig()->find(lookupName(path.c_str()));
+                ASSERT_NE(entry, nullptr) << path;
+                EXPECT_STREQ(entry->text(), "file");
+            }
+    EXPECT_EQ(allMessages(), "");
 }

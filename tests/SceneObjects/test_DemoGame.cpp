@@ -169,11 +169,13 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         bool zoomZone;
         std::vector<std::string> elements;
         std::vector<std::string> tasks;  // declared by the scene's own script
+        bool gameplay = true;            // the extras are not locations
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         {"BACKGROUND", "chest", "embers", "gull", "lantern", "lantern_flame", "portal_stairs", "window"},
-         {"toggle_lantern", "chest_colours"}},
+         {"BACKGROUND", "btn_credits", "btn_guide", "chest", "embers", "gull", "lantern", "lantern_flame",
+          "portal_stairs", "window"},
+         {"toggle_lantern", "chest_colours", "open_credits", "open_guide"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "owl", "portal_lighthouse", "portal_match3_pond", "portal_shore",
           "wall_lamp", "window_slit"},
@@ -189,13 +191,22 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "gem_yellow", "hand1", "hand2", "hand3", "pebble", "portal_stairs", "selection", "star_blue", "star_green",
           "star_purple", "star_red", "star_yellow"},
          {}},
+        {"credits", nullptr, false,
+         {"BACKGROUND", "btn_back", "e_credits_target", "e_credits_text", "e_credits_title"},
+         {"leave_credits"},
+         false},
+        {"guide", nullptr, false,
+         {"BACKGROUND", "btn_back", "btn_next", "btn_prev", "btn_toc", "sg_image_01", "sg_image_02", "sg_image_03",
+          "sg_image_04", "sg_image_05", "sg_text", "sg_title", "sg_toc_text", "sg_toc_title"},
+         {"page_prev", "page_contents", "page_next", "leave_guide"},
+         false},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.scene);
         HoScene* scene = world.content.findScene(e.scene);
         ASSERT_NE(scene, nullptr);
-        EXPECT_TRUE(scene->isGameplay);
+        EXPECT_EQ(scene->isGameplay, e.gameplay);
         EXPECT_EQ(scene->isZoomZone, e.zoomZone);
         EXPECT_EQ(scene->parentScene, e.parent != nullptr ? world.content.findScene(e.parent) : nullptr);
         EXPECT_EQ(DemoGame::elementNames(scene), e.elements);
@@ -292,6 +303,13 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"shore", 1760, 1400, "starfish", true},
         {"shore_zz_boat", 900, 820, "shell", true},
         {"shore_zz_boat", 1650, 340, "btn_close", true},
+        {"lighthouse", 1880, 250, "btn_credits", true},
+        {"lighthouse", 1880, 370, "btn_guide", true},
+        {"credits", 1880, 80, "btn_back", true},
+        {"guide", 300, 1290, "btn_prev", true},
+        {"guide", 620, 1290, "btn_toc", true},
+        {"guide", 940, 1290, "btn_next", true},
+        {"guide", 1880, 80, "btn_back", true},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(std::string(click.scene) + " at " + std::to_string(int(click.x)) + ", " + std::to_string(int(click.y)));
