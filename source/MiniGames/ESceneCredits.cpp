@@ -18,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,17 @@ ESceneCredits::~ESceneCredits()
 void ESceneCredits::loadLayout() { HoScene::loadLayout(); }
 bool ESceneCredits::update() { return HoScene::update(); }
 void ESceneCredits::onLeave() { HoScene::onLeave(); }
+
+void ESceneCredits::clear()
+{
+    started_ = false;
+    setUp_ = false;
+    target_ = titleTemplate_ = textTemplate_ = nullptr;
+    endFunction_ = enterFunction_ = leaveFunction_ = setFunction_ = nullptr;
+    speed_ = paused_ = verticalOffset_ = horizontalOffset_ = nullptr;
+    std::fill(std::begin(lines_), std::end(lines_), nullptr);
+    HoScene::clear();
+}
 
 void ESceneCredits::drawGroup(HoRenderable*, ESceneGroup* group) { HoScene::draw(1.0f, group, true); }
 
@@ -235,9 +247,10 @@ bool ESceneCredits::readCredits()
 
 void ESceneCredits::onContentStartup()
 {
-    // A second start-up of the same scene (after an unload) finds its line
-    // elements gone with the old layout: it reads the sheet afresh.
-    started_ = false;
+    // Once per layout: with lazy loading the setup has started the roll
+    // already. After an unload the sheet is read afresh.
+    if (started_)
+        return;
     if (!setUp_ || !readCredits() || target_ == nullptr || titleTemplate_ == nullptr || textTemplate_ == nullptr)
         return;
     Strova* engine = Strova::instance();

@@ -56,6 +56,9 @@ public:
     bool update() override;
     void onEnter() override;
     void onLeave() override;
+    // Forgets the line elements and bindings with the layout they belong to;
+    // the next start-up makes them again.
+    void clear() override;
 
     // Draws one group of the scene with the camera applied (target: the
     // picture drawn into, null for the screen).

@@ -19,6 +19,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -536,6 +537,18 @@ void HoSceneStrategyGuide::onClosed()
     HoScene::onClosed();
     releaseScreens();
     detachScreens();
+}
+
+void HoSceneStrategyGuide::clear()
+{
+    releaseScreens();
+    detachScreens();
+    ready_ = false;
+    title_ = text_ = contentsTitle_ = contentsText_ = nullptr;
+    std::fill(std::begin(images_), std::end(images_), nullptr);
+    std::fill(std::begin(screens_), std::end(screens_), nullptr);
+    contentsLines_.clear();
+    HoScene::clear();
 }
 
 void HoSceneStrategyGuide::unloadResources()

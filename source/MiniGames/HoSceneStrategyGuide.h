@@ -69,6 +69,9 @@ public:
     void onLeave() override;
     void onOpen() override;
     void onClosed() override;
+    // Gives back the screenshots' textures and forgets the elements and
+    // images of the layout being dropped.
+    void clear() override;
 
     // Draws one group of the scene with the camera applied (target: the
     // picture drawn into, null for the screen).
