@@ -20,6 +20,9 @@
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
+#include "Core/HoConfiguration.h"
+#include "MiniGames/ESceneCredits.h"
+#include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoScenesMatch3.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -416,5 +419,37 @@ TEST_F(DemoContent, LocationsPlayTheirMusicAndVideosAndTheCutsceneReturnsToTheSh
     EXPECT_EQ(film->video->clip()->getNumFrames(), 60);
     // Four seconds of film, then video_finished goes back to the shore.
     EXPECT_TRUE(runUntilMain("shore", 1000));
+    EXPECT_EQ(allMessages(), "");
+}
+
+TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
+{
+    // The templates list makes the extras; the credits set their testers in
+    // rows of three, and the guide lists its three chapters.
+    auto* credits = dynamic_cast<ESceneCredits*>(content->findScene("credits"));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(credits->started());
+    EXPECT_EQ(credits->lineElementCount(), static_cast<int>(credits->entries().size()));
+    int besideTheCentre = 0;
+    for (const CreditsEnty& entry : credits->entries())
+        besideTheCentre += entry.column != 0 ? 1 : 0;
+    EXPECT_GT(besideTheCentre, 0);
+
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->ready());
+    ASSERT_EQ(guide->chapters().size(), 3u);
+    EXPECT_EQ(guide->contentsLinesShown(), 3);
+    // Every screenshot is on disk, and the committed texture list names them
+    // all as file textures already (a list that changes is written back).
+    for (const StrategyGuideChapter* chapter : guide->chapters())
+        for (const StrategyGuidePage* page : chapter->pages)
+            for (const char* image : page->images) {
+                const std::string path = std::string("data/strategy_guide/screens/") + image;
+                EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+                const HoConfigurationValue* entry = engine->texturesConfig()->find(lookupName(path.c_str()));
+                ASSERT_NE(entry, nullptr) << path;
+                EXPECT_STREQ(entry->text(), "file");
+            }
     EXPECT_EQ(allMessages(), "");
 }

@@ -170,13 +170,14 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         bool zoomZone;
         std::vector<std::string> elements;
         std::vector<std::string> tasks;  // declared by the scene's own script
+        bool gameplay = true;            // the extras are not locations
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
          // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "chest", "chest", "embers", "firefly", "gull", "lantern", "lantern_flame", "portal_stairs",
-          "window", "window_dust"},
-         {"toggle_lantern", "chest_colours", "rub_window"}},
+         {"BACKGROUND", "btn_credits", "btn_guide", "chest", "chest", "embers", "firefly", "gull", "lantern",
+          "lantern_flame", "portal_stairs", "window", "window_dust"},
+         {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "hook_left", "hook_right", "lamp_rope", "owl", "portal_lighthouse",
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
@@ -193,13 +194,22 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "star_purple", "star_red", "star_yellow"},
          {}},
         {"crossing", nullptr, false, {"film"}, {}},
+        {"credits", nullptr, false,
+         {"BACKGROUND", "btn_back", "e_credits_target", "e_credits_text", "e_credits_title"},
+         {"leave_credits"},
+         false},
+        {"guide", nullptr, false,
+         {"BACKGROUND", "btn_back", "btn_next", "btn_prev", "btn_toc", "sg_image_01", "sg_image_02", "sg_image_03",
+          "sg_image_04", "sg_image_05", "sg_text", "sg_title", "sg_toc_text", "sg_toc_title"},
+         {"page_prev", "page_contents", "page_next", "leave_guide"},
+         false},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.scene);
         HoScene* scene = world.content.findScene(e.scene);
         ASSERT_NE(scene, nullptr);
-        EXPECT_TRUE(scene->isGameplay);
+        EXPECT_EQ(scene->isGameplay, e.gameplay);
         EXPECT_EQ(scene->isZoomZone, e.zoomZone);
         EXPECT_EQ(scene->parentScene, e.parent != nullptr ? world.content.findScene(e.parent) : nullptr);
         EXPECT_EQ(DemoGame::elementNames(scene), e.elements);
@@ -299,6 +309,13 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"shore_zz_boat", 900, 820, "shell", true},
         {"shore_zz_boat", 1650, 340, "btn_close", true},
         {"shore_zz_boat", 1446, 800, "page_front", true},
+        {"lighthouse", 1880, 250, "btn_credits", true},
+        {"lighthouse", 1880, 370, "btn_guide", true},
+        {"credits", 1880, 80, "btn_back", true},
+        {"guide", 300, 1290, "btn_prev", true},
+        {"guide", 620, 1290, "btn_toc", true},
+        {"guide", 940, 1290, "btn_next", true},
+        {"guide", 1880, 80, "btn_back", true},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(std::string(click.scene) + " at " + std::to_string(int(click.x)) + ", " + std::to_string(int(click.y)));

@@ -22,7 +22,9 @@ TEST(DemoScene, LighthouseLoads)
         names.emplace_back(element->name);
     std::sort(names.begin(), names.end());
     // Setup adds the camera and the layer that ignores it.
-    std::vector<std::string> expected = {"BACKGROUND", "CAMERA", "CAMERA_IGNORE", "chest", "embers", "firefly", "gull", "lantern", "lantern_flame", "portal_stairs", "window", "window_dust"};
+    std::vector<std::string> expected = {"BACKGROUND",    "CAMERA",       "CAMERA_IGNORE", "btn_credits", "btn_guide",
+                                         "chest",         "embers",       "firefly",       "gull",        "lantern",
+                                         "lantern_flame", "portal_stairs", "window",       "window_dust"};
     EXPECT_EQ(names, expected);
 
     for (const char* name : {"BACKGROUND", "portal_stairs", "window", "chest", "lantern", "lantern_flame"}) {

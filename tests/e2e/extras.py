@@ -1,0 +1,71 @@
+"""The demo's extras play with the mouse: the lantern room's Credits plate
+opens the credits roll over the night sky, which rolls to its end and goes
+back to the lantern room by itself; the Guide plate opens the strategy
+guide on its contents page, Next shows the first page with the lantern
+room's screenshot, and Back returns; closing the window ends the game
+cleanly."""
+import os
+import sys
+import tempfile
+
+from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+
+LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+# The night sky left of the rolling lines.
+CREDITS = [((80, 760), (20, 31, 68)), ((1960, 1000), (23, 35, 74))]
+# The parchment beside the paging plates; no screenshot on the contents page.
+GUIDE_CONTENTS = [((1950, 1200), (239, 227, 194)), ((1346, 350), (239, 227, 194))]
+# The first page: the lantern room's wall in the screenshot at the right.
+GUIDE_FIRST_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 350), (124, 128, 138))]
+
+
+def near(rgb, expected, tolerance=30):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    game, _ = start_game(binary, data_folder)
+    failure = None
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+
+        def shows(probes):
+            return lambda shot: all(near(screen.pixel(shot, *p), c) for p, c in probes)
+
+        steps = [
+            ("lantern room", LANTERN_ROOM, None, 90.0),
+            ("credits", CREDITS, (1880, 250), 30.0),
+            # The roll ends by itself: the lantern room comes back.
+            ("lantern room after the credits", LANTERN_ROOM, None, 120.0),
+            ("guide contents", GUIDE_CONTENTS, (1880, 370), 30.0),
+            ("guide first page", GUIDE_FIRST_PAGE, (940, 1290), 30.0),
+            ("lantern room after the guide", LANTERN_ROOM, (1880, 80), 30.0),
+        ]
+        for name, probes, click, timeout in steps:
+            if click is not None:
+                screen.click(*click)
+            shot, shown = wait_for_shot(window, shows(probes), timeout=timeout)
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), f"strova-{name.replace(' ', '-')}.ppm")
+                shot.save_ppm(path)
+                found = {p: screen.pixel(shot, *p) for p, _ in probes}
+                failure = f"the {name} never showed: {found}; picture kept in {path}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    if failure:
+        print(failure)
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print("rolled the credits to their end, paged into the guide and came back; exit status 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
