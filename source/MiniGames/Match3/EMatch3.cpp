@@ -7,6 +7,7 @@
 #include "Script/HoCommandTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -81,8 +82,11 @@ void EMatch3::setup()
             const float slot = element->index.number;
             // "figure_x" has no two-digit suffix: its index is 0 but its name
             // names no slot.
-            if (slot < 0 || slot > 29 || ESceneElement::indexFromName(elementName) != static_cast<int>(slot) ||
-                std::strlen(elementName) < 10)
+            const size_t length = std::strlen(elementName);
+            const bool suffixed = length >= 4 && elementName[length - 3] == '_' &&
+                                  std::isdigit(static_cast<unsigned char>(elementName[length - 2])) &&
+                                  std::isdigit(static_cast<unsigned char>(elementName[length - 1]));
+            if (!suffixed || slot < 0 || slot > 29)
                 continue;
             templates[static_cast<size_t>(slot)] = element;
         }
