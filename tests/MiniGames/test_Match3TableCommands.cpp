@@ -50,6 +50,7 @@ TEST(Match3TableCommands, SpawnEventReplacesTheFigure)
 TEST(Match3TableCommands, ChancesAreDrawnInProportion)
 {
     TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick();
     ESpawner* spawner = world.board()->cellAt(0, 0)->spawner;
     ASSERT_NE(spawner, nullptr);
     int counts[kPrototypeCount] = {};

@@ -65,6 +65,7 @@ TEST(Match3TableLevels, BoardsAreOrderedAndTakeTheirRecords)
                          "O figure_07\nW 10\nH 10\nO figure_x\nW 10\nH 10\n",
                      "", &level);
     ASSERT_EQ(world.scene->boards.size(), 3u);
+    world.tick();
     EXPECT_STREQ(world.board(0)->element->name, "match3");
     EXPECT_STREQ(world.board(1)->element->name, "match3_01");
     EXPECT_STREQ(world.board(2)->element->name, "match3_02");
@@ -88,6 +89,7 @@ TEST(Match3TableLevels, ABadFileGivesTheBuiltInLevel)
     for (const LevelBytes* level : {&wide, &empty}) {
         TableWorld world(TableWorld::boardText("match3"), "", level);
         ASSERT_EQ(world.scene->boards.size(), 1u);
+        world.tick();
         EXPECT_EQ(world.board()->columns, 9);
         EXPECT_EQ(world.board()->rows, 9);
         EXPECT_EQ(world.board()->currentSide, 2);

@@ -142,13 +142,13 @@ void EFigure::unlink()
 
 EValue* EFigure::getProperty(const char* propertyName)
 {
-    static const char* const kRow = internName("row");
-    static const char* const kColumn = internName("column");
-    static const char* const kDrop = internName("isAllowedDrop");
-    static const char* const kSelect = internName("isAllowedSelect");
-    static const char* const kMatch = internName("isAllowedMatch");
-    static const char* const kPulse = internName("emit_pulse");
-    static const char* const kSleep = internName("sleep_time");
+    const char* const kRow = internName("row");
+    const char* const kColumn = internName("column");
+    const char* const kDrop = internName("isAllowedDrop");
+    const char* const kSelect = internName("isAllowedSelect");
+    const char* const kMatch = internName("isAllowedMatch");
+    const char* const kPulse = internName("emit_pulse");
+    const char* const kSleep = internName("sleep_time");
     if (propertyName == kRow)
         return &rowValue;
     if (propertyName == kColumn)

@@ -40,6 +40,11 @@ void EMatch3::clear()
 void EMatch3::tick()
 {
     HoScene::tick();
+    // A scene loaded after its content started (lazily, or again) missed the
+    // start-up step: its levels come at its first tick, after its scripts
+    // were initialised.
+    if (!levelsApplied && levels != nullptr && content != nullptr && content->started())
+        applyLevels();
     for (auto& board : boards) {
         if (board->element->visible && levelsApplied)
             board->update();
@@ -48,8 +53,8 @@ void EMatch3::tick()
 
 EValue* EMatch3::getProperty(const char* propertyName)
 {
-    static const char* const kTable = internName("table");
-    static const char* const kDisableLogic = internName("disable_logic");
+    const char* const kTable = internName("table");
+    const char* const kDisableLogic = internName("disable_logic");
     if (propertyName == kTable)
         return &table;
     if (propertyName == kDisableLogic)
@@ -114,10 +119,6 @@ void EMatch3::setup()
         levels->records.push_back(std::make_unique<EInfoTable>(fillCopy));
     for (auto& board : boards)
         board->bind();
-    // A scene loaded after its content started (lazily, or again) gets its
-    // levels now: the content's start-up step has passed.
-    if (content != nullptr && content->started())
-        applyLevels();
 }
 
 void EMatch3::applyLevels()

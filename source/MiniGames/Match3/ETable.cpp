@@ -106,16 +106,16 @@ void ETable::bind()
 
 EValue* ETable::getProperty(const char* propertyName)
 {
-    static const char* const kDropSide = internName("drop_side");
-    static const char* const kDropSpeed = internName("drop_speed");
-    static const char* const kIndex = internName("index");
-    static const char* const kHintTime = internName("hint_time");
-    static const char* const kHintDuration = internName("hint_duration");
-    static const char* const kArrowTime = internName("hint_down_arrow_time");
-    static const char* const kColumns = internName("columns_count");
-    static const char* const kRows = internName("rows_count");
-    static const char* const kDistance = internName("required_distance");
-    static const char* const kDisableInput = internName("disable_input");
+    const char* const kDropSide = internName("drop_side");
+    const char* const kDropSpeed = internName("drop_speed");
+    const char* const kIndex = internName("index");
+    const char* const kHintTime = internName("hint_time");
+    const char* const kHintDuration = internName("hint_duration");
+    const char* const kArrowTime = internName("hint_down_arrow_time");
+    const char* const kColumns = internName("columns_count");
+    const char* const kRows = internName("rows_count");
+    const char* const kDistance = internName("required_distance");
+    const char* const kDisableInput = internName("disable_input");
     if (propertyName == kDropSide)
         return &dropSide;
     if (propertyName == kDropSpeed)
