@@ -64,4 +64,8 @@ void registerMatch3Script()
         adoptMatch3CommandNames();
         commandTableList().appendTable(table);
     });
+    // A name table installed since (a test's own) learns the words too; the
+    // game keeps one table, so this writes nothing after the first time.
+    if (lookupName(kMatch3Words[0]) != g_match3Commands[0].name)
+        adoptMatch3CommandNames();
 }

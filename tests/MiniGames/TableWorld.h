@@ -64,9 +64,6 @@ public:
         KInput::reset();
         KInput::setCursorBounds(2048, 1536);
         KRandom::crtSeed(seed);
-        // Each world has a name table of its own: the match-3 words join it.
-        registerMatch3Script();
-        adoptMatch3CommandNames();
         addGlobal();
         scene = add<NSMatch3::EMatch3>("table");
         files(scene, sceneText, scriptText);

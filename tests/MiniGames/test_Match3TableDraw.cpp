@@ -35,8 +35,6 @@ protected:
         level.records = {t};
         const std::vector<uint8_t> bytes = level.bytes();
         pictures::writeBytes("scenes/t/t.m3bin", std::string(bytes.begin(), bytes.end()));
-        registerMatch3Script();
-        adoptMatch3CommandNames();
         engine.acquireTextureLists();
         table = new NSMatch3::EMatch3(nullptr);
         scene.reset(table);

@@ -6,6 +6,7 @@
 // shared task blocks that portals and openers include.
 #include "ContentWorld.h"
 
+#include "MiniGames/Match3/EMatch3.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,11 @@ public:
             while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
                 parent = parent->parentScene;
 
-            auto* scene = new HoScene(&content);
+            // The table match-3 scene comes from the templates list, as the
+            // engine's resolver makes it; the others load as plain scenes.
+            HoScene* scene = setting("data/templates.cfg", local, "") == "NSMatch3::EMatch3"
+                                 ? new NSMatch3::EMatch3(&content)
+                                 : new HoScene(&content);
             scene->setNames(local.c_str(), parent);
             scene->folder = internName(folder.c_str());
             size_t first = folder.find('/');
@@ -179,7 +184,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "portal_stairs", "starfish", "zz_boat"},
+         {"BACKGROUND", "crab", "portal_stairs", "portal_table_cove", "starfish", "zz_boat"},
          {"crab_walks", "starfish_leaps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "pearl", "shell"},
@@ -188,6 +193,10 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "board", "flash", "gem_blue", "gem_green", "gem_purple", "gem_red", "gem_red_locked",
           "gem_yellow", "hand1", "hand2", "hand3", "pebble", "portal_stairs", "selection", "star_blue", "star_green",
           "star_purple", "star_red", "star_yellow"},
+         {}},
+        {"table_cove", nullptr, false,
+         {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
+          "match3", "match3_01", "portal_shore", "selected_figure"},
          {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
