@@ -98,3 +98,17 @@ TEST(Match3TableLevels, ABadFileGivesTheBuiltInLevel)
         EXPECT_EQ(world.kinds().find('.'), std::string::npos) << world.kinds();
     }
 }
+
+TEST(Match3TableLevels, ASceneLoadedAgainRebuildsItsBoards)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(10);
+    world.scene->unload();
+    world.scene->load();
+    ASSERT_EQ(world.scene->boards.size(), 1u) << "no second set of boards";
+    ESceneElement* element = world.scene->findElement(internName("match3"));
+    EXPECT_EQ(world.board()->element, element) << "the board of the element loaded now";
+    world.tick(1500);
+    EXPECT_EQ(world.board()->columns, 9);
+    EXPECT_EQ(world.kinds().find('.'), std::string::npos);
+}

@@ -158,6 +158,10 @@ void cmdEffectWhirl(HoScriptContext* context, HoScriptCommand* command)
     const float seconds = numberParameter(context, command, 2, 0.0f);
     const float steps = std::fmax(0.0f, std::fmin(seconds * 100.0f, 1.0e9f));
     new NSMatch3::EEffectWhirl(figure, radius, static_cast<unsigned>(steps));
+    // The whirl's key goes to a fourth slot, which the three-letter
+    // signature never gives a script.
+    if (EValue* keySlot = context->write(command->parameter(3)))
+        keySlot->setNumber(static_cast<float>(NSMatch3::kWhirl));
 }
 
 void cmdEffectEnd(HoScriptContext* context, HoScriptCommand* command)
