@@ -139,3 +139,22 @@ TEST(Match3TableRules, AFigureThatMayNotDropStays)
     world.tick(100);
     EXPECT_EQ(world.kinds(), "1/./.");
 }
+
+TEST(Match3TableRules, AnEmptySwapGoesBackUnlessTheScriptKeepsIt)
+{
+    for (bool keep : {false, true}) {
+        LevelBytes level = levelOf({"0123", "1230", "2301"});
+        TableWorld world(TableWorld::boardText("match3", 0) + "W 400\nH 300\n",
+                         std::string("fun e_m3_on_match %t %a %b %d {\n  add #matches 1\n") +
+                             (keep ? "  set #e_m3_return 0\n" : "") + "}\ninit {\n  set #matches 0\n}\n",
+                         &level);
+        world.tick();
+        Pointer pointer{world, 4, 3};
+        pointer.press(0, 0);
+        pointer.moveBy(40, 0, 0, 0);
+        pointer.release();
+        world.tick(120);
+        EXPECT_EQ(world.variable("#matches"), 1.0f) << keep;
+        EXPECT_EQ(world.kinds().substr(0, 4), keep ? "1023" : "0123") << keep;
+    }
+}
