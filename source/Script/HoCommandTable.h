@@ -87,3 +87,7 @@ void registerMainCommandTable();
 // Once per process: interns the match-3 command names, measures the match-3
 // table and appends it to the end of the list. Needs an installed name table.
 void registerMatch3Script();
+// Makes the match-3 command words interned names of the installed name table.
+// Registration does it the first time and again whenever another name table
+// was installed since (tests install one each).
+void adoptMatch3CommandNames();

@@ -7,6 +7,7 @@
 #include "ContentWorld.h"
 
 #include "SceneObjects/HoEffectWobble.h"
+#include "MiniGames/Match3/EMatch3.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,11 @@ public:
             while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
                 parent = parent->parentScene;
 
-            auto* scene = new HoScene(&content);
+            // The table match-3 scene comes from the templates list, as the
+            // engine's resolver makes it; the others load as plain scenes.
+            HoScene* scene = setting("data/templates.cfg", local, "") == "NSMatch3::EMatch3"
+                                 ? new NSMatch3::EMatch3(&content)
+                                 : new HoScene(&content);
             scene->setNames(local.c_str(), parent);
             scene->folder = internName(folder.c_str());
             size_t first = folder.find('/');
@@ -183,7 +188,7 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_stairs", "seal", "starfish", "waves", "zz_boat"},
+         {"BACKGROUND", "crab", "fish", "portal_stairs", "portal_table_cove", "seal", "starfish", "waves", "zz_boat"},
          {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
@@ -203,6 +208,10 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "sg_image_04", "sg_image_05", "sg_text", "sg_title", "sg_toc_text", "sg_toc_title"},
          {"page_prev", "page_contents", "page_next", "leave_guide"},
          false},
+        {"table_cove", nullptr, false,
+         {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
+          "match3", "match3_01", "portal_shore", "selected_figure"},
+         {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {

@@ -1,20 +1,157 @@
 #include "MiniGames/Match3/EMatch3.h"
 
+#include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
+#include "MiniGames/Match3/ETable.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoCommandTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 namespace NSMatch3 {
 
-EMatch3::~EMatch3() = default;
+EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
+{
+    table.setArray(&boardValues);
+    registerMatch3Script();
+}
 
-void EMatch3::tick() { HoScene::tick(); }
-EValue* EMatch3::getProperty(const char* propertyName) { return HoScene::getProperty(propertyName); }
+EMatch3::~EMatch3() { dropBoards(); }
+
+void EMatch3::dropBoards()
+{
+    boards.clear();
+    boardValues.clear();
+    templates.clear();
+    selectionTemplate = hintTemplate = nullptr;
+    levels.reset();
+    levelsApplied = false;
+}
+
+void EMatch3::clear()
+{
+    dropBoards();
+    HoScene::clear();
+}
+
+void EMatch3::tick()
+{
+    HoScene::tick();
+    // A scene loaded after its content started (lazily, or again) missed the
+    // start-up step: its levels come at its first tick, after its scripts
+    // were initialised.
+    if (!levelsApplied && levels != nullptr && content != nullptr && content->started())
+        applyLevels();
+    for (auto& board : boards) {
+        if (board->element->visible && levelsApplied)
+            board->update();
+    }
+}
+
+EValue* EMatch3::getProperty(const char* propertyName)
+{
+    const char* const kTable = internName("table");
+    const char* const kDisableLogic = internName("disable_logic");
+    if (propertyName == kTable)
+        return &table;
+    if (propertyName == kDisableLogic)
+        return &disableLogic;
+    return HoScene::getProperty(propertyName);
+}
+
 void EMatch3::loadSceneFile(const char* sceneFolder, const char* sceneName)
 {
     HoScene::loadSceneFile(sceneFolder, sceneName);
 }
-void EMatch3::setup() { HoScene::setup(); }
-void EMatch3::onContentStartup() { HoScene::onContentStartup(); }
+
+void EMatch3::setup()
+{
+    HoScene::setup();
+    // A second setup (the scene loaded again) starts from fresh boards.
+    dropBoards();
+    selectionTemplate = findElement(internName("selected_figure"));
+    hintTemplate = findElement(internName("hint_figure"));
+    if (ESceneElement* main = findElement(internName("match3")))
+        boards.push_back(std::make_unique<ETable>(main, this, &templates));
+    templates.assign(kPrototypeCount, nullptr);
+    for (ESceneElement* element : elements()) {
+        const char* elementName = element->name != nullptr ? element->name : "";
+        if (std::strncmp(elementName, "match3_", 7) == 0) {
+            boards.push_back(std::make_unique<ETable>(element, this, &templates));
+        } else if (std::strncmp(elementName, "figure_", 7) == 0) {
+            if (!element->index.isNumber())
+                continue;
+            const float slot = element->index.number;
+            // "figure_x" has no two-digit suffix: its index is 0 but its name
+            // names no slot.
+            const size_t length = std::strlen(elementName);
+            const bool suffixed = length >= 4 && elementName[length - 3] == '_' &&
+                                  std::isdigit(static_cast<unsigned char>(elementName[length - 2])) &&
+                                  std::isdigit(static_cast<unsigned char>(elementName[length - 1]));
+            if (!suffixed || slot < 0 || slot > 29)
+                continue;
+            templates[static_cast<size_t>(slot)] = element;
+        }
+    }
+    std::stable_sort(boards.begin(), boards.end(), [](const auto& left, const auto& right) {
+        return left->element->index.numberOr(0.0f) < right->element->index.numberOr(0.0f);
+    });
+    for (auto& board : boards) {
+        EValue* value = newValues(1);
+        value->setFunction(board.get());
+        boardValues.add(value);
+    }
+    table.setArray(&boardValues);
+
+    levels = loadMatch3Levels(folder, name);
+    const EInfoTable* fill = nullptr;
+    if (levels != nullptr && !levels->records.empty())
+        fill = levels->records.back().get();
+    if (levels == nullptr)
+        levels = std::make_unique<ELevelSet>();
+    if (fill == nullptr)
+        fill = &defaultMatch3Level();
+    const EInfoTable fillCopy = *fill;
+    while (levels->records.size() < boards.size())
+        levels->records.push_back(std::make_unique<EInfoTable>(fillCopy));
+    for (auto& board : boards)
+        board->bind();
+}
+
+void EMatch3::applyLevels()
+{
+    for (size_t i = 0; i < boards.size(); ++i) {
+        boards[i]->loadLevel(*levels->records[i]);
+        boards[i]->start();
+    }
+    levelsApplied = true;
+}
+
+void EMatch3::onContentStartup()
+{
+    HoScene::onContentStartup();
+    if (!levelsApplied && levels != nullptr)
+        applyLevels();
+}
+
 void EMatch3::loadResources() { HoScene::loadResources(); }
 void EMatch3::unloadResources() { HoScene::unloadResources(); }
 void EMatch3::draw(float alpha, ESceneGroup* group, bool withCamera) { HoScene::draw(alpha, group, withCamera); }
-void EMatch3::collectPreloadResources(EArray<const char*>& names) { HoScene::collectPreloadResources(names); }
+
+void EMatch3::collectPreloadResources(EArray<const char*>& names)
+{
+    char path[260];
+    std::snprintf(path, sizeof path, "%s/%s.m3bin", folder != nullptr ? folder : "", name != nullptr ? name : "");
+    const char* interned = internName(path);
+    bool present = false;
+    for (int i = 0; i < names.count; ++i)
+        present = present || names.at(i) == interned;
+    if (!present)
+        names.add(interned);
+    HoScene::collectPreloadResources(names);
+}
 
 } // namespace NSMatch3

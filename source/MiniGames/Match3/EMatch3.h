@@ -1,18 +1,27 @@
-// NSMatch3::EMatch3: the scene of the newer match-3 game, made when the
-// templates list names "NSMatch3::EMatch3" for a scene. Its boards, level
-// files and figures come with the match-3 table game; until then it behaves
-// as a plain scene.
+// NSMatch3::EMatch3: the scene of the table match-3 game, made when the
+// templates list names "NSMatch3::EMatch3" for a scene. Every element named
+// "match3" or "match3_*" becomes a board (ETable.h), "figure_NN" elements are
+// the figure templates, "selected_figure" and "hint_figure" the markers. The
+// boards' layouts come from "<folder>/<scene>.m3bin" (ELevelSet.h), or from
+// the built-in level. Scripts see the boards as the scene property "table"
+// and stop their game logic with "disable_logic". Nothing is saved.
 #pragma once
 
+#include "MiniGames/Match3/ELevelSet.h"
 #include "SceneObjects/HoScene.h"
+
+#include <memory>
+#include <vector>
 
 class ESceneGroup;
 
 namespace NSMatch3 {
 
+class ETable;
+
 class EMatch3 : public HoScene {
 public:
-    explicit EMatch3(HoContent* owningContent) : HoScene(owningContent) {}
+    explicit EMatch3(HoContent* owningContent);
     ~EMatch3() override;
 
     void tick() override;
@@ -24,6 +33,24 @@ public:
     void unloadResources() override;
     void draw(float alpha, ESceneGroup* group, bool withCamera) override;
     void collectPreloadResources(EArray<const char*>& names) override;
+    // A scene loaded again rebuilds its boards; the old ones go first.
+    void clear() override;
+
+    bool logicDisabled() const { return disableLogic.isNumber() && disableLogic.number >= 0.01f; }
+    // Drops the boards (their elements keep their own pictures).
+    void dropBoards();
+    // Gives board i level record i and starts it.
+    void applyLevels();
+
+    std::vector<std::unique_ptr<ETable>> boards;
+    EValueArray boardValues;
+    EValue table;
+    std::vector<ESceneElement*> templates;
+    ESceneElement* selectionTemplate = nullptr;
+    ESceneElement* hintTemplate = nullptr;
+    std::unique_ptr<ELevelSet> levels;
+    EValue disableLogic = EValue::makeNumber(0.0f);
+    bool levelsApplied = false;
 };
 
 } // namespace NSMatch3

@@ -1,0 +1,823 @@
+// The table match-3 board: construction, level, update, events, input and
+// swaps. The rules it plays by are in ETableRules.cpp.
+#include "MiniGames/Match3/ETable.h"
+
+#include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/KInput.h"
+#include "Kit/KWindow.h"
+#include "MiniGames/Match3/EMatch3.h"
+#include "Script/HoScriptBlock.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptVariable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace NSMatch3 {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+int truncatedSide(const EValue& value)
+{
+    float side = value.numberOr(2.0f);
+    if (!std::isfinite(side))
+        return 2;
+    int whole = static_cast<int>(std::fmax(-1.0e9f, std::fmin(side, 1.0e9f)));
+    // A negative side comes back into 0..3 rather than naming no side.
+    return ((whole % 4) + 4) % 4;
+}
+
+} // namespace
+
+ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneElement*>* templateSlots)
+    : EElement(kBoardPart), element(boardElement), templates(templateSlots), renderer(this), scene(owner)
+{
+    renderer.previous = element->renderable;
+    renderer.setImage(element->renderable != nullptr && element->renderable->name != nullptr
+                          ? element->renderable->name
+                          : "");
+    renderer.texture = nullptr;
+    renderer.hoverTexture = nullptr;
+    element->renderable = &renderer;
+    index = &element->index;
+
+    HoScriptContext* context = element->scene != nullptr ? element->scene->script : nullptr;
+    if (context != nullptr) {
+        events.dragIn = context->getFunction("e_m3_on_drag_in");
+        events.dragInFigure = context->getFunction("e_m3_on_drag_in_figure");
+        events.mouseUp = context->getFunction("e_m3_on_mouse_up");
+        events.select = context->getFunction("e_m3_on_select");
+        events.diselect = context->getFunction("e_m3_on_diselect");
+        events.drag = context->getFunction("e_m3_on_drag");
+        events.drop = context->getFunction("e_m3_on_drop");
+        events.dropToBorder = context->getFunction("e_m3_on_drop_to_border");
+        events.spawn = context->getFunction("e_m3_on_spawn");
+        events.mix = context->getFunction("e_m3_on_mix");
+        events.match = context->getFunction("e_m3_on_match");
+        events.idleReset = context->getFunction("e_m3_on_idle_reset");
+        events.arrowNeeded = context->getFunction("e_m3_on_arrow_needed");
+        if (HoScriptVariable* variable = context->getVariable("#e_m3_return"))
+            returnValue = variable->value;
+    }
+    clear();
+    dropSpeed.setNumber(4.0f);
+}
+
+ETable::~ETable()
+{
+    clear();
+    for (EDetachedFigure& record : detached)
+        releaseFigure(record.figure);
+    detached.clear();
+    // The element gets its own picture back before the renderer goes.
+    if (element->renderable == &renderer)
+        element->renderable = renderer.previous;
+}
+
+void ETable::copyTransform()
+{
+    EElement::x = element->x.numberOr(0.0f);
+    EElement::y = element->y.numberOr(0.0f);
+    sx = element->sx.numberOr(1.0f);
+    sy = element->sy.numberOr(1.0f);
+    angle = -element->angle.numberOr(0.0f) * kPi / 180.0f;
+    width = element->width;
+    height = element->height;
+    const float u = element->transform.pivotX.numberOr(0.0f), v = element->transform.pivotY.numberOr(0.0f);
+    ox = -(u - 0.5f) * width;
+    oy = -(v - 0.5f) * height;
+}
+
+void ETable::bind()
+{
+    HoScriptContext* context = element->scene != nullptr ? element->scene->script : nullptr;
+    if (context != nullptr)
+        initialize(context, element->name);
+    HoScriptFunction::scene = element->scene;
+    EElement::bind();
+    copyTransform();
+}
+
+EValue* ETable::getProperty(const char* propertyName)
+{
+    const char* const kDropSide = internName("drop_side");
+    const char* const kDropSpeed = internName("drop_speed");
+    const char* const kIndex = internName("index");
+    const char* const kHintTime = internName("hint_time");
+    const char* const kHintDuration = internName("hint_duration");
+    const char* const kArrowTime = internName("hint_down_arrow_time");
+    const char* const kColumns = internName("columns_count");
+    const char* const kRows = internName("rows_count");
+    const char* const kDistance = internName("required_distance");
+    const char* const kDisableInput = internName("disable_input");
+    if (propertyName == kDropSide)
+        return &dropSide;
+    if (propertyName == kDropSpeed)
+        return &dropSpeed;
+    if (propertyName == kIndex)
+        return index;
+    if (propertyName == kHintTime)
+        return &hintTimeValue;
+    if (propertyName == kHintDuration)
+        return &hintDuration;
+    if (propertyName == kArrowTime)
+        return &arrowTimeValue;
+    if (propertyName == kColumns) {
+        columnsCount.setNumber(static_cast<float>(columns));
+        return &columnsCount;
+    }
+    if (propertyName == kRows) {
+        rowsCount.setNumber(static_cast<float>(rows));
+        return &rowsCount;
+    }
+    if (propertyName == kDistance)
+        return &requiredDistance;
+    if (propertyName == kDisableInput)
+        return &disableInput;
+    return HoScriptFunction::getProperty(propertyName);
+}
+
+// ---- Figures -------------------------------------------------------------
+
+EFigure* ETable::takeFigure()
+{
+    EFigure* figure = freeList;
+    if (figure != nullptr) {
+        freeList = figure->freeLink;
+        figure->freeLink = nullptr;
+    } else {
+        pool.emplace_back();
+        figure = &pool.back();
+    }
+    figure->board = this;
+    return figure;
+}
+
+void ETable::freeFigure(EFigure* figure)
+{
+    figure->freeLink = freeList;
+    freeList = figure;
+}
+
+EFigure* ETable::newFigure(int prototype)
+{
+    if (prototype < 0 || prototype >= kPrototypeCount || prototypes[prototype] == nullptr)
+        return nullptr;
+    EFigure* figure = takeFigure();
+    figure->copyFrom(prototypes[prototype], patternFigure);
+    live.push_back(figure);
+    return figure;
+}
+
+EFigure* ETable::placeFigure(EField* cell, int prototype)
+{
+    if (cell == nullptr || cell->figure != nullptr)
+        return nullptr;
+    EFigure* figure = newFigure(prototype);
+    if (figure != nullptr)
+        cell->setFigure(figure);
+    return figure;
+}
+
+void ETable::releaseFigure(EFigure* figure)
+{
+    if (figure == nullptr)
+        return;
+    if (figure->cell != nullptr)
+        figure->cell->removeFigure();
+    figure->unlink();
+    live.erase(std::remove(live.begin(), live.end(), figure), live.end());
+    if (selectedFigure == figure)
+        selectedFigure = nullptr;
+    freeFigure(figure);
+}
+
+EField* ETable::cellAt(int column, int row)
+{
+    if (column < 0 || column >= columns || row < 0 || row >= rows)
+        return nullptr;
+    return cells[static_cast<size_t>(row * columns + column)].get();
+}
+
+// ---- Level -------------------------------------------------------------------
+
+void ETable::clear()
+{
+    selectedCell = nullptr;
+    selectedFigure = nullptr;
+    pressed = hovered = lastReported = nullptr;
+    cleared.clear();
+    arrived.clear();
+    moves.clear();
+    children.clear();
+    cells.clear();
+    for (EFigure*& prototype : prototypes) {
+        if (prototype != nullptr) {
+            prototype->unlink();
+            freeFigure(prototype);
+        }
+        prototype = nullptr;
+    }
+    for (EFigure** marker : {&patternFigure, &selectionFigure, &hintFigure}) {
+        if (*marker != nullptr) {
+            (*marker)->unlink();
+            freeFigure(*marker);
+        }
+        *marker = nullptr;
+    }
+    for (EFigure* figure : live) {
+        figure->unlink();
+        freeFigure(figure);
+    }
+    for (EDetachedFigure& record : detached) {
+        record.figure->unlink();
+        freeFigure(record.figure);
+    }
+    detached.clear();
+    live.clear();
+    columns = rows = 0;
+    currentSide = 2;
+    idleCounter = 0;
+    started = false;
+}
+
+void ETable::loadLevel(const EInfoTable& record)
+{
+    clear();
+    columns = static_cast<int>(std::clamp<uint32_t>(record.columns, 0, kGridSide));
+    rows = static_cast<int>(std::clamp<uint32_t>(record.rows, 0, kGridSide));
+    currentSide = static_cast<int>(record.dropSide % 4);
+    copyTransform();
+
+    auto marker = [this](ESceneElement* source) {
+        EFigure* figure = takeFigure();
+        figure->initFromTemplate(source, this, true);
+        figure->EElement::x = figure->EElement::y = 0;
+        figure->EElement::parent = this;
+        figure->spring = false;
+        return figure;
+    };
+    selectionFigure = marker(scene->selectionTemplate);
+    selectionFigure->visible = false;
+    hintFigure = marker(scene->hintTemplate);
+    hintFigure->visible = false;
+    hintFigure->ESceneElement::a.setNumber(0.0f);
+
+    const float cellWidth = columns > 0 ? width / static_cast<float>(columns) : 0.0f;
+    const float cellHeight = rows > 0 ? height / static_cast<float>(rows) : 0.0f;
+    if (ESceneElement* pattern = element->scene != nullptr ? element->scene->findElement(internName("figure_pattern"))
+                                                           : nullptr) {
+        patternFigure = takeFigure();
+        patternFigure->initFromTemplate(pattern, this, true);
+        patternFigure->EElement::x = patternFigure->EElement::y = 0;
+        patternFigure->EElement::width = 0.9f * cellWidth;
+        patternFigure->EElement::height = 0.9f * cellHeight;
+        patternFigure->visible = false;
+    }
+    for (int i = 0; i < kPrototypeCount; ++i) {
+        EFigure* prototype = takeFigure();
+        ESceneElement* source = templates != nullptr && i < static_cast<int>(templates->size()) ? (*templates)[i]
+                                                                                               : nullptr;
+        prototype->initFromTemplate(source, this, false);
+        const uint32_t colour = record.kinds[i].colour;
+        prototype->EElement::r = static_cast<float>(colour >> 24 & 0xFF) / 255.0f;
+        prototype->EElement::g = static_cast<float>(colour >> 16 & 0xFF) / 255.0f;
+        prototype->EElement::b = static_cast<float>(colour >> 8 & 0xFF) / 255.0f;
+        prototype->EElement::a = static_cast<float>(colour & 0xFF) / 255.0f;
+        prototype->kindCode = record.kinds[i].kind;
+        prototype->EElement::width = 0.9f * cellWidth;
+        prototype->EElement::height = 0.9f * cellHeight;
+        prototypes[i] = prototype;
+    }
+    cells.reserve(static_cast<size_t>(columns * rows));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            cells.push_back(std::make_unique<EField>());
+            EField* cell = cells.back().get();
+            cell->column = c;
+            cell->row = r;
+            cell->board = this;
+            cell->width = cellWidth;
+            cell->height = cellHeight;
+            cell->EElement::x = static_cast<float>(c) * cellWidth + cellWidth / 2 - width / 2;
+            cell->EElement::y = static_cast<float>(r) * cellHeight + cellHeight / 2 - height / 2;
+            cell->parent = this;
+            children.push_back(cell);
+        }
+    }
+    // Cells are configured once all exist: a start figure's event may look
+    // at the whole board.
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            cellAt(c, r)->setupFromCell(record.cell(c, r), this);
+}
+
+void ETable::start()
+{
+    if (started)
+        return;
+    EElement::start();
+    started = true;
+}
+
+void ETable::render(float alpha)
+{
+    for (size_t i = 0; i < live.size(); ++i)
+        live[i]->render(alpha);
+}
+
+// ---- Events ------------------------------------------------------------------
+
+bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
+                       std::initializer_list<EventArgument> arguments)
+{
+    if (returnValue != nullptr)
+        returnValue->setNumber(1.0f);
+    if (function == nullptr)
+        return true;
+    if (function != events.idleReset && function != events.arrowNeeded)
+        idleCounter = 0;
+    if (!function->isDeclared())
+        return true;
+    HoScriptContext* context = function->context;
+    std::vector<std::pair<EValue*, EValue*>> copyBack;
+    auto argument = arguments.begin();
+    for (int slot = 0; signature[slot] != '\0'; ++slot) {
+        HoScriptParameter* formal = function->funCommand->parameter(1 + slot);
+        EValue* target = formal != nullptr && !formal->isNone() && context != nullptr ? context->write(formal)
+                                                                                         : nullptr;
+        EventArgument given = signature[slot] == 'T' ? EventArgument{} : (argument != arguments.end() ? *argument
+                                                                                                      : EventArgument{});
+        if (signature[slot] != 'T' && argument != arguments.end())
+            ++argument;
+        if (target == nullptr)
+            continue;
+        switch (signature[slot]) {
+        case 'T': target->setFunction(this); break;
+        case 'F':
+            if (given.figure != nullptr)
+                target->setElement(given.figure);
+            else
+                target->setNone();
+            break;
+        case 'A': target->setArray(given.array); break;
+        case 'd': target->setNumber(given.number); break;
+        case '&':
+            target->assign(given.reference);
+            copyBack.emplace_back(target, given.reference);
+            break;
+        default: break;
+        }
+    }
+    function->call(false, nullptr);
+    for (auto& [formal, reference] : copyBack) {
+        if (reference != nullptr)
+            *reference = *formal;
+    }
+    if (returnValue == nullptr)
+        return true;
+    return returnValue->isNumber() && returnValue->number != 0;
+}
+
+bool ETable::onSpawn(EFigure* figure, EValue* reference)
+{
+    return fireEvent(events.spawn, "TF&", {EventArgument{figure}, EventArgument{nullptr, nullptr, 0, reference}});
+}
+
+EValue* ETable::recycledValue()
+{
+    EValue* value = nullptr;
+    if (!freeValues_.empty()) {
+        value = freeValues_.back();
+        freeValues_.pop_back();
+    } else {
+        values_.emplace_back();
+        value = &values_.back();
+    }
+    value->setNone();
+    usedValues_.push_back(value);
+    return value;
+}
+
+EValueArray* ETable::figureArray(const std::vector<EFigure*>& figures)
+{
+    EValueArray* array = nullptr;
+    if (!freeArrays_.empty()) {
+        array = freeArrays_.back();
+        freeArrays_.pop_back();
+    } else {
+        arrays_.push_back(std::make_unique<EValueArray>());
+        array = arrays_.back().get();
+    }
+    array->clear();
+    for (EFigure* figure : figures) {
+        EValue* value = recycledValue();
+        value->setElement(figure);
+        array->add(value);
+    }
+    temporaries_.push_back(array);
+    return array;
+}
+
+EValueArray* ETable::figureArray(const std::vector<EField*>& line)
+{
+    std::vector<EFigure*> figures;
+    for (EField* cell : line) {
+        if (cell->figure != nullptr)
+            figures.push_back(cell->figure);
+    }
+    return figureArray(figures);
+}
+
+void ETable::recycleTemporaries()
+{
+    // An array a script variable still holds stays as it is, with its
+    // values; the others and their values go back for reuse.
+    std::vector<const EValueArray*> kept;
+    auto scan = [&kept, this](HoScriptContext* context) {
+        if (context == nullptr)
+            return;
+        for (HoScriptVariable* variable : context->variables) {
+            EValueArray* array = variable != nullptr && variable->value != nullptr ? variable->value->getArray()
+                                                                                  : nullptr;
+            if (array != nullptr && std::find(temporaries_.begin(), temporaries_.end(), array) != temporaries_.end())
+                kept.push_back(array);
+        }
+    };
+    HoScene* home = element->scene;
+    scan(home != nullptr ? home->script : nullptr);
+    if (home != nullptr && home->content != nullptr && home->content->globalScene() != nullptr &&
+        home->content->globalScene() != home)
+        scan(home->content->globalScene()->script);
+    std::vector<EValue*> keptValues;
+    for (EValueArray* array : temporaries_) {
+        if (std::find(kept.begin(), kept.end(), array) != kept.end()) {
+            for (int i = 0; i < array->count; ++i)
+                keptValues.push_back(array->at(i));
+            continue;
+        }
+        freeArrays_.push_back(array);
+    }
+    for (EValue* value : usedValues_) {
+        if (std::find(keptValues.begin(), keptValues.end(), value) == keptValues.end())
+            freeValues_.push_back(value);
+    }
+    usedValues_.clear();
+    temporaries_.clear();
+}
+
+// ---- Update ------------------------------------------------------------------
+
+float ETable::hintTime() const { return hintTimeValue.numberOr(1000.0f); }
+float ETable::arrowTime() const { return arrowTimeValue.numberOr(500.0f); }
+
+void ETable::update()
+{
+    ++updateCounter;
+    if (idleCounter++ == 0)
+        fireEvent(events.idleReset, "T", {});
+    if (!scene->logicDisabled()) {
+        updateHint();
+        // A period below one update means no arrow.
+        const float period = arrowTime();
+        if (period >= 1 && idleCounter % static_cast<int>(std::fmin(period, 2.0e9f)) == 0)
+            fireEvent(events.arrowNeeded, "T", {});
+    } else if (hintFigure != nullptr) {
+        hintFigure->ESceneElement::a.setNumber(0.0f);
+        hintFigure->visible = false;
+    }
+    copyTransform();
+    currentSide = truncatedSide(dropSide);
+    recycleTemporaries();
+    EElement::update();
+    if (!started)
+        return;
+
+    if (selectedCell != nullptr) {
+        selectionFigure->EElement::parent = selectedCell;
+        selectionFigure->visible = true;
+    } else {
+        if (selectedFigure != nullptr) {
+            EFigure* was = selectedFigure;
+            selectedFigure = nullptr;
+            fireEvent(events.diselect, "TF", {EventArgument{was}});
+        }
+        selectionFigure->visible = false;
+    }
+    hintFigure->update();
+    selectionFigure->update();
+
+    std::vector<EField*> clearing;
+    clearing.swap(cleared);
+    for (EField* cell : clearing) {
+        cell->deleteEffects();
+        releaseFigure(cell->removeFigure());
+    }
+
+    if (!busy) {
+        if (!(std::lround(disableInput.numberOr(0.0f)) == 1))
+            input();
+        for (size_t i = 0; i < arrived.size();) {
+            EField* cell = arrived[i];
+            if (!(cell->active && cell->idle() && cell->state == 0)) {
+                ++i;
+                continue;
+            }
+            arrived[i] = arrived.back();
+            arrived.pop_back();
+            if (cell->resetMark) {
+                cell->resetMark = false;
+            } else if (cell->figure != nullptr) {
+                fireEvent(events.drop, "TF", {EventArgument{cell->figure}});
+                if (!hasActiveDownstream(cell) && cell->figure != nullptr)
+                    fireEvent(events.dropToBorder, "TF", {EventArgument{cell->figure}});
+            }
+            if (cell->line.empty() && findLine(cell, cell->line, nullptr, false)) {
+                std::vector<EField*> none;
+                fireEvent(events.match, "TAAd",
+                          {EventArgument{nullptr, figureArray(cell->line)}, EventArgument{nullptr, figureArray(none)},
+                           EventArgument{nullptr, nullptr, 0.0f}});
+                cell->line.clear();
+            }
+        }
+        fallPass();
+    }
+
+    std::stable_sort(live.begin(), live.end(), [](const EFigure* left, const EFigure* right) {
+        return left->ESceneElement::z.numberOr(0.0f) > right->ESceneElement::z.numberOr(0.0f);
+    });
+
+    for (size_t i = 0; i < detached.size();) {
+        if (updateCounter - detached[i].since < 1000) {
+            detached[i].figure->update();
+            ++i;
+            continue;
+        }
+        releaseFigure(detached[i].figure);
+        detached[i] = detached.back();
+        detached.pop_back();
+    }
+}
+
+// ---- Input -------------------------------------------------------------------
+
+void ETable::input()
+{
+    float pointerX = static_cast<float>(KInput::getMouseX());
+    float pointerY = static_cast<float>(KInput::getMouseY());
+    HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    HoGame* game = engine != nullptr ? engine->game() : nullptr;
+    if (KWindow* window = game != nullptr ? game->window() : nullptr)
+        window->windowToLogical(pointerX, pointerY);
+    pointerX += screenMetrics().offsetX;
+
+    float local[2] = {0, 0};
+    const bool over = element->hitTest(pointerX, pointerY, local);
+    EField* cell = nullptr;
+    if (over && columns > 0 && rows > 0) {
+        const float cw = width / static_cast<float>(columns) * element->sx.numberOr(1.0f);
+        const float ch = height / static_cast<float>(rows) * element->sy.numberOr(1.0f);
+        if (cw != 0 && ch != 0 && local[0] >= 0 && local[1] >= 0)
+            cell = cellAt(static_cast<int>(local[0] / cw), static_cast<int>(local[1] / ch));
+    }
+    if (pressed != nullptr && !canSwap(pressed)) {
+        pressed = nullptr;
+        return;
+    }
+    const int primary = KInput::areButtonsSwapped() ? KInput::kButtonRight : KInput::kButtonLeft;
+    const bool down = KInput::isMouseButtonDown(primary);
+    const bool justPressed = down && !wasDown;
+    wasDown = down;
+
+    if (cell != nullptr && canSwap(cell)) {
+        if (held && cell->figure != nullptr && cell != lastReported && cell->figure->hitTest(pointerX, pointerY)) {
+            lastReported = cell;
+            fireEvent(events.dragInFigure, "TF", {EventArgument{cell->figure}});
+        }
+        hoverFactor *= 0.8f;
+        if (cell != hovered) {
+            if (held)
+                fireEvent(events.dragIn, "TF", {EventArgument{cell->figure}});
+            hoverFactor = 1.0f;
+        }
+        hovered = cell;
+        cell->hoverPulse = 1 - hoverFactor;
+    } else if (cell == nullptr) {
+        hovered = nullptr;
+        hoverFactor = 1.0f;
+    }
+
+    if (!down) {
+        if (held) {
+            fireEvent(events.mouseUp, "", {});
+            held = false;
+            pressed = nullptr;
+        }
+        return;
+    }
+    if (!justPressed) {
+        if (held && pressed != nullptr) {
+            const float dx = pointerX - pressX, dy = pointerY - pressY;
+            const float needed = requiredDistance.numberOr(20.0f);
+            if (std::sqrt(dx * dx + dy * dy) >= needed) {
+                const int screen = std::fabs(dx) >= std::fabs(dy) ? (dx < 0 ? 3 : 1) : (dy < 0 ? 0 : 2);
+                EField* source = pressed;
+                pressed = nullptr;
+                dragSelected(source, dropFrameDirection(screen));
+            }
+        }
+        return;
+    }
+    if (over) {
+        pressed = cell;
+        click(cell);
+        pressX = pointerX;
+        pressY = pointerY;
+    } else {
+        click(nullptr);
+    }
+    held = true;
+}
+
+void ETable::dropSelection()
+{
+    EFigure* was = selectedFigure;
+    selectedCell = nullptr;
+    selectedFigure = nullptr;
+    if (was != nullptr)
+        fireEvent(events.diselect, "TF", {EventArgument{was}});
+}
+
+void ETable::trySelect(EField* cell)
+{
+    if (cell == nullptr || cell->figure == nullptr)
+        return;
+    if (fireEvent(events.select, "TF", {EventArgument{cell->figure}})) {
+        selectedCell = cell;
+        selectedFigure = cell->figure;
+    }
+}
+
+void ETable::click(EField* cell)
+{
+    if (cell == nullptr || cell->figure == nullptr || cell == selectedCell) {
+        dropSelection();
+        return;
+    }
+    if (selectedCell == nullptr) {
+        trySelect(cell);
+        return;
+    }
+    const int dc = cell->column - selectedCell->column, dr = cell->row - selectedCell->row;
+    if (std::abs(dc) + std::abs(dr) == 1) {
+        const int screen = dr < 0 ? 0 : dc > 0 ? 1 : dr > 0 ? 2 : 3;
+        dragSelected(selectedCell, dropFrameDirection(screen));
+        return;
+    }
+    dropSelection();
+    trySelect(cell);
+}
+
+void ETable::dragSelected(EField* cell, int direction)
+{
+    if (cell == nullptr || cell != selectedCell || cell->figure != selectedFigure || cell->figure == nullptr)
+        return;
+    if (!fireEvent(events.drag, "TFd", {EventArgument{cell->figure}, EventArgument{nullptr, nullptr,
+                                                                                     static_cast<float>(direction)}}))
+        return;
+    static const int kOffsets[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    EField* target = neighbour(cell, kOffsets[direction & 3][0], kOffsets[direction & 3][1]);
+    if (target != nullptr)
+        trySwap(cell, target);
+}
+
+void ETable::trySwap(EField* a, EField* b)
+{
+    if (!canSwap(a) || !canSwap(b) || !a->line.empty() || !b->line.empty())
+        return;
+    const bool lineA = findLine(a, a->line, b, false);
+    const bool lineB = findLine(b, b->line, a, false);
+    for (EField* cell : a->line)
+        cell->lockTimer = 200;
+    for (EField* cell : b->line)
+        cell->lockTimer = 200;
+    if ((lineA || lineB) && !fireEvent(events.mix, "TFF", {EventArgument{a->figure}, EventArgument{b->figure}})) {
+        a->line.clear();
+        b->line.clear();
+        return;
+    }
+    b->moveFigureFrom(a, false);
+    EFigure* was = selectedFigure;
+    selectedCell = nullptr;
+    selectedFigure = nullptr;
+    if (was != nullptr)
+        fireEvent(events.diselect, "TF", {EventArgument{was}});
+}
+
+bool ETable::resolveSwap(EField* a, EField* b)
+{
+    for (EField* cell : {a, b}) {
+        for (EField* reserved : cell->line)
+            reserved->lockTimer = -1;
+        cell->line.clear();
+    }
+    findLine(a, a->line, nullptr, false);
+    findLine(b, b->line, nullptr, false);
+    EField* first = (a->row * columns + a->column) <= (b->row * columns + b->column) ? a : b;
+    EField* second = first == a ? b : a;
+    const bool anyLine = !a->line.empty() || !b->line.empty();
+    if (anyLine) {
+        for (EField* cell : {a, b}) {
+            if (!hasActiveDownstream(cell) && cell->figure != nullptr) {
+                idleCounter = 0;
+                fireEvent(events.dropToBorder, "TF", {EventArgument{cell->figure}});
+            }
+        }
+    }
+    const bool agreed = fireEvent(events.match, "TAAd",
+                                  {EventArgument{nullptr, figureArray(first->line)},
+                                   EventArgument{nullptr, figureArray(second->line)},
+                                   EventArgument{nullptr, nullptr, 1.0f}});
+    bool back = false;
+    if (agreed && anyLine) {
+        for (EField* cell : {first, second}) {
+            if (cell->line.size() >= 4) {
+                new EEffectMatch4(cell->line, this);
+            } else {
+                for (EField* member : cell->line) {
+                    if (member->figure != nullptr)
+                        new EEffectImplode(member, this);
+                }
+            }
+        }
+    } else if (agreed) {
+        back = true;
+    }
+    a->line.clear();
+    b->line.clear();
+    return back;
+}
+
+void ETable::detach(EFigure* figure, EValue* sleepValue)
+{
+    EField* cell = cellAt(static_cast<int>(figure->columnValue.numberOr(0.0f)),
+                          static_cast<int>(figure->rowValue.numberOr(0.0f)));
+    if (cell == nullptr || cell->figure != figure)
+        return;
+    figure->deleteEffects();
+    cell->resetState();
+    figure->spring = false;
+    if (sleepValue != nullptr && sleepValue->isNumber() && sleepValue->number > 0) {
+        cell->sleep.setNumber(sleepValue->number);
+        ++cell->effectSteps;
+    }
+    cell->removeFigure();
+    detached.push_back({figure, updateCounter});
+    figure->EElement::parent = nullptr;
+    figure->ESceneElement::parent = element;
+}
+
+void ETable::emptyBoard()
+{
+    for (auto& cell : cells) {
+        cell->deleteEffects();
+        releaseFigure(cell->removeFigure());
+    }
+    selectedCell = nullptr;
+}
+
+// ---- Renderer ------------------------------------------------------------------
+
+void ETable::ERenderer::acquireTextures()
+{
+    if (previous != nullptr)
+        previous->acquireTextures();
+}
+
+void ETable::ERenderer::releaseTextures()
+{
+    if (previous != nullptr)
+        previous->releaseTextures();
+}
+
+void ETable::ERenderer::collectTextures(EArray<const char*>& names)
+{
+    if (previous != nullptr)
+        previous->collectTextures(names);
+}
+
+void ETable::ERenderer::draw(ESceneElement* drawn, float alpha, const float source[8], const float destination[8])
+{
+    if (previous != nullptr)
+        previous->draw(drawn, alpha, source, destination);
+    table->render(alpha);
+}
+
+} // namespace NSMatch3

@@ -1,0 +1,178 @@
+// NSMatch3::ETable: one table match-3 board, made for a scene element named
+// "match3" or "match3_*". It owns its cells, figures and effects, draws
+// through a renderer that takes the place of the element's picture, and is a
+// script function: scripts find it in the scene's "table" array, read its
+// properties, pass it to the match-3 commands and receive it first in every
+// board event ("e_m3_on_*"; the answer comes back in "#e_m3_return").
+//
+// Files: ETable.cpp (construction, level, update, events, input, swaps),
+// ETableRules.cpp (drop frame, lines, falling, moves, hint, reshuffle),
+// EField.cpp, EFigure.cpp, EEffects.cpp.
+#pragma once
+
+#include "MiniGames/Match3/EFigure.h"
+#include "SceneObjects/HoRenderable.h"
+#include "Script/HoScriptFunction.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace NSMatch3 {
+
+class EMatch3;
+
+class ETable : public EElement, public HoScriptFunction {
+public:
+    // The board's picture: the element's previous picture, then the figures.
+    class ERenderer : public HoSceneImage {
+    public:
+        explicit ERenderer(ETable* owner) : table(owner) {}
+        void acquireTextures() override;
+        void releaseTextures() override;
+        void collectTextures(EArray<const char*>& names) override;
+        void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
+        ETable* table;
+        HoRenderable* previous = nullptr;
+    };
+
+    struct EDetachedFigure {
+        EFigure* figure;
+        uint32_t since;
+    };
+
+    struct Move {
+        EField* cell;
+        EField* neighbour;
+        int length;
+        int direction;
+    };
+
+    ETable(ESceneElement* element, EMatch3* owner, std::vector<ESceneElement*>* templateSlots);
+    ~ETable() override;
+
+    // Script properties.
+    EValue* getProperty(const char* internedName) override;
+
+    void bind() override;
+    void update() override;
+    void start() override;
+    void render(float alpha) override;
+    void loadLevel(const EInfoTable& record);
+    void clear();
+
+    EFigure* newFigure(int prototype);
+    EFigure* placeFigure(EField* cell, int prototype);
+    void releaseFigure(EFigure* figure);
+    EFigure* takeFigure();  // a blank figure from the free list or the pool
+    void freeFigure(EFigure* figure);
+    EField* cellAt(int column, int row);
+    EField* neighbour(const EField* cell, int lateral, int along);
+
+    // Events. Letters: T board, F figure, A array, d number, & reference.
+    struct EventArgument {
+        EFigure* figure = nullptr;
+        EValueArray* array = nullptr;
+        float number = 0;
+        EValue* reference = nullptr;
+    };
+    bool fireEvent(HoScriptFunction* function, const char* signature, std::initializer_list<EventArgument> arguments);
+    bool onSpawn(EFigure* figure, EValue* reference);
+    // A temporary array of the figures of cells; back to the recycler at the
+    // next update unless a script variable keeps it.
+    EValueArray* figureArray(const std::vector<EField*>& cells);
+    EValueArray* figureArray(const std::vector<EFigure*>& figures);
+
+    // Input and swaps.
+    void input();
+    void click(EField* cell);
+    void dropSelection();
+    void trySelect(EField* cell);
+    void dragSelected(EField* cell, int direction);
+    void trySwap(EField* a, EField* b);
+    // When both swap cells arrived; true when the figures must move back.
+    bool resolveSwap(EField* a, EField* b);
+    void detach(EFigure* figure, EValue* sleepValue);
+    void emptyBoard();
+
+    // Rules (ETableRules.cpp).
+    static void sideSigns(int side, int& tx, int& ty);
+    int dropFrameDirection(int screenDirection) const;
+    EField* firstCell();
+    EField* lastCell();
+    bool canReceive(const EField* cell) const;
+    bool canSwap(const EField* cell) const;
+    bool isFallSource(const EField* cell) const;
+    bool takesPartInLines(const EField* cell) const;
+    bool findLine(EField* cell, std::vector<EField*>& list, EField* partner, bool ignoreStates);
+    void fallPass();
+    bool canStillArrive(EField* cell);
+    void findMoves();
+    void updateHint();
+    void reshuffle();
+    bool hasActiveDownstream(EField* cell);
+
+    float hintTime() const;
+    float arrowTime() const;
+
+    uint32_t updateCounter = 0;
+    ESceneElement* element;
+    EField* selectedCell = nullptr;
+    EFigure* selectedFigure = nullptr;
+    std::vector<EField*> cleared;
+    int columns = 0, rows = 0;
+    EValue columnsCount, rowsCount, dropSide;
+    int currentSide = 2;
+    std::vector<std::unique_ptr<EField>> cells;
+    EFigure* prototypes[kPrototypeCount] = {};
+    std::vector<EFigure*> live;
+    std::deque<EFigure> pool;
+    EFigure* freeList = nullptr;
+    EValue dropSpeed;
+    std::vector<EField*> arrived;
+    // Input.
+    float pressX = 0, pressY = 0;
+    bool held = false;
+    bool wasDown = false;
+    EField* pressed = nullptr;
+    EField* hovered = nullptr;
+    EField* lastReported = nullptr;
+    float hoverFactor = 1.0f;
+    EValue disableInput;
+    std::vector<ESceneElement*>* templates;
+    std::vector<EDetachedFigure> detached;
+    ERenderer renderer;
+    EValue* index = nullptr;
+    EFigure* selectionFigure = nullptr;
+    EFigure* hintFigure = nullptr;
+    EFigure* patternFigure = nullptr;
+    EMatch3* scene;
+    int idleCounter = 0;
+    EValue hintTimeValue, hintDuration, arrowTimeValue, requiredDistance;
+    bool started = false;
+    std::vector<Move> moves;
+    // Swap lines predicted for the two cells of the swap running now.
+    bool memoOn = true;  // the "can still arrive" memo; off only to measure it
+
+    struct Events {
+        HoScriptFunction *dragIn, *dragInFigure, *mouseUp, *select, *diselect, *drag, *drop, *dropToBorder, *spawn,
+            *mix, *match, *idleReset, *arrowNeeded;
+    } events{};
+    EValue* returnValue = nullptr;
+
+private:
+    void recycleTemporaries();
+    void copyTransform();
+    EValue* recycledValue();
+    // Event arrays handed out in this update, and the values in them.
+    std::vector<EValueArray*> temporaries_;
+    std::vector<std::unique_ptr<EValueArray>> arrays_;
+    std::vector<EValueArray*> freeArrays_;
+    std::deque<EValue> values_;
+    std::vector<EValue*> freeValues_;
+    std::vector<EValue*> usedValues_;
+    // Memo of canStillArrive for one fall pass: 0 unknown, 1 no, 2 yes.
+    std::vector<uint8_t> memo_;
+};
+
+} // namespace NSMatch3

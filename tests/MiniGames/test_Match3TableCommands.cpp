@@ -1,0 +1,71 @@
+// Tests of the table match-3 board commands, spawners and events, on the
+// built-in 9 x 9 level.
+#include "TableWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace NSMatch3;
+
+TEST(Match3TableCommands, ReadFiguresAndRunEffects)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    ETable* board = world.board();
+    world.runScript("set #t #scene.table\nset #b #t[0]\n"
+                    "get_figure #f #b 3 2\n"
+                    "set #n 7\ncount_by_index #n #b 31\n"
+                    "set #g 5\nget_figures #g #b 30\n"
+                    "count_by_index #k #b 1");
+    // The scene's own property "table" is reached through the script.
+    EXPECT_EQ(world.value("#f")->getElement(), board->cellAt(3, 2)->figure);
+    EXPECT_EQ(world.variable("#n"), 0.0f) << "kind code 31 counts nothing";
+    EXPECT_EQ(world.variable("#g"), 5.0f) << "index 30 leaves the variable";
+    int ones = 0;
+    for (auto& cell : board->cells)
+        ones += cell->figure != nullptr && cell->figure->kindCode == 1;
+    EXPECT_EQ(world.variable("#k"), static_cast<float>(ones));
+
+    EFigure* figure = board->cellAt(3, 2)->figure;
+    world.runScript("effect_whirl #f 10 0.5");
+    ASSERT_EQ(figure->EElement::effects.size(), 1u);
+    EEffect* first = figure->EElement::effects[0];
+    EXPECT_EQ(first->duration, 50u);
+    world.runScript("effect_whirl #f 10 1");
+    EXPECT_TRUE(first->finished) << "the second whirl supersedes the first";
+    EEffect* second = figure->EElement::effects.back();
+    world.runScript("effect_end #f 5");
+    EXPECT_TRUE(second->finished);
+}
+
+TEST(Match3TableCommands, SpawnEventReplacesTheFigure)
+{
+    TableWorld world(TableWorld::boardText("match3"),
+                     "fun e_m3_on_spawn %t %f %r {\n  add #spawns 1\n  set %r 2\n}\ninit {\n  set #spawns 0\n}\n");
+    world.tick(1500);
+    EXPECT_EQ(world.kinds(), "222222222/222222222/222222222/222222222/222222222/222222222/222222222/222222222/"
+                             "222222222");
+    EXPECT_EQ(world.variable("#spawns"), 81.0f) << "a replacement fires no second event";
+}
+
+TEST(Match3TableCommands, ChancesAreDrawnInProportion)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick();
+    ESpawner* spawner = world.board()->cellAt(0, 0)->spawner;
+    ASSERT_NE(spawner, nullptr);
+    int counts[kPrototypeCount] = {};
+    const float start[2] = {0, 0};
+    world.board()->emptyBoard();
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(spawner->spawnByChance(start));
+        EFigure* figure = world.board()->cellAt(0, 0)->figure;
+        ++counts[figure->kindCode];
+        world.board()->releaseFigure(figure);
+    }
+    // rand() mod 10000 over 0..32767 favours the low hundredths a little:
+    // prototype 0 comes near 24 percent, the others 18 to 21.
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR(counts[k], 1000, 260) << k;
+    for (int k = 5; k < kPrototypeCount; ++k)
+        EXPECT_EQ(counts[k], 0) << k;
+}

@@ -1,0 +1,180 @@
+// Tests of the table match-3 spawner sequences, figure templates, the logic
+// switch, the reshuffle, bounces and the faults the board guards against.
+#include "TableWorld.h"
+
+#include "Support/MessageCatcher.h"
+
+#include <gtest/gtest.h>
+
+using namespace NSMatch3;
+
+namespace {
+
+// One column of three cells whose top cell has a spawner with a sequence.
+LevelBytes sequenceColumn(std::initializer_list<int> sequence, bool loop)
+{
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(1, 3);
+    EInfoCell& top = t.cells[0];
+    top.hasSpawner = 1;
+    top.sides[2] = 1;
+    top.sequenceMode = 1;
+    top.loop = loop ? 1 : 0;
+    int i = 0;
+    for (int entry : sequence)
+        top.sequence[i++] = entry;
+    // With a used-up sequence (or a gap) it must not fall back to chance.
+    for (int k = 0; k < kPrototypeCount; ++k)
+        top.chances[k] = 0.0f;
+    level.records = {t};
+    return level;
+}
+
+} // namespace
+
+TEST(Match3TableFigures, SequenceSpawnsInOrderAndLoops)
+{
+    // 30 entries: 3, 1, then -1 for the rest; the walk passes every -1.
+    LevelBytes level = sequenceColumn({3, 1}, true);
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 100\nH 300\n", "", &level);
+    world.tick();
+    ESpawner* spawner = world.board()->cellAt(0, 0)->spawner;
+    ASSERT_NE(spawner, nullptr);
+    ETable* board = world.board();
+    spawner->sequenceIndex = 0;  // the first tick's fall pass spawned already
+    std::vector<int> spawned;
+    for (int i = 0; i < 34; ++i) {
+        board->emptyBoard();
+        const bool placed = spawner->spawn();
+        spawned.push_back(placed ? board->cellAt(0, 0)->figure->kindCode : -1);
+    }
+    EXPECT_EQ(spawned[0], 3);
+    EXPECT_EQ(spawned[1], 1);
+    EXPECT_EQ(spawned[2], -1) << "the -1 entry places nothing";
+    EXPECT_EQ(spawned[30], 3) << "wrapped to the start";
+    EXPECT_EQ(spawned[31], 1);
+}
+
+TEST(Match3TableFigures, TemplatesGiveTheirValuesAndChildren)
+{
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(3, 2);
+    for (int c = 0; c < 3; ++c)
+        t.cells[c].figure = 1;
+    t.cells[kGridSide].figure = 2;
+    t.cells[kGridSide + 1].figure = 2;
+    t.cells[kGridSide + 2].figure = 0;
+    level.records = {t};
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 300\nH 200\n" + "O figure_01\nW 10\nH 10\n" +
+                         "O figure_02\nW 10\nH 10\nO figure_pattern\nW 10\nH 10\nO spark\nP figure_pattern\nW 5\nH 5\n",
+                     "fun e_m3_on_match %t %a %b %d {\n  add #matches 1\n}\ninit {\n  set #matches 0\n"
+                     "  set e'figure_01.allow_match 0\n}\n",
+                     &level);
+    world.tick(5);
+    ETable* board = world.board();
+    EFigure* one = board->cellAt(0, 0)->figure;
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->getProperty(internName("isAllowedMatch"))->numberOr(-1), 0.0f);
+    EXPECT_EQ(world.variable("#matches"), 0.0f) << "three figures that may not match form no line";
+    // Every figure carries a copy of the pattern's child.
+    for (int c = 0; c < 3; ++c) {
+        EFigure* figure = board->cellAt(c, 0)->figure;
+        ASSERT_NE(figure, nullptr) << world.kinds();
+        ASSERT_EQ(figure->childFigures.size(), 1u) << c;
+        EXPECT_STREQ(figure->childFigures[0]->name, "spark");
+    }
+
+    // Half a second of sleep keeps the figure busy for 50 updates.
+    EFigure* sleeper = board->cellAt(0, 1)->figure;
+    sleeper->sleepTime.setNumber(0.5f);
+    int busyUpdates = 0;
+    for (int i = 0; i < 80; ++i) {
+        world.tick();
+        busyUpdates += !sleeper->idle();
+    }
+    EXPECT_NEAR(busyUpdates, 50, 1);
+}
+
+TEST(Match3TableFigures, DisabledLogicStillFillsAndUndefinedEventsAgree)
+{
+    LevelBytes level = sequenceColumn({2, 2, 2}, false);
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 100\nH 300\n",
+                     "fun e_m3_on_arrow_needed %t {\n  add #arrows 1\n}\ninit {\n  set #arrows 0\n"
+                     "  set #scene.disable_logic 1\n}\n",
+                     &level);
+    ETable* board = world.board();
+    board->arrowTimeValue.setNumber(10.0f);
+    world.tick(300);
+    EXPECT_EQ(world.variable("#arrows"), 0.0f);
+    EXPECT_EQ(world.kinds(), "2/2/2") << "spawning and falling go on";
+    // No e_m3_on_select is defined: the selection is taken.
+    board->click(board->cellAt(0, 2));
+    EXPECT_EQ(board->selectedCell, board->cellAt(0, 2));
+    world.scene->disableLogic.setNumber(0.0f);
+    world.tick(20);
+    EXPECT_GT(world.variable("#arrows"), 0.0f);
+}
+
+TEST(Match3TableFigures, ABoardWithoutMovesReshufflesOnce)
+{
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(3, 3);
+    const int kinds[9] = {0, 1, 2, 1, 2, 0, 2, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        t.cells[(i / 3) * kGridSide + i % 3].figure = kinds[i];
+    level.records = {t};
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 300\nH 300\n", "", &level);
+    world.tick();
+    const std::string before = world.kinds();
+    world.tick(98);
+    EXPECT_EQ(world.kinds(), before);
+    world.tick(4);
+    EXPECT_NE(world.kinds(), before) << "reshuffled after 100 idle updates";
+}
+
+TEST(Match3TableFigures, ASecondBounceSupersedesTheFirst)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick();
+    EField* cell = world.board()->cellAt(4, 4);
+    cell->bounce(0);
+    EEffect* first = cell->effects.back();
+    for (int i = 0; i < 7; ++i)
+        cell->purgeEffects();
+    EXPECT_NE(cell->sx, 1.0f);
+    cell->bounce(0);
+    EXPECT_TRUE(first->finished);
+    EXPECT_EQ(cell->effects.back()->stepNumber, 0u);
+    EXPECT_EQ(static_cast<EEffectBounce*>(cell->effects.back())->startSx, 1.0f)
+        << "the old bounce put the scale back before the new one started";
+}
+
+TEST(Match3TableFigures, BadSettingsAreSafe)
+{
+    // Periods below one update turn the hint and the arrow off; a negative
+    // side comes back into 0..3.
+    TableWorld world(TableWorld::boardText("match3"), "");
+    ETable* board = world.board();
+    board->hintTimeValue.setNumber(0.0f);
+    board->arrowTimeValue.setNumber(0.5f);
+    board->dropSide.setNumber(-1.0f);
+    world.tick(200);
+    EXPECT_EQ(board->currentSide, 3);
+}
+
+TEST(Match3TableFigures, DropSideOutsideATableSceneOnlyReports)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(5);
+    MessageCatcher catcher;
+    HoScene* other = world.add("plain");
+    world.files(other, "O match3\nW 10\nH 10\n", "");
+    other->load();
+    HoScriptContext* script = other->script;
+    const int before = script->topBlock->count;
+    script->parseScriptText("on go {\n  drop_side e'match3 1\n}\n", script->topBlock, "test", false);
+    script->compile();
+    script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
+    EXPECT_TRUE(catcher.hasMessage({"radi"})) << catcher.allMessages();
+    EXPECT_EQ(world.board()->currentSide, 2);
+}
