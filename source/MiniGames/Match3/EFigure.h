@@ -21,6 +21,9 @@ public:
     void render(float alpha) override;
     void update() override;
     EValue* getProperty(const char* propertyName) override;
+    // A figure's effects are the board's (bounce, implode...); the scene
+    // element's visual effects clear themselves with the element.
+    using EElement::deleteEffects;
 
     // Builds a prototype or marker from a template element (null: a figure
     // without a picture in the board element's scene).
