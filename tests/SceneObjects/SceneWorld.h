@@ -7,6 +7,7 @@
 #include "Core/HoConfiguration.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoSound.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/HoRenderable.h"
@@ -30,7 +31,10 @@
 #include <unistd.h>
 
 // A sound the scripts of a test scene use: its path and how many hold it.
-struct FakeSound {
+// A real record that never loads, so the sound commands can play and stop it
+// without a sound device.
+struct FakeSound : HoSound {
+    explicit FakeSound(std::string soundPath) : path(std::move(soundPath)) {}
     std::string path;
     int references = 0;
 };
@@ -52,9 +56,9 @@ public:
     {
         for (FakeSound& sound : sounds) {
             if (sound.path == path)
-                return reinterpret_cast<HoSound*>(&sound);
+                return &sound;
         }
-        return reinterpret_cast<HoSound*>(&sounds.emplace_back(FakeSound{path, 0}));
+        return &sounds.emplace_back(path);
     }
     void acquireSound(HoSound* sound) override { ++fake(sound)->references; }
     void releaseSound(HoSound* sound) override
@@ -86,7 +90,7 @@ public:
     std::map<std::string, HoConfigurationValue> settings;
 
 private:
-    static FakeSound* fake(HoSound* sound) { return reinterpret_cast<FakeSound*>(sound); }
+    static FakeSound* fake(HoSound* sound) { return static_cast<FakeSound*>(sound); }
 };
 
 // The messages that reached the engine's hook are the world's messages.
