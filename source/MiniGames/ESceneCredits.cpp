@@ -323,20 +323,7 @@ void ESceneCredits::placeLine(int i)
     element->height = layout->height;
     element->sx.assign(&layout->sx);
     element->sy.assign(&layout->sy);
-    element->textColorR.assign(&layout->textColorR);
-    element->textColorG.assign(&layout->textColorG);
-    element->textColorB.assign(&layout->textColorB);
-    element->fontId = layout->fontId;
-    element->textCentred = layout->textCentred;
-    element->textFollowsRotation = layout->textFollowsRotation;
-    element->textHiddenBox = layout->textHiddenBox;
-    element->textSpacing = layout->textSpacing;
-    element->textQuadOption = layout->textQuadOption;
-    element->textOutlineThickness = layout->textOutlineThickness;
-    element->textOutline = layout->textOutline;
-    element->textScaled = layout->textScaled;
-    element->textOffsetX.assign(&layout->textOffsetX);
-    element->textOffsetY.assign(&layout->textOffsetY);
+    element->copyTextStyle(*layout);
     element->z.setNumber(target_->worldDepth);
 
     if (entry.text != nullptr) {

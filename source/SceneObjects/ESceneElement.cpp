@@ -411,3 +411,21 @@ void ESceneElement::updateSoundVolume() {}
 
 
 void ESceneElement::collectPreloadResources(EArray<const char*>&) {}
+
+void ESceneElementFields::copyTextStyle(const ESceneElementFields& from)
+{
+    textColorR.assign(&from.textColorR);
+    textColorG.assign(&from.textColorG);
+    textColorB.assign(&from.textColorB);
+    fontId = from.fontId;
+    textCentred = from.textCentred;
+    textFollowsRotation = from.textFollowsRotation;
+    textHiddenBox = from.textHiddenBox;
+    textSpacing = from.textSpacing;
+    textQuadOption = from.textQuadOption;
+    textOutlineThickness = from.textOutlineThickness;
+    textOutline = from.textOutline;
+    textScaled = from.textScaled;
+    textOffsetX.assign(&from.textOffsetX);
+    textOffsetY.assign(&from.textOffsetY);
+}

@@ -265,6 +265,9 @@ struct ESceneElementFields {
     EValue charsSpeed;
     EValue textOffsetX;
     EValue textOffsetY;
+    // Takes the text look of another element: colour, font, alignment,
+    // spacing, outline, scaling and offsets (not the text itself).
+    void copyTextStyle(const ESceneElementFields& from);
 
     // --- Links set by generated tasks ---
     const char* tooltipText = nullptr;  // interned
