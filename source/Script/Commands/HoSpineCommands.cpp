@@ -98,6 +98,27 @@ void cmdSPAnimate(HoScriptContext* context, HoScriptCommand* command)
         result->setNumber(outcome);
 }
 
+namespace {
+
+// The skeleton of the command's element and the name in its second
+// parameter, each reported when missing; false when either is.
+bool spineAndName(HoScriptContext* context, HoScriptCommand* command, SpineAnimation*& spine, const char*& name)
+{
+    spine = spineOf(targetElement(context, command));
+    if (spine == nullptr) {
+        context->reportError(kElementWrong);
+        return false;
+    }
+    name = nameParameter(context, command, 1);
+    if (name == nullptr) {
+        context->reportError(kNoName);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void cmdSPSetMix(HoScriptContext* context, HoScriptCommand* command)
 {
     SpineAnimation* spine = spineOf(targetElement(context, command));
@@ -126,57 +147,33 @@ void cmdSPMixAll(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPSetSkin(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
-        return;
-    }
-    const char* name = nameParameter(context, command, 1);
-    if (name == nullptr)
-        context->reportError(kNoName);
-    else if (!spine->setSkin(name))
+    SpineAnimation* spine = nullptr;
+    const char* name = nullptr;
+    if (spineAndName(context, command, spine, name) && !spine->setSkin(name))
         reportWithName(context, "Cannot find skin: ", name);
 }
 
 void cmdSPShowSlot(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
-        return;
-    }
-    const char* name = nameParameter(context, command, 1);
-    if (name == nullptr)
-        context->reportError(kNoName);
-    else if (!spine->showSlot(name, isNumber(context, command, 2, 0.0f)))
+    SpineAnimation* spine = nullptr;
+    const char* name = nullptr;
+    if (spineAndName(context, command, spine, name) && !spine->showSlot(name, isNumber(context, command, 2, 0.0f)))
         reportWithName(context, "Cannot find slot: ", name);
 }
 
 void cmdSPShowParentSlot(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
-        return;
-    }
-    const char* name = nameParameter(context, command, 1);
-    if (name == nullptr)
-        context->reportError(kNoName);
-    else
+    SpineAnimation* spine = nullptr;
+    const char* name = nullptr;
+    if (spineAndName(context, command, spine, name))
         spine->showParentSlot(name, isNumber(context, command, 2, 0.0f));
 }
 
 void cmdSPRotateSlot(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
-        return;
-    }
-    const char* name = nameParameter(context, command, 1);
-    if (name == nullptr)
-        context->reportError(kNoName);
-    else if (!spine->rotateSlot(name, numberParameter(context, command, 2, 1.0f)))
+    SpineAnimation* spine = nullptr;
+    const char* name = nullptr;
+    if (spineAndName(context, command, spine, name) && !spine->rotateSlot(name, numberParameter(context, command, 2, 1.0f)))
         reportWithName(context, "Cannot find slot: ", name);
 }
 
