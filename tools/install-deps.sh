@@ -11,7 +11,7 @@ packages=(
   libtheora-dev libyuv-dev libsquish-dev libpugixml-dev nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
-  xdotool imagemagick python3-xlib
+  xdotool imagemagick python3-xlib x11-utils gdb
   # fuzzing (libFuzzer and the sanitizer runtimes come with libclang-rt) and benchmarks
   clang libclang-rt-14-dev liblua5.4-dev
 )

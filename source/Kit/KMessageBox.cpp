@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex g_handlerLock;
 KMessageBox::Handler g_handler;
+std::atomic<bool> g_screenBoxes{true};
 
 bool hasDisplay()
 {
@@ -52,7 +54,7 @@ void KMessageBox::showMessageBox(const char* title, const char* text, Icon icon)
         handler(title, text);
         return;
     }
-    if (!hasDisplay())
+    if (!g_screenBoxes.load() || !hasDisplay())
         return;
     if (SDL_ShowSimpleMessageBox(sdlIconFlag(icon), title, text, nullptr) != 0)
         KSystem::log("Message box: cannot show \"%s\": %s", title, SDL_GetError());
@@ -62,4 +64,9 @@ void KMessageBox::setHandler(Handler handler)
 {
     std::lock_guard lock(g_handlerLock);
     g_handler = std::move(handler);
+}
+
+void KMessageBox::setScreenBoxes(bool allowed)
+{
+    g_screenBoxes.store(allowed);
 }

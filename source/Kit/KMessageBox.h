@@ -22,4 +22,8 @@ public:
 
     // Boxes go to the handler instead of the screen; an empty handler restores the screen.
     static void setHandler(Handler handler);
+
+    // Off for a whole test program: under a virtual display a box waits for
+    // a click nobody gives, and showing one forks from a threaded process.
+    static void setScreenBoxes(bool allowed);
 };

@@ -40,6 +40,28 @@ def game_output(game, lines=40):
     return "\n".join(text[-lines:])
 
 
+def run_tool(command, timeout=30.0):
+    """A helper program's output (its errors included), or why there is none."""
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+        return (done.stdout + done.stderr).strip()
+    except subprocess.TimeoutExpired:
+        return f"{command[0]} gave no answer within {timeout} s"
+    except OSError as error:
+        return f"{command[0]} cannot run: {error}"
+
+
+def describe_game(game):
+    """What a person needs when the game seems stuck: its windows as the X
+    server sees them, and where each of its threads stands."""
+    pid = str(game.pid)
+    windows = run_tool(["xdotool", "search", "--pid", pid])
+    states = "\n".join(run_tool(["xwininfo", "-id", w]) for w in windows.split() if w.isdigit())
+    stacks = run_tool(["gdb", "-p", pid, "-batch", "-nx", "-ex", "thread apply all bt 12"], timeout=120.0)
+    return (f"the game wrote:\n{game_output(game)}\n-- its windows: {windows or 'none'}\n{states}\n"
+            f"-- its threads:\n{stacks}")
+
+
 def find_window(game, timeout=90.0):
     """The X window id of the game's window, waiting until it is shown."""
     pid = game.pid
@@ -48,13 +70,18 @@ def find_window(game, timeout=90.0):
         if game.poll() is not None:
             raise RuntimeError(f"the game ended with status {game.returncode} before showing a window:\n"
                                f"{game_output(game)}")
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                               capture_output=True, text=True)
-        ids = found.stdout.split()
+        # A bound on each search: a stalled X server shows as such instead
+        # of eating the whole wait in one call.
+        try:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                   capture_output=True, text=True, timeout=20.0)
+            ids = found.stdout.split()
+        except subprocess.TimeoutExpired:
+            ids = []
         if ids:
             return int(ids[-1])
         time.sleep(0.2)
-    raise TimeoutError(f"no window of process {pid} within {timeout} s; the game wrote:\n{game_output(game)}")
+    raise TimeoutError(f"no window of process {pid} within {timeout} s; {describe_game(game)}")
 
 
 def close_window(window_id):
@@ -80,7 +107,7 @@ def close_and_wait(game, window_id, timeout=5.0):
         return game.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         raise TimeoutError(f"the game did not end within {timeout} s of one close of its window; "
-                           f"it wrote:\n{game_output(game)}") from None
+                           f"{describe_game(game)}") from None
 
 
 class WindowShot:
