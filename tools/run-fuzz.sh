@@ -9,7 +9,9 @@
 #                         so many programs that the runs would pass 5 minutes)
 #   STROVA_FUZZ_PARALLEL  programs run at once (default: the number of cores)
 #   STROVA_FUZZ_TARGETS   programs to run, e.g. "archive audio" (default: all)
-#   STROVA_FUZZ_BUILD     build folder (default build/fuzz)
+#   STROVA_FUZZ_BUILD     build folder (default build/fuzz); one already
+#                         configured for fuzzing (tools/run-tests.sh's
+#                         sanitizer build) is used with its own settings
 #   STROVA_FUZZ_WORK      where grown corpora, logs and crash inputs go
 #                         (default: <build folder>/runs, emptied first)
 # Extra arguments go to every program, e.g. -max_len=65536 or -workers=2 -jobs=2.
@@ -20,7 +22,7 @@ build=${STROVA_FUZZ_BUILD:-$root/build/fuzz}
 work=${STROVA_FUZZ_WORK:-$build/runs}
 
 # Line tables are enough for the reports to name files and lines.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+grep -qs '^STROVA_FUZZ:BOOL=ON' "$build/CMakeCache.txt" || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DSTROVA_FUZZ=ON -DSTROVA_TESTS=OFF >/dev/null
 ninja -C "$build" -j "$(nproc)" fuzz

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then one with
+# Builds and runs every test twice: a normal build, then a clang build with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Tests run under Xvfb so the
-# ones that draw have a display. Last, every fuzz program runs briefly on its
-# corpus (tools/run-fuzz.sh).
+# ones that draw have a display. The suites named *Threads run once more under
+# ThreadSanitizer. Last, every fuzz program runs briefly on its corpus
+# (tools/run-fuzz.sh): the sanitizer build makes them too, so the engine is
+# compiled three times, not four.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${STROVA_JOBS:-$(nproc)}
@@ -21,6 +23,10 @@ run() {
 # The sanitizer builds keep line tables only: reports still name files and
 # lines, and the builds take far less time than with full debug information.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" "-DCMAKE_C_FLAGS_DEBUG=-g1")
+# The clang build also feeds libFuzzer's coverage: -O1 keeps both the tests
+# and the fuzz runs quick, assertions stay on.
+sanitized_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+  -DSTROVA_FUZZ=ON)
 
 export ALSOFT_DRIVERS=null
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
@@ -31,13 +37,13 @@ build "$root/build/release" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEAS
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 run "$root/build/release"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-build "$root/build/asan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=address
-run "$root/build/asan"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the fuzz programs)"
+CC=clang CXX=clang++ build "$root/build/sanitized" "${sanitized_flags[@]}"
+run "$root/build/sanitized"
 echo "== ThreadSanitizer build (test suites named *Threads)"
 build "$root/build/tsan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=thread -DSTROVA_TESTS_THREADS_ONLY=ON
 (cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== fuzzing every reader of outside data for a short time"
-"$root/tools/run-fuzz.sh"
+STROVA_FUZZ_BUILD="$root/build/sanitized" "$root/tools/run-fuzz.sh"
 echo "== all tests passed"

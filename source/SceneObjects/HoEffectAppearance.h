@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-class EValue;
+struct EValue;
 class KGraphic;
 
 class HoEffectHover : public HoEffect {

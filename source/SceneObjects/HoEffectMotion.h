@@ -15,7 +15,7 @@
 
 #include "SceneObjects/HoEffect.h"
 
-class EValue;
+struct EValue;
 
 class HoEffectMove : public HoEffect {
 public:

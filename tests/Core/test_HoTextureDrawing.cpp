@@ -119,7 +119,7 @@ TEST_F(TextureDrawing, ATrimmedAtlasRegionDrawsOnlyItsPackedImage)
 
     // The whole 34 x 46 picture at twice its size: the borders (2, 4, 6 and 8
     // units) stay empty, the packed image fills the rest.
-    auto expectPicture = [this](const char* how) {
+    auto expectPicture = [](const char* how) {
         EXPECT_TRUE(colourNear(pixel(0, 40), kBlack)) << how;
         EXPECT_TRUE(colourNear(pixel(30, 2), kBlack)) << how;
         EXPECT_TRUE(colourNear(pixel(10, 40), kRed)) << how;

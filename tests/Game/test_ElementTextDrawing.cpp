@@ -25,6 +25,7 @@
 #include "Support/FontFixtures.h"
 #include "Support/MessageCatcher.h"
 #include "Support/PictureFiles.h"
+#include "Support/LeakChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -67,13 +64,13 @@ protected:
         fontfixture::writeFont(folder.path(), 1);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
 
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
         __lsan_disable();
 #endif
         std::unique_ptr<KWindow> made = KWindow::create("Strova element text test", kSize, kSize, false);
         if (made)
             keepGraphicsDriverLoaded();
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
         __lsan_enable();
 #endif
         ASSERT_NE(made, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";

@@ -5,6 +5,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
 #include "Support/ArchiveFixtures.h"
+#include "Support/LeakChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -25,7 +22,7 @@ namespace {
 // what it allocates while the window opens would show as leaks of an unknown
 // module.
 struct IgnoreLeaksInScope {
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     IgnoreLeaksInScope() { __lsan_disable(); }
     ~IgnoreLeaksInScope() { __lsan_enable(); }
 #endif

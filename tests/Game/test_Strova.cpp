@@ -9,14 +9,11 @@
 #include "Core/HoResourceManager.h"
 #include "Kit/Base/KSystem.h"
 #include "Script/HoCommandTable.h"
+#include "Support/LeakChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using enginetest::EngineFixture;
 using enginetest::RecordingContent;
@@ -206,7 +203,7 @@ using StrovaMainLoop = StrovaLoad;
 
 TEST_F(StrovaMainLoop, GameQuitsAndRestartsTheEngine)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     // Mesa's driver goes with the window, before the leak check runs.
     __lsan_disable();
 #endif
@@ -233,7 +230,7 @@ TEST_F(StrovaMainLoop, GameQuitsAndRestartsTheEngine)
     for (int id : ids)
         center.removeKeyCallback(id);
     KSystem::releaseInstanceLock();
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     __lsan_enable();
 #endif
     EXPECT_EQ(posted, earlierEngine ? (std::vector<int>{7, 5, 6, 5, 6}) : (std::vector<int>{7, 5, 5, 6}));

@@ -12,6 +12,7 @@
 #include "Kit/KTrueText.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
+#include "Support/LeakChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,19 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 // A window for drawing tests. What the system's windowing libraries allocate
 // while it opens is theirs: the leak checker looks away meanwhile.
 std::unique_ptr<KWindow> openWindow(const char* title, int width, int height)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     __lsan_disable();
 #endif
     std::unique_ptr<KWindow> window = KWindow::create(title, width, height, false);
     if (window)
         keepGraphicsDriverLoaded();
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     __lsan_enable();
 #endif
     return window;

@@ -227,9 +227,11 @@ TEST(KAudioDecoders, TruncatedFilesNeverReadPastTheirBytes)
 
     const Bytes ogg = encodeOggTone(1, 22050, 0.5, 440, 0.5, true);
     // Audio starts on the third page, after the identification and the comment and codebook pages.
+    const char capture[] = "OggS";
     size_t headerBytes = 0;
     for (int page = 0; page < 2; ++page)
-        headerBytes = std::search(ogg.begin() + static_cast<ptrdiff_t>(headerBytes) + 1, ogg.end(), "OggS", "OggS" + 4) - ogg.begin();
+        headerBytes = std::search(ogg.begin() + static_cast<ptrdiff_t>(headerBytes) + 1, ogg.end(), capture, capture + 4)
+                      - ogg.begin();
     ASSERT_LT(headerBytes, ogg.size());
     Bytes firstPart(ogg.begin(), ogg.begin() + static_cast<ptrdiff_t>(headerBytes + (ogg.size() - headerBytes) / 2));
     KPcmSound sound;

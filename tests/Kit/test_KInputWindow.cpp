@@ -4,6 +4,7 @@
 // not reach.
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
+#include "Support/LeakChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,13 @@
 #include <string>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 // Mesa's driver is unloaded with the window, before the leak check runs, so
 // its own allocations would show as leaks of an unknown module. This test is
 // about input, so nothing it allocates counts for the leak check.
 struct IgnoreLeaksInScope {
-#if defined(__SANITIZE_ADDRESS__)
+#if STROVA_LEAK_CHECKS
     IgnoreLeaksInScope() { __lsan_disable(); }
     ~IgnoreLeaksInScope() { __lsan_enable(); }
 #endif

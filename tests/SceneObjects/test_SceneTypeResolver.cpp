@@ -45,7 +45,8 @@ private:
 std::type_index classOf(SceneTypeResolver& resolver, const char* name)
 {
     std::unique_ptr<HoScene> scene(resolver.createScene(name, nullptr));
-    return std::type_index(typeid(*scene));
+    const HoScene& made = *scene;
+    return std::type_index(typeid(made));
 }
 
 } // namespace
