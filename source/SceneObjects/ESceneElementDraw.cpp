@@ -13,6 +13,7 @@
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneUntangle.h"
 #include "Kit/KBatch.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
@@ -355,5 +356,11 @@ void ESceneElement::drawText(float drawAlpha)
 
 void ESceneElement::drawUntangleStrings()
 {
-    // The untangle puzzle's strings arrive with the puzzle.
+    // The untangle scene marks its elements; the strings lie at the depth of
+    // their template, between the elements in front of it and behind it.
+    if (!untangle)
+        return;
+    auto* puzzle = dynamic_cast<HoSceneUntangle*>(scene);
+    if (puzzle != nullptr && puzzle->strings.count > 0 && z.numberOr(0.0f) == puzzle->stringDepth)
+        puzzle->renderStrings();
 }
