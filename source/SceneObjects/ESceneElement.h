@@ -519,6 +519,10 @@ public:
     void drawUntangleStrings();
     void drawItemTargetGlow();
     void drawWaveGrid(const float corners[8], float drawAlpha, const float frame[4]);
+    // The camera culling of the element's pictures: whether a quad (four x, y
+    // pairs) can be seen; always true when the element ignores the camera.
+    // Figures drawn from this element use it too.
+    bool isQuadVisible(const float quad[8]) const;
     // The frame drawn at this moment: animate_frames or the animation time.
     int32_t frameTime();
 
@@ -558,6 +562,9 @@ public:
     EArray<EScriptEvent*> scriptEvents;  // owned
     EArray<HoEffect*> effects;           // owned
     int effectPassDepth = 0;             // above 0 while tickEffects runs
+    // Figures (HoFigure) sharing the resource load that the first of them
+    // made; the last one to go unloads. Not part of a copy.
+    int32_t figureLoads = 0;
 
 private:
     void dropClosure(HoScriptClosure*& closure, BorrowedPart part);

@@ -13,6 +13,7 @@
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneUntangle.h"
 #include "Kit/KBatch.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
@@ -91,11 +92,22 @@ void applyCrops(const ESceneElement* element, float frame[4], float quad[8])
     }
 }
 
-bool quadVisible(const ESceneElement* element, const float quad[8])
+bool quadVisible(const ESceneElement* element, const float quad[8]) { return element->isQuadVisible(quad); }
+
+void endBatchIfBound()
 {
-    if (element->ignoreCamera.numberOr(0.0f) != 0.0f)
+    KBatch* batch = HoTextureBatch::batch();
+    if (batch != nullptr && batch->boundPicture() != nullptr)
+        HoTextureBatch::flush();
+}
+
+} // namespace
+
+bool ESceneElement::isQuadVisible(const float quad[8]) const
+{
+    if (ignoreCamera.numberOr(0.0f) != 0.0f)
         return true;
-    const HoSceneCamera* camera = element->scene != nullptr ? element->scene->camera : nullptr;
+    const HoSceneCamera* camera = scene != nullptr ? scene->camera : nullptr;
     // Before its first update a camera has no view rectangle to cull with.
     if (camera == nullptr || camera->viewZoom == 0.0f)
         return true;
@@ -111,15 +123,6 @@ bool quadVisible(const ESceneElement* element, const float quad[8])
     return minX < screen.width * z - ox / z && minY < screen.height * z - oy / z && maxX >= -ox / z &&
            maxY >= -oy / z;
 }
-
-void endBatchIfBound()
-{
-    KBatch* batch = HoTextureBatch::batch();
-    if (batch != nullptr && batch->boundPicture() != nullptr)
-        HoTextureBatch::flush();
-}
-
-} // namespace
 
 int32_t ESceneElement::frameTime()
 {
@@ -353,5 +356,11 @@ void ESceneElement::drawText(float drawAlpha)
 
 void ESceneElement::drawUntangleStrings()
 {
-    // The untangle puzzle's strings arrive with the puzzle.
+    // The untangle scene marks its elements; the strings lie at the depth of
+    // their template, between the elements in front of it and behind it.
+    if (!untangle)
+        return;
+    auto* puzzle = dynamic_cast<HoSceneUntangle*>(scene);
+    if (puzzle != nullptr && puzzle->strings.count > 0 && z.numberOr(0.0f) == puzzle->stringDepth)
+        puzzle->renderStrings();
 }

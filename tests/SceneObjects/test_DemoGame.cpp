@@ -6,6 +6,7 @@
 // shared task blocks that portals and openers include.
 #include "ContentWorld.h"
 
+#include "Gameplay/HoSceneUntangle.h"
 #include "SceneObjects/HoEffectWobble.h"
 #include "MiniGames/Match3/EMatch3.h"
 #include "Script/HoScriptTask.h"
@@ -88,11 +89,16 @@ public:
             while (parent != nullptr && !startsWith(folder, std::string(parent->folder) + "/"))
                 parent = parent->parentScene;
 
-            // The table match-3 scene comes from the templates list, as the
-            // engine's resolver makes it; the others load as plain scenes.
-            HoScene* scene = setting("data/templates.cfg", local, "") == "NSMatch3::EMatch3"
-                                 ? new NSMatch3::EMatch3(&content)
-                                 : new HoScene(&content);
+            // The table match-3 scene comes from the templates list and the
+            // untangle puzzle from its name, as the engine's resolver makes
+            // them; the others load as plain scenes.
+            HoScene* scene = nullptr;
+            if (setting("data/templates.cfg", local, "") == "NSMatch3::EMatch3")
+                scene = new NSMatch3::EMatch3(&content);
+            else if (local == "mg_untangle")
+                scene = new HoSceneUntangle(&content);
+            else
+                scene = new HoScene(&content);
             scene->setNames(local.c_str(), parent);
             scene->folder = internName(folder.c_str());
             size_t first = folder.find('/');
@@ -188,7 +194,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_stairs", "portal_table_cove", "seal", "starfish", "waves", "zz_boat"},
+         {"BACKGROUND", "crab", "fish", "portal_mg_untangle", "portal_stairs", "portal_table_cove", "seal", "starfish",
+          "waves", "zz_boat"},
          {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
@@ -212,6 +219,10 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
           "match3", "match3_01", "portal_shore", "selected_figure"},
          {}},
+        {"mg_untangle", nullptr, false,
+         {"BACKGROUND", "field", "portal_shore", "sign", "untangle_pin_01", "untangle_pin_02", "untangle_pin_03",
+          "untangle_pin_04", "untangle_pin_05", "untangle_pin_06", "untangle_string", "untangle_string_tangled"},
+         {"drag_post_01", "drag_post_02", "drag_post_03", "drag_post_04", "drag_post_05", "drag_post_06"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
@@ -260,6 +271,8 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"shore", "zz_boat", "boat.png", "shore_zz_boat"},
         {"stairs", "portal_match3_pond", "pick", "match3_pond"},
         {"match3_pond", "portal_stairs", "back", "stairs"},
+        {"shore", "portal_mg_untangle", "nets.png", "mg_untangle"},
+        {"mg_untangle", "portal_shore", "back", "shore"},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);
@@ -315,6 +328,9 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"shore", 1320, 1180, "zz_boat", false},
         {"shore", 900, 1350, "crab", true},
         {"shore", 1760, 1400, "starfish", true},
+        {"shore", 660, 1250, "portal_mg_untangle", false},
+        {"mg_untangle", 700, 1150, "untangle_pin_01", true},
+        {"mg_untangle", 160, 1240, "portal_shore", false},
         {"shore_zz_boat", 900, 820, "shell", true},
         {"shore_zz_boat", 1650, 340, "btn_close", true},
         {"shore_zz_boat", 1446, 800, "page_front", true},
@@ -338,6 +354,23 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
             EXPECT_EQ(pointed, front) << (pointed != nullptr ? pointed->name : "nothing") << " is pointed";
         }
     }
+}
+
+TEST(DemoGameData, TheNetsAreTangledOnTheFirstVisit)
+{
+    DemoGame world;
+    world.loadAll();
+    auto* nets = dynamic_cast<HoSceneUntangle*>(world.content.findScene("mg_untangle"));
+    ASSERT_NE(nets, nullptr);
+    EXPECT_EQ(nets->pins.count, 6);
+    EXPECT_TRUE(nets->keepStrings) << "its setting was read when the script collected the posts again";
+    nets->onEnter();
+    world.tick();
+    ASSERT_EQ(nets->strings.count, 8);
+    nets->tick();
+    EXPECT_TRUE(nets->active) << "the posts start scrambled";
+    EXPECT_TRUE(nets->strings[0]->tangled);
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
 TEST(DemoGameData, TheRopeHangsAndTheChestShinesFromTheStart)

@@ -65,12 +65,12 @@ TEST(HoCanvasCommands, UntangleStringsOnlyInAnUntangleScene)
     EXPECT_EQ(world.room->pins.count, 2);
     world.run();
     ASSERT_EQ(world.room->strings.count, 1);
-    EXPECT_EQ(world.room->strings[0]->first, world.element("untangle_pin_1"));
+    EXPECT_EQ(world.room->strings[0]->start, world.element("untangle_pin_1"));
     EXPECT_EQ(world.room->stringDepth, 4.0f);
 
     CanvasWorld<HoSceneUntangle> bare("clear_untangle_strings\n", "mg_untangle", "O untangle_string\n");
     bare.messages.clear();
     bare.run();
     EXPECT_EQ(bare.room->strings.count, 0);
-    EXPECT_EQ(bare.allMessages(), "This scene is Untangle mini game but has no pins\n");
+    EXPECT_EQ(bare.allMessages(), "This scene is Untangle mini game but has no pins. Player can't play it.\n");
 }

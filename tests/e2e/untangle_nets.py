@@ -1,0 +1,119 @@
+"""The demo's drying nets (the untangle puzzle) are playable with the mouse:
+from the lantern room the player goes down the stairs to the shore and clicks
+the heap of net, which opens the puzzle with its ropes tangled (red where two
+cross). Dragging the six posts into a hexagon frees every rope: the ropes turn
+tan and stay drawn, and the scene shows its sign, which the script does when
+the puzzle reports its end. The arrow leads back to the shore, and closing
+the window ends the game cleanly.
+
+The posts start at the places of START and are dragged to those of TARGET
+(logical units of the 2048 x 1536 screen), one press, move and release each.
+The ropes run 1-2-3-4-5-6-1, 2-6 and 3-5; at the start 1-2 and 3-4 cross at
+about (1030, 780)."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+
+START = [(700, 1150), (1350, 420), (700, 450), (1400, 1150), (1500, 800), (550, 800)]
+TARGET = [(1024, 350), (1414, 575), (1414, 1025), (1024, 1250), (634, 1025), (634, 575)]
+SAND = (227, 207, 152)
+SIGN_TICK = (1008, 190)
+CROSSING = (1030, 780)
+
+
+def near(rgb, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def reddish(rgb):
+    r, g, b = rgb
+    return r > 110 and g < 110 and b < 100
+
+
+def tan(rgb):
+    return near(rgb, (201, 166, 107), 45) or near(rgb, (143, 111, 62), 45)
+
+
+PLACES = {
+    "lantern room": lambda screen, shot: near(screen.pixel(shot, 330, 800), (172, 145, 117))
+    and near(screen.pixel(shot, 700, 400), (124, 128, 138)),
+    "stair landing": lambda screen, shot: near(screen.pixel(shot, 1040, 640), (201, 161, 60))
+    and near(screen.pixel(shot, 700, 400), (75, 79, 92)),
+    "shore": lambda screen, shot: near(screen.pixel(shot, 1320, 1180), (123, 90, 58))
+    and near(screen.pixel(shot, 700, 300), (232, 154, 106)),
+    # Sand where the sign will be, and the two first ropes crossing in red.
+    "tangled nets": lambda screen, shot: near(screen.pixel(shot, *SIGN_TICK), SAND, 12)
+    and reddish(screen.pixel(shot, *CROSSING)),
+    # The sign's tick, and the cross rope 2-6 tan halfway between its posts.
+    "nets untangled": lambda screen, shot: near(screen.pixel(shot, *SIGN_TICK), (47, 158, 68), 40)
+    and tan(screen.pixel(shot, 1024, 575)),
+}
+
+
+def drag(screen, start, end):
+    """One press on start, a move in small steps to end, one release."""
+    window = str(screen.window)
+    px, py = screen.to_window(*start)
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(px), str(py)], check=True)
+    time.sleep(0.3)  # the game sees the pointer arrive before the press
+    subprocess.run(["xdotool", "mousedown", "--window", window, "1"], check=True)
+    time.sleep(0.2)
+    for step in range(1, 11):
+        x = start[0] + (end[0] - start[0]) * step / 10
+        y = start[1] + (end[1] - start[1]) * step / 10
+        px, py = screen.to_window(x, y)
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(px), str(py)], check=True)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "mouseup", "--window", window, "1"], check=True)
+    time.sleep(0.2)
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    game, _ = start_game(binary, data_folder)
+    steps = [
+        ("lantern room", None),
+        ("stair landing", (420, 900)),
+        ("shore", (1720, 860)),
+        ("tangled nets", (660, 1250)),
+        ("nets untangled", "drag"),
+        ("shore", (160, 1240)),
+    ]
+    failure = None
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+        for place, action in steps:
+            if action == "drag":
+                for start, end in zip(START, TARGET):
+                    drag(screen, start, end)
+            elif action is not None:
+                screen.click(*action)
+            shot, shown = wait_for_shot(window, lambda s: PLACES[place](screen, s))
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
+                shot.save_ppm(path)
+                failure = f"the {place} never showed; picture kept in {path}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    if failure:
+        print(failure)
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print("walked to the drying nets, dragged the posts apart until no rope crossed, saw the sign, went back; "
+          "exit status 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
