@@ -90,8 +90,10 @@ void addTreeChildren(ETree<ESceneElement>* node, HoScene* scene, int depth)
     }
 }
 
+// Changed elements get their world transform again in the next tick.
 void setParent(ESceneElement* element, ESceneElement* parent)
 {
+    element->changed = true;
     element->parent = parent;
     element->parentName = parent != nullptr ? parent->name : nullptr;
 }
@@ -314,6 +316,7 @@ void HoMahjongBoard::separateLastTwo()
     }
     tile->topCell = top;
     tile->bottomCell = bottom;
+    tile->changed = true;
     busy = true;
     spread();
 }
@@ -327,6 +330,7 @@ void HoMahjongBoard::moveTile(EFigure* tile, float x, float y, void (*done)(HoEf
             running->done = true;
         }
     }
+    tile->changed = true;
     auto* move = new HoEffectMove(tile, x, y, 0.0f, kMoveSeconds);
     move->finishCallback.kind = HoEffectCallback::kNative;
     move->finishCallback.native = done;

@@ -59,6 +59,7 @@ ESceneElement* hiddenCopy(HoScene* scene, const ESceneElement* source, ESceneEle
     copy->hotspots = nullptr;
     copy->hotspotCount = 0;
     copy->visible = false;
+    copy->changed = true;
     setParent(copy, parent);
     joinScene(scene, copy);
     return copy;
@@ -440,6 +441,7 @@ void HoMahjongBoard::placeAll()
         float y = 0.0f;
         cellPosition(tile, x, y);
         tile->holdPosition = false;
+        tile->changed = true;
         tile->x.setNumber(x);
         tile->y.setNumber(y);
         tile->z.setNumber(tile->layer->tileDepth(tile->topCell->column, tile->topCell->row));

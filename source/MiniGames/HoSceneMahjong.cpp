@@ -149,7 +149,9 @@ bool HoSceneMahjong::findCustomHint()
         marker->width = w;
         marker->height = h;
         marker->visible = false;
+        marker->changed = true;
         marker->tick();
+        marker->update();
     }
     markers[0]->usePartner = markers[1];
     if (content != nullptr)

@@ -46,6 +46,8 @@ struct MahjongSetup {
     // More lines of the scene's script (settings set in `init`, ...).
     std::string init;
     std::string moreScript;
+    // More lines of "e_mj_on_finish".
+    std::string onFinish;
 };
 
 inline MahjongSetup mahjongSetup(int columns, int rows, int specialTemplates = 2, const std::string& init = "")
@@ -144,6 +146,34 @@ public:
         return made;
     }
 
+    // Takes the pairs away in the order the assignment made them, then ticks
+    // until the centre pair has stepped apart and takes it too; true when
+    // the board ends empty.
+    bool clearInAssignmentOrder()
+    {
+        HoMahjongBoard* b = board();
+        std::vector<EFigure*> pairs(b->assignedPairs().begin(), b->assignedPairs().end());
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            if (!b->isFree(pairs[i]) || !b->isFree(pairs[i + 1])) {
+                ADD_FAILURE() << "pair " << i / 2 << " is not free with " << b->tileCount() << " tiles left";
+                return false;
+            }
+            b->clickTile(pairs[i], true);
+            b->clickTile(pairs[i + 1], true);
+        }
+        // The removed tiles go, then the last two step apart and spread.
+        tick(HoMahjongBoard::kRemovedCountdown + 40);
+        EFigure* first = nullptr;
+        EFigure* second = nullptr;
+        if (b->tileCount() != 2 || !b->findFreePair(first, second)) {
+            ADD_FAILURE() << b->tileCount() << " tiles left at the end";
+            return false;
+        }
+        b->clickTile(first, true);
+        b->clickTile(second, true);
+        return b->tileCount() == 0;
+    }
+
     // Runs script commands in the scene's context.
     void run(const std::string& commands)
     {
@@ -183,7 +213,7 @@ private:
         for (const char* event :
              {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish"})
             out << "fun " << event << " {\n  add #" << event << " 1\n  add #events 1\n  set #" << event
-                << "_at #events\n}\n";
+                << "_at #events\n" << (std::string(event) == "e_mj_on_finish" ? setup_.onFinish : "") << "\n}\n";
         out << setup_.moreScript << "\n";
         out << "init {\n  set #e_x_offset 10\n  set #e_y_offset 10\n  set #e_cols_count " << setup_.columns
             << "\n  set #e_rows_count " << setup_.rows << "\n  set #events 0\n";

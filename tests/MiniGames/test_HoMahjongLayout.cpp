@@ -32,34 +32,6 @@ int specialPairs(const HoMahjongBoard* board)
     return specials / 2;
 }
 
-// Takes the pairs away in the order the assignment made them, then ticks
-// until the centre pair has stepped apart and takes it too; true when the
-// board ends empty.
-bool clearsInAssignmentOrder(MahjongWorld& world)
-{
-    HoMahjongBoard* board = world.board();
-    std::vector<EFigure*> pairs(board->assignedPairs().begin(), board->assignedPairs().end());
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        if (!board->isFree(pairs[i]) || !board->isFree(pairs[i + 1])) {
-            ADD_FAILURE() << "pair " << i / 2 << " is not free with " << board->tileCount() << " tiles left";
-            return false;
-        }
-        board->clickTile(pairs[i], true);
-        board->clickTile(pairs[i + 1], true);
-    }
-    // The removed tiles go, then the last two step apart and spread.
-    world.tick(HoMahjongBoard::kRemovedCountdown + 40);
-    EFigure* a = nullptr;
-    EFigure* b = nullptr;
-    if (board->tileCount() != 2 || !board->findFreePair(a, b)) {
-        ADD_FAILURE() << board->tileCount() << " tiles left at the end";
-        return false;
-    }
-    board->clickTile(a, true);
-    board->clickTile(b, true);
-    return board->tileCount() == 0;
-}
-
 } // namespace
 
 TEST(HoMahjongLayout, TileCountsAreEvenAndAtLeastTen)
@@ -191,7 +163,7 @@ TEST(HoMahjongLayout, ASeedRepeatsTheWholeBoardAndEveryBoardCanBeCleared)
             if (run == 0) {
                 first = tilesOf(world.board());
                 EXPECT_EQ(first.size(), 72u);
-                EXPECT_TRUE(clearsInAssignmentOrder(world)) << "seed " << seed;
+                EXPECT_TRUE(world.clearInAssignmentOrder()) << "seed " << seed;
             } else {
                 EXPECT_EQ(tilesOf(world.board()), first) << "seed " << seed;
             }
@@ -214,7 +186,7 @@ TEST(HoMahjongLayout, BoardsTooSmallForTheirLayoutsStillEnd)
         // What is left can be cleared wherever the last two tiles have room
         // to step apart.
         if (c.columns >= 3) {
-            EXPECT_TRUE(clearsInAssignmentOrder(world)) << c.columns << " x " << c.rows;
+            EXPECT_TRUE(world.clearInAssignmentOrder()) << c.columns << " x " << c.rows;
         }
     }
     MahjongWorld tiny(mahjongSetup(1, 2));
