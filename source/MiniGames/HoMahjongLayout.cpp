@@ -60,6 +60,8 @@ ESceneElement* hiddenCopy(HoScene* scene, const ESceneElement* source, ESceneEle
     copy->hotspotCount = 0;
     copy->visible = false;
     copy->changed = true;
+    // Its "z" is a depth of its own, not one added to its parent's.
+    copy->inherit[kInheritDepth] = false;
     setParent(copy, parent);
     joinScene(scene, copy);
     return copy;
@@ -219,6 +221,7 @@ bool HoMahjongLayer::placeTile(int cellIndex)
     tile->x.setNumber(keptX);
     tile->y.setNumber(keptY);
     tile->visible = true;
+    tile->inherit[kInheritDepth] = false;  // tiles are ordered by their own "z"
     setParent(tile, element);
     tile->width = board->tileWidth;
     tile->height = board->tileHeight;
