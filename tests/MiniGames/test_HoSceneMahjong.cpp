@@ -154,6 +154,20 @@ TEST(HoSceneMahjong, TheLastTwoStackedTilesStepApartAndFinish)
     }
 }
 
+TEST(HoSceneMahjong, TheLastTwoWithNoRoomToStepApartAreLaidOutAgain)
+{
+    MahjongWorld world(mahjongSetup(2, 8));
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 1, 2, 0}, {1, 1, 2, 0}});
+    EXPECT_TRUE(world.board()->busy);
+    EXPECT_EQ(t[1]->topCell->column, 1) << "no cell two columns away on either side";
+    EXPECT_TRUE(hasMove(t[0]) && hasMove(t[1])) << "gathering";
+    world.tick(70);
+    EXPECT_FALSE(world.board()->busy);
+    EXPECT_EQ(world.board()->tileCount() % 2, 0);
+    EXPECT_GE(world.board()->tileCount(), 2);
+}
+
 TEST(HoSceneMahjong, WithoutAFreePairTheTilesGatherAndSpreadAgain)
 {
     MahjongWorld world(mahjongSetup(15, 15));
