@@ -23,4 +23,9 @@ public:
 
     // Draws the list of objects to find on the HUD.
     virtual void renderItemList() {}
+    // The number of objects still to find (a mahjong board in front of the
+    // scene makes one special pair for each).
+    virtual int countItemsToFind() { return 0; }
+    // Finds the next object still to find, as if it were clicked.
+    virtual void findRandomItem() {}
 };

@@ -1,17 +1,160 @@
+// The mahjong scene: the board's lifetime, the reset native and the hint.
 #include "MiniGames/HoSceneMahjong.h"
+
+#include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneHo.h"
+#include "MiniGames/HoMahjongBoard.h"
+#include "Script/HoScriptBlock.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void nativeReset(void* user, HoScriptCommand* command)
+{
+    auto* scene = static_cast<HoSceneMahjong*>(user);
+    int level = 0;
+    HoScriptParameter* slot = command != nullptr ? command->parameter(1) : nullptr;
+    EValue* value = slot != nullptr && !slot->isNone() && scene->script != nullptr ? scene->script->read(slot) : nullptr;
+    if (value != nullptr && value->isNumber() && std::isfinite(value->number))
+        level = static_cast<int>(std::clamp(value->number, -1.0e6f, 1.0e6f));
+    scene->rebuildBoard(level);
+}
+
+} // namespace
 
 HoSceneMahjong::~HoSceneMahjong()
 {
     delete board;
 }
 
-void HoSceneMahjong::tick() { HoScene::tick(); }
-void HoSceneMahjong::setup() { HoScene::setup(); }
-void HoSceneMahjong::unloadResources() { HoScene::unloadResources(); }
-bool HoSceneMahjong::findCustomHint() { return HoScene::findCustomHint(); }
-void HoSceneMahjong::onEnter() { HoScene::onEnter(); }
-void HoSceneMahjong::onEntered() { HoScene::onEntered(); }
-void HoSceneMahjong::onOpen() { HoScene::onOpen(); }
-void HoSceneMahjong::onOpened() { HoScene::onOpened(); }
-bool HoSceneMahjong::serializeBinary(HoSaveStream& stream) { return HoScene::serializeBinary(stream); }
-bool HoSceneMahjong::serializeXml(HoXmlArchive& archive) { return HoScene::serializeXml(archive); }
+void HoSceneMahjong::tick()
+{
+    ++boardWalks_;
+    HoScene::tick();
+    if (board != nullptr)
+        board->tick();
+    --boardWalks_;
+    applyPendingRebuild();
+}
+
+void HoSceneMahjong::setup()
+{
+    HoScene::setup();
+    if (EValue* gameplay = variables.findValue(internName("is_gameplay"), true))
+        gameplay->setNumber(1.0f);
+    if (script != nullptr) {
+        if (HoScriptFunction* reset = script->getFunction("e_mahjong_reset")) {
+            reset->native = nativeReset;
+            reset->nativeUser = this;
+        }
+    }
+}
+
+void HoSceneMahjong::unloadResources()
+{
+    delete board;
+    board = nullptr;
+    HoScene::unloadResources();
+}
+
+void HoSceneMahjong::clear()
+{
+    delete board;
+    board = nullptr;
+    HoScene::clear();
+}
+
+void HoSceneMahjong::onEnter()
+{
+    HoScene::onEnter();
+    rebuildBoard(0);
+}
+
+void HoSceneMahjong::onOpen()
+{
+    HoScene::onOpen();
+    rebuildBoard(0);
+}
+
+void HoSceneMahjong::onEntered() { activateBoard(); }
+void HoSceneMahjong::onOpened() { activateBoard(); }
+
+void HoSceneMahjong::activateBoard()
+{
+    if (board != nullptr)
+        board->active = true;
+}
+
+// A board is always made anew: nothing to save or restore.
+bool HoSceneMahjong::serializeBinary(HoSaveStream&) { return true; }
+bool HoSceneMahjong::serializeXml(HoXmlArchive&) { return true; }
+
+void HoSceneMahjong::rebuildBoard(int level)
+{
+    if (boardWalks_ > 0) {
+        rebuildPending_ = true;
+        pendingLevel_ = level;
+        return;
+    }
+    const bool given = level != 0;
+    if (!given) {
+        HoSceneHo* ho = content != nullptr ? dynamic_cast<HoSceneHo*>(content->mainScene()) : nullptr;
+        level = ho != nullptr ? ho->countItemsToFind() : 12;
+    }
+    delete board;
+    board = new HoMahjongBoard(this);
+    const long long tiles = level == 0 ? 10LL : 6LL * level;
+    board->generateLayout(static_cast<int>(std::clamp<long long>(tiles, -HoMahjongBoard::kMaxTiles - 1LL,
+                                                                 HoMahjongBoard::kMaxTiles + 1LL)),
+                          3);
+    board->assignTypes(5, level);
+    board->placeAll();
+    if (given)
+        board->active = true;
+}
+
+void HoSceneMahjong::applyPendingRebuild()
+{
+    if (!rebuildPending_ || boardWalks_ > 0)
+        return;
+    rebuildPending_ = false;
+    rebuildBoard(pendingLevel_);
+}
+
+bool HoSceneMahjong::findCustomHint()
+{
+    EFigure* first = nullptr;
+    EFigure* second = nullptr;
+    if (board == nullptr || !board->valid() || !board->findFreePair(first, second))
+        return false;
+    // The normal templates stand in as markers over the pair; a board with
+    // one normal template marks the first tile only.
+    ESceneElement* markers[2] = {board->normalTemplates[0],
+                                 board->normalTemplates.count > 1 ? board->normalTemplates[1] : nullptr};
+    EFigure* tiles[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        ESceneElement* marker = markers[i];
+        if (marker == nullptr)
+            continue;
+        const ESceneElementTransform& t = tiles[i]->transform;
+        const float w = t.w.numberOr(0.0f);
+        const float h = t.h.numberOr(0.0f);
+        marker->x.setNumber(t.absX.numberOr(0.0f) - board->xOffset + w * 0.5f);
+        marker->y.setNumber(t.absY.numberOr(0.0f) - board->yOffset + h * 0.5f);
+        marker->width = w;
+        marker->height = h;
+        marker->visible = false;
+        marker->changed = true;
+        marker->tick();
+        marker->update();
+    }
+    markers[0]->usePartner = markers[1];
+    if (content != nullptr)
+        content->addHintCandidate(markers[0]);
+    return true;
+}

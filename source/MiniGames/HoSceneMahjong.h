@@ -1,19 +1,25 @@
 // HoSceneMahjong: the tile-pair solitaire scene, made when the templates
-// list names "HoSceneMahjong" for a scene. It owns one board, built when the
-// scene is entered or opened; the board, its tiles and rules come with the
-// minigame, until then the scene has none and behaves as a plain scene.
+// list names "HoSceneMahjong" for a scene.
+//
+// The scene owns one board (HoMahjongBoard.h), built again whenever the
+// scene is entered or opened and whenever a script calls the native
+// "e_mahjong_reset" (level); input reaches the board once the scene is fully
+// entered or opened, or at once after a reset with a level. Scripts hear
+// about the play through the events "e_mj_on_select", "e_mj_on_bad_select",
+// "e_mj_on_match_normal", "e_mj_on_match_special" and "e_mj_on_finish".
+// When the content's main scene is a hidden-object scene, the special pairs
+// follow the objects still to find there, and each special pair matched
+// finds the next one.
+//
+// The scene saves nothing, not even what a plain scene saves: a board is
+// always made anew. Main thread only.
 #pragma once
 
 #include "SceneObjects/HoScene.h"
 
+class HoMahjongBoard;
 class HoSaveStream;
 class HoXmlArchive;
-
-// The board of tiles; its layout and rules come with the minigame.
-class HoMahjongBoard {
-public:
-    virtual ~HoMahjongBoard() = default;
-};
 
 class HoSceneMahjong : public HoScene {
 public:
@@ -23,6 +29,10 @@ public:
     void tick() override;
     void setup() override;
     void unloadResources() override;
+    // The board's tiles are elements of the scene: they go before the rest.
+    void clear() override;
+    // Marks a free pair with the first two normal templates and offers them
+    // to the content's hint search; false without a free pair.
     bool findCustomHint() override;
     void onEnter() override;
     void onEntered() override;
@@ -31,5 +41,18 @@ public:
     bool serializeBinary(HoSaveStream& stream) override;
     bool serializeXml(HoXmlArchive& archive) override;
 
+    // Makes a new board for level (0: the objects left in a hidden-object
+    // main scene, else 12; the board then waits to be activated). Asked for
+    // while the board is at work (from one of its events), it happens when
+    // that work is done.
+    void rebuildBoard(int level);
+    void activateBoard();
+
     HoMahjongBoard* board = nullptr;  // owned; made when the scene is entered or opened
+
+private:
+    void applyPendingRebuild();
+    int boardWalks_ = 0;
+    bool rebuildPending_ = false;
+    int pendingLevel_ = 0;
 };

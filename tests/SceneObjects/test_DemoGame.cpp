@@ -194,9 +194,9 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_mg_untangle", "portal_stairs", "portal_table_cove", "seal", "starfish",
-          "waves", "zz_boat"},
-         {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps"}},
+         {"BACKGROUND", "crab", "fish", "portal_ho_wreck", "portal_mg_untangle", "portal_stairs", "portal_table_cove",
+          "seal", "shell_box", "starfish", "waves", "zz_boat"},
+         {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps", "open_shells"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat", "turn_page"}},
@@ -223,6 +223,18 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "field", "portal_shore", "sign", "untangle_pin_01", "untangle_pin_02", "untangle_pin_03",
           "untangle_pin_04", "untangle_pin_05", "untangle_pin_06", "untangle_string", "untangle_string_tangled"},
          {"drag_post_01", "drag_post_02", "drag_post_03", "drag_post_04", "drag_post_05", "drag_post_06"}},
+        // The tile-pair boards: their tiles come when they are opened.
+        {"mahjong_shells", nullptr, false,
+         {"BACKGROUND", "btn_back", "btn_hint", "mj_normal_00", "mj_normal_01", "mj_normal_02", "mj_normal_03",
+          "mj_normal_04", "mj_normal_05", "mj_normal_06", "mj_normal_07", "mj_special_00", "mj_special_01",
+          "selection", "status", "table"},
+         {"leave_shells", "ask_hint"}},
+        {"ho_wreck", nullptr, false, {"BACKGROUND", "ho_bottle", "ho_compass", "ho_ring", "portal_shore", "sea_chest"},
+         {"open_chest"}},
+        {"mahjong_chest", nullptr, false,
+         {"BACKGROUND", "btn_back", "btn_hint", "mj_normal_00", "mj_normal_01", "mj_normal_02", "mj_normal_03",
+          "mj_normal_04", "mj_special_00", "mj_special_01", "selection", "status", "table"},
+         {"leave_chest", "ask_hint"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
@@ -273,6 +285,8 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"match3_pond", "portal_stairs", "back", "stairs"},
         {"shore", "portal_mg_untangle", "nets.png", "mg_untangle"},
         {"mg_untangle", "portal_shore", "back", "shore"},
+        {"shore", "portal_ho_wreck", "wreck.png", "ho_wreck"},
+        {"ho_wreck", "portal_shore", "back", "shore"},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);

@@ -1,0 +1,300 @@
+// Tests of the mahjong scene and board in play: settings, clicks on free and
+// covered tiles, selection, matching and its events, the state variable,
+// gathering when stuck, the last two tiles, the End key, the hint, the
+// board's lifetime and the hidden-object rules.
+#include "MahjongWorld.h"
+
+#include "Script/HoScriptVariable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+float highlightOf(const EFigure* tile) { return tile->highlight.numberOr(-99.0f); }
+
+bool hasMove(const EFigure* tile)
+{
+    for (HoEffect* effect : tile->effects) {
+        if (effect != nullptr && effect->typeCode == HoEffect::kMove && !effect->done)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(HoSceneMahjong, CountSettingsAreClampedAndTruncated)
+{
+    const struct {
+        const char* columns;
+        const char* rows;
+        int expectedColumns, expectedRows;
+    } cases[] = {{"0", "15", 1, 15}, {"30", "20", 20, 20}, {"7.9", "1", 7, 2}, {"-4", "2.5", 1, 2}};
+    for (const auto& c : cases) {
+        MahjongSetup setup;
+        setup.init = std::string("set #e_cols_count ") + c.columns + "\nset #e_rows_count " + c.rows;
+        MahjongWorld world(setup);
+        world.scene->rebuildBoard(1);
+        EXPECT_EQ(world.board()->columns, c.expectedColumns) << c.columns;
+        EXPECT_EQ(world.board()->rows, c.expectedRows) << c.rows;
+    }
+}
+
+TEST(HoSceneMahjong, ACoveredTileDimsEveryBlockedTileUntilAFreeClick)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    // a lies under b; c is free.
+    std::vector<EFigure*> t = world.layout({{0, 2, 2, 0}, {1, 2, 2, 1}, {0, 5, 2, 1}});
+    EFigure *a = t[0], *b = t[1], *c = t[2];
+    world.click(c);
+    ASSERT_EQ(world.board()->selected, c);
+    // The part of a's face that b leaves open.
+    world.click(a, 45.0f, 75.0f);
+    EXPECT_EQ(world.variable("#e_mj_on_bad_select"), 1.0f);
+    EXPECT_EQ(highlightOf(a), -0.7f);
+    EXPECT_EQ(highlightOf(b), 0.0f);
+    EXPECT_EQ(highlightOf(c), 0.0f) << "the selected tile is let go";
+    EXPECT_EQ(world.board()->selected, nullptr);
+
+    world.click(b);
+    EXPECT_EQ(highlightOf(a), 0.0f);
+    EXPECT_EQ(world.board()->selected, b);
+    EXPECT_EQ(world.variable("#e_mj_on_select"), 2.0f);
+}
+
+TEST(HoSceneMahjong, SelectingAgainOrBesideLetsGoWithoutEvents)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 1, 1, 0}, {0, 5, 1, 0}});
+    world.click(t[0]);
+    EXPECT_GT(highlightOf(t[0]), 0.0f) << "a selected tile glows";
+    world.click(t[0]);
+    EXPECT_EQ(world.board()->selected, nullptr);
+    EXPECT_EQ(highlightOf(t[0]), 0.0f);
+    world.click(t[0]);
+    world.clickAt(100.0f, 100.0f);
+    EXPECT_EQ(world.board()->selected, nullptr) << "a click beside the tiles";
+    EXPECT_EQ(highlightOf(t[0]), 0.0f);
+    EXPECT_EQ(world.variable("#e_mj_on_select"), 2.0f);
+    EXPECT_EQ(world.variable("#events"), 2.0f);
+}
+
+TEST(HoSceneMahjong, ASpecialAndANormalTileOfOneTypeDoNotMatch)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 1, 1, 0, true}, {0, 5, 1, 0, false}, {0, 1, 5, 1}, {0, 5, 5, 1}});
+    world.click(t[0]);
+    world.click(t[1]);
+    EXPECT_EQ(world.board()->selected, t[1]);
+    EXPECT_EQ(world.variable("#e_mj_on_select"), 2.0f);
+    EXPECT_EQ(world.board()->tileCount(), 4);
+}
+
+TEST(HoSceneMahjong, AMatchExplodesThePairAndWritesTheState)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 1, true}, {1, 0, 4, 1, true}});
+    world.click(t[1]);
+    world.click(t[0]);
+    EXPECT_EQ(world.variable("#e_mj_on_match_normal"), 1.0f);
+    EXPECT_EQ(world.variable("#e_mj_on_finish"), 0.0f);
+    EXPECT_EQ(world.board()->tileCount(), 2);
+    ASSERT_EQ(world.board()->removed.count, 2);
+    EXPECT_EQ(t[0]->effects.count, 1) << "exploding";
+
+    // Two tiles left: count, columns, rows, then layer, cell, type, special.
+    const EValueArray* state = world.scene->script->getVariable("#e_mahjong_private_saved")->value->getArray();
+    ASSERT_NE(state, nullptr);
+    std::vector<float> numbers;
+    for (const EValue* value : *state)
+        numbers.push_back(value != nullptr ? value->numberOr(-1.0f) : -2.0f);
+    EXPECT_EQ(numbers, (std::vector<float>{2, 8, 8, 0, 32, 1, 1, 1, 32, 1, 1}));
+
+    world.tick(99);
+    EXPECT_FALSE(t[0]->visible) << "hidden once the explosion is over";
+    EXPECT_EQ(world.board()->removed.count, 2);
+    world.tick(2);
+    EXPECT_EQ(world.board()->removed.count, 0) << "deleted after their countdown";
+}
+
+TEST(HoSceneMahjong, TheLastTwoStackedTilesStepApartAndFinish)
+{
+    const struct {
+        int column, movedTo;
+    } cases[] = {{2, 4}, {6, 4}, {7, 5}};  // at the right edge they step left
+    for (const auto& c : cases) {
+        MahjongSetup setup;
+        setup.onFinish = "call e_mahjong_reset 1";
+        MahjongWorld world(setup);
+        world.scene->rebuildBoard(1);
+        std::vector<EFigure*> t = world.layout({{0, c.column, 2, 0}, {1, c.column, 2, 0}});
+        world.tick();
+        ASSERT_TRUE(world.board()->busy) << c.column;
+        EXPECT_EQ(t[1]->topCell->column, c.movedTo);
+        EXPECT_TRUE(hasMove(t[0]) && hasMove(t[1])) << "both spread";
+        world.tick(31);
+        EXPECT_FALSE(world.board()->busy);
+        float x = 0.0f;
+        float y = 0.0f;
+        world.board()->cellPosition(t[1], x, y);
+        EXPECT_EQ(t[1]->x.numberOr(0.0f), x);
+
+        world.click(t[1]);
+        world.click(t[0], 5.0f, 5.0f);
+        EXPECT_EQ(world.variable("#e_mj_on_match_normal"), 1.0f) << c.column;
+        EXPECT_EQ(world.variable("#e_mj_on_finish"), 1.0f) << c.column;
+        EXPECT_GT(world.variable("#e_mj_on_finish_at"), world.variable("#e_mj_on_match_normal_at"));
+        // The reset asked for by the finish event came after the tick.
+        EXPECT_EQ(world.board()->tileCount(), 10);
+        EXPECT_TRUE(world.board()->active);
+    }
+}
+
+TEST(HoSceneMahjong, TheLastTwoWithNoRoomToStepApartAreLaidOutAgain)
+{
+    MahjongWorld world(mahjongSetup(2, 8));
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 1, 2, 0}, {1, 1, 2, 0}});
+    EXPECT_TRUE(world.board()->busy);
+    EXPECT_EQ(t[1]->topCell->column, 1) << "no cell two columns away on either side";
+    EXPECT_TRUE(hasMove(t[0]) && hasMove(t[1])) << "gathering";
+    world.tick(70);
+    EXPECT_FALSE(world.board()->busy);
+    EXPECT_EQ(world.board()->tileCount() % 2, 0);
+    EXPECT_GE(world.board()->tileCount(), 2);
+}
+
+TEST(HoSceneMahjong, WithoutAFreePairTheTilesGatherAndSpreadAgain)
+{
+    MahjongWorld world(mahjongSetup(15, 15));
+    world.scene->rebuildBoard(2);
+    HoMahjongBoard* board = world.board();
+    ASSERT_EQ(board->tileCount(), 12);
+    int type = 0;
+    for (EFigure* tile : board->placed)
+        tile->type = type++;
+    world.tick();
+    EXPECT_TRUE(board->busy);
+    for (EFigure* tile : board->placed)
+        EXPECT_TRUE(hasMove(tile));
+    world.tick(31);
+    EXPECT_EQ(board->tileCount(), 12) << "the same count laid out again";
+    EFigure* a = nullptr;
+    EFigure* b = nullptr;
+    EXPECT_TRUE(board->findFreePair(a, b));
+    EXPECT_TRUE(board->busy) << "spreading";
+    world.tick(32);
+    EXPECT_FALSE(board->busy);
+    for (EFigure* tile : board->placed) {
+        float x = 0.0f;
+        float y = 0.0f;
+        board->cellPosition(tile, x, y);
+        EXPECT_EQ(tile->x.numberOr(0.0f), x);
+        EXPECT_EQ(tile->y.numberOr(0.0f), y);
+    }
+}
+
+TEST(HoSceneMahjong, TheEndKeyGathersWhileTheBoardIsIdle)
+{
+    MahjongWorld world(mahjongSetup(15, 15));
+    world.scene->rebuildBoard(2);
+    world.tick();
+    ASSERT_FALSE(world.board()->busy);
+    KInput::injectVirtualKey(35, true);
+    world.tick();
+    EXPECT_TRUE(world.board()->busy);
+    const int moves = world.board()->pendingMoves;
+    world.tick(10);
+    EXPECT_EQ(world.board()->pendingMoves, moves) << "held, it starts no second gather";
+    KInput::injectVirtualKey(35, false);
+    world.tick(60);
+    EXPECT_FALSE(world.board()->busy);
+    EXPECT_EQ(world.board()->tileCount(), 12);
+}
+
+TEST(HoSceneMahjong, TheHintMarksAFreePair)
+{
+    for (int templates : {2, 1}) {
+        MahjongSetup setup;
+        setup.normalTemplates = templates;
+        MahjongWorld world(setup);
+        world.scene->rebuildBoard(1);
+        std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}});
+        world.tick();
+        ASSERT_TRUE(world.scene->findCustomHint()) << templates;
+        ESceneElement* first = world.scene->findElement(internName("mj_normal_00"));
+        ESceneElement* second = world.scene->findElement(internName("mj_normal_01"));
+        ASSERT_EQ(world.content.hintSearch().candidates.count, 1);
+        EXPECT_EQ(world.content.hintSearch().candidates[0].element, first);
+        EXPECT_EQ(first->usePartner, second);
+        EXPECT_FALSE(first->visible);
+        const EFigure* over = t[1];  // the pair is found from the last free tile
+        EXPECT_EQ(first->x.numberOr(0.0f), over->transform.absX.numberOr(0.0f) - 10.0f + 30.0f);
+        EXPECT_EQ(first->width, 60.0f);
+        if (second != nullptr) {
+            EXPECT_EQ(second->x.numberOr(0.0f), t[0]->transform.absX.numberOr(0.0f) - 10.0f + 30.0f);
+        }
+    }
+    MahjongWorld stuck;
+    stuck.scene->rebuildBoard(1);
+    stuck.layout({{0, 0, 0, 0}, {0, 4, 0, 1}});
+    EXPECT_FALSE(stuck.scene->findCustomHint());
+}
+
+TEST(HoSceneMahjong, EnteringBuildsAnIdleBoardThatOpensOnceEntered)
+{
+    MahjongWorld world(mahjongSetup(15, 15));
+    world.scene->onEnter();
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_EQ(world.board()->tileCount(), 72) << "level 12 outside hidden-object scenes";
+    EXPECT_FALSE(world.board()->active);
+    world.tick();
+    world.click(world.board()->placed[world.board()->placed.count - 1]);
+    EXPECT_EQ(world.variable("#events"), 0.0f) << "no input before the scene is entered";
+    world.scene->onEntered();
+    EXPECT_TRUE(world.board()->active);
+    EXPECT_EQ(world.scene->variables.findValue(internName("is_gameplay"), false)->numberOr(0.0f), 1.0f);
+    world.scene->unloadResources();
+    EXPECT_EQ(world.board(), nullptr);
+}
+
+TEST(HoSceneMahjong, SpecialPairsFindHiddenObjectsAndABoardRefillsWhileAnyAreLeft)
+{
+    MahjongWorld world(mahjongSetup(15, 15), true);
+    world.ho->left = 3;
+    world.scene->rebuildBoard(0);
+    world.scene->activateBoard();
+    ASSERT_EQ(world.board()->tileCount(), 18);
+    world.ho->left = 5;
+    ASSERT_TRUE(world.clearInAssignmentOrder());
+    EXPECT_EQ(world.ho->found, 3) << "one object for each special pair";
+    EXPECT_EQ(world.variable("#e_mj_on_match_special"), 3.0f);
+    world.tick(HoMahjongBoard::kRemovedCountdown + 2);
+    EXPECT_EQ(world.board()->tileCount(), 12) << "two objects left: a new board of two pairs' worth";
+}
+
+TEST(HoSceneMahjong, TheSelectionElementFollowsTheSelectedTile)
+{
+    MahjongSetup setup;
+    setup.selection = true;
+    MahjongWorld world(setup);
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 1, 1, 0}, {0, 5, 1, 0}, {0, 1, 5, 1}, {0, 5, 5, 1}});
+    ESceneElement* selection = world.scene->findElement(internName("selection"));
+    ESceneElement* glow = world.scene->findElement(internName("selection_glow"));
+    EXPECT_FALSE(selection->visible);
+    world.click(t[2]);
+    EXPECT_EQ(selection->parent, t[2]);
+    EXPECT_TRUE(selection->visible && glow->visible);
+    EXPECT_EQ(glow->active.numberOr(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(selection->z.numberOr(0.0f), t[2]->worldDepth - 0.01f);
+    EXPECT_EQ(highlightOf(t[2]), 0.0f) << "the element shows the selection instead of a glow";
+    world.click(t[3]);
+    world.tick();
+    EXPECT_EQ(selection->parent, nullptr);
+    EXPECT_FALSE(selection->visible);
+}

@@ -1,0 +1,120 @@
+"""The demo's shell board is playable with the mouse: from the lantern room
+the player goes down the stairs to the shore and opens the shell box, and
+the board lays out its tiles on the table. The leftmost tile face on the
+screen is always free (a tile to its left, or one on it, would lie further
+left, as each layer is drawn 14 units left of the one below), so a click on
+it selects it and the selection frame shows around its face. Faces are
+ivory, darker on lower layers. Back closes
+the board; closing the window ends the game cleanly.
+
+The table is 960 x 976 units centred on (1024, 800) of the 2048 x 1536
+logical screen; the frame is gold."""
+import os
+import sys
+import tempfile
+import time
+
+from strova_e2e import Screen, WindowShot, close_and_wait, find_window, game_output, start_game, wait_for_shot
+
+IVORY = (244, 236, 216)
+GOLD = (255, 216, 74)
+TABLE_TOP, TABLE_BOTTOM = 330, 1270
+
+
+def near(rgb, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+PLACES = {
+    "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+    "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
+    "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+}
+
+
+def face_colour(rgb):
+    """Ivory, as drawn at any layer's shade (lower layers are darker)."""
+    r, g, b = rgb
+    return r >= 150 and abs(g - r * IVORY[1] / IVORY[0]) <= 10 and abs(b - r * IVORY[2] / IVORY[0]) <= 12
+
+
+def leftmost_face(screen, shot):
+    """The first face point of the leftmost column of face pixels, or None."""
+    for x in range(560, 1490, 4):
+        for y in range(TABLE_TOP, TABLE_BOTTOM, 4):
+            if face_colour(screen.pixel(shot, x, y)):
+                return x, y
+    return None
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    game, _ = start_game(binary, data_folder)
+    failure = None
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+        for place, click_at in [("lantern room", None), ("stair landing", (420, 900)), ("shore", (1720, 860))]:
+            if click_at is not None:
+                screen.click(*click_at)
+            shot, shown = wait_for_shot(
+                window, lambda s: all(near(screen.pixel(s, x, y), c) for (x, y), c in PLACES[place]))
+            if not shown:
+                failure = f"the {place} never showed"
+                break
+        face = None
+        if failure is None:
+            deadline = time.time() + 60
+            screen.click(720, 1380)
+            shot, shown = wait_for_shot(window, lambda s: leftmost_face(screen, s) is not None)
+            if shown:
+                # The board fades in: its faces are read once it stands still.
+                previous = None
+                while face != previous or face is None:
+                    previous = face
+                    time.sleep(1.0)
+                    shot = WindowShot(window)
+                    face = leftmost_face(screen, shot)
+                    if time.time() > deadline:
+                        break
+            if face is None:
+                path = os.path.join(tempfile.gettempdir(), "strova-mahjong-board.ppm")
+                shot.save_ppm(path)
+                failure = f"the shell board laid out no tiles; picture kept in {path}"
+        if failure is None:
+            point = (face[0] + 20, face[1] + 20)
+            screen.click(*point)
+            # The frame's left side runs along the face's left edge.
+            edge = (face[0] + 2, face[1] + 20)
+            shot, shown = wait_for_shot(
+                window, lambda s: any(near(screen.pixel(s, edge[0] + dx, edge[1]), GOLD, 50) for dx in range(-6, 7, 2)))
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), "strova-mahjong-selection.ppm")
+                shot.save_ppm(path)
+                failure = f"no selection frame at {edge} after a click on {point}; picture kept in {path}"
+        if failure is None:
+            screen.click(1780, 1380)
+            shot, shown = wait_for_shot(
+                window, lambda s: all(near(screen.pixel(s, x, y), c) for (x, y), c in PLACES["shore"]))
+            if not shown:
+                failure = "Back did not close the shell board"
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    output = game_output(game, lines=400)
+    errors = [line for line in output.splitlines() if "Error in script" in line]
+    if failure is None and errors:
+        failure = f"script errors: {errors}"
+    if failure:
+        print(f"{failure}\nthe game wrote:\n{output}")
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print("opened the shell board, selected its leftmost tile and closed it again; exit status 0")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
