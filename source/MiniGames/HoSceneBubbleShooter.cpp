@@ -60,17 +60,22 @@ void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction
 float angleOf(float dx, float dy) { return static_cast<float>(std::atan2(dx, dy) * kDegrees); }
 
 // The point where the line through (ax, ay) with slope k meets the line
-// through (bx, by) with slope m; false when the slopes are equal.
-bool intersect(float ax, float ay, float k, float bx, float by, float m, float& x, float& y)
+// through (bx, by) with slope m; false when the slopes are equal. The
+// nearly vertical lines (slopes near 1e6 and more) need double precision.
+bool intersect(double ax, double ay, double k, double bx, double by, double m, float& x, float& y)
 {
     if (k == m)
         return false;
-    x = (m * bx - k * ax + ay - by) / (m - k);
-    y = ay + k * (x - ax);
-    return std::isfinite(x) && std::isfinite(y);
+    const double ix = (m * bx - k * ax + ay - by) / (m - k);
+    const double iy = ay + k * (ix - ax);
+    if (!std::isfinite(ix) || !std::isfinite(iy))
+        return false;
+    x = static_cast<float>(ix);
+    y = static_cast<float>(iy);
+    return true;
 }
 
-float slope(float x0, float y0, float x1, float y1) { return (y1 - y0 + 1e-6f) / (x1 - x0 + 1e-6f); }
+double slope(double x0, double y0, double x1, double y1) { return (y1 - y0 + 1e-6) / (x1 - x0 + 1e-6); }
 
 } // namespace
 
@@ -454,7 +459,7 @@ void HoSceneBubbleShooter::updateAimTarget()
     float px, py;
     shooter::pointerPosition(content, px, py);
     const float gx = gun->x.numberOr(0.0f), gy = gun->y.numberOr(0.0f);
-    const float k = (py - gy + 1e-6f) / (px - gx + 1e-6f);
+    const double k = slope(gx, gy, px, py);
     float x, y;
     if (intersect(gx, gy, k, corners[0], corners[1], slope(corners[0], corners[1], corners[2], corners[3]), x, y)) {
         aimX = x;

@@ -226,9 +226,10 @@ void HoSceneBubbleShooter::matchAt(Figure* bubble)
     collectSameColour(bubble);
     const size_t collected = destroying.size() - before;
     if (collected > 2) {
-        const int mark = tickCount;
-        stuck.erase(std::remove_if(stuck.begin(), stuck.end(), [mark](const Figure* b) { return b->stamp == mark; }),
-                    stuck.end());
+        // Only the bubbles of this match leave: a failed match earlier in the
+        // same tick left its marks on bubbles that stay.
+        for (size_t i = before; i < destroying.size(); ++i)
+            stuck.erase(std::remove(stuck.begin(), stuck.end(), destroying[i]), stuck.end());
         for (size_t i = before; i < destroying.size(); ++i) {
             Figure* found = destroying[i];
             if (found->cell != nullptr) {

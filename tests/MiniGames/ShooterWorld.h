@@ -116,12 +116,12 @@ public:
         scene << element("render", 1024, 768, 2048, 1536) << element("gun", 1024, 1300, 60, 60)
               << element("place_00", 1024, 1300, 40, 40) << element("place_01", 1100, 1300, 40, 40);
         for (int i = 0; i < setup.points; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "pt_%02d", i);
             scene << element(name, 100 + i * setup.pointSpacing, 200, 10, 10);
         }
         for (int i = 0; i < setup.templates; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "ball_%02d", i);
             scene << element(name, 0, 0, 40, 40);
         }
@@ -160,4 +160,76 @@ public:
     }
 
     HoSceneZuma* zuma = nullptr;
+};
+
+struct BubbleSetup {
+    int templates = 3;
+    float templateWidth = 40;  // of template 0
+    // Script lines setting named values, run in init ("set e'bubble_01.god 1").
+    std::string values;
+    std::string layoutLines;  // ";###..." lines of the script file
+    std::string moreScript;   // lines of the init block
+    std::string functions;
+};
+
+class BubbleWorld : public ShooterWorld {
+public:
+    static constexpr float kTop = 300, kLeft = 824;
+
+    explicit BubbleWorld(const BubbleSetup& setup = {})
+    {
+        std::ostringstream scene, script;
+        scene << element("render", 1024, 768, 2048, 1536) << element("table", 1024, 700, 400, 800, false)
+              << element("gun", 1024, 1000, 60, 60) << element("place_00", 0, 0, 40, 40) << "P gun\nF 11000000\n"
+              << element("place_01", 1100, 1000, 40, 40);
+        for (int i = 0; i < setup.templates; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "bubble_%02d", i);
+            scene << element(name, 0, 0, i == 0 ? setup.templateWidth : 40, 40);
+        }
+        script << setup.layoutLines << "\n"
+               << countingEvents({"onGunFired", "onBulletHit", "onBulletWallHit", "onDestroyed", "onBubbleDrop",
+                                  "onNewRow", "onStartReset", "onReset"},
+                                 3)
+               << setup.functions << "init {\n  set #_table e'table\n" << setup.values << "\n"
+               << setup.moreScript << "\n}\n";
+        bubbles = add<HoSceneBubbleShooter>("bubbleshooter");
+        files(bubbles, scene.str(), script.str());
+        content.globalScene()->load();
+        bubbles->load();
+    }
+
+    bool bind()
+    {
+        for (int i = 0; i < 5 && !bubbles->bound; ++i)
+            bubbles->tick();
+        return bubbles->bound;
+    }
+
+    // The board's colours row by row ("." empty, "_" an overhanging cell).
+    std::string board(int rowCount)
+    {
+        std::string text;
+        for (int r = 0; r < rowCount && r < bubbles->rows; ++r) {
+            for (int c = 0; c < bubbles->columns; ++c) {
+                const HoSceneBubbleShooter::Field* cell = at(r, c);
+                text += cell->overhang ? '_' : cell->bubble != nullptr ? static_cast<char>('0' + cell->bubble->colour) : '.';
+            }
+            text += r + 1 < rowCount ? "/" : "";
+        }
+        return text;
+    }
+    HoSceneBubbleShooter::Field* at(int row, int column)
+    {
+        return bubbles->grid[static_cast<size_t>(row) * bubbles->columns + column];
+    }
+    // A bubble of template colour stuck at (row, column).
+    HoSceneBubbleShooter::Figure* put(int row, int column, int colour)
+    {
+        auto* bubble = new HoSceneBubbleShooter::Figure(bubbles, bubbles->templateAt(colour), colour);
+        bubbles->stick(bubble, at(row, column));
+        return bubble;
+    }
+
+    HoSceneBubbleShooter* bubbles = nullptr;
 };
