@@ -151,6 +151,56 @@ TEST(HoSceneBubbleShooter, ThreeOfAColourAreDestroyedTwoAreNotAndGodBubblesNever
     EXPECT_EQ(scene->stuck.size(), 5u);
 }
 
+TEST(HoSceneBubbleShooter, ABombDestroysItsNeighbourhoodNearestFirst)
+{
+    BubbleWorld world(emptyBoard("  set e'bubble_02.bomb 1\n"));
+    ASSERT_TRUE(world.bind());
+    HoSceneBubbleShooter* scene = world.bubbles;
+    for (int c = 0; c < 10; ++c)
+        world.put(0, c, 0);
+    for (int c = 0; c < 9; ++c) {
+        if (c != 4)
+            world.put(1, c, 1);
+    }
+    scene->bullet = world.put(1, 4, 2);
+    scene->explodeBomb();
+    scene->bullet = nullptr;
+    // The bomb and the four neighbours it has (one bubble width away).
+    ASSERT_EQ(scene->destroying.size(), 5u);
+    EXPECT_EQ(scene->destroying[0]->colour, 2);
+    EXPECT_EQ(scene->busy, 5);
+    EXPECT_EQ(world.board(2), "0000..0000/111...111_");
+    EXPECT_TRUE(scene->falling.empty());
+}
+
+TEST(HoSceneBubbleShooter, ACannonballPloughsThroughTheGridWithoutSticking)
+{
+    BubbleWorld world(emptyBoard("  set e'bubble_02.cannonball 1\n"));
+    ASSERT_TRUE(world.bind());
+    HoSceneBubbleShooter* scene = world.bubbles;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            if (!world.at(r, c)->overhang)
+                world.put(r, c, r % 2);
+        }
+    }
+    const size_t before = scene->stuck.size();
+    scene->current = 2;
+    world.pointAt(1024, 500);
+    world.click(scene);
+    ASSERT_NE(scene->bullet, nullptr);
+    EXPECT_TRUE(scene->cannonball);
+    for (int i = 0; i < 100 && scene->bullet != nullptr; ++i)
+        scene->tick();
+    EXPECT_EQ(scene->bullet, nullptr);
+    EXPECT_EQ(ShooterWorld::number(scene, "#onBulletHit"), 0);
+    EXPECT_LT(scene->stuck.size(), before);
+    for (const HoSceneBubbleShooter::Figure* bubble : scene->stuck)
+        EXPECT_NE(bubble->colour, 2);
+    EXPECT_EQ(world.at(0, 4)->bubble, nullptr) << world.board(3);
+    EXPECT_NE(world.at(0, 0)->bubble, nullptr) << world.board(3);
+}
+
 TEST(HoSceneBubbleShooter, LooseBubblesFallUnlessNodropAndGodBubblesHoldTheirNeighbours)
 {
     BubbleWorld world(emptyBoard("  set e'bubble_01.nodrop 1\n  set e'bubble_02.god 1\n"));

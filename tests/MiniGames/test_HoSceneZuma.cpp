@@ -183,6 +183,26 @@ TEST(HoSceneZuma, ABombDestroysItsReachAndThreeBombsMatchAsOneColour)
     }
 }
 
+TEST(HoSceneZuma, ASlowBallSlowsTheChainToASampleEveryFifthTick)
+{
+    ZumaSetup setup;
+    setup.slow = true;
+    ZumaWorld world(setup);
+    ASSERT_TRUE(world.bind());
+    HoSceneZuma* zuma = world.zuma;
+    ShooterWorld::set(zuma, "#zuma_normal_speed_after", 0);
+    HoSceneZuma::Figure* tail = world.addBall(0, 120);
+    world.addBall(0, 300, HoSceneZuma::kSlow);
+    zuma->slowTimer = 50;
+    zuma->destroyAt(1);  // the slow ball adds its 200 ticks
+    EXPECT_EQ(zuma->slowTimer, 250);
+    EXPECT_TRUE(zuma->chain[1]->dying);
+    for (int i = 0; i < 20; ++i)
+        zuma->stepChain();
+    EXPECT_EQ(tail->pathIndex, 124);
+    EXPECT_EQ(zuma->slowTimer, 230);
+}
+
 TEST(HoSceneZuma, AFiredBallIsInsertedIntoTheChainAndMatches)
 {
     ZumaWorld world;
