@@ -110,12 +110,11 @@ void HoSceneBubbleShooter::clear()
 
 void HoSceneBubbleShooter::putBackRenderImage()
 {
+    // The render image held the textures in the own image's name, so the
+    // element takes its picture back as it is.
     if (renderImage != nullptr && savedImage != nullptr && renderElement != nullptr &&
-        renderElement->renderable == renderImage) {
-        renderImage->releaseTextures();
-        savedImage->acquireTextures();
+        renderElement->renderable == renderImage)
         renderElement->renderable = savedImage;
-    }
     delete renderImage;
     renderImage = nullptr;
     savedImage = nullptr;
@@ -319,10 +318,11 @@ void HoSceneBubbleShooter::bindElements()
         if (element != nullptr && element->renderable != nullptr) {
             if (renderImage == nullptr) {
                 savedImage = element->renderable;
-                savedImage->releaseTextures();
-                renderImage = new HoRenderImage(drawHook, this);
-                renderImage->setImage(savedImage->name);
+                renderImage = new HoRenderImage(drawHook, this, savedImage);
+                // Taken before the own image gives its hold back: the
+                // texture never drops to no holder in between.
                 renderImage->acquireTextures();
+                savedImage->releaseTextures();
                 element->renderable = renderImage;
             }
             renderElement = element;

@@ -14,20 +14,50 @@ struct EValue;
 
 // The image of a "render" element while a minigame draws its balls there:
 // draws none of its own picture but calls the minigame with the alpha the
-// element hands to its image.
+// element hands to its image. Its textures are those of the element's own
+// image, which it holds and gives back in that image's name, so the
+// element's loads and unloads stay balanced whichever of the two it shows.
 class HoRenderImage : public HoSceneImage {
 public:
     using DrawHook = void (*)(void* user, float factor);
-    HoRenderImage(DrawHook hook, void* user) : hook_(hook), user_(user) {}
+    HoRenderImage(DrawHook hook, void* user, HoRenderable* own) : hook_(hook), user_(user), own_(own)
+    {
+        if (own != nullptr)
+            name = own->name;
+    }
     void draw(ESceneElement*, float alpha, const float*, const float*) override
     {
         if (hook_ != nullptr)
             hook_(user_, alpha);
     }
+    HoTexture* getTexture() override { return own_ != nullptr ? own_->getTexture() : nullptr; }
+    void getFrameRect(int32_t time, float rect[4]) override
+    {
+        if (own_ != nullptr)
+            own_->getFrameRect(time, rect);
+        else
+            HoSceneImage::getFrameRect(time, rect);
+    }
+    void acquireTextures() override
+    {
+        if (own_ != nullptr)
+            own_->acquireTextures();
+    }
+    void releaseTextures() override
+    {
+        if (own_ != nullptr)
+            own_->releaseTextures();
+    }
+    void collectTextures(EArray<const char*>& names) override
+    {
+        if (own_ != nullptr)
+            own_->collectTextures(names);
+    }
 
 private:
     DrawHook hook_;
     void* user_;
+    HoRenderable* own_;
 };
 
 namespace shooter {

@@ -210,7 +210,16 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          false},
         {"table_cove", nullptr, false,
          {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
-          "match3", "match3_01", "portal_shore", "selected_figure"},
+          "match3", "match3_01", "portal_bubbleshooter", "portal_shore", "portal_zuma", "selected_figure"},
+         {}},
+        {"zuma", nullptr, false,
+         {"BACKGROUND", "ball_blue", "ball_green", "ball_red", "ball_yellow", "bomb", "gun", "place_00", "place_01",
+          "portal_table_cove", "pt_00", "pt_01", "pt_02", "pt_03", "pt_04", "pt_05", "pt_06", "pt_07", "pt_08",
+          "render", "slow", "special_blue", "special_green", "special_red", "special_yellow"},
+         {}},
+        {"bubbleshooter", nullptr, false,
+         {"BACKGROUND", "bubble_00", "bubble_01", "bubble_02", "bubble_03", "bubble_04", "bubble_05", "gun",
+          "place_00", "place_01", "portal_table_cove", "render", "table"},
          {}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";

@@ -76,7 +76,7 @@ def main():
             expect("the reef's chain never rolled in",
                    lambda s: near(screen.pixel(s, 1900, 1000), SAND, 12) and
                    sum(ball_colour(screen.pixel(s, x, 130)) is not None for x in range(400, 1400, 40)) >= 10,
-                   (1150, 1330))
+                   (1300, 1330))
             # The gun turns toward the pointer: the conch's mouth points to
             # the right, then to the left.
             for x, reach, away in [(2000, 1080, 968), (48, 968, 1080)]:
@@ -90,7 +90,7 @@ def main():
             # The dunes: the start layout fills the table's top row.
             expect("the dunes' table never filled",
                    lambda s: all(ball_colour(screen.pixel(s, 664 + 80 * c, 160)) is not None for c in range(10)),
-                   (1550, 1330))
+                   (1650, 1330))
             gun_loads_the_next_ball((1024, 1250), (1520, 1250), (1024, 700))
         except AssertionError as error:
             path = os.path.join(tempfile.gettempdir(), "strova-shooters.ppm")
