@@ -6,6 +6,7 @@
 #include "Core/HoNameTable.h"
 #include "MiniGames/HoSceneBubbleShooter.h"
 #include "MiniGames/HoSceneZuma.h"
+#include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 
 #include <string>
@@ -17,6 +18,7 @@ protected:
     void SetUp() override
     {
         SceneDrawingTest::SetUp();
+        registerMainCommandTable();  // the scripts below set the minigame's variables
         pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
