@@ -5,12 +5,12 @@ The conch gun turns toward the pointer, and a click fires the loaded ball:
 once it has landed the gun holds the ball that waited beside it. The arrow
 leads back to the cove; its blue signpost leads to the dunes, whose table
 starts with the rows of its start layout, and a click there shoots the
-loaded bubble the same way. Closing the window ends the game cleanly.
+loaded bubble up into them. Closing the window ends the game cleanly.
 
 Points are in the 2048 x 1536 logical screen: the reef's gun stands at
 (1024, 1230) with the next ball at (1180, 1280); the dunes' gun at (1024,
 1250) with the next bubble at (1520, 1250), and the table's top-left cell
-is centred on (664, 160)."""
+is centred on (664, 160), rows 69.3 units apart."""
 import os
 import subprocess
 import sys
@@ -22,6 +22,7 @@ from table_cove import shows as cove_shows
 BALLS = {"red": (216, 65, 47), "green": (63, 174, 74), "blue": (47, 111, 216), "yellow": (232, 197, 42),
          "cannonball": (58, 58, 64)}
 SAND = (225, 204, 149)
+TABLE = (90, 70, 48)  # the dark sand of the dunes' table
 GUN_MOUTH = (232, 168, 144)  # the pink mouth of the reef's conch gun
 
 
@@ -91,7 +92,11 @@ def main():
             expect("the dunes' table never filled",
                    lambda s: all(ball_colour(screen.pixel(s, 664 + 80 * c, 160)) is not None for c in range(10)),
                    (1650, 1330))
-            gun_loads_the_next_ball((1024, 1250), (1520, 1250), (1024, 700))
+            # A shot straight up lands under the lowest row, between its
+            # cells 4 and 5; a cannonball clears them instead.
+            expect("the shot never reached the bubbles",
+                   lambda s: ball_colour(screen.pixel(s, 1024, 645)) is not None or
+                   near(screen.pixel(s, 984, 576), TABLE, 20), (1024, 700))
         except AssertionError as error:
             path = os.path.join(tempfile.gettempdir(), "strova-shooters.ppm")
             if shot is not None:
