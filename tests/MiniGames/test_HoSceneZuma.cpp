@@ -231,6 +231,28 @@ TEST(HoSceneZuma, AFiredBallIsInsertedIntoTheChainAndMatches)
     EXPECT_NE(zuma->chain[0]->colour, colour);
 }
 
+TEST(HoSceneZuma, EventsGetTheParametersTheyDeclareAndNeedThemToBeCalled)
+{
+    ZumaSetup setup;
+    setup.events = {};
+    setup.functions = "fun have_special {\n  add #special_calls 1\n}\n"
+                      "fun onDestroyed %k %c {\n  add #destroyed 1\n  set #k %k\n  set #c %c\n}\n";
+    setup.moreScript = "  set #special_calls 0\n  set #destroyed 0\n";
+    ZumaWorld world(setup);
+    ASSERT_TRUE(world.bind());
+    HoSceneZuma* zuma = world.zuma;
+    for (int i = 0; i < 3; ++i)
+        world.addBall(1, 100 + 40 * i);
+    EXPECT_EQ(zuma->matchAt(1), 3);
+    EXPECT_EQ(ShooterWorld::number(zuma, "#destroyed"), 3);
+    EXPECT_EQ(ShooterWorld::number(zuma, "#k"), HoSceneZuma::kOrdinary);
+    EXPECT_EQ(ShooterWorld::number(zuma, "#c"), 1);
+    ASSERT_TRUE(zuma->destroyedThisTick);
+    zuma->tick();  // reports the deaths of the tick before, to a function that takes the flag only
+    EXPECT_FALSE(zuma->destroyedThisTick);
+    EXPECT_EQ(ShooterWorld::number(zuma, "#special_calls"), 0);
+}
+
 TEST(HoSceneZuma, AShortPathAndAHugeBackwardSpeedStayInsideTheSamples)
 {
     ZumaSetup setup;
