@@ -1,15 +1,191 @@
 // HoSceneBubbleShooter: the bubble shooter scene, made for the scene named
-// "bubbleshooter". The grid, the shooter and their rules come with the
-// minigame; until then it ticks and clears as a plain scene.
+// "bubbleshooter".
+//
+// Coloured bubbles hang in a hexagonal grid laid over the "#_table"
+// element; the gun turns toward the pointer and a click shoots the loaded
+// bubble, which bounces off the side walls and sticks where it touches the
+// grid. Three or more connected bubbles of one colour are destroyed and
+// bubbles cut off from the top row fall. Template named values vary that:
+// "cannonball", "bomb", "god", "nodrop", "nosticky", "square", "chance" and
+// "gunshot_disable". Rows are pushed in from the top after a number of
+// shots; a bubble that reaches the gun line ends the game with an animated
+// clear and a reset. Start layouts come from ";###" lines of the scene's
+// script file (HoBubbleLayout.h). The bubbles are drawn in place of the
+// "render" element's picture.
+//
+// The scene reports through script events and decides nothing about
+// winning. It saves nothing of its own.
+//
+// A scene whose templates are all "gunshot_disable", or whose template 0
+// has no width, refuses to bind (with a message).
+//
+// Files: HoSceneBubbleShooter.cpp (binding, gun, flight, contact, game end),
+// HoSceneBubbleShooterGrid.cpp (layouts, rows, matching, dropping, the
+// destroying and falling steps). Main thread only.
 #pragma once
 
+#include "MiniGames/HoBubbleLayout.h"
+#include "MiniGames/HoShooterFigure.h"
 #include "SceneObjects/HoScene.h"
+
+#include <vector>
+
+class ESceneElement;
+class HoRenderImage;
+class HoRenderable;
+struct EValue;
 
 class HoSceneBubbleShooter : public HoScene {
 public:
-    explicit HoSceneBubbleShooter(HoContent* owningContent) : HoScene(owningContent) {}
+    // A grid this large is a typing error in the table or template size.
+    static constexpr long long kMaxCells = 10000;
+    // Ticks a bullet may fly before it is given up.
+    static constexpr int kMaxFlightTicks = 500;
+
+    struct Field;
+
+    class Figure : public HoShooterFigure {
+    public:
+        Figure(HoSceneBubbleShooter* owner, ESceneElement* templateElement, int colourIndex);
+
+        HoSceneBubbleShooter* shooter;
+        int colour = 0;
+        int stamp = 0;
+        bool announced = false;
+        Field* cell = nullptr;
+        float distance = 0;
+        bool god = false, nodrop = false, nosticky = false, square = false;
+        float scratch[2] = {};
+    };
+
+    struct Field {
+        float x = 0, y = 0;
+        Figure* bubble = nullptr;
+        int row = 0, column = 0;
+        bool overhang = false;
+    };
+
+    explicit HoSceneBubbleShooter(HoContent* owningContent);
     ~HoSceneBubbleShooter() override;
 
     void tick() override;
     void clear() override;
+
+    // --- Scene side (HoSceneBubbleShooter.cpp) ---
+    void initState();
+    void clearGame();
+    void bindElements();
+    void aimGun();
+    void updateAimTarget();
+    void fire();
+    void refillGun();
+    void switchBubbles();
+    void stepBullet();
+    bool testBubbleContact(float px, float py);
+    void bounceOffBubble(const Figure* bubble, float px, float py);
+    void explodeBomb();
+    void sweepCannonball();
+    void drawBubbles(float factor);
+    void checkGameOver(bool force);
+    void callBubbleEvent(const char* eventName, const Figure* bubble);
+    void plainEvent(const char* eventName);
+    int templateCount() const;
+    ESceneElement* templateAt(int index) const;
+    bool isColourOnBoard(int colour) const;
+    Field* findFreeField(float px, float py);
+    // The bullet sticks in cell: linked, placed, added to the stuck bubbles.
+    void stick(Figure* bubble, Field* cell);
+    // A tuning value as a number (its default when not a number).
+    float tuning(int index) const;
+    // The number of a variable read every tick, or fallback.
+    float tickValue(const char* variableName, float fallback);
+    ESceneElement* tableElement();
+    // The table's edges from its current values.
+    void tableEdges(float& left, float& top, float& right, float& bottom);
+    void newRowRule();
+    // Takes a bubble off the board into the destroying bubbles (busy + 1).
+    void beginDestroying(Figure* bubble);
+
+    // --- Grid side (HoSceneBubbleShooterGrid.cpp) ---
+    bool loadLayouts();
+    void fillStartRows();
+    void addRandomRows(int count, bool pushed);
+    void pushNewRow();
+    int neighbours(const Field* cell, Field* out[6]);
+    void matchAt(Figure* bubble);
+    void collectSameColour(Figure* bubble);
+    void dropLoose();
+    void markConnected(Figure* bubble, int mark);
+    void stepFalling();
+    void stepDestroying();
+    void keepMinimumRows();
+    bool isRowEmpty(int row) const;
+    // The bottom row's cell for column j, reused as the new top row's cell j.
+    Field* reuseBottomCell(int j, float y0);
+    // A template for a generated row: none of the four special flags.
+    int drawPlainTemplate();
+
+    enum Tuning {
+        kBulletSpeed, kDropSpeed, kStickyCeiling, kNewBubblesAfter, kStartRandomRows, kSpecialChance, kSpecialRow,
+        kSpecial, kTuningCount
+    };
+
+    bool bound = false;
+    std::vector<Figure*> stuck;
+    std::vector<Figure*> destroying;
+    std::vector<Figure*> falling;
+    HoBubbleLayoutTable layouts;
+    bool layoutsRead = false;
+    ESceneElement* renderElement = nullptr;
+    EValue* templatesValue = nullptr;
+    int busy = 0;
+    Figure* bullet = nullptr;
+    float velocityX = 0, velocityY = 0;
+    float shotAngle = 0;
+    float distanceToTarget = 0, distanceFlown = 0;
+    float halfWidth = 1, bubbleWidth = 2;
+    float rowHeight = 0;
+    EValue* tuningValues[kTuningCount] = {};
+    int resetTime = 0;
+    int specialColumn = 0;
+    int generatedRows = 0;
+    ESceneElement* gun = nullptr;
+    ESceneElement* place0 = nullptr;
+    ESceneElement* place1 = nullptr;
+    int current = 0, next = 0;
+    std::vector<Field*> grid;
+    int columns = 0, rows = 0;
+    float corners[8] = {};
+    float aimX = 0, aimY = 0;
+    float impactX = 0, impactY = 0;
+    bool topRowParity = true;
+    float shots = 0;
+    bool cannonball = false;
+    bool scratchFlags[3] = {};
+    int layoutRow = 0;
+    int loseIndex = 0;
+    float snapDistance = 0;
+    float templateScaleY = 1;
+    int firePause = 0;
+    int rowModifier = 0;
+    HoRenderImage* renderImage = nullptr;  // owned
+    HoRenderable* savedImage = nullptr;
+    bool refusalReported = false;
+
+    // Shared by every bubble-shooter scene.
+    static int destroyDelay;
+    static int lastBounceTick;
+
+    // Script calls during the tick's steps wait until the steps are done.
+    bool resetPending = false;
+    bool rowPending = false;
+    bool gameOverPending = false;
+    // Sets one of the three flags and runs it at once when no step runs.
+    void request(bool& flag);
+
+private:
+    void putBackRenderImage();
+    void runPending();
+
+    int walking_ = 0;
 };

@@ -1,0 +1,106 @@
+#include "MiniGames/HoShooterShared.h"
+
+#include "Game/HoInput.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentGlobals.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptBlock.h"
+#include "Script/HoScriptContext.h"
+
+#include <cmath>
+
+namespace shooter {
+
+int truncated(float number)
+{
+    if (!std::isfinite(number))
+        return 0;
+    return static_cast<int>(std::fmax(-2147483648.0f, std::fmin(number, 2147483520.0f)));
+}
+
+bool callEvent(HoScriptContext* script, const char* eventName, const float* values, int count,
+               int requiredParameters)
+{
+    if (script == nullptr)
+        return false;
+    HoScriptFunction* function = script->getFunction(eventName);
+    if (function == nullptr || !function->isDeclared())
+        return false;
+    HoScriptContext* context = function->context != nullptr ? function->context : script;
+    int declared = 0;
+    for (int i = 0; i < 8; ++i) {
+        HoScriptParameter* formal = function->funCommand->parameter(1 + i);
+        if (formal == nullptr || formal->isNone())
+            break;
+        ++declared;
+    }
+    if (declared < requiredParameters)
+        return false;
+    for (int i = 0; i < count && i < declared; ++i) {
+        if (EValue* slot = context->write(function->funCommand->parameter(1 + i)))
+            slot->setNumber(values[i]);
+    }
+    function->call(false, nullptr);
+    return true;
+}
+
+bool pointerPosition(HoContent* content, float& x, float& y)
+{
+    x = y = 0.0f;
+    if (content == nullptr)
+        return false;
+    EValue* px = content->globals().pointerXValue;
+    EValue* py = content->globals().pointerYValue;
+    if (px == nullptr || py == nullptr) {
+        HoScene* global = content->globalScene();
+        if (global == nullptr || global->script == nullptr)
+            return false;
+        px = global->script->getVariable("##pointer_x")->value;
+        py = global->script->getVariable("##pointer_y")->value;
+    }
+    const bool known = (px != nullptr && px->isNumber()) || (py != nullptr && py->isNumber());
+    x = px != nullptr ? px->numberOr(0.0f) : 0.0f;
+    y = py != nullptr ? py->numberOr(0.0f) : 0.0f;
+    return known;
+}
+
+bool secondaryPressed(HoContent* content)
+{
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    return engine != nullptr && engine->input().isButtonJustPressed(HoInput::kButtonSecondary);
+}
+
+bool primaryClicked(HoContent* content)
+{
+    return content != nullptr && content->pointer().clickThisTick;
+}
+
+EValue* variableValue(HoScene* scene, const char* variableName)
+{
+    if (scene == nullptr || scene->script == nullptr)
+        return nullptr;
+    HoScriptVariable* variable = scene->script->getVariable(variableName);
+    return variable != nullptr ? variable->value : nullptr;
+}
+
+bool runtimeLoading(HoScene* scene)
+{
+    const EValue* value = variableValue(scene, "#runtime_loading");
+    return value != nullptr && value->isNumber() && value->number == 1.0f;
+}
+
+float elementNumber(ESceneElement* element, const char* valueName)
+{
+    if (element == nullptr)
+        return 0.0f;
+    ENamedValue* named = element->getNamedValue(valueName, true);
+    if (named == nullptr)
+        return 0.0f;
+    if (named->value.isNone())
+        named->value.setNumber(0.0f);
+    return named->value.numberOr(0.0f);
+}
+
+} // namespace shooter

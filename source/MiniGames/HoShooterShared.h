@@ -1,0 +1,87 @@
+// What the two shooter minigames (the ball chain and the bubble shooter)
+// share: the picture that draws their balls in place of the "render"
+// element's own image, their script events with number parameters, the
+// pointer and mouse reads, and safe number conversions.
+#pragma once
+
+#include "SceneObjects/HoRenderable.h"
+
+class ESceneElement;
+class HoContent;
+class HoScene;
+class HoScriptContext;
+struct EValue;
+
+// The image of a "render" element while a minigame draws its balls there:
+// draws none of its own picture but calls the minigame with the alpha the
+// element hands to its image. Its textures are those of the element's own
+// image, which it holds and gives back in that image's name, so the
+// element's loads and unloads stay balanced whichever of the two it shows.
+class HoRenderImage : public HoSceneImage {
+public:
+    using DrawHook = void (*)(void* user, float factor);
+    HoRenderImage(DrawHook hook, void* user, HoRenderable* own) : hook_(hook), user_(user), own_(own)
+    {
+        if (own != nullptr)
+            name = own->name;
+    }
+    void draw(ESceneElement*, float alpha, const float*, const float*) override
+    {
+        if (hook_ != nullptr)
+            hook_(user_, alpha);
+    }
+    HoTexture* getTexture() override { return own_ != nullptr ? own_->getTexture() : nullptr; }
+    void getFrameRect(int32_t time, float rect[4]) override
+    {
+        if (own_ != nullptr)
+            own_->getFrameRect(time, rect);
+        else
+            HoSceneImage::getFrameRect(time, rect);
+    }
+    void acquireTextures() override
+    {
+        if (own_ != nullptr)
+            own_->acquireTextures();
+    }
+    void releaseTextures() override
+    {
+        if (own_ != nullptr)
+            own_->releaseTextures();
+    }
+    void collectTextures(EArray<const char*>& names) override
+    {
+        if (own_ != nullptr)
+            own_->collectTextures(names);
+    }
+
+private:
+    DrawHook hook_;
+    void* user_;
+    HoRenderable* own_;
+};
+
+namespace shooter {
+
+// A float truncated toward zero into an int (0 for NaN, clamped at the ends).
+int truncated(float number);
+// Calls the script function named eventName of script when the script
+// defines it: the values go into its formal parameters, as far as it
+// declares them. With requiredParameters above 0 the function is called
+// only when it declares at least that many. False when not called.
+bool callEvent(HoScriptContext* script, const char* eventName, const float* values, int count,
+               int requiredParameters = 0);
+// "##pointer_x" / "##pointer_y" of the content's global script (0 when not a
+// number); false when neither is a number.
+bool pointerPosition(HoContent* content, float& x, float& y);
+// The secondary mouse button was pressed in this tick (the engine's flag).
+bool secondaryPressed(HoContent* content);
+// The primary click the content registered in this tick.
+bool primaryClicked(HoContent* content);
+// The scene variable's value, made when missing.
+EValue* variableValue(HoScene* scene, const char* variableName);
+// "#runtime_loading" holds the number 1.
+bool runtimeLoading(HoScene* scene);
+// The element's named value read as a number (created with 0 when missing).
+float elementNumber(ESceneElement* element, const char* valueName);
+
+} // namespace shooter
