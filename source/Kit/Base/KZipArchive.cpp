@@ -98,6 +98,14 @@ int ZCALLBACK closeStream(voidpf, voidpf opaque)
 
 int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
 
+uint32_t le16(const unsigned char* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8; }
+uint32_t le32(const unsigned char* at) { return le16(at) | le16(at + 2) << 16; }
+
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kCentralRecordSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+
 int64_t toEpochTime(const tm_unz& date)
 {
     std::tm local {};
@@ -214,11 +222,50 @@ bool KZipArchive::lookup(std::string_view name, KResourceFileInfo& info) const
     return true;
 }
 
+// Two small reads find the data of a plain entry (32-bit offsets, nothing
+// before the archive) where minizip would read a window around the entry's
+// directory record and another around its local header. The headers get the
+// checks minizip gives them; 0 leaves anything else (zip64 offsets, prepended
+// data, disagreeing headers) to minizip, to be found or refused as before.
+uint64_t KZipArchive::readDataOffset(const KZipEntryInfo& info) const
+{
+    unsigned char central[kCentralRecordSize];
+    if (source_->readAt(central, sizeof central, info.position.pos_in_zip_directory) != sizeof central ||
+        le32(central) != kCentralSignature || le16(central + 8) != info.flags || le16(central + 10) != info.method ||
+        le32(central + 16) != info.crc)
+        return 0;
+    const uint32_t local = le32(central + 42);
+    if (local == 0xFFFFFFFF)
+        return 0;
+    unsigned char header[kLocalHeaderSize];
+    if (source_->readAt(header, sizeof header, local) != sizeof header || le32(header) != kLocalSignature ||
+        le16(header + 8) != info.method)
+        return 0;
+    // Sizes and CRC may follow the data instead (flag 8); 0xFFFFFFFF sizes
+    // are in a zip64 extra field.
+    if ((le16(header + 6) & 8) == 0) {
+        const uint32_t compressed = le32(header + 18), size = le32(header + 22);
+        if (le32(header + 14) != info.crc || (compressed != 0xFFFFFFFF && compressed != info.compressedSize) ||
+            (size != 0xFFFFFFFF && size != info.size))
+            return 0;
+    }
+    const uint32_t nameLength = le16(header + 26);
+    if (nameLength != le16(central + 28))
+        return 0;
+    return uint64_t(local) + kLocalHeaderSize + nameLength + le16(header + 28);
+}
+
 uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
 {
     uint64_t offset = entry.dataOffset.load(std::memory_order_relaxed);
     if (offset != 0)
         return offset;
+    offset = readDataOffset(entry.info);
+    if (offset != 0 && offset <= source_->size() && entry.info.compressedSize <= source_->size() - offset) {
+        entry.dataOffset.store(offset, std::memory_order_relaxed);
+        return offset;
+    }
+    offset = 0;
     unzFile handle = takeHandle();
     if (!handle) {
         KSystem::log("Resource: cannot reopen '%s'", source_->path().c_str());

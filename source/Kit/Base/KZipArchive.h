@@ -63,6 +63,7 @@ private:
     void giveBackHandle(unzFile handle);
     void index(unzFile handle);
     uint64_t locateData(const Entry& entry, const std::string& name);
+    uint64_t readDataOffset(const KZipEntryInfo& info) const;
 
     std::shared_ptr<KArchiveSource> source_;
     std::string password_;
