@@ -5,8 +5,9 @@
 // Reports the median frame time of each path over the same run, and the
 // scene's draw calls against their lower bound: ceil(run / 1024) for each run
 // of one picture in depth order. Every element ends the batch after its frame (so
-// that masks, crops and shaders of the next element start clean), which puts
-// the scene at one call per element. Run under a display, e.g.
+// that masks, crops and shaders of the next element start clean); the kit
+// draws an ended batch only when the next quad needs another picture or state,
+// so runs of elements over one picture share a call. Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/strova_bench_scene_draw
 #include "BareGLFrame.h"
 #include "Core/HoAngleTables.h"
@@ -156,6 +157,7 @@ int main()
             window->setWorldView(0, 0, 0, 1, true);
             scene.render(1.0f);
             HoTextureBatch::flush();
+            batch.flush(); // as the frame's end does: the last run is drawn
             glFinish();
         };
         KGraphic::resetDrawCallCount();

@@ -19,8 +19,11 @@ bool HoResourceFile::readWholeFile(const char* path)
     if (!path || !*path)
         return false;
     std::lock_guard lock(g_fileReadLock);
-    std::string dataPath = KSystem::makeDataPath(path);
-    std::unique_ptr<KResourceFile> file = KResource::open(dataPath);
+    // A plain relative name means the same file to the layer as its full path
+    // in the data folder (the working folder), which the layer would only
+    // take apart again; names that start with '.', '/' or '\\' go the long way.
+    const bool plain = path[0] != '.' && path[0] != '/' && path[0] != '\\';
+    std::unique_ptr<KResourceFile> file = KResource::open(plain ? std::string(path) : KSystem::makeDataPath(path));
     if (!file)
         return false;
 

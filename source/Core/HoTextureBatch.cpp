@@ -24,7 +24,7 @@ void HoTextureBatch::bind(HoTexture* texture, int blendMode)
     if (g_batch->boundPicture() == picture && g_boundBlendMode == blendMode)
         return;
     if (g_batch->boundPicture() != nullptr)
-        g_batch->endBatch();
+        g_batch->endBatchDeferred();
     g_boundBlendMode = blendMode;
     texture->setBlendMode(blendMode);
     g_batch->beginBatch(picture);
@@ -33,7 +33,7 @@ void HoTextureBatch::bind(HoTexture* texture, int blendMode)
 void HoTextureBatch::flush()
 {
     if (g_batch != nullptr && g_batch->boundPicture() != nullptr)
-        g_batch->endBatch();
+        g_batch->endBatchDeferred();
 }
 
 void HoTextureBatch::setColor(float r, float g, float b, float a)

@@ -6,8 +6,11 @@
 // consecutive quads of one picture (an atlas page, most often) are drawn in
 // one call. bind makes a texture's picture current with a blend mode and
 // draws what was collected only when the picture or the mode changes; flush
-// draws what was collected before any render state the batch does not carry
-// changes (blend factors set directly, shaders, clipping, direct blits).
+// ends the batch before any render state the batch does not carry changes
+// (blend factors set directly, shaders, clipping, direct blits). The kit
+// draws an ended batch only once the next quad needs another picture or
+// state, or anything else is drawn or changed, so consecutive elements over
+// one picture still share a draw call (KBatch::endBatchDeferred).
 //
 // Whether a picture is already bound is asked of the batch itself, so code
 // that binds a picture on the batch directly (text drawing) never leaves a
@@ -30,7 +33,8 @@ public:
     // sets the blend mode on the texture (HoTexture::setBlendMode) and binds
     // its picture.
     static void bind(HoTexture* texture, int blendMode);
-    // Draws what was collected and unbinds the picture.
+    // Ends the batch: unbinds the picture; the kit draws what was collected
+    // before anything else is drawn or changes.
     static void flush();
     // The colour of the following quads (on the bound picture).
     static void setColor(float r, float g, float b, float a);

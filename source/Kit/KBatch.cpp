@@ -8,6 +8,8 @@
 static_assert(KBatch::kMaxQuads <= KGL::kMaxQuadsPerDraw, "a full batch must fit one draw call");
 
 namespace {
+bool g_coalescing = true;
+
 // Live batches, so a picture being destroyed can be unbound from all of them.
 std::vector<KBatch*>& liveBatches()
 {
@@ -24,6 +26,11 @@ KBatch::KBatch()
 
 KBatch::~KBatch()
 {
+    // Ended quads were as good as drawn; quads of a batch still open are not.
+    if (endedQuads_ > 0 && KGL::onContextThread()) {
+        quadCount_ = endedQuads_;
+        flush();
+    }
     KGL::forgetBatch(this);
     auto& batches = liveBatches();
     batches.erase(std::remove(batches.begin(), batches.end(), this), batches.end());
@@ -31,7 +38,7 @@ KBatch::~KBatch()
 
 void KBatch::beginBatch(KGraphic* picture)
 {
-    if (picture != picture_ && quadCount_ > 0)
+    if (picture != collected_ && quadCount_ > 0)
         flush();
     picture_ = picture;
 }
@@ -42,20 +49,47 @@ void KBatch::endBatch()
     picture_ = nullptr;
 }
 
+void KBatch::endBatchDeferred()
+{
+    if (!g_coalescing) {
+        endBatch();
+        return;
+    }
+    endedQuads_ = quadCount_;
+    picture_ = nullptr;
+}
+
 void KBatch::flush()
 {
     // Off the pending slot first: making the texture may flush pending work.
     KGL::forgetBatch(this);
     int count = quadCount_;
-    quadCount_ = 0;
-    if (count == 0 || !picture_)
+    KGraphic* picture = collected_;
+    quadCount_ = endedQuads_ = 0;
+    collected_ = nullptr;
+    if (count == 0 || !picture)
         return;
-    unsigned texture = picture_->texture();
+    unsigned texture = picture->texture();
     if (!texture)
         return;
     KGL::drawQuads(vertices_.data(), count,
-                   {texture, 0, picture_->sourceBlendFactor(), picture_->destinationBlendFactor()});
+                   {texture, 0, picture->sourceBlendFactor(), picture->destinationBlendFactor()});
 }
+
+void KBatch::forgetPending()
+{
+    quadCount_ = endedQuads_ = 0;
+    collected_ = nullptr;
+}
+
+void KBatch::setCoalescing(bool on)
+{
+    if (!on && KGL::onContextThread())
+        KGL::flushPendingBatch();
+    g_coalescing = on;
+}
+
+bool KBatch::coalescing() { return g_coalescing; }
 
 void KBatch::setColor(float r, float g, float b, float a)
 {
@@ -85,8 +119,9 @@ void KBatch::addQuad(const float source[8], const float destination[8], const fl
 {
     if (!picture_ || !picture_->isLoaded() || !KGL::onContextThread())
         return;
-    if (quadCount_ == kMaxQuads)
+    if (quadCount_ == kMaxQuads || (quadCount_ > 0 && collected_ != picture_))
         flush();
+    collected_ = picture_;
     KGL::setPendingBatch(this);
     float w = picture_->getWidth(), h = picture_->getHeight();
     KGL::Vertex* out = vertices_.data() + size_t(quadCount_) * 4;
@@ -102,9 +137,9 @@ void KBatch::addQuad(const float source[8], const float destination[8], const fl
 void KBatch::forgetPicture(KGraphic* picture)
 {
     for (KBatch* batch : liveBatches()) {
-        if (batch->picture_ == picture) {
+        if (batch->collected_ == picture)
             batch->flush();
+        if (batch->picture_ == picture)
             batch->picture_ = nullptr;
-        }
     }
 }

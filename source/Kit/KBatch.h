@@ -4,8 +4,14 @@
 // colour at that moment (or colours of its own). Collected quads are drawn
 // when the batch holds kMaxQuads, when another picture is bound, by flush or
 // endBatch, and before anything else the kit draws or any render state
-// changes (transform, clip, stencil, blend factors, render target), so the
-// order on screen is the order of the calls.
+// changes (transform, clip, stencil, blend factors, shader, render target), so
+// the order on screen is the order of the calls.
+//
+// endBatchDeferred unbinds like endBatch but leaves the quads collected: when
+// the same picture is bound next, with nothing drawn or changed in between,
+// its quads join them, so runs of elements over one picture become one draw
+// call. The pixels are those of drawing each run at once, since everything
+// that could tell the two apart draws the collected quads first.
 //
 // Drawing thread only.
 #pragma once
@@ -31,6 +37,9 @@ public:
     void beginBatch(KGraphic* picture);
     // Draws what was collected and unbinds the picture.
     void endBatch();
+    // Unbinds the picture; what was collected is drawn later, together with
+    // the next quads of the same picture (at once while coalescing is off).
+    void endBatchDeferred();
     // Draws what was collected; the picture stays bound.
     void flush();
     KGraphic* boundPicture() const { return picture_; }
@@ -50,12 +59,18 @@ public:
     // A picture is being destroyed: no batch may keep it bound.
     static void forgetPicture(KGraphic* picture);
     // The renderer drops a pending batch whose context is gone.
-    void forgetPending() { quadCount_ = 0; }
+    void forgetPending();
+
+    // On by default; off, endBatchDeferred draws at once (comparisons).
+    static void setCoalescing(bool on);
+    static bool coalescing();
 
 private:
     void addQuad(const float source[8], const float destination[8], const float* colours, int colourStride);
 
-    KGraphic* picture_ = nullptr;
+    KGraphic* picture_ = nullptr;   // bound
+    KGraphic* collected_ = nullptr; // the picture of the collected quads
     std::vector<KGL::Vertex> vertices_;
     int quadCount_ = 0;
+    int endedQuads_ = 0; // of them, those whose batch was ended
 };

@@ -381,11 +381,19 @@ void clear(float r, float g, float b, float a, bool wholeFramebuffer)
     collectReleased();
     if (wholeFramebuffer) {
         // Letterbox bars stay black; the logical screen takes the colour.
+        const Surface& s = currentSurface();
+        const bool bars = s.viewportX != 0 || s.viewportY != 0 || s.viewportWidth != s.framebufferWidth ||
+                          s.viewportHeight != s.framebufferHeight;
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
+        glClearColor(bars ? 0 : r, bars ? 0 : g, bars ? 0 : b, bars ? 1 : a);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (!bars) {
+            // The logical screen is the whole framebuffer: one clear did it all.
+            applyScissor();
+            return;
+        }
     }
     bool clipOn = renderer().clipOn;
     renderer().clipOn = false;

@@ -118,3 +118,79 @@ TEST_F(KBatchDrawing, CornerColoursAndForgottenPictures)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KBatchDrawing, EndedRunsOfOnePictureJoinUntilAnotherDrawOrChange)
+{
+    KGraphic red, green;
+    makeSolid(red, kRed);
+    makeSolid(green, kGreen);
+    KBatch batch;
+    // Three ended runs of red: nothing drawn yet, and then one call for all.
+    for (int i = 0; i < 3; ++i) {
+        batch.beginBatch(&red);
+        batch.blitRect(0, 0, 1, 1, float(i * 20), 0, float(i * 20 + 10), 10);
+        batch.endBatchDeferred();
+        EXPECT_EQ(batch.boundPicture(), nullptr);
+    }
+    EXPECT_EQ(KGraphic::drawCallCount(), 0);
+    batch.beginBatch(&green); // another picture: the red quads go first
+    batch.blitRect(0, 0, 1, 1, 5, 5, 25, 15);
+    batch.endBatchDeferred();
+    EXPECT_EQ(KGraphic::drawCallCount(), 1);
+    EXPECT_TRUE(colourNear(pixel(45, 5), kRed)) << "the third run";
+    EXPECT_TRUE(colourNear(pixel(22, 7), kGreen)) << "green over the second run";
+    EXPECT_EQ(KGraphic::drawCallCount(), 2) << "reading the screen drew the green run";
+
+    // Whatever the ended quads' picture, factors or screen state would
+    // change draws them first, with what they were made under.
+    window->setWorldView(0, 0, 0, 1, true);
+    KGraphic::resetDrawCallCount();
+    batch.beginBatch(&red);
+    batch.blitRect(0, 0, 1, 1, 0, 40, 10, 50);
+    batch.endBatchDeferred();
+    red.setBlendFactors(K_BLEND_ZERO, K_BLEND_ONE); // draws nothing from now on
+    batch.beginBatch(&red);
+    batch.blitRect(0, 0, 1, 1, 20, 40, 30, 50);
+    batch.endBatchDeferred();
+    red.setBlendFactors(K_BLEND_SRC_ALPHA, K_BLEND_ONE_MINUS_SRC_ALPHA);
+    batch.beginBatch(&red);
+    batch.blitRect(0, 0, 1, 1, 0, 0, 10, 10);
+    batch.endBatchDeferred();
+    window->pushTranslation(60, 60);
+    batch.beginBatch(&red);
+    batch.blitRect(0, 0, 1, 1, 0, 0, 10, 10);
+    batch.endBatchDeferred();
+    window->popTransform();
+    EXPECT_EQ(KGraphic::drawCallCount(), 4) << "each run drawn by the change after it";
+    EXPECT_TRUE(colourNear(pixel(5, 45), kRed));
+    EXPECT_TRUE(colourNear(pixel(25, 45), kBlack)) << "drawn with the factors it was made under";
+    EXPECT_TRUE(colourNear(pixel(5, 5), kRed)) << "untranslated";
+    EXPECT_TRUE(colourNear(pixel(65, 65), kRed)) << "translated";
+
+    // Forced off, every ended run is drawn at once.
+    KGraphic::resetDrawCallCount();
+    KBatch::setCoalescing(false);
+    for (int i = 0; i < 2; ++i) {
+        batch.beginBatch(&green);
+        batch.blitRect(0, 0, 1, 1, 100, float(i * 20), 110, float(i * 20 + 10));
+        batch.endBatchDeferred();
+        EXPECT_EQ(KGraphic::drawCallCount(), i + 1);
+    }
+    KBatch::setCoalescing(true);
+
+    // A batch going away draws its ended quads, but not quads never ended.
+    {
+        KBatch ending;
+        ending.beginBatch(&green);
+        ending.blitRect(0, 0, 1, 1, 100, 100, 110, 110);
+        ending.endBatchDeferred();
+        ending.beginBatch(&green);
+        ending.blitRect(0, 0, 1, 1, 112, 100, 122, 110);
+    }
+    EXPECT_TRUE(colourNear(pixel(105, 105), kGreen));
+    EXPECT_TRUE(colourNear(pixel(117, 105), kBlack));
+}
+
+} // namespace

@@ -313,6 +313,57 @@ TEST(KResourceArchives, DamagedEntriesFailInsteadOfReadingShort)
     EXPECT_NE(log.find("Resource: short read of 'cut.txt'"), std::string::npos) << log;
 }
 
+// An entry's data is found through its directory record and local header:
+// bytes before the archive still read, headers that disagree are refused.
+TEST(KResourceArchives, EntryDataIsFoundOnlyThroughAgreeingHeaders)
+{
+    const std::string text = fixtures::sampleText(3000);
+    std::string zip;
+    {
+        DataFolder scratch;
+        fixtures::writeZip(scratch / "good.zip", {{"kept.txt", "kept"}, {"text.txt", text}, {"plain.txt", "plain", false}});
+        zip = fixtures::readFile(scratch / "good.zip");
+    }
+    auto setLe16 = [](std::string bytes, size_t at, uint32_t value) {
+        bytes[at] = static_cast<char>(value);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+        return bytes;
+    };
+    const size_t local = zip.find("PK\x03\x04", zip.find("text.txt") - 40);
+    const size_t central = zip.find("PK\x01\x02", zip.find("PK\x01\x02") + 4); // text.txt's record
+    ASSERT_EQ(zip.compare(central + 46, 8, "text.txt"), 0);
+    std::string otherCrc = zip;
+    otherCrc[local + 14] ^= 1;
+    std::string outside = zip;
+    outside[central + 45] = 0x7f; // the local header's offset, far past the end
+
+    struct Case {
+        const char* what;
+        std::string archive;
+        bool reads;
+    } cases[] = {
+        {"a plain archive", zip, true},
+        {"bytes before the archive", std::string(100, 'x') + zip, true},
+        {"a local name length of its own", setLe16(zip, local + 26, 9), false},
+        {"a local method of its own", setLe16(zip, local + 8, 0), false},
+        {"a local CRC of its own", otherCrc, false},
+        {"no local header signature", setLe16(zip, local, 0), false},
+        {"a local header past the end", outside, false},
+    };
+    for (const Case& c : cases) {
+        DataFolder folder;
+        fixtures::writeFile(folder / "data.pak", c.archive);
+        ASSERT_TRUE(KResource::addArchive(folder / "data.pak", "")) << c.what;
+        EXPECT_EQ(loadText("kept.txt"), "kept") << c.what;
+        EXPECT_EQ(loadText("plain.txt"), "plain") << c.what;
+        EXPECT_EQ(loadText("text.txt"), c.reads ? text : "<failed>") << c.what;
+        if (!c.reads) {
+            EXPECT_NE(KSystem::logText().find("'text.txt' in '" + (folder / "data.pak") + "' is damaged"), std::string::npos)
+                << c.what << "\n" << KSystem::logText();
+        }
+    }
+}
+
 TEST(KResourceArchives, DamagedTarKeepsTheEntriesBeforeTheDamage)
 {
     DataFolder folder;

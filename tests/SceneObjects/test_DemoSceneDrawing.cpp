@@ -3,7 +3,8 @@
 // the window and the lantern show their own pictures' colours where they
 // stand, the door its hover picture while hovered, the lantern's flame the
 // cell of its sprite sheet that its time selects, and embers rise from the
-// flame. Runs under Xvfb.
+// flame; the room reads back the same whether the kit joins elements over one
+// picture into one draw call or not. Runs under Xvfb.
 #include "Core/HoParticleSystem.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/Strova.h"
@@ -218,6 +219,24 @@ TEST_F(DemoSceneDrawing, EmbersRiseFromTheFlame)
     }
     EXPECT_GT(glowing, 20) << "embers are drawn";
     EXPECT_EQ(belowTheirBirth, 0) << "embers rise from where they are born";
+}
+
+TEST_F(DemoSceneDrawing, TheRoomIsTheSameWithAndWithoutJoinedDrawCalls)
+{
+    auto capture = [&](bool coalescing) {
+        KBatch::setCoalescing(coalescing);
+        drawScene();
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(window->captureBackBuffer(rgba, width, height));
+        KBatch::setCoalescing(true);
+        return rgba;
+    };
+    // The same tick for both: the embers stay where they are.
+    const std::vector<uint8_t> joined = capture(true);
+    const std::vector<uint8_t> separate = capture(false);
+    ASSERT_EQ(joined.size(), size_t(kSize * kSize * 4));
+    EXPECT_TRUE(joined == separate) << "the pixels differ";
 }
 
 } // namespace

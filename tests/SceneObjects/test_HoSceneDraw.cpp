@@ -1,7 +1,8 @@
 // Scenes drawn through the real scene drawing into a 128 x 128 window (the
 // logical screen of the scenes made the same size), checked by the pixels
 // read back: placement, depth order, crops, masks, the clip rectangle, wave
-// grids, highlights and the camera. Runs under Xvfb.
+// grids, highlights, the camera, and the same pixels whether the kit joins
+// elements over one picture into one draw call or not. Runs under Xvfb.
 #include "SceneDrawingFixture.h"
 
 #include "Core/HoAngleTables.h"
@@ -307,6 +308,57 @@ TEST_F(SceneDrawing, TheOlderCameraLogicZoomsAndKeepsIgnoringElements)
     // Zoom 2 about the screen centre: 16 units right of it become 32.
     EXPECT_TRUE(colourNear(pixel(64 + 32, 64), kGreen));
     EXPECT_TRUE(colourNear(pixel(10, 10), kRed)) << "drawn at its screen place while the camera zooms";
+}
+
+TEST_F(SceneDrawing, JoiningRunsOfOnePictureChangesNoPixel)
+{
+    // Half-transparent elements overlapping in depth order, in runs over one
+    // picture broken by the things that must split them: a highlight (the
+    // same picture added), a crop (the stencil), a mask, a wave grid and a
+    // draw callback that clips.
+    pictures::writePng("scenes/t/mask.png", 4, 4, [](int x, int) {
+        return x < 2 ? pictures::kWhite : pictures::Colour{255, 255, 255, 0};
+    });
+    const char* images[] = {"red.png", "green.png", "white.png", "halves.png"};
+    std::string records = elementText("frame", "", 40, 40, 60, 60, 100) +
+                          elementText("mask", "mask.png", 90, 90, 40, 40, 100);
+    constexpr int kElements = 40;
+    for (int i = 0; i < kElements; ++i)
+        records += elementText("e" + std::to_string(i), images[i / 5 % 4], float(8 + i * 37 % 112),
+                               float(8 + i * 53 % 112), 24, 24, float(kElements - i));
+    load(records);
+    element("mask")->visible = false;
+    for (int i = 0; i < kElements; ++i)
+        element(("e" + std::to_string(i)).c_str())->alpha.setNumber(0.6f);
+    element("e2")->highlight.setNumber(0.5f);
+    for (const char* name : {"e11", "e12"})
+        element(name)->cropElement = element("frame");
+    element("e17")->maskElement = element("mask");
+    element("e22")->waveRows = 2;
+    element("e22")->waveRowAmplitude = 5.0f;
+    element("e27")->drawCallback = [](ESceneElement*, HoScene*) {
+        sceneDrawWindow()->setClipRect(true, 0, 0, 100, 100);
+    };
+
+    auto capture = [&](bool coalescing, int& calls) {
+        KBatch::setCoalescing(coalescing);
+        KGraphic::resetDrawCallCount();
+        drawScene();
+        calls = KGraphic::drawCallCount();
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(window->captureBackBuffer(rgba, width, height));
+        KBatch::setCoalescing(true);
+        window->setClipRect(false, 0, 0, 0, 0);
+        return rgba;
+    };
+    int joinedCalls = 0, separateCalls = 0;
+    const std::vector<uint8_t> joined = capture(true, joinedCalls);
+    const std::vector<uint8_t> separate = capture(false, separateCalls);
+    ASSERT_EQ(joined.size(), size_t(kSize * kSize * 4));
+    EXPECT_TRUE(joined == separate) << "the pixels differ";
+    EXPECT_LT(joinedCalls, separateCalls / 2) << joinedCalls << " calls joined against " << separateCalls;
+    EXPECT_FALSE(colourNear(pixel(64, 64), kBlack)) << "the scene was drawn";
 }
 
 } // namespace

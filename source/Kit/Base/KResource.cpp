@@ -73,16 +73,21 @@ std::optional<std::string> archiveName(const std::string& name)
     return normalizeArchiveName(std::string_view(normalized).substr(dataFolder.size()));
 }
 
-// The first mounted archive that holds the name, with the entry's info.
-std::shared_ptr<KResourceArchive> findInArchives(const std::string& name, KResourceFileInfo& info)
+// The first mounted archive that holds the name, with the entry's info and
+// (when asked for) the name inside the archive.
+std::shared_ptr<KResourceArchive> findInArchives(const std::string& name, KResourceFileInfo& info,
+                                                 std::string* nameInArchive = nullptr)
 {
     std::optional<std::string> inArchive = archiveName(name);
     if (!inArchive)
         return nullptr;
     std::lock_guard lock(g_archivesLock);
     for (const auto& archive : g_archives) {
-        if (archive->lookup(*inArchive, info))
+        if (archive->lookup(*inArchive, info)) {
+            if (nameInArchive)
+                *nameInArchive = std::move(*inArchive);
             return archive;
+        }
     }
     return nullptr;
 }
@@ -158,8 +163,9 @@ void KResource::shutdown() { removeAllArchives(); }
 std::unique_ptr<KResourceFile> KResource::open(const std::string& name)
 {
     KResourceFileInfo info;
-    if (std::shared_ptr<KResourceArchive> archive = findInArchives(name, info))
-        return archive->open(*archiveName(name));
+    std::string nameInArchive;
+    if (std::shared_ptr<KResourceArchive> archive = findInArchives(name, info, &nameInArchive))
+        return archive->open(nameInArchive);
 
     std::string path = diskPath(name);
     struct stat status {};

@@ -83,5 +83,6 @@ std::string normalizeArchiveName(std::string_view name)
     size_t start = 0;
     while (result.compare(start, 2, "./") == 0)
         start += 2;
-    return result.substr(start);
+    result.erase(0, start);
+    return result;
 }

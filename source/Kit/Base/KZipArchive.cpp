@@ -98,6 +98,14 @@ int ZCALLBACK closeStream(voidpf, voidpf opaque)
 
 int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
 
+uint32_t le16(const unsigned char* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8; }
+uint32_t le32(const unsigned char* at) { return le16(at) | le16(at + 2) << 16; }
+
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kCentralRecordSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+
 int64_t toEpochTime(const tm_unz& date)
 {
     std::tm local {};
@@ -201,6 +209,7 @@ void KZipArchive::index(unzFile handle)
     }
     if (result != UNZ_END_OF_LIST_OF_FILE)
         KSystem::log("Resource: '%s' has a damaged directory; %zu files kept", source_->path().c_str(), entries_.size());
+    readLocalHeaderOffsets();
 }
 
 bool KZipArchive::lookup(std::string_view name, KResourceFileInfo& info) const
@@ -214,11 +223,88 @@ bool KZipArchive::lookup(std::string_view name, KResourceFileInfo& info) const
     return true;
 }
 
+namespace {
+// The local header offset and name length of a directory record that is the
+// entry's (its flags, method and CRC agree) and has a 32-bit offset.
+bool plainRecord(const unsigned char* record, const KZipEntryInfo& info, uint64_t& localHeader, uint32_t& nameLength)
+{
+    if (le32(record) != kCentralSignature || le16(record + 8) != info.flags || le16(record + 10) != info.method ||
+        le32(record + 16) != info.crc || le32(record + 42) == 0xFFFFFFFF)
+        return false;
+    localHeader = le32(record + 42);
+    nameLength = le16(record + 28);
+    return true;
+}
+
+// A directory larger than this is left to be read record by record.
+constexpr uint64_t kMaxDirectoryRead = 64u << 20;
+} // namespace
+
+// The directory in one read, so that first opens go straight to the local
+// headers. Its records sit where minizip found them unless bytes precede the
+// archive; then nothing agrees and each entry keeps kUnknown.
+void KZipArchive::readLocalHeaderOffsets()
+{
+    uint64_t start = kUnknown;
+    for (const auto& [name, entry] : entries_)
+        start = std::min<uint64_t>(start, entry.info.position.pos_in_zip_directory);
+    if (start >= source_->size() || source_->size() - start > kMaxDirectoryRead)
+        return;
+    std::vector<unsigned char> directory(static_cast<size_t>(source_->size() - start));
+    directory.resize(source_->readAt(directory.data(), directory.size(), start));
+    for (auto& [name, entry] : entries_) {
+        const uint64_t at = entry.info.position.pos_in_zip_directory - start;
+        if (at + kCentralRecordSize <= directory.size())
+            plainRecord(directory.data() + at, entry.info, entry.localHeader, entry.nameLength);
+    }
+}
+
+// The data of a plain entry (32-bit offsets, nothing before the archive)
+// found by reading its local header (and its directory record, unless the
+// mount read it), where minizip would read a window around each. The headers
+// get the checks minizip gives them; 0 leaves anything else (zip64 offsets,
+// prepended data, disagreeing headers) to minizip, to be found or refused as
+// before.
+uint64_t KZipArchive::readDataOffset(const Entry& entry) const
+{
+    const KZipEntryInfo& info = entry.info;
+    uint64_t local = entry.localHeader;
+    uint32_t centralNameLength = entry.nameLength;
+    if (local == kUnknown) {
+        unsigned char central[kCentralRecordSize];
+        if (source_->readAt(central, sizeof central, info.position.pos_in_zip_directory) != sizeof central ||
+            !plainRecord(central, info, local, centralNameLength))
+            return 0;
+    }
+    unsigned char header[kLocalHeaderSize];
+    if (source_->readAt(header, sizeof header, local) != sizeof header || le32(header) != kLocalSignature ||
+        le16(header + 8) != info.method)
+        return 0;
+    // Sizes and CRC may follow the data instead (flag 8); 0xFFFFFFFF sizes
+    // are in a zip64 extra field.
+    if ((le16(header + 6) & 8) == 0) {
+        const uint32_t compressed = le32(header + 18), size = le32(header + 22);
+        if (le32(header + 14) != info.crc || (compressed != 0xFFFFFFFF && compressed != info.compressedSize) ||
+            (size != 0xFFFFFFFF && size != info.size))
+            return 0;
+    }
+    const uint32_t nameLength = le16(header + 26);
+    if (nameLength != centralNameLength)
+        return 0;
+    return local + kLocalHeaderSize + nameLength + le16(header + 28);
+}
+
 uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
 {
     uint64_t offset = entry.dataOffset.load(std::memory_order_relaxed);
     if (offset != 0)
         return offset;
+    offset = readDataOffset(entry);
+    if (offset != 0 && offset <= source_->size() && entry.info.compressedSize <= source_->size() - offset) {
+        entry.dataOffset.store(offset, std::memory_order_relaxed);
+        return offset;
+    }
+    offset = 0;
     unzFile handle = takeHandle();
     if (!handle) {
         KSystem::log("Resource: cannot reopen '%s'", source_->path().c_str());

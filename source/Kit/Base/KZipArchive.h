@@ -55,7 +55,12 @@ private:
         // Where the data starts, found through the local header on the first
         // open; 0 until then (no data can start at 0).
         mutable std::atomic<uint64_t> dataOffset {0};
+        // The local header's offset and the name length its directory record
+        // gives, read with the directory when it is plain; kUnknown else.
+        uint64_t localHeader = kUnknown;
+        uint32_t nameLength = 0;
     };
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
 
     KZipArchive(std::shared_ptr<KArchiveSource> source, const std::string& password);
     unzFile openHandle();
@@ -63,6 +68,8 @@ private:
     void giveBackHandle(unzFile handle);
     void index(unzFile handle);
     uint64_t locateData(const Entry& entry, const std::string& name);
+    void readLocalHeaderOffsets();
+    uint64_t readDataOffset(const Entry& entry) const;
 
     std::shared_ptr<KArchiveSource> source_;
     std::string password_;

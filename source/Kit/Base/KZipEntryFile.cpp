@@ -134,7 +134,11 @@ size_t KZipEntryFile::inflateInto(unsigned char* out, size_t size)
         while (stream.avail_out > 0) {
             if (stream.avail_in == 0 && !refill())
                 break;
-            if (inflate(&stream, Z_NO_FLUSH) != Z_OK)
+            // With all the input here and room for all the output, inflate
+            // writes straight into the caller's buffer without keeping a copy
+            // of the last 32 KB for later calls.
+            const bool last = payloadRead_ == payloadSize_ && position_ + produced + asked == info_.size;
+            if (inflate(&stream, last ? Z_FINISH : Z_NO_FLUSH) != Z_OK)
                 break; // the end of the stream, or damage
         }
         produced += asked - stream.avail_out;
