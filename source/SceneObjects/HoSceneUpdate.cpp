@@ -298,8 +298,10 @@ bool HoScene::update()
         script->topBlock->execute(script);
         content->setUpdatePass(false);
     }
-    // The HUD scene's inventory arrows move here once the content has an
-    // inventory bar.
+    // The HUD scene shows the inventory bar's scroll arrows where it can
+    // scroll before its pointer dispatch reads them.
+    if (content->hudScene() == this)
+        content->updateInventoryArrows();
     markItemTargets();
 
     HoPointerSlots& pointer = content->pointer();
