@@ -69,6 +69,15 @@ void reportAt(const char* path, int line, const char* what)
     HoMessages::report(text);
 }
 
+// "##inventory_items" of the game scene, made when the scripts never named it.
+void publishBarCount(HoScene* game, int count)
+{
+    HoScriptVariable* variable =
+        game != nullptr && game->script != nullptr ? game->script->getVariable(internName("##inventory_items")) : nullptr;
+    if (variable != nullptr && variable->value != nullptr)
+        variable->value->setNumber(static_cast<float>(count));
+}
+
 bool sceneFlag(const HoScene* scene, const char* variableName)
 {
     return isNonZeroNumber(sceneValue(scene, variableName));
@@ -236,8 +245,7 @@ void HoContent::addToInventoryBar(HoInventoryItem* item)
     }
     item->noSlide = !item->complex || item->totalCount() < 1;
     item->updateInBar();
-    if (EValue* count = gameSceneValue("##inventory_items"))
-        count->setNumber(static_cast<float>(barItems_.count));
+    publishBarCount(globalScene_, barItems_.count);
 }
 
 void HoContent::removeFromInventoryBar(HoInventoryItem* item)
@@ -258,8 +266,7 @@ void HoContent::removeFromInventoryBar(HoInventoryItem* item)
         other->slideStart = true;
         other->noSlide = false;
     }
-    if (EValue* count = gameSceneValue("##inventory_items"))
-        count->setNumber(static_cast<float>(barItems_.count));
+    publishBarCount(globalScene_, barItems_.count);
 }
 
 void HoContent::scrollInventoryTo(int target)

@@ -1,0 +1,233 @@
+// Picking flights and the inventory bar, drawn into a 128 x 128 window and
+// read back: the arc and size of a flight, its landing, the journal fade,
+// the flight back to the bar, and the bar's items in their places. Runs
+// under Xvfb.
+#include "TickWorld.h"
+
+#include "Core/HoScreenMetrics.h"
+#include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPickingAnimation.h"
+#include "Kit/KBatch.h"
+#include "Kit/KDrawingFixture.h"
+#include "Kit/KInput.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoSceneDraw.h"
+#include "Script/HoScriptSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Small bar places (26 x 26 boxes 30 apart) under a band along the bottom:
+// slot 0's box is 2..28 x 110..136, its centre (15, 123).
+constexpr const char* kSettings = "hud.inventory.w=30\nhud.inventory.h=30\nhud.inventory.dx=30\n"
+                                  "hud.inventory.bound1=2\nhud.inventory.bound2=2\n";
+
+std::string pictureElement(const std::string& name, const std::string& image, float x, float y, float w, float h)
+{
+    return "O " + name + "\nI " + image + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
+           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
+}
+
+class HoContentPicking : public KDrawingTest {
+protected:
+    HoContentPicking() : world(kSettings) {}
+
+    void SetUp() override
+    {
+        KDrawingTest::SetUp();
+        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
+        world.engine()->acquireTextureLists();
+        world.addGlobal("");
+        std::string shell = world.path("scenes/room/shell.png");
+        pictures::writeSolidPng(shell, 4, 4, pictures::kBlue);
+        room = world.add("room", true);
+        world.files(room, pictureElement("shell", shell, 113, 123, 26, 26), "");
+        room->lazy = true;
+        room->load();
+        room->loadResources();
+        world.content.setMainScene(room);
+        world.content.setTransitionProgress(1.0f);
+        hud = world.add("hud", true);
+        world.files(hud, "O inventory_background\nW 128\nH 20\nX 1\nK 0 64\nY 1\nK 0 118\n", "");
+        hud->load();
+        hud->findElement("inventory_background")->visible = true;
+        hud->tick();
+        world.content.bindScriptGlobals();
+        shellElement = room->findElement("shell");
+
+        pictures::writeSolidPng("data/main/data/interface/inventory/shell.png", 4, 4, pictures::kGreen);
+        item = new HoInventoryItem("shell", &world.content);
+        world.content.items().add(item);
+        item->resolveImages();
+    }
+    void TearDown() override
+    {
+        room->unloadResources();
+        screenMetrics() = HoScreenMetrics();
+        KDrawingTest::TearDown();
+    }
+
+    void drawFlights()
+    {
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.renderPickingAnimations();
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            world.content.tick();
+    }
+    const HoPickingAnimation* flight() const
+    {
+        return world.content.pickingAnimations().empty() ? nullptr : world.content.pickingAnimations().front().get();
+    }
+
+    TickWorld world;
+    KBatch batch;
+    HoTextureBatchScope batchScope{&batch};
+    HoSceneWindowScope windowScope{window.get()};
+    HoScene* room = nullptr;
+    HoScene* hud = nullptr;
+    ESceneElement* shellElement = nullptr;
+    HoInventoryItem* item = nullptr;
+};
+
+} // namespace
+
+TEST_F(HoContentPicking, AFlightArcsToTheBarTwiceItsSizeAtTheMiddleAndLands)
+{
+    HoScriptSignal* landed = room->script->getSignal("landed");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, landed);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->duration, 150);
+    EXPECT_EQ(item->barSlot, 0) << "the bar keeps its place from the start";
+    EXPECT_FALSE(item->isPicked());
+
+    ticks(75);
+    drawFlights();
+    // Half way: centre (64, 123 - 100), 52 units square.
+    EXPECT_TRUE(colourNear(pixel(64, 23), kBlue)) << pixel(64, 23);
+    EXPECT_TRUE(colourNear(pixel(64 + 24, 23 + 22), kBlue)) << pixel(88, 45);
+    EXPECT_TRUE(colourNear(pixel(64 + 30, 23), kBlack)) << pixel(94, 23);
+    EXPECT_TRUE(colourNear(pixel(64, 60), kBlack)) << pixel(64, 60) << " the arc is 100 units high";
+    EXPECT_TRUE(world.content.inventoryKeepShownTimer() == 0);
+
+    ticks(75);
+    EXPECT_TRUE(item->isPicked()) << "landed: the item took its piece";
+    EXPECT_EQ(item->countValue.number, 1.0f);
+    EXPECT_TRUE(landed->fireNext);
+    EXPECT_EQ(flight()->phase, 2) << "then the highlight";
+    EXPECT_EQ(item->flights, 0);
+    ticks(79);
+    EXPECT_EQ(world.content.pickingAnimations().size(), 0u) << "ended, no particle to wait for";
+    EXPECT_EQ(world.content.inventoryKeepShownTimer(), 200 - 0);
+}
+
+TEST_F(HoContentPicking, AUsedItemEndsAtOnceAndStillRaisesItsSignal)
+{
+    item->usedValue.setNumber(1);
+    HoScriptSignal* landed = room->script->getSignal("landed");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, landed);
+    EXPECT_TRUE(landed->fireNext);
+    EXPECT_FALSE(item->isPicked()) << "a used item takes nothing";
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, 0);
+}
+
+TEST_F(HoContentPicking, APieceSuffixGivesThePieceNumber)
+{
+    struct Case {
+        const char* element;
+        int piece;
+    } cases[] = {{"shell_03", 3}, {"shell", 0}, {"_03", 0}, {"shell_3", 0}, {"shell_12", 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HoInventoryItem::pieceNumberOf(c.element), c.piece) << c.element;
+
+    item->complex = true;
+    item->totalCountValue.setNumber(3);
+    item->maxCountValue.setNumber(3);
+    shellElement->name = internName("shell_03");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ticks(150);
+    EXPECT_TRUE(item->piecePicked[2]);
+    EXPECT_FALSE(item->piecePicked[0]);
+}
+
+TEST_F(HoContentPicking, AJournalFlightFadesInItsLastPartAndEndsWithoutHighlight)
+{
+    world.content.startPickingAnimation(HoContent::kPickIntoJournal, shellElement, nullptr, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->target.x, 60.0f);
+    EXPECT_EQ(flight()->target.y, 673.0f);
+    struct Case {
+        int tick;
+        int blue;  // at the flight's centre
+    } cases[] = {{75, 255}, {135, 255}, {142, 136}};
+    int done = 0;
+    for (const Case& c : cases) {
+        ticks(c.tick - done);
+        done = c.tick;
+        float t = c.tick / 150.0f;
+        int x = static_cast<int>(113 + (60 - 113) * t);
+        int y = static_cast<int>(123 + (673 - 123) * t - 400 * (t - t * t));
+        drawFlights();
+        if (y >= 0 && y < 128) {
+            EXPECT_NEAR(pixel(x, y).b, c.blue, 4) << "tick " << c.tick;
+        }
+    }
+    ticks(150 - done);
+    EXPECT_EQ(world.content.pickingAnimations().size(), 0u) << "no landing highlight";
+    EXPECT_FALSE(item->isPicked());
+}
+
+TEST_F(HoContentPicking, AFlightBackWithAnEmptyHandFliesTheItemsOwnPicture)
+{
+    item->take(1, 0);
+    world.content.updateActiveScene();
+    ASSERT_EQ(world.content.handItem(), nullptr);
+    KInput::injectMouseMove(100, 40);
+    world.engine()->input().poll();
+    world.content.tick();
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, item, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->phase, 1);
+    drawFlights();
+    EXPECT_TRUE(colourNear(pixel(100, 40), kGreen)) << pixel(100, 40) << " the item's own picture, at the pointer";
+
+    // Without any picture the flight ends at once and releases nothing.
+    HoInventoryItem bare("bare", &world.content);
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, &bare, nullptr);
+    EXPECT_EQ(world.content.pickingAnimations().back()->kind, 0);
+    EXPECT_EQ(bare.flights, 0);
+}
+
+TEST_F(HoContentPicking, TheBarDrawsItsItemsInTheirPlaces)
+{
+    std::string lampPicture = "data/main/data/interface/inventory/lamp.png";
+    pictures::writeSolidPng(lampPicture, 4, 4, pictures::kRed);
+    auto* lamp = new HoInventoryItem("lamp", &world.content);
+    world.content.items().add(lamp);
+    lamp->resolveImages();
+    item->take(1, 0);
+    lamp->take(1, 0);
+    world.content.setInventoryBarState(2);
+    for (int i = 0; i < 60; ++i)
+        world.content.tick();  // the items fade in
+
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " slot 0";
+    EXPECT_TRUE(colourNear(pixel(45, 123), kRed)) << pixel(45, 123) << " slot 1";
+    EXPECT_TRUE(colourNear(pixel(75, 123), kBlack)) << pixel(75, 123) << " no slot 2";
+
+    // The item in hand is left out of the bar.
+    world.content.setHandItem(lamp);
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123);
+}
