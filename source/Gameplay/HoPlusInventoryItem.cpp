@@ -60,7 +60,12 @@ HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* i
     isPlusValue.setNumber(1.0f);
 }
 
-HoPlusInventoryItem::~HoPlusInventoryItem() { HoPlusInventoryItem::releaseResources(); }
+HoPlusInventoryItem::~HoPlusInventoryItem()
+{
+    // The content deletes its items together: the others may be gone.
+    destroying_ = true;
+    HoPlusInventoryItem::releaseResources();
+}
 
 EValue* HoPlusInventoryItem::getProperty(const char* propertyName)
 {
@@ -100,6 +105,11 @@ void HoPlusInventoryItem::acquireResources()
             if (picture == nullptr)
                 continue;
             engine->resources().acquire(picture);
+            if (picture->picture() == nullptr) {
+                // No such file: the state has no picture.
+                engine->resources().release(picture);
+                continue;
+            }
             statePictures.push_back(picture);
             if (i == 1)
                 image = picture;
@@ -144,7 +154,7 @@ void HoPlusInventoryItem::releaseResources()
         return;
     releasePictures();
     int pickedPlusItems = 0;
-    if (content != nullptr) {
+    if (content != nullptr && !destroying_) {
         for (HoInventoryItem* item : content->items())
             pickedPlusItems += item->kind == kKindPlus && item->isPicked() ? 1 : 0;
     }

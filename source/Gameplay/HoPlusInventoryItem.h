@@ -54,4 +54,5 @@ public:
 private:
     // Lets go of the pictures acquireResources held.
     void releasePictures();
+    bool destroying_ = false;
 };

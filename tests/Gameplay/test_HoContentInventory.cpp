@@ -8,6 +8,8 @@
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KInput.h"
+#include "Core/HoTexture.h"
+#include "Gameplay/EMiniSceneInfo.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -16,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -348,4 +353,137 @@ TEST(HoContentInventory, TheBarSlidesInWithThePointerAndOutAfterItsTimeout)
     EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
     world.frame(100);
     EXPECT_EQ(world.content.inventoryBarState(), 0);
+}
+
+// --- Plus items --------------------------------------------------------------------------
+
+namespace {
+
+// A bar world with the plus item "box": its scene (which prints its
+// always_check and on_click_item calls), the template "inventory_plus" with
+// its ROOT unless left out, and three state pictures.
+struct PlusWorld : BarWorld {
+    explicit PlusWorld(bool withTemplate = true)
+    {
+        boxScene = add("box", true);
+        files(boxScene, "", "fun always_check { print check }\nfun on_click_item { print click }\n");
+        boxScene->load();
+        if (withTemplate) {
+            HoScene* plusTemplate = add("inventory_plus", true);
+            files(plusTemplate, "O ROOT\nW 100\nH 100\n", "");
+            plusTemplate->load();
+        }
+        for (int state = 1; state <= 3; ++state)
+            pictures::writeSolidPng("data/main/data/interface/inventory/box_s0" + std::to_string(state) + ".png", 2,
+                                    2, pictures::kRed);
+        box = new HoPlusInventoryItem(&content, "box_s01");
+        box->states = {1, 2, 3};
+        content.items().add(box);
+        box->resolveImages();
+    }
+    HoScene* boxScene = nullptr;
+    HoPlusInventoryItem* box = nullptr;
+};
+
+} // namespace
+
+TEST(HoPlusInventoryItem, TheStateValueChoosesAStatePictureWithinThoseFound)
+{
+    PlusWorld world;
+    world.box->take(1, 0);
+    ASSERT_TRUE(world.box->loaded);
+    ASSERT_EQ(world.box->statePictures.size(), 3u);
+    struct Case {
+        const char* label;
+        float state;  // NaN for nil
+        int shown;
+    } cases[] = {{"nil", NAN, 0}, {"1.9", 1.9f, 1}, {"7", 7.0f, 2}, {"-2", -2.0f, 0}};
+    for (const Case& c : cases) {
+        if (std::isnan(c.state))
+            world.box->stateValue.setNone();
+        else
+            world.box->stateValue.setNumber(c.state);
+        world.box->updateInBar();
+        EXPECT_EQ(world.box->currentState, c.shown) << c.label;
+        EXPECT_EQ(world.box->image, world.box->statePictures[static_cast<size_t>(c.shown)]) << c.label;
+    }
+}
+
+TEST(HoPlusInventoryItem, MissingStatePicturesLeaveTheIndexOnThoseFound)
+{
+    PlusWorld world;
+    std::filesystem::remove("data/main/data/interface/inventory/box_s02.png");
+    std::filesystem::remove("data/main/data/interface/inventory/box_s03.png");
+    world.box->take(1, 0);
+    ASSERT_EQ(world.box->statePictures.size(), 1u);
+    world.box->stateValue.setNumber(2);
+    world.box->updateInBar();
+    EXPECT_EQ(world.box->currentState, 0);
+    EXPECT_EQ(world.box->image, world.box->statePictures[0]);
+}
+
+TEST(HoPlusInventoryItem, AlwaysCheckRunsEveryTenthLayoutUntilUsed)
+{
+    PlusWorld world;
+    world.takePrinted();
+    std::vector<int> checkedAt;
+    for (int layout = 1; layout <= 30; ++layout) {
+        world.box->updateInBar();
+        if (!world.takePrinted().empty())
+            checkedAt.push_back(layout);
+    }
+    EXPECT_EQ(checkedAt, (std::vector<int>{10, 20, 30}));
+    world.box->use();
+    for (int layout = 0; layout < 20; ++layout)
+        world.box->updateInBar();
+    EXPECT_TRUE(world.takePrinted().empty()) << "a used item lays nothing out";
+    EXPECT_EQ(world.box->layoutCounter, 30u);
+    EXPECT_FALSE(world.box->loaded);
+}
+
+TEST(HoPlusInventoryItem, DisableSceneSetsThePointerAndKeepsTheSceneShut)
+{
+    struct Case {
+        const char* label;
+        float disable;  // NaN for nil
+        float pointer;
+        bool opens;
+    } cases[] = {{"nil", NAN, 1, true}, {"0", 0, 1, true}, {"1", 1, 4, false}, {"2", 2, 1, false}};
+    for (const Case& c : cases) {
+        PlusWorld world;
+        world.box->take(1, 0);
+        world.content.setInventoryKeepShownTimer(100000);
+        world.moveTo(1000, 200);
+        world.frame(100);
+        if (!std::isnan(c.disable))
+            world.box->disableScene.setNumber(c.disable);
+        world.frame();
+        EXPECT_EQ(world.box->hoverPointer.number, c.pointer) << c.label;
+        world.takePrinted();
+        world.moveTo(static_cast<int>(world.box->boxCentreX()), static_cast<int>(world.box->boxCentreY()));
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        world.frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        world.frame();
+        bool opened = false;
+        for (EMiniSceneInfo* record : world.content.bottomStack())
+            opened = opened || record->scene == world.boxScene;
+        EXPECT_EQ(opened, c.opens) << c.label;
+        std::vector<std::string> printed = world.takePrinted();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), "click"), c.opens ? 1 : 0) << c.label;
+    }
+}
+
+TEST(HoPlusInventoryItem, WithoutTheTemplateRootThePicturesAreTakenOnlyOnce)
+{
+    PlusWorld world(false);
+    world.box->take(1, 0);
+    for (int layout = 0; layout < 5; ++layout)
+        world.box->updateInBar();
+    EXPECT_FALSE(world.box->loaded);
+    EXPECT_TRUE(world.box->templateMissing);
+    EXPECT_TRUE(world.box->statePictures.empty()) << "what was held went back";
+    HoTexture* first = world.engine()->getTexture(internName("data/main/data/interface/inventory/box_s01.png"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->refCount(), 0);
 }
