@@ -66,7 +66,8 @@ void HoAparatusInventoryItem::drawLayer(const char* groupName)
             continue;
         float halfW = member->transform.w.numberOr(0.0f) * 0.5f, halfH = member->transform.h.numberOr(0.0f) * 0.5f;
         float corners[8] = {cx - halfW, cy - halfH, cx + halfW, cy - halfH, cx + halfW, cy + halfH, cx - halfW, cy + halfH};
-        float frame[4] = {static_cast<float>(roundToInt(member->currentTime)), 0.0f, 0.0f, 0.0f};
+        float frame[4];
+        member->renderable->getFrameRect(roundToInt(member->currentTime), frame);
         member->drawImage(member->renderable, drawAlpha, corners, frame);
     }
     if (content->engine() != nullptr)

@@ -7,6 +7,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
+#include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPickingAnimation.h"
 #include "Kit/KBatch.h"
@@ -15,6 +16,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "Script/HoScriptSignal.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,18 @@ protected:
         world.content.setMainScene(room);
         world.content.setTransitionProgress(1.0f);
         hud = world.add("hud", true);
-        world.files(hud, "O inventory_background\nW 128\nH 20\nX 1\nK 0 64\nY 1\nK 0 118\n", "");
+        // The apparatus layers: a red square behind an item, a small white
+        // one in front.
+        pictures::writeSolidPng("data/main/hud/red.png", 4, 4, pictures::kRed);
+        pictures::writeSolidPng("data/main/hud/white.png", 4, 4, pictures::kWhite);
+        world.files(hud,
+                    "O inventory_background\nW 128\nH 20\nX 1\nK 0 64\nY 1\nK 0 118\n"
+                    "O aparatus_back\nI data/main/hud/red.png\nW 30\nH 30\n"
+                    "O aparatus_front\nI data/main/hud/white.png\nW 6\nH 6\n"
+                    "C inventory_aparatus_back\nc aparatus_back\nC inventory_aparatus_front\nc aparatus_front\n",
+                    "");
         hud->load();
+        hud->loadResources();
         hud->findElement("inventory_background")->visible = true;
         hud->tick();
         world.content.bindScriptGlobals();
@@ -68,6 +80,7 @@ protected:
     void TearDown() override
     {
         room->unloadResources();
+        hud->unloadResources();
         screenMetrics() = HoScreenMetrics();
         KDrawingTest::TearDown();
     }
@@ -230,4 +243,78 @@ TEST_F(HoContentPicking, TheBarDrawsItsItemsInTheirPlaces)
     window->setWorldView(0, 0, 0, 1, true);
     world.content.render();
     EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123);
+}
+
+TEST_F(HoContentPicking, AGroupItemDrawsItsGroupAndEachPieceGroupOncePicked)
+{
+    MessageCatcher catcher;
+    pictures::writeSolidPng("data/main/inv/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/main/inv/white.png", 4, 4, pictures::kWhite);
+    HoScene* inventory = world.add("inventory_scene", true);
+    world.files(inventory,
+                "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\n"
+                "O rope_root_01\nI data/main/inv/white.png\nW 20\nH 20\nZ -1\n"
+                "O lamp_glass\nI data/main/inv/red.png\nW 20\nH 20\n"
+                "O key_root\nW 20\nH 20\nO key_loose\nW 20\nH 20\n"
+                "C rope\nc rope_root\nC rope_01\nc rope_root_01\nC lamp\nc lamp_glass\n"
+                "C key\nc key_root\nc key_loose\n",
+                "");
+    inventory->load();
+    for (const char* name : {"rope_root", "rope_root_01", "lamp_glass"})
+        inventory->findElement(name)->visible = true;
+
+    auto* rope = new HoGroupInventoryItem("rope", &world.content);
+    rope->complex = true;
+    rope->totalCountValue.setNumber(2);
+    rope->maxCountValue.setNumber(2);
+    auto* lamp = new HoGroupInventoryItem("lamp", &world.content);
+    auto* key = new HoGroupInventoryItem("key", &world.content);
+    for (HoGroupInventoryItem* item : {rope, lamp, key}) {
+        world.content.items().add(item);
+        item->resolveImages();
+    }
+    EXPECT_EQ(rope->groups.count, 2) << "the main group and the one piece group there is";
+    EXPECT_TRUE(rope->complex);
+    EXPECT_EQ(lamp->groups.count, 0);
+    EXPECT_TRUE(catcher.hasMessage({"ERROR: Inventory group item lamp: Missing element lamp_root in group lamp"}))
+        << catcher.allMessages();
+    EXPECT_EQ(key->groups.count, 0);
+    EXPECT_TRUE(catcher.hasMessage({"ERROR: Inventory group item key: Element key_loose mora biti linkovan za root "
+                                    "element u grupi ili neki drugi plen koji je linkovan za root"}))
+        << catcher.allMessages();
+
+    rope->take(1, 0);
+    lamp->take(1, 0);
+    world.content.setInventoryBarState(2);
+    auto frame = [&] {
+        for (int i = 0; i < 60; ++i)
+            world.content.tick();
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.render();
+    };
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " the main group, scaled to the box";
+    EXPECT_TRUE(colourNear(pixel(26, 112), kRed)) << pixel(26, 112);
+    EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123) << " a group item without its root";
+
+    rope->take(1, 1);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the picked piece's group over it";
+}
+
+TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
+{
+    pictures::writeSolidPng("data/main/data/interface/inventory/crank.png", 4, 4, pictures::kGreen);
+    auto* crank = new HoAparatusInventoryItem("crank", &world.content);
+    world.content.items().add(crank);
+    crank->resolveImages();
+    crank->take(1, 0);
+    world.content.setInventoryBarState(2);
+    for (int i = 0; i < 60; ++i)
+        world.content.tick();
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the front layer";
+    EXPECT_TRUE(colourNear(pixel(24, 123), kGreen)) << pixel(24, 123) << " the item";
+    EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back layer around it";
 }
