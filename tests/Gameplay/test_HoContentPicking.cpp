@@ -15,6 +15,8 @@
 #include "Kit/KInput.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoSceneDraw.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
 #include "Script/HoScriptSignal.h"
 #include "Support/MessageCatcher.h"
 
@@ -48,7 +50,8 @@ protected:
         std::string shell = world.path("scenes/room/shell.png");
         pictures::writeSolidPng(shell, 4, 4, pictures::kBlue);
         room = world.add("room", true);
-        world.files(room, pictureElement("shell", shell, 113, 123, 26, 26), "");
+        world.files(room, pictureElement("shell", shell, 113, 123, 26, 26),
+                    "fun do_pick { pick $shell }\nfun do_untake { untake 1 }\nfun do_use %it { use %it }\n");
         room->lazy = true;
         room->load();
         room->loadResources();
@@ -317,4 +320,40 @@ TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
     EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the front layer";
     EXPECT_TRUE(colourNear(pixel(24, 123), kGreen)) << pixel(24, 123) << " the item";
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back layer around it";
+}
+
+TEST_F(HoContentPicking, TheInventoryCommandsActOnTheBar)
+{
+    shellElement->inventory.setInventoryItem(item);
+    auto call = [&](const char* function, HoInventoryItem* argument = nullptr) {
+        HoScriptFunction* body = room->script->functions.find(internName(function));
+        ASSERT_NE(body, nullptr) << function;
+        EValue value;
+        value.setInventoryItem(argument);
+        if (argument != nullptr)
+            body->callWithArgument(&value);
+        else
+            body->call(true, nullptr);
+    };
+    call("do_pick");
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, HoContent::kPickIntoBar);
+    EXPECT_FALSE(shellElement->visible);
+    ticks(150);
+    EXPECT_TRUE(item->isPicked());
+    EXPECT_EQ(world.content.barItems().count, 1);
+
+    // Taken into the hand and given back: it flies from the pointer.
+    ticks(100);
+    world.content.setHandItem(item);
+    call("do_untake");
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, HoContent::kPickBackToBar);
+    EXPECT_EQ(item->barSlot, 0) << "still in the bar";
+
+    call("do_use", item);
+    EXPECT_TRUE(item->isUsed());
+    EXPECT_EQ(world.content.barItems().count, 0);
+    EXPECT_FALSE(item->loaded);
 }
