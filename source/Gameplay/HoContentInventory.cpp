@@ -551,21 +551,21 @@ void HoContent::renderInventoryBar()
     for (HoInventoryItem* item : barItems_) {
         if (item == handItem_)
             continue;
-        // An item still flying in shows in the bar only once it holds a
-        // piece there already; the flight draws the rest.
-        bool flyingIn = false;
+        // An item of pieces shows once it holds one, and not while it flies
+        // back from the hand.
+        bool returning = false;
         for (const auto& animation : pickingAnimations_)
-            flyingIn = flyingIn || (animation->item == item && animation->kind != 0 &&
-                                    animation->kind != kPickBackToBar);
-        if (flyingIn && roundToInt(item->countValue.numberOr(0.0f)) <= 0)
+            returning = returning || (animation->item == item && animation->kind == kPickBackToBar);
+        if (item->complex && (roundToInt(item->countValue.numberOr(0.0f)) <= 0 || returning))
             continue;
         item->render(upscaleSize);
         if (font != nullptr && item->totalCount() > 1 && item->alpha > 0.0f) {
             char counter[48];
             std::snprintf(counter, sizeof counter, "%d/%d", roundToInt(item->countValue.numberOr(0.0f)),
-                          roundToInt(item->maxCountValue.numberOr(0.0f)));
+                          item->totalCount());
             engine_->flushBatch();
-            font->setColor(1.0f, 1.0f, 1.0f, item->alpha * item->appearFactor);
+            ESceneElement* band = globals_.inventoryBand;
+            font->setColor(1.0f, 1.0f, 1.0f, (band != nullptr ? band->a.numberOr(1.0f) : 1.0f) * item->alpha);
             font->drawStringCentered(counter, item->boxLeft + item->boxWidth - 3.0f + counterX - 40.0f,
                                      item->boxLeft + item->boxWidth - 3.0f + counterX + 40.0f,
                                      item->boxTop + item->boxHeight - 23.0f + counterY);

@@ -62,6 +62,22 @@ void showAt(ESceneElement* element, float x, float y, float time, bool show)
     element->changed = true;
 }
 
+// A whole picture white into four corners (no picture or no graphic: nothing).
+void drawIntoQuad(HoTexture* picture, const float corners[8], float alpha)
+{
+    if (picture == nullptr || picture->picture() == nullptr)
+        return;
+    float quad[8];
+    std::copy(corners, corners + 8, quad);
+    float rect[4] = {0.0f, 0.0f, picture->width(), picture->height()};
+    if (!picture->mapSourceRect(rect, quad))
+        return;
+    float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+    HoTextureBatch::bind(picture, 0);
+    HoTextureBatch::setColor(1.0f, 1.0f, 1.0f, alpha);
+    picture->blitQuad(source, quad);
+}
+
 void hide(ESceneElement* element)
 {
     if (element == nullptr)
@@ -387,12 +403,13 @@ void HoContent::renderPickingAnimations()
                 quad[corner * 2 + 1] = y + lx * s + ly * c;
             }
             float alpha = a->kind == kPickIntoBar ? 1.0f : std::clamp((1.0f - t) * kJournalFadeFactor, 0.0f, 1.0f);
-            float rect[4] = {0.0f, 0.0f, a->image->width(), a->image->height()};
-            if (a->image->mapSourceRect(rect, quad)) {
-                float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
-                HoTextureBatch::bind(a->image, 0);
-                HoTextureBatch::setColor(1.0f, 1.0f, 1.0f, alpha);
-                a->image->blitQuad(source, quad);
+            drawIntoQuad(a->image, quad, alpha);
+            // An item of pieces flies back with the pieces it holds.
+            if (a->kind == kPickBackToBar && a->item != nullptr && a->item->complex) {
+                for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece) {
+                    if (a->item->piecePicked[piece])
+                        drawIntoQuad(a->item->pieceImages[piece], quad, alpha);
+                }
             }
             for (int i = 0; i < 4; ++i) {
                 if (a->particles[i] != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KInput.h"
 #include "Core/HoTexture.h"
@@ -31,14 +32,19 @@ namespace {
 // the screen; input is injected through the kit.
 class BarWorld : public TickWorld {
 public:
-    explicit BarWorld(const std::string& gameScript = "", const std::string& settings = "")
+    explicit BarWorld(const std::string& gameScript = "", const std::string& settings = "",
+                      const std::string& roomScene = "", const std::string& roomScript = "",
+                      const std::vector<std::string>& itemNames = {})
         : TickWorld(settings.c_str())
     {
         KInput::reset();
         KInput::setCursorBounds(2560, 1536);
         addGlobal(gameScript);
+        // Before the room's script, which names them.
+        for (const std::string& itemName : itemNames)
+            addItem(itemName);
         room = add("room", true);
-        files(room, "", "");
+        files(room, roomScene, roomScript);
         room->load();
         content.setMainScene(room);
         hud = add("hud", true);
@@ -67,6 +73,15 @@ public:
         content.update(ticks);
     }
     void moveTo(int x, int y) { KInput::injectMouseMove(x, y); }
+    // A press in one frame, the release in the next.
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frame();
+    }
 
     HoScene* room = nullptr;
     HoScene* hud = nullptr;
@@ -290,6 +305,40 @@ TEST(HoContentInventory, HoverHooksRunOnEnteringWhileStayingAndOnLeaving)
     world.moveTo(1000, 200);
     world.frame(2);
     EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
+}
+
+// --- Using items ---------------------------------------------------------------------------
+
+TEST(HoContentInventory, AnItemInHandIsUsedOnItsTargetAndFliesBackFromAMiss)
+{
+    BarWorld world("", "", "O door\nW 200\nH 200\nX 1\nK 0 1000\nY 1\nK 0 600\n",
+                   "action open $door {\n init { enable }\n on_use ^lamp 0 {\n  print used\n  use ^lamp\n }\n}\n",
+                   {"lamp"});
+    HoInventoryItem* lamp = world.content.findInventoryItem("lamp");
+    ASSERT_NE(lamp, nullptr);
+    pictures::writeSolidPng("data/main/data/interface/inventory/lamp.png", 2, 2, pictures::kRed);
+    lamp->resolveImages();
+    world.room->findElement("door")->visible = true;
+    lamp->take(1, 0);
+    world.frame();
+    world.takePrinted();
+
+    // Released away from the door: no use, and the item flies back.
+    world.content.setHandItem(lamp);
+    world.click(300, 300);
+    EXPECT_TRUE(world.takePrinted().empty());
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    ASSERT_FALSE(world.content.pickingAnimations().empty());
+    EXPECT_EQ(world.content.pickingAnimations().back()->kind, HoContent::kPickBackToBar);
+    EXPECT_FALSE(lamp->isUsed());
+
+    // Released on the door: its hook runs and uses the item up.
+    world.content.setHandItem(lamp);
+    world.click(1000, 600);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"used"});
+    EXPECT_TRUE(lamp->isUsed());
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    EXPECT_EQ(world.content.barItems().count, 0);
 }
 
 // --- The bar ---------------------------------------------------------------------------------
