@@ -529,7 +529,9 @@ void HoContent::renderInventoryBar()
     if (engine_ != nullptr)
         engine_->flushBatch();
     if (mainScene_ != nullptr && mainScene_->isHiddenObject) {
-        static_cast<HoSceneHo*>(mainScene_)->renderItemList();
+        // Marked by its name: only the hidden-object class has a list.
+        if (auto* hiddenObject = dynamic_cast<HoSceneHo*>(mainScene_))
+            hiddenObject->renderItemList();
         return;
     }
     if (mainScene_ != nullptr && mainScene_->isInteractiveHiddenObject) {
