@@ -1,4 +1,5 @@
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoPickingAnimation.h"
 
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
@@ -194,12 +195,6 @@ HoProfileSlot& HoContent::profileSlot(int number)
 void HoContent::setRequestedContent(const char* name)
 {
     requestedContent_ = name != nullptr ? internName(name) : nullptr;
-}
-
-void HoContent::scrollInventoryTo(int target)
-{
-    inventoryScrollSpeed_ = static_cast<float>(std::abs(static_cast<double>(target) - inventoryScrollTarget_)) * 0.025f;
-    inventoryScrollTarget_ = target;
 }
 
 int HoContent::currentProfileNumber() const

@@ -48,6 +48,7 @@ class HoSaveWriter;
 class HoSaveStream;
 class HoTexture;
 struct HoSaveJob;
+struct HoPickingAnimation;
 
 // The content's pointer slots: where the pointer is and what lies under it
 // this tick. The content writes the position and the click flag and clears
@@ -595,6 +596,44 @@ public:
     ENamedArray<HoInventoryItem*>& items() { return items_; }
     EArray<HoInventoryItem*>& barItems() { return barItems_; }
 
+    // The inventory bar (HoContentInventory.cpp). An item enters the bar at
+    // its end (nothing for one already there, used, or an interactive
+    // hidden-object item) and leaves it with the later ones moving up;
+    // "##inventory_items" follows the count.
+    void addToInventoryBar(HoInventoryItem* item);
+    void removeFromInventoryBar(HoInventoryItem* item);
+    // The hud's update shows the scroll arrows where the bar can scroll.
+    void updateInventoryArrows();
+    // Plays the band's frame animation (and its background's) from, to;
+    // nothing while scripts drive the bar ("#e_override_inventory_anim").
+    void drawInventoryBackground(int from, int to);
+    // The band's draw hook: the bar items, their counters, the flights.
+    void renderInventoryBar();
+    // Follows the first visible index; items are laid out relative to it.
+    float inventoryScrollPosition() const { return inventoryScrollPosition_; }
+    // Bar slot of the item removed last, -1 when none (the centred slide).
+    int lastRemovedSlot() const { return lastRemovedSlot_; }
+    void setLastRemovedSlot(int slot) { lastRemovedSlot_ = slot; }
+    // The item the bar scrolls to and announces next tick.
+    void setInventoryScrollToItem(HoInventoryItem* item) { inventoryScrollToItem_ = item; }
+    // Ticks the bar stays shown: after a flight lands, and after the
+    // pointer was in its band; the countdown before it slides out.
+    int inventoryKeepShownTimer() const { return inventoryKeepShownTimer_; }
+    void setInventoryKeepShownTimer(int ticks) { inventoryKeepShownTimer_ = ticks; }
+    int inventorySlideOutTimer() const { return inventorySlideOutTimer_; }
+    int inventorySlideOutCountdown() const { return inventorySlideOutCountdown_; }
+
+    // Picking flights (HoContentPicking.cpp), in start order; a finished
+    // one stays until its particle has ended.
+    const std::vector<std::unique_ptr<HoPickingAnimation>>& pickingAnimations() const
+    {
+        return pickingAnimations_;
+    }
+    void renderPickingAnimations();
+    // Ends a flight at once (its landing included); the landing runs once.
+    void finishPickingAnimation(HoPickingAnimation* animation);
+    void landPickedItem(HoPickingAnimation* animation);
+
     // --- Profiles ---
 
     // Slot number (0 to 10; others give slot 0, which is never a profile).
@@ -769,6 +808,16 @@ protected:
     HoParticleSystemInstance* overclickParticle_ = nullptr;
     ENamedArray<HoInventoryItem*> items_{10};
     EArray<HoInventoryItem*> barItems_{10};
+    float inventoryScrollPosition_ = 0.0f;
+    int lastRemovedSlot_ = -1;
+    HoInventoryItem* inventoryScrollToItem_ = nullptr;
+    int inventoryKeepShownTimer_ = 0;
+    int inventorySlideOutTimer_ = 0;
+    int inventorySlideOutCountdown_ = 0;
+    std::vector<std::unique_ptr<HoPickingAnimation>> pickingAnimations_;
+    // Reads one inventory list file into items_ (HoContentInventory.cpp).
+    void readInventoryList(const char* path);
+    void addInventoryLine(const char* path, int line, const char* value);
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
     bool profilesListWritable_ = true;
     std::atomic<bool> beingSaved_{false};
@@ -1029,14 +1078,14 @@ protected:
 
     // What the inventory bar, the picking flights and the plus items answer;
     // they come with the inventory and the HUD.
-    virtual void updateInventoryAutoHide() {}
+    virtual void updateInventoryAutoHide();
     // The first bar item whose box holds the point, in bar order.
-    virtual HoInventoryItem* barItemAt(float, float) { return nullptr; }
+    virtual HoInventoryItem* barItemAt(float x, float y);
     // How much of an item shows at the ends of the bar's visible part (0..1).
-    virtual float barItemAppearFactor(const HoInventoryItem*) const { return 1.0f; }
-    virtual bool isPickingInFlight(const HoInventoryItem*) const { return false; }
+    virtual float barItemAppearFactor(const HoInventoryItem* item) const;
+    virtual bool isPickingInFlight(const HoInventoryItem* item) const;
     // A plus item's click opens its scene.
-    virtual void clickPlusItem(HoInventoryItem*) {}
+    virtual void clickPlusItem(HoInventoryItem* item);
 
     ESceneElement* dragCandidate_ = nullptr;
     float grabOffsetX_ = 0.0f;

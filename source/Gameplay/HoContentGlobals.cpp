@@ -298,11 +298,11 @@ ESceneElement* numberedElement(HoScene* scene, const char* pattern, int index)
     return scene->findElement(lookupName(name));
 }
 
-// The inventory bar is drawn at its band's depth, by the band's scene.
+// The inventory bar is drawn at its band's depth, by the band's content.
 void drawInventoryBand(ESceneElement*, HoScene* scene)
 {
-    if (scene != nullptr)
-        scene->renderInventory();
+    if (scene != nullptr && scene->content != nullptr)
+        scene->content->renderInventoryBar();
 }
 
 float settingFloat(Strova* engine, const char* key, float fallback)

@@ -22,6 +22,7 @@
 #include "Game/HoGame.h"
 #include "Game/HoInput.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Kit/KInput.h"
@@ -39,6 +40,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace contentscripts;
+
 namespace {
 
 constexpr int kEscapeKeyIndex = 24;
@@ -53,55 +56,6 @@ constexpr float kDefaultOverclickTimeout = 0.2f;
 constexpr float kDefaultOverclickPause = 20.0f;
 constexpr float kDefaultOverclickLimitY = 1300.0f;
 constexpr float kTicksPerSecond = 100.0f;
-
-// Rounded half away from zero; a value out of range or no number at all
-// gives a bounded whole number rather than undefined behaviour.
-int roundedInt(float value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    double rounded = std::round(static_cast<double>(value));
-    return static_cast<int>(std::clamp(rounded, -1.0e9, 1.0e9));
-}
-
-bool isNumberOne(const EValue* value) { return value != nullptr && value->isNumber() && value->number == 1.0f; }
-
-bool isNonZeroNumber(const EValue* value) { return value != nullptr && value->isNumber() && value->number != 0.0f; }
-
-EValue* sceneValue(const HoScene* scene, const char* variableName)
-{
-    if (scene == nullptr || scene->script == nullptr)
-        return nullptr;
-    HoScriptVariable* variable = scene->script->findVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
-}
-
-// A script function of the scene that has something to run; null otherwise.
-HoScriptFunction* sceneFunction(const HoScene* scene, const char* functionName)
-{
-    if (scene == nullptr || scene->script == nullptr)
-        return nullptr;
-    const char* interned = lookupName(functionName);
-    HoScriptFunction* function = interned != nullptr ? scene->script->functions.find(interned) : nullptr;
-    if (function == nullptr || (!function->isDeclared() && function->native == nullptr))
-        return nullptr;
-    return function;
-}
-
-bool hasBody(const HoScriptFunction* function)
-{
-    return function != nullptr && (function->isDeclared() || function->native != nullptr);
-}
-
-// A declared body gets the argument in its first formal; a native one runs
-// as it is.
-void callWith(HoScriptFunction* function, const EValue& argument)
-{
-    if (function->isDeclared())
-        function->callWithArgument(&argument);
-    else
-        function->call(true, nullptr);
-}
 
 void raiseSignal(HoScene* scene, const char* signalName)
 {

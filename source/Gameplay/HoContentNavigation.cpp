@@ -1,7 +1,6 @@
-// The content operations the navigation and inventory commands call, in
-// their least form: the overlays, the location check and the picking flight
-// arrive with the mini scenes, the hint search and the HUD, which override or
-// replace these bodies.
+// The content operations the navigation commands call, in their least form:
+// the location check arrives with the hint search, which overrides or
+// replaces these bodies (the picking flight is HoContentPicking.cpp).
 #include "Gameplay/HoContent.h"
 
 #include "SceneObjects/HoScene.h"
@@ -20,14 +19,6 @@ void HoContent::checkLocationTasks(EValue* result, HoScene*)
     }
     if (target != nullptr)
         target->setNumber(0.0f);
-}
-
-void HoContent::startPickingAnimation(int, ESceneElement*, HoInventoryItem*, HoScriptSignal* landed)
-{
-    // No flight is drawn yet: it lands at once, so scripts waiting for the
-    // signal go on in the next tick.
-    if (landed != nullptr)
-        landed->fireNext = true;
 }
 
 void HoContent::retireScript(HoScriptContext* script)

@@ -169,7 +169,6 @@ void HoContent::stopTransientEffects()
 }
 
 // The picking animations end with the picking animations.
-void HoContent::finishPickingAnimations() {}
 
 // --- The overclick emitter -----------------------------------------------------------------
 

@@ -256,11 +256,7 @@ void HoContent::applyInputSettings() const
 
 // --- Steps that later work fills in ---------------------------------------------------
 
-// The inventory list is read with the inventory.
-void HoContent::loadInventoryList() {}
 
-// Items initialise with the inventory.
-void HoContent::initInventoryItems() {}
 
 // Starts the background writer of the XML saves.
 void HoContent::startSaveWriter()

@@ -370,10 +370,7 @@ void HoContent::resumeSceneVideos(HoScene* scene)
 
 // --- Steps filled in by later subsystems ------------------------------------------------
 
-void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling
 void HoContent::updatePointerLights() {}       // the pointer's highlight elements
 void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle
-void HoContent::fadeInventoryItems() {}        // the bar items' fades
-void HoContent::updatePickingAnimations() {}   // items flying into the bar
 void HoContent::updateHudMessage() {}          // the top message's timers
 void HoContent::advanceHudCounters() {}        // pointer animation, tooltip typing and timers

@@ -437,6 +437,5 @@ bool HoContent::stepTransitionScene()
 
 // --- Least forms of steps other subsystems own --------------------------------------------
 
-void HoContent::resetHudForScene() {}       // the inventory bar and HUD for the new scene
 void HoContent::saveProfile(bool) {}        // the game state of the current profile
 void HoContent::loadStateFile(const char*) {}  // the game state of a save file

@@ -2,16 +2,21 @@
 // uses on scene elements.
 //
 // The content owns its items and finds them by interned name
-// (HoContent::findInventoryItem). Elements stand for an item through their
-// `inventory` value; an item made of numbered pieces ("key_01", "key_02")
-// counts its pieces in `total_count` and `max_count` as the scenes that hold
-// them are set up. Scripts read and write the item's values through its
-// property table (getProperty), then through its named values.
+// (HoContent::findInventoryItem); the inventory list makes them at start-up
+// (HoContentInventory.cpp) and the bar keeps the picked ones in pick order.
+// Elements stand for an item through their `inventory` value; an item made
+// of numbered pieces ("key_01", "key_02") counts its pieces in `total_count`
+// and `max_count` as the scenes that hold them are set up. Scripts read and
+// write the item's values through its property table (getProperty), then
+// through its named values.
 //
-// This is the least form the scenes and scripts rely on: the values, the
-// piece count and the picked and used states. The bar, the picking flight,
-// drawing and the script calls of picking and using come with the HUD and
-// override the virtual operations here.
+// This class is also the plain kind (0) and the base of the other kinds:
+// apparatus and group items (HoAparatusInventoryItem.h), plus items
+// (HoPlusInventoryItem.h) and the interactive hidden-object item. Each kind
+// overrides the virtual operations it draws or lays out differently.
+//
+// Pieces: at most kMaxPieces; a piece number above that is refused with a
+// message, and the save forms always carry exactly kMaxPieces flags.
 #pragma once
 
 #include "Core/EArray.h"
@@ -23,41 +28,65 @@
 class ESceneElement;
 class HoContent;
 class HoParticleSystemInstance;
+class HoSaveStream;
+class HoTexture;
+class HoXmlArchive;
 
 class HoInventoryItem {
 public:
     enum Kind : int {
         kKindPlain = 0,
-        kKindPlus = 3,  // opens a scene of its own (plus items)
+        kKindAparatus = 1,  // drawn between two layers of the hud
+        kKindIho = 2,       // an interactive hidden-object item
+        kKindPlus = 3,      // opens a scene of its own (plus items)
+        kKindGroup = 4,     // drawn as groups of the inventory scene
     };
+    static constexpr int kMaxPieces = 16;
 
     // An item named itemName (interned here) of content (may be null in
-    // tools and tests); every number 0, nothing picked or used.
-    explicit HoInventoryItem(const char* itemName, HoContent* owningContent = nullptr);
-    virtual ~HoInventoryItem() = default;
+    // tools and tests); every number 0, nothing picked or used, laid out
+    // once.
+    explicit HoInventoryItem(const char* itemName, HoContent* owningContent = nullptr, int itemKind = kKindPlain);
+    virtual ~HoInventoryItem();
 
     HoInventoryItem(const HoInventoryItem&) = delete;
     HoInventoryItem& operator=(const HoInventoryItem&) = delete;
 
+    // --- Virtual operations ---
+    // Finds the pictures (not yet held) and starts the hover particle.
+    virtual void resolveImages();
+    // Holds the pictures while the item shows in the bar; releaseResources
+    // lets exactly those go. Both do nothing when already in that state.
+    virtual void acquireResources();
+    virtual void releaseResources();
+    // The bar layout of one tick: hover hooks, slot animation, box, slide,
+    // appear factor, upscale and particle.
+    virtual void updateInBar();
+    // Draws the item in the bar; upscaleSize scales the hover enlargement.
+    virtual void render(float upscaleSize);
+    // Picked: amount more (or fewer) pieces, between 0 and `max_count`;
+    // piece (1-based, 0 for none) marks that piece of a complex item. Into
+    // the bar, then `on_picked_inventory_item`.
+    virtual void take(int amount, int piece);
+    // Not picked any more: out of the bar and out of the hand.
+    virtual void untake();
+    // Used up: out of the bar and the hand, `on_use_inventory`, resources
+    // given back.
+    virtual void use();
     // The value slot of a built-in property (interned name): "name",
     // "picked", "used", "count", "max_count", "total_count", "index", "x",
-    // "y", "on_hovering", "on_hover", "on_mouse_out", "hover_pointer", and
-    // for plus items "state", "mark_active", "is_plus", "disable_scene",
-    // "disable_template"; null for any other name.
+    // "y", "on_hovering", "on_hover", "on_mouse_out", "hover_pointer"; null
+    // for any other name.
     virtual EValue* getProperty(const char* propertyName);
+    // The saved state, both ways, one path per field.
+    virtual bool serializeBinary(HoSaveStream& stream);
+    virtual bool serializeXml(HoXmlArchive& archive);
+    // Adds the interned picture names of the item to names (no duplicates).
+    virtual void collectTextures(EArray<const char*>& names);
 
-    // Held while an element standing for the item is loaded; an element
-    // unloading releases it only while the item is not picked.
-    virtual void acquireResources() {}
-    virtual void releaseResources() {}
-
-    // Picked: count more pieces, never above `max_count`. The bar and the
-    // `on_picked_inventory_item` call come with the HUD.
-    virtual void take(int amount, bool silently);
-    // Not picked any more, and out of the hand.
-    virtual void untake();
-    // Used up: out of the hand, resources given back.
-    virtual void use();
+    // The hover hooks of one layout: on_hover once on entering, on_hovering
+    // while staying, on_mouse_out once on leaving (not while busy).
+    void dispatchHover();
 
     // One more piece found in a scene being set up: `total_count` becomes
     // its rounded value plus one and `max_count` the same; a numbered piece
@@ -68,14 +97,25 @@ public:
     bool isPicked() const;
     bool isUsed() const;
     int totalCount() const;
+    // Centre of the item's box in the bar.
+    float boxCentreX() const { return boxLeft + boxWidth * 0.5f; }
+    float boxCentreY() const { return boxTop + boxHeight * 0.5f; }
+    float homeCentreX() const { return homeX + boxWidth * 0.5f; }
+    float homeCentreY() const { return homeY + boxHeight * 0.5f; }
+    // Draws a picture white with normal blending into the box scaled by S.
+    void drawIntoBox(HoTexture* picture, float scale, float drawAlpha) const;
 
     // The item name an element name stands for: without a numbered-piece
     // suffix ("_" and two digits) when the name is longer than three
     // characters; numberedPiece tells whether one was removed.
     static std::string itemNameOf(const char* elementName, bool* numberedPiece = nullptr);
+    // The piece number an element name ends in ("_" and two digits, name
+    // longer than three characters), else 0.
+    static int pieceNumberOf(const char* elementName);
 
     const char* name;  // interned
     HoContent* content;
+    int kind = kKindPlain;
     EValue nameValue;  // vtText
     EValue pickedValue;
     EValue usedValue;
@@ -89,24 +129,56 @@ public:
     EValue onHover;
     EValue onMouseOut;
     EValue hoverPointer;
-    // Plus items only.
+    // Plus items only (HoPlusInventoryItem answers them as properties).
     EValue stateValue;
     EValue markActive;
     EValue isPlusValue;
     EValue disableScene;
     EValue disableTemplate;
 
-    int kind = kKindPlain;
-    bool counting = false;      // shows how many pieces it holds
-    bool counterShown = false;
+    // Bar layout.
+    float displayedSlot = -1.0f;
+    int barSlot = -1;
+    float boxLeft = 0.0f;
+    float boxTop = 0.0f;
+    float boxWidth = 0.0f;
+    float boxHeight = 0.0f;
+    float slideFrom = 0.0f;
+    float slideTo = 0.0f;
+    float wobble = 0.0f;
+    bool wobbleRight = false;
+    float homeX = 0.0f;
+    float homeY = 0.0f;
+    float upscale = 0.0f;
+    bool hovered = false;
+    bool slideStart = false;
+    bool noSlide = false;
+    float alpha = 0.0f;
+    float alphaTarget = 0.0f;
+    float appearFactor = 0.0f;
+    int flights = 0;  // picking flights still in the air
+    HoParticleSystemInstance* hoverParticle = nullptr;
+    bool particleOn = false;
+
+    HoTexture* image = nullptr;
+    HoTexture* pieceImages[kMaxPieces] = {};
+    bool piecePicked[kMaxPieces] = {};
     bool complex = false;       // collected in numbered pieces
-    EArray<ESceneElement*> targetElements;  // elements it can be used on
-    EArray<ESceneElement*> useTargets;
-    float barX = 0.0f;
-    float barOffset = 0.0f;
-    float alpha = 1.0f;
-    float alphaFactor = 1.0f;
-    HoParticleSystemInstance* particles = nullptr;
-    int pickingState = 0;  // 4 while its picking flight lands
-    EPropertiesArray properties;  // named values scripts add
+    bool imagesResolved = false;
+    bool loaded = false;
+    EArray<ESceneElement*> targets;  // elements it can be used on this tick
+    EPropertiesArray properties;     // named values scripts add
+
+protected:
+    // A number of "data/game.cfg" (the fallback without an engine).
+    float setting(const char* key, float fallback) const;
+    // "data/<content>/<inventory path><name><suffix>.png", the path read
+    // with the pictures' default.
+    std::string picturePath(const char* itemName, const char* suffix) const;
+    // The band element's `a` value (1 without one).
+    float bandAlpha() const;
+    // Reports a piece number above kMaxPieces once per item.
+    void refusePiece(int piece) const;
+    // The pictures resolveImages found are held by acquireResources.
+    bool picturesHeld_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -199,8 +200,15 @@ void HoScene::markItemTargets()
         if (item != nullptr && item->foundCount < item->totalCount)
             element->useTarget = true;
     }
-    // The target elements of the content's inventory items join with the
-    // inventory.
+    // Every item not used up marks the elements its on_use hooks named.
+    if (content == nullptr)
+        return;
+    for (HoInventoryItem* inventoryItem : content->items()) {
+        if (inventoryItem->isUsed())
+            continue;
+        for (ESceneElement* target : inventoryItem->targets)
+            target->useTarget = true;
+    }
 }
 
 bool HoScene::findPointerTarget()
@@ -241,8 +249,17 @@ bool HoScene::findPointerTarget()
     }
     if (content->handItem() != nullptr && (content->activeScene() == this || content->hudScene() == this) &&
         insideLogicalScreen(pointer.x, pointer.y)) {
-        // The item's target elements are tested here once inventory items
-        // carry them.
+        // The last of the item's targets of this scene under the pointer.
+        HoInventoryItem* hand = content->handItem();
+        for (ESceneElement* target : hand->targets) {
+            if (target == nullptr || target->scene != this || !target->hitTest(pointer.x, pointer.y))
+                continue;
+            pointer.handTargetPointed = target;
+            if (pointer.clickThisTick) {
+                pointer.dropTarget = target;
+                pointer.droppedItem = hand;
+            }
+        }
         return pointer.handTargetPointed != nullptr;
     }
     return false;
@@ -298,8 +315,10 @@ bool HoScene::update()
         script->topBlock->execute(script);
         content->setUpdatePass(false);
     }
-    // The HUD scene's inventory arrows move here once the content has an
-    // inventory bar.
+    // The HUD scene shows the inventory bar's scroll arrows where it can
+    // scroll before its pointer dispatch reads them.
+    if (content->hudScene() == this)
+        content->updateInventoryArrows();
     markItemTargets();
 
     HoPointerSlots& pointer = content->pointer();

@@ -369,21 +369,32 @@ TEST(HoContentInput, ScrollArrowsStayWithinTheBar)
         }
     };
 
-    // Fewer items than places: the first place stays 0 and the bar is at its end.
+    // The arrows take clicks only once the bar stands still.
+    auto settle = [&] {
+        for (int tick = 0; tick < 200 && world.content.inventoryScrollPosition() !=
+                                             static_cast<float>(world.content.inventoryFirstVisible());
+             ++tick)
+            world.frame();
+        world.frame();
+    };
+
+    // Fewer items than places: nowhere to scroll, the arrows take no click.
     fillBar(3);
     world.click(1900, 1450);
     EXPECT_EQ(world.content.inventoryFirstVisible(), 0);
-    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"end"});
+    EXPECT_TRUE(world.takePrinted().empty());
 
-    // Ten items in eight places scroll by one up to 2, and back to 0.
+    // Ten items in eight places scroll by one up to 2, and back to 0; an
+    // arrow with nowhere to go takes no click.
     fillBar(10);
     std::vector<int> firsts;
     for (int x : {1900, 1900, 1900, 100, 100, 100}) {
+        settle();
         world.click(x, 1450);
         firsts.push_back(world.content.inventoryFirstVisible());
     }
     EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 1, 0, 0}));
-    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"end", "end", "begin", "begin"}));
+    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"end", "begin"}));
 }
 
 TEST(HoContentInput, TheInventoryBandAtTheBottomDependsOnTheBarState)
@@ -400,9 +411,10 @@ TEST(HoContentInput, TheInventoryBandAtTheBottomDependsOnTheBarState)
         {2, 2461, 1500, false},
     };
     for (const Case& c : cases) {
-        world.content.setInventoryBarState(c.barState);
         world.moveTo(c.x, c.y);
         world.frame();
+        // After the frame: the bar's own slide would change the state.
+        world.content.setInventoryBarState(c.barState);
         EXPECT_EQ(world.content.isPointerInInventoryRange(), c.inside)
             << "state " << c.barState << " at " << c.x << ", " << c.y;
     }

@@ -4,6 +4,7 @@
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPlusInventoryItem.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,12 @@ TEST(HoInventoryItem, PropertiesAnswerByInternedNameAndPlusItemsAddTheirs)
     const char* plusOnly[] = {"state", "mark_active", "is_plus", "disable_scene", "disable_template"};
     for (const char* name : plusOnly)
         EXPECT_EQ(item.getProperty(lookupName(name)), nullptr) << name << " is for plus items";
-    item.kind = HoInventoryItem::kKindPlus;
-    EXPECT_EQ(item.getProperty(name_state), &item.stateValue);
-    EXPECT_EQ(item.getProperty(name_disable_template), &item.disableTemplate);
+    HoPlusInventoryItem plus(nullptr, "box_s01");
+    EXPECT_STREQ(plus.name, "box") << "named by its base name";
+    EXPECT_EQ(plus.getProperty(name_state), &plus.stateValue);
+    EXPECT_EQ(plus.getProperty(name_disable_template), &plus.disableTemplate);
+    EXPECT_EQ(plus.getProperty(name_count), &plus.countValue);
+    EXPECT_EQ(plus.isPlusValue.numberOr(0.0f), 1.0f);
 }
 
 TEST(HoInventoryItem, PiecesPickingAndUse)

@@ -186,9 +186,11 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
          // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "btn_credits", "btn_guide", "chest", "chest", "embers", "firefly", "gull", "lantern",
-          "lantern_flame", "portal_stairs", "window", "window_dust"},
-         {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide"}},
+         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "embers", "firefly", "gull", "key",
+          "lantern", "lantern_flame", "lens", "note", "portal_stairs", "rope", "shell_01", "shell_02", "window",
+          "window_dust"},
+         {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide", "take_note",
+          "unlatch_window"}},
         {"stairs", nullptr, false,
          {"BACKGROUND", "bell", "brick", "coin", "hook_left", "hook_right", "lamp_rope", "owl", "portal_lighthouse",
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
@@ -244,6 +246,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "btn_back", "btn_hint", "mj_normal_00", "mj_normal_01", "mj_normal_02", "mj_normal_03",
           "mj_normal_04", "mj_special_00", "mj_special_01", "selection", "status", "table"},
          {"leave_chest", "ask_hint"}},
+        // The carved box's close-up, opened from the inventory bar.
+        {"box", nullptr, false, {"box_closed", "box_open"}, {"open_box"}, false},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {

@@ -22,9 +22,12 @@ TEST(DemoScene, LighthouseLoads)
         names.emplace_back(element->name);
     std::sort(names.begin(), names.end());
     // Setup adds the camera and the layer that ignores it.
-    std::vector<std::string> expected = {"BACKGROUND",    "CAMERA",       "CAMERA_IGNORE", "btn_credits", "btn_guide",
-                                         "chest",         "embers",       "firefly",       "gull",        "lantern",
-                                         "lantern_flame", "portal_stairs", "window",       "window_dust"};
+    // The things to pick up lie on the floor (and the note on the wall).
+    std::vector<std::string> expected = {
+        "BACKGROUND", "CAMERA",        "CAMERA_IGNORE", "box",           "btn_credits", "btn_guide", "chest",
+        "embers",     "firefly",       "gull",          "key",           "lantern",     "lantern_flame",
+        "lens",       "note",          "portal_stairs", "rope",          "shell_01",    "shell_02",  "window",
+        "window_dust"};
     EXPECT_EQ(names, expected);
 
     for (const char* name : {"BACKGROUND", "portal_stairs", "window", "chest", "lantern", "lantern_flame"}) {

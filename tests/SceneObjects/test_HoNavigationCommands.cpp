@@ -364,6 +364,7 @@ TEST(HoNavigationCommands, PickTakesTheItemItself)
     NavWorld world;
     world.addGlobal();
     HoInventoryItem* coin = world.addItem("coin");
+    coin->totalCountValue.setNumber(2.0f);
     coin->maxCountValue.setNumber(2.0f);
     HoScene* room = world.add("room", "", "on take {\n pick $it\n pick $it\n pick $it\n}\n");
     world.content.globalScene()->load();

@@ -17,6 +17,7 @@
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/Commands/HoFlowRoutines.h"
@@ -384,7 +385,8 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command)
     if (call.pass == Pass::kUpdate) {
         if (!visibleOrActive(call.element))
             return;
-        // An item's own list of targets joins once inventory items exist.
+        if (item != nullptr && !item->targets.contains(call.element))
+            item->targets.add(call.element);
         if (partner != nullptr) {
             call.element->useTarget = true;
             pointer.useTargets.add(call.element);

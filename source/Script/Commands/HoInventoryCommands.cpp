@@ -76,7 +76,7 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command)
     if (first == nullptr)
         return;
     if (HoInventoryItem* item = first->getInventoryItem()) {
-        item->take(1, false);
+        item->take(1, 0);
         return;
     }
     ESceneElement* element = first->getElement();

@@ -1,0 +1,49 @@
+// Two inventory item kinds that only look different in the bar:
+//
+// HoAparatusInventoryItem (kind 1) is drawn between two layers of the hud
+// scene, its groups "inventory_aparatus_back" and "inventory_aparatus_front".
+//
+// HoGroupInventoryItem (kind 4) is drawn as a group of the content's
+// inventory scene named like the item, whose members all hang below the
+// root element "NAME_root"; a complex item adds the groups "NAME_01", ...
+// (roots "NAME_root_01", ...), each drawn once its piece is picked. A group
+// without its root, or with a member outside it, stops the binding with a
+// message; groups bound before stay.
+#pragma once
+
+#include "Core/ENamedArray.h"
+#include "Gameplay/HoInventoryItem.h"
+
+class ESceneGroup;
+
+class HoAparatusInventoryItem : public HoInventoryItem {
+public:
+    HoAparatusInventoryItem(const char* itemName, HoContent* owningContent);
+    void render(float upscaleSize) override;
+
+    // Draws the members of a hud layer group at the item's box centre.
+    void drawLayer(const char* groupName);
+};
+
+class HoGroupInventoryItem : public HoInventoryItem {
+public:
+    HoGroupInventoryItem(const char* itemName, HoContent* owningContent);
+    ~HoGroupInventoryItem() override;
+
+    void resolveImages() override;
+    void acquireResources() override;
+    void releaseResources() override;
+    void updateInBar() override;
+    void render(float upscaleSize) override;
+
+    ENamedArray<ESceneGroup*> groups{10};  // the main group, then one per piece
+    EArray<ESceneElement*> roots{10};      // the root of each group
+
+private:
+    // Binds group with the root named rootName: true when bound; a missing
+    // root or a member outside it reports and gives false. directOnly asks
+    // for every member to hang on the root itself.
+    bool bindGroup(ESceneGroup* group, const char* rootName, bool directOnly);
+    void report(const char* text) const;
+    bool groupsLoaded_ = false;
+};

@@ -1,0 +1,426 @@
+// Picking flights: a picked object's picture flies from where it is seen in
+// the scene to its place in the inventory bar (or to the journal) along an
+// arc 100 units high, twice its size at the middle, and lands with
+// particles and a highlight; the hand item dropped on nothing flies back the
+// same way. Any number of flights run at once, in start order.
+//
+// A flight back to the bar with nothing in the hand flies the item's own
+// picture, and ends at once when the item has none; a flight that holds no
+// picture releases none when it ends.
+#include "Gameplay/HoContent.h"
+
+#include "Core/HoAngleTables.h"
+#include "Core/HoMath.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContentScripts.h"
+#include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPickingAnimation.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptSignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace contentscripts;
+
+namespace {
+
+constexpr const char* kFoundParticles[HoPickingAnimation::kParticleCount] = {
+    "object_found", "object_found2", "object_found3", "object_found4", "iho_start_pick"};
+constexpr int kStopEmittingTicks = 5;
+// The bar stays out this long after a flight ends.
+constexpr int kKeepShownAfterFlightTicks = 200;
+constexpr float kJournalFadeFactor = 6.6666665f;
+
+void raise(HoScriptSignal*& signal)
+{
+    if (signal != nullptr)
+        signal->fireNext = true;
+    signal = nullptr;
+}
+
+void showAt(ESceneElement* element, float x, float y, float time, bool show)
+{
+    if (element == nullptr)
+        return;
+    element->holdPosition = true;
+    element->heldX = x;
+    element->heldY = y;
+    element->currentTime = time;
+    if (show)
+        element->visible = true;
+    element->changed = true;
+}
+
+// A whole picture white into four corners (no picture or no graphic: nothing).
+void drawIntoQuad(HoTexture* picture, const float corners[8], float alpha)
+{
+    if (picture == nullptr || picture->picture() == nullptr)
+        return;
+    float quad[8];
+    std::copy(corners, corners + 8, quad);
+    float rect[4] = {0.0f, 0.0f, picture->width(), picture->height()};
+    if (!picture->mapSourceRect(rect, quad))
+        return;
+    float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
+    HoTextureBatch::bind(picture, 0);
+    HoTextureBatch::setColor(1.0f, 1.0f, 1.0f, alpha);
+    picture->blitQuad(source, quad);
+}
+
+void hide(ESceneElement* element)
+{
+    if (element == nullptr)
+        return;
+    element->visible = false;
+    element->changed = true;
+}
+
+} // namespace
+
+void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInventoryItem* item,
+                                      HoScriptSignal* landed)
+{
+    auto record = std::make_unique<HoPickingAnimation>();
+    HoPickingAnimation* a = record.get();
+    a->duration = std::max(1, roundToInt(contentsettings::number(engine_, "hud.inventory.picking_anim_time", 1.5f) *
+                                         100.0f));
+    a->kind = kind;
+    a->item = item;
+    a->signal = landed;
+    a->element = element;
+    pickingAnimations_.push_back(std::move(record));
+
+    if (item != nullptr && !item->isUsed()) {
+        ++item->flights;
+        if (kind != kPickBackToBar)
+            addToInventoryBar(item);
+        inventoryScrollToItem_ = item;
+    } else if (item != nullptr) {
+        a->taken = true;
+    }
+
+    Strova* engine = engine_;
+    auto hold = [engine](HoTexture* texture) {
+        if (texture != nullptr && engine != nullptr)
+            engine->resources().acquire(texture);
+        return texture;
+    };
+
+    if ((item != nullptr && item->isUsed()) || element == nullptr || element->renderable == nullptr) {
+        if (kind != kPickBackToBar) {
+            finishPickingAnimation(a);
+            return;
+        }
+        // The hand may already be empty (the drop emptied it): the item's
+        // own picture flies then.
+        HoInventoryItem* flying = handItem_ != nullptr ? handItem_ : item;
+        a->image = hold(flying != nullptr ? flying->image : nullptr);
+        if (a->image == nullptr) {
+            finishPickingAnimation(a);
+            return;
+        }
+        a->start = {pointer_.x, pointer_.y, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f};
+        if (flying != nullptr) {
+            a->start.width = flying->boxWidth;
+            a->start.height = flying->boxHeight;
+        }
+        if (item != nullptr)
+            a->target = {item->homeCentreX(), item->homeCentreY(), item->boxWidth, item->boxHeight, 0.5f, 0.5f, 0.0f};
+        a->phase = 1;
+        return;
+    }
+
+    HoScene* scene = element->scene;
+    if (scene != nullptr) {
+        std::string picked = std::string(element->name) + "_picked";
+        const char* pickedName = lookupName(picked.c_str());
+        ESceneElement* pickedElement = pickedName != nullptr ? scene->findElement(pickedName) : nullptr;
+        if (pickedElement != nullptr && pickedElement->renderable != nullptr)
+            a->image = pickedElement->renderable->getTexture();
+    }
+    bool pickedPicture = a->image != nullptr;
+    int scaleAllowed = contentsettings::integer(engine_, "inventory.pickup.scale.allowed", 0);
+    bool shrink = kind != kPickIntoJournal && kind != kPickBackToBar && scaleAllowed == 1;
+    if (shrink) {
+        a->startScaleX = element->transform.scaleX.numberOr(1.0f);
+        a->startScaleY = element->transform.scaleY.numberOr(1.0f);
+        element->holdScaleX = element->holdScaleY = true;
+        element->heldScaleX = a->startScaleX;
+        element->heldScaleY = a->startScaleY;
+        a->shrinkLength = a->shrinkCountdown =
+            static_cast<int>(contentsettings::number(engine_, "hud_inventory_scale_anim_time", 0.2f) * 100.0f);
+        if (!pickedPicture && (item == nullptr || item->totalCount() < 2) && engine != nullptr) {
+            std::string path = "data/" + std::string(folder_ != nullptr ? folder_ : "") + "/" +
+                               contentsettings::text(engine_, "scenes.paths.inventory", "data/inventory/") +
+                               element->name + ".png";
+            a->image = engine->getTexture(internName(path.c_str()));
+            if ((a->image == nullptr || a->image->picture() == nullptr) && item != nullptr)
+                a->image = item->image;
+        }
+    }
+    if (a->image == nullptr)
+        a->image = element->renderable->getTexture();
+    hold(a->image);
+
+    a->start.x = element->transform.absX.numberOr(0.0f);
+    a->start.y = element->transform.absY.numberOr(0.0f);
+    if (shrink)
+        a->clickParticle =
+            spawnParticleByName("object_pick_click", element, 0, hudScene_, a->start.x, a->start.y, false);
+    bool itemBox = (item != nullptr && item->kind == HoInventoryItem::kKindIho) ||
+                   (scaleAllowed == 1 && !pickedPicture && item != nullptr);
+    a->start.width = itemBox ? item->boxWidth : element->transform.w.numberOr(0.0f);
+    a->start.height = itemBox ? item->boxHeight : element->transform.h.numberOr(0.0f);
+    a->start.pivotX = element->transform.pivotX.numberOr(0.5f);
+    a->start.pivotY = element->transform.pivotY.numberOr(0.5f);
+    a->start.angle = scaleAllowed != 0 && scaleAllowed != 1 ? element->transform.absAngle.numberOr(0.0f) : 0.0f;
+
+    if (kind == kPickIntoBar && item != nullptr) {
+        a->target = {item->homeCentreX(), item->homeCentreY(), item->boxWidth, item->boxHeight, 0.5f, 0.5f,
+                     a->start.angle};
+    } else if (kind == kPickIntoJournal) {
+        const EValue* x = sceneValue(activeScene_, "#e_journal_pick_to_x");
+        const EValue* y = sceneValue(activeScene_, "#e_journal_pick_to_y");
+        a->target.x = x != nullptr && x->isNumber() ? x->number
+                                                    : contentsettings::number(engine_, "journal.pick_to_x", 60.0f);
+        a->target.y = y != nullptr && y->isNumber() ? y->number
+                                                    : contentsettings::number(engine_, "journal.pick_to_y", 673.0f);
+        a->target.width = a->target.height = 60.0f;
+        a->target.angle = a->start.angle;
+        if (hasBody(globals_.onDiaryPicked))
+            globals_.onDiaryPicked->call(true, nullptr);
+    }
+    a->phase = 1;
+    bool iho = item != nullptr && item->kind == HoInventoryItem::kKindIho;
+    for (int i = 0; i < HoPickingAnimation::kParticleCount; ++i) {
+        if (i == HoPickingAnimation::kParticleCount - 1 && !iho)
+            break;
+        a->particles[i] = spawnParticleByName(kFoundParticles[i], nullptr, 0, hudScene_, a->start.x, a->start.y, false);
+    }
+    ++activityCount_;
+}
+
+void HoContent::updatePickingAnimations()
+{
+    for (size_t index = 0; index < pickingAnimations_.size();) {
+        HoPickingAnimation* a = pickingAnimations_[index].get();
+        if (a->shrinkCountdown > 0 && a->element != nullptr) {
+            --a->shrinkCountdown;
+            float factor = static_cast<float>(a->shrinkCountdown) / static_cast<float>(std::max(a->shrinkLength, 1));
+            a->element->visible = true;
+            a->element->heldScaleX = a->startScaleX * factor;
+            a->element->heldScaleY = a->startScaleY * factor;
+            if (factor <= 0.2f) {
+                a->element->visible = false;
+                a->shrinkCountdown = 0;
+            }
+            a->element->changed = true;
+            if (a->clickParticle != nullptr && a->clickParticle->running)
+                a->clickParticle->update(HoParticleSystemInstance::kModeAdvance);
+            ++index;
+            continue;
+        }
+        if (a->kind != 0) {
+            if (a->kind == kPickIntoBar && a->item != nullptr) {
+                a->target.x = a->item->homeCentreX();
+                a->target.y = a->item->homeCentreY();
+                a->target.width = a->item->boxWidth;
+                a->target.height = a->item->boxHeight;
+            }
+            if (a->phase == 1) {
+                ++a->elapsed;
+                if (a->elapsed < a->duration) {
+                    if (a->elapsed >= a->duration - kStopEmittingTicks)
+                        a->particlesEmitting = false;
+                    ++activityCount_;
+                } else if (a->kind == kPickIntoBar) {
+                    raise(a->signal);
+                    if (a->clickParticle != nullptr)
+                        a->clickParticle->looping = false;
+                    landPickedItem(a);
+                    a->phase = 2;
+                    a->elapsed = 0;
+                    a->duration = HoPickingAnimation::kHighlightTicks;
+                    if (a->item != nullptr) {
+                        showAt(globals_.pickupBack, a->item->boxCentreX(), a->item->boxCentreY(), -25.0f, false);
+                        showAt(globals_.pickupFront, a->item->boxCentreX(), a->item->boxCentreY(), 0.0f, true);
+                    }
+                    ++activityCount_;
+                } else {
+                    finishPickingAnimation(a);
+                }
+            } else if (a->phase == 2) {
+                ++a->elapsed;
+                if (a->elapsed < HoPickingAnimation::kHighlightTicks) {
+                    if (globals_.pickupBack != nullptr && globals_.pickupBack->currentTime >= 0.0f)
+                        globals_.pickupBack->visible = true;
+                    ++activityCount_;
+                } else {
+                    finishPickingAnimation(a);
+                }
+            } else {
+                finishPickingAnimation(a);
+            }
+        }
+        // The particles.
+        for (HoParticleSystemInstance*& particle : a->particles) {
+            if (particle == nullptr)
+                continue;
+            if (!particle->running) {
+                particlePools().recycleInstance(particle);
+                particle = nullptr;
+                continue;
+            }
+            for (int step = 0; step < a->particleTickStep; ++step)
+                particle->update(a->particlesEmitting ? HoParticleSystemInstance::kModeSpawn
+                                                      : HoParticleSystemInstance::kModeAdvance);
+        }
+        if (a->kind == 0 && a->particles[0] == nullptr) {
+            for (HoParticleSystemInstance*& particle : a->particles) {
+                if (particle != nullptr)
+                    particlePools().recycleInstance(particle);
+            }
+            if (a->clickParticle != nullptr)
+                particlePools().recycleInstance(a->clickParticle);
+            pickingAnimations_.erase(pickingAnimations_.begin() + static_cast<std::ptrdiff_t>(index));
+            continue;
+        }
+        ++index;
+    }
+}
+
+void HoContent::landPickedItem(HoPickingAnimation* a)
+{
+    if (a->landed)
+        return;
+    HoInventoryItem* item = a->item;
+    if (item != nullptr && !a->taken && a->kind != kPickBackToBar) {
+        int piece = a->element != nullptr ? HoInventoryItem::pieceNumberOf(a->element->name) : 0;
+        item->take(1, piece);
+        a->taken = true;
+    }
+    if (item != nullptr && !a->flightReleased) {
+        item->flights = std::max(0, item->flights - 1);
+        a->flightReleased = true;
+    }
+    a->particlesEmitting = false;
+    if (item != nullptr && a->kind != kPickBackToBar)
+        spawnParticleByName("item_in_inventory", nullptr, 0, hudScene_, item->boxCentreX(), item->boxCentreY(), true);
+    raise(a->signal);
+    a->landed = true;
+}
+
+void HoContent::finishPickingAnimation(HoPickingAnimation* a)
+{
+    if (a == nullptr || a->kind == 0)
+        return;
+    if (a->image != nullptr && engine_ != nullptr)
+        engine_->resources().release(a->image);
+    a->image = nullptr;
+    landPickedItem(a);
+    a->phase = 0;
+    if (a->item != nullptr)
+        inventoryKeepShownTimer_ = kKeepShownAfterFlightTicks;
+    hide(globals_.pickupBack);
+    hide(globals_.pickupFront);
+    if (a->element != nullptr && a->shrinkLength > 0) {
+        a->element->holdScaleX = a->element->holdScaleY = false;
+        a->element->changed = true;
+    }
+    a->kind = 0;
+    a->item = nullptr;
+}
+
+void HoContent::finishPickingAnimations()
+{
+    for (const auto& animation : pickingAnimations_)
+        finishPickingAnimation(animation.get());
+    for (const auto& animation : pickingAnimations_) {
+        for (HoParticleSystemInstance* particle : animation->particles) {
+            if (particle != nullptr)
+                particlePools().recycleInstance(particle);
+        }
+        if (animation->clickParticle != nullptr)
+            particlePools().recycleInstance(animation->clickParticle);
+    }
+    pickingAnimations_.clear();
+}
+
+void HoContent::renderPickingAnimations()
+{
+    for (const auto& record : pickingAnimations_) {
+        HoPickingAnimation* a = record.get();
+        if (a->shrinkCountdown > 0) {
+            if (a->clickParticle != nullptr)
+                a->clickParticle->render(1.0f, false);
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (a->particles[i] != nullptr && a->particles[i]->running)
+                a->particles[i]->render(1.0f, false);
+        }
+        if (a->kind != 0 && a->phase == 1 && a->image != nullptr && a->image->picture() != nullptr) {
+            float t = static_cast<float>(a->elapsed) / static_cast<float>(a->duration);
+            float arc = t - t * t;
+            float x = a->start.x + (a->target.x - a->start.x) * t;
+            float y = a->start.y + (a->target.y - a->start.y) * t - 400.0f * arc;
+            float width, height;
+            if (a->start.width > a->start.height) {
+                width = a->start.width + (a->target.width - a->start.width) * t;
+                height = a->start.width != 0.0f ? width * a->start.height / a->start.width : 0.0f;
+            } else {
+                height = a->start.height + (a->target.height - a->start.height) * t;
+                width = a->start.height != 0.0f ? height * a->start.width / a->start.height : 0.0f;
+            }
+            if (a->kind != kPickBackToBar) {
+                width *= 1.0f + 4.0f * arc;
+                height *= 1.0f + 4.0f * arc;
+            }
+            float e = 2.0f * t - t * t;
+            float pivotX = a->start.pivotX + (a->target.pivotX - a->start.pivotX) * e;
+            float pivotY = a->start.pivotY + (a->target.pivotY - a->start.pivotY) * e;
+            float angle = a->start.angle + (a->target.angle - a->start.angle) * e;
+            uint32_t index = static_cast<uint32_t>(static_cast<int64_t>(angle * 182.04445f)) & 0xFFFFu;
+            float s = sineTable()[index], c = cosineTable()[index];
+            float left = -pivotX * width, right = (1.0f - pivotX) * width;
+            float top = -pivotY * height, bottom = (1.0f - pivotY) * height;
+            const float local[8] = {left, top, right, top, right, bottom, left, bottom};
+            float quad[8];
+            for (int corner = 0; corner < 4; ++corner) {
+                float lx = local[corner * 2], ly = local[corner * 2 + 1];
+                quad[corner * 2] = x + lx * c - ly * s;
+                quad[corner * 2 + 1] = y + lx * s + ly * c;
+            }
+            float alpha = a->kind == kPickIntoBar ? 1.0f : std::clamp((1.0f - t) * kJournalFadeFactor, 0.0f, 1.0f);
+            drawIntoQuad(a->image, quad, alpha);
+            // An item of pieces flies back with the pieces it holds.
+            if (a->kind == kPickBackToBar && a->item != nullptr && a->item->complex) {
+                for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece) {
+                    if (a->item->piecePicked[piece])
+                        drawIntoQuad(a->item->pieceImages[piece], quad, alpha);
+                }
+            }
+            for (int i = 0; i < 4; ++i) {
+                if (a->particles[i] != nullptr) {
+                    a->particles[i]->positionX = x;
+                    a->particles[i]->positionY = y;
+                }
+            }
+            a->particleTickStep = 2;
+        }
+        if (a->particles[4] != nullptr)
+            a->particles[4]->render(1.0f, false);
+    }
+    HoTextureBatch::flush();
+}

@@ -1,0 +1,246 @@
+#include "Gameplay/HoPlusInventoryItem.h"
+
+#include "Core/HoBuiltinNames.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Core/HoTexture.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentScripts.h"
+#include "Gameplay/HoContentSettings.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+#include "Script/HoScriptVariable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace contentscripts;
+
+namespace {
+
+constexpr int32_t kFirstVersionWithPlusValues = 10;
+constexpr int kCheckEveryLayouts = 10;
+
+// The name without a "_sNN" state suffix.
+std::string baseNameOf(const char* itemName)
+{
+    std::string name = itemName != nullptr ? itemName : "";
+    size_t underscore = name.rfind('_');
+    if (underscore != std::string::npos && name.size() - underscore == 4 && name[underscore + 1] == 's' &&
+        std::isdigit(static_cast<unsigned char>(name[underscore + 2])) &&
+        std::isdigit(static_cast<unsigned char>(name[underscore + 3])))
+        name.resize(underscore);
+    return name;
+}
+
+} // namespace
+
+HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* itemName)
+    : HoInventoryItem(baseNameOf(itemName).c_str(), owningContent, kKindPlus)
+{
+    hoverPointer.setNumber(setting("hud.inventory.item.hover_pointer", 1.0f));
+    if (content != nullptr) {
+        itemScene = content->findScene(name);
+        if (itemScene != nullptr && itemScene->script != nullptr) {
+            // Found or made by name, so a script loaded later still binds it.
+            const char* check = internName("always_check");
+            checkFunction = itemScene->script->functions.find(check);
+            if (checkFunction == nullptr)
+                checkFunction = itemScene->script->getFunction(check);
+        }
+    }
+    isPlusValue.setNumber(1.0f);
+}
+
+HoPlusInventoryItem::~HoPlusInventoryItem()
+{
+    // The content deletes its items together: the others may be gone.
+    destroying_ = true;
+    HoPlusInventoryItem::releaseResources();
+}
+
+EValue* HoPlusInventoryItem::getProperty(const char* propertyName)
+{
+    const struct {
+        const char* name;
+        EValue* slot;
+    } plusBuiltins[] = {
+        {name_state, &stateValue},       {name_mark_active, &markActive},
+        {name_is_plus, &isPlusValue},    {name_disable_scene, &disableScene},
+        {name_disable_template, &disableTemplate},
+    };
+    for (const auto& builtin : plusBuiltins) {
+        if (propertyName != nullptr && builtin.name == propertyName)
+            return builtin.slot;
+    }
+    return HoInventoryItem::getProperty(propertyName);
+}
+
+void HoPlusInventoryItem::resolveImages() { imagesResolved = true; }
+
+void HoPlusInventoryItem::acquireResources()
+{
+    if (loaded || isUsed() || templateMissing || content == nullptr)
+        return;
+    Strova* engine = content->engine();
+    if (hoverParticle == nullptr) {
+        HoScene* particles = content->particlesScene();
+        ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("inventory_hover")) : nullptr;
+        hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(), boxCentreY(),
+                                               false, -1.0f);
+    }
+    if (engine != nullptr) {
+        for (size_t i = 1; i <= states.size(); ++i) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_s%.2d", static_cast<int>(i));
+            HoTexture* picture = engine->getTexture(internName(picturePath(name, suffix).c_str()));
+            if (picture == nullptr)
+                continue;
+            engine->resources().acquire(picture);
+            if (picture->picture() == nullptr) {
+                // No such file: the state has no picture.
+                engine->resources().release(picture);
+                continue;
+            }
+            statePictures.push_back(picture);
+            if (i == 1)
+                image = picture;
+        }
+        if (states.empty()) {
+            image = engine->getTexture(internName(picturePath(name, "").c_str()));
+            engine->resources().acquire(image);
+        }
+    }
+    templateScene = content->findScene("inventory_plus");
+    templateRoot = templateScene != nullptr ? templateScene->findElement(lookupName("ROOT")) : nullptr;
+    if (templateRoot == nullptr) {
+        // Remembered, so the layout does not hold the pictures again every
+        // tick; what was held goes back now.
+        templateMissing = true;
+        releasePictures();
+        return;
+    }
+    templateScene->loadResources();
+    if (itemScene != nullptr)
+        itemScene->loadResources();
+    loaded = true;
+}
+
+void HoPlusInventoryItem::releasePictures()
+{
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    if (engine != nullptr) {
+        for (HoTexture* picture : statePictures)
+            engine->resources().release(picture);
+        if (states.empty())
+            engine->resources().release(image);
+    }
+    statePictures.clear();
+    if (states.empty())
+        image = nullptr;
+}
+
+void HoPlusInventoryItem::releaseResources()
+{
+    if (!loaded)
+        return;
+    releasePictures();
+    int pickedPlusItems = 0;
+    if (content != nullptr && !destroying_) {
+        for (HoInventoryItem* item : content->items())
+            pickedPlusItems += item->kind == kKindPlus && item->isPicked() ? 1 : 0;
+    }
+    if (pickedPlusItems == 1 && templateScene != nullptr)
+        templateScene->unloadResources();
+    if (itemScene != nullptr)
+        itemScene->unloadResources();
+    loaded = false;
+}
+
+void HoPlusInventoryItem::updateInBar()
+{
+    if (isUsed())
+        return;
+    hoverPointer.setNumber(isNumberOne(&disableScene) ? 4.0f : 1.0f);
+    if (itemScene != nullptr && itemScene->script != nullptr) {
+        HoScriptVariable* self = itemScene->script->getVariable(internName("#this_item"));
+        if (self != nullptr && self->value != nullptr)
+            self->value->setInventoryItem(this);
+    }
+    HoInventoryItem::updateInBar();
+    isPlusValue.setNumber(1.0f);
+    ++layoutCounter;
+    if (!statePictures.empty()) {
+        float wanted = stateValue.isNumber() ? stateValue.number : 0.0f;
+        double truncated = std::isfinite(wanted) ? std::trunc(static_cast<double>(wanted)) : 0.0;
+        int last = static_cast<int>(statePictures.size()) - 1;
+        currentState = static_cast<int>(std::clamp(truncated, 0.0, static_cast<double>(last)));
+        image = statePictures[static_cast<size_t>(currentState)];
+    }
+    if (layoutCounter % kCheckEveryLayouts == 0 && checkFunction != nullptr && hasBody(checkFunction))
+        checkFunction->call(true, nullptr);
+}
+
+HoTexture* HoPlusInventoryItem::statePicture() const { return loaded ? image : nullptr; }
+
+void HoPlusInventoryItem::render(float upscaleSize)
+{
+    if (!loaded)
+        return;
+    if (content != nullptr && content->engine() != nullptr)
+        content->engine()->flushBatch();
+    HoInventoryItem::render(upscaleSize);
+}
+
+void HoPlusInventoryItem::click()
+{
+    if (content == nullptr)
+        return;
+    content->setHandItem(nullptr);
+    if (HoScriptFunction* onClick = sceneFunction(itemScene, "on_click_item"))
+        onClick->call(true, nullptr);
+    content->openScene(itemScene, nullptr, false);
+}
+
+void HoPlusInventoryItem::collectTextures(EArray<const char*>& names)
+{
+    if (states.empty()) {
+        HoInventoryItem::collectTextures(names);
+        return;
+    }
+    for (int state : states) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "_s%.2d", state);
+        const char* interned = internName(picturePath(name, suffix).c_str());
+        if (!names.contains(interned))
+            names.add(interned);
+    }
+}
+
+bool HoPlusInventoryItem::serializeBinary(HoSaveStream& stream)
+{
+    if (stream.version >= kFirstVersionWithPlusValues) {
+        for (EValue* value : {&stateValue, &markActive, &disableScene, &disableTemplate}) {
+            if (!stream.serializeValue(*value))
+                return false;
+        }
+    }
+    return HoInventoryItem::serializeBinary(stream);
+}
+
+bool HoPlusInventoryItem::serializeXml(HoXmlArchive& archive)
+{
+    archive.serializeValue("_State", stateValue);
+    archive.serializeValue("_MarkActive", markActive);
+    archive.serializeValue("_IsDisabledScene", disableScene);
+    archive.serializeValue("_IsDisabledTemplate", disableTemplate);
+    return HoInventoryItem::serializeXml(archive);
+}

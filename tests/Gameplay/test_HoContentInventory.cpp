@@ -1,0 +1,538 @@
+// The inventory: the list files and their line grammar, the bar's
+// membership, scrolling and slide, and an item's layout, hover hooks,
+// pieces and saved state as the bar and the saves see them.
+#include "ContentFixture.h"
+#include "TickWorld.h"
+
+#include "Gameplay/HoAparatusInventoryItem.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoPlusInventoryItem.h"
+#include "Kit/KInput.h"
+#include "Core/HoTexture.h"
+#include "Gameplay/EMiniSceneInfo.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoScriptVariable.h"
+#include "Support/MessageCatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A content with an engine, the game scene, the main scene "room" and a hud
+// whose bar band "inventory_background" (1600 x 150) lies at the bottom of
+// the screen; input is injected through the kit.
+class BarWorld : public TickWorld {
+public:
+    explicit BarWorld(const std::string& gameScript = "", const std::string& settings = "",
+                      const std::string& roomScene = "", const std::string& roomScript = "",
+                      const std::vector<std::string>& itemNames = {})
+        : TickWorld(settings.c_str())
+    {
+        KInput::reset();
+        KInput::setCursorBounds(2560, 1536);
+        addGlobal(gameScript);
+        // Before the room's script, which names them.
+        for (const std::string& itemName : itemNames)
+            addItem(itemName);
+        room = add("room", true);
+        files(room, roomScene, roomScript);
+        room->load();
+        content.setMainScene(room);
+        hud = add("hud", true);
+        files(hud, "O inventory_background\n", "");
+        hud->load();
+        band = hud->findElement("inventory_background");
+        band->x.setNumber(1024);
+        band->y.setNumber(1450);
+        band->width = 1600;
+        band->height = 150;
+        band->visible = true;
+        hud->tick();
+        content.bindScriptGlobals();
+    }
+    ~BarWorld() { KInput::reset(); }
+
+    HoInventoryItem* addItem(const std::string& name)
+    {
+        auto* item = new HoInventoryItem(name.c_str(), &content);
+        content.items().add(item);
+        return item;
+    }
+    void frame(int ticks = 1)
+    {
+        engine()->input().poll();
+        content.update(ticks);
+    }
+    void moveTo(int x, int y) { KInput::injectMouseMove(x, y); }
+    // A press in one frame, the release in the next.
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frame();
+    }
+
+    HoScene* room = nullptr;
+    HoScene* hud = nullptr;
+    ESceneElement* band = nullptr;
+};
+
+} // namespace
+
+// --- The list files ---------------------------------------------------------------------
+
+class HoContentInventoryList : public contenttest::ContentFixture {};
+
+TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
+{
+    MessageCatcher catcher;
+    write("data/main/inventory/box/box.scene", "");
+    write("data/main/inventory/inventory.cfg",
+          "lamp\n"
+          "rope:group\n"
+          "crank:gears\n"
+          "1=box_s01\n"
+          "2=box_s02\n"
+          "chest_s01\n"
+          "chest_s02\n"
+          ";skipped\n"
+          "=;skipped too\n" +
+              std::string(264, 'v') + "\n" + std::string(100, 'n') + ":group\n" + std::string(99, 'k') + "\n");
+    HoContent* content = start("data/main/inventory/box/box\n", "scenes.paths.inventory=inventory/\n");
+    ASSERT_NE(content, nullptr);
+
+    struct Expected {
+        const char* name;
+        int kind;
+    } expected[] = {
+        {"lamp", HoInventoryItem::kKindPlain},     {"rope", HoInventoryItem::kKindGroup},
+        {"crank", HoInventoryItem::kKindAparatus}, {"box", HoInventoryItem::kKindPlus},
+        {"chest_s01", HoInventoryItem::kKindPlain}, {"chest_s02", HoInventoryItem::kKindPlain},
+    };
+    ENamedArray<HoInventoryItem*>& items = content->items();
+    ASSERT_EQ(items.count, 7) << catcher.allMessages();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_STREQ(items.items[i]->name, expected[i].name);
+        EXPECT_EQ(items.items[i]->kind, expected[i].kind) << expected[i].name;
+    }
+    EXPECT_EQ(std::string(items.items[6]->name), std::string(99, 'k')) << "99 characters are allowed";
+    auto* box = static_cast<HoPlusInventoryItem*>(items.items[3]);
+    EXPECT_EQ(box->states, (std::vector<int>{1, 2}));
+    EXPECT_EQ(box->itemScene, content->findScene("box"));
+
+    HoScriptContext* game = content->globalScene()->script;
+    for (const char* variable : {"#^lamp", "#^rope", "#^crank", "#^box_s01", "#^chest_s02"}) {
+        HoScriptVariable* found = game->findVariable(variable);
+        ASSERT_NE(found, nullptr) << variable;
+        EXPECT_NE(found->value->getInventoryItem(), nullptr) << variable;
+    }
+    EXPECT_EQ(game->findVariable("#^box"), nullptr);
+    EXPECT_EQ(game->findVariable("#^box_s01")->value->getInventoryItem(), box);
+    EXPECT_EQ(game->findVariable("#^box_s02"), nullptr) << "a further state line names no item";
+
+    EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 10", "263"})) << catcher.allMessages();
+    EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 11", "99"})) << catcher.allMessages();
+}
+
+TEST_F(HoContentInventoryList, PlainLinesBecomeApparatusItemsAndPieceCountsComeWithLazyLoading)
+{
+    write("data/main/data/inventory/inventory.cfg", "lamp\nkey\n");
+    write("data/main/data/inventory/inventory_num.cfg", "key=3\n");
+    HoContent* content = start("", "hud.inventory.aparatus_background=1\nlazy_load=1\n");
+    ASSERT_EQ(content->items().count, 2);
+    HoInventoryItem* lamp = content->items().items[0];
+    HoInventoryItem* key = content->items().items[1];
+    EXPECT_EQ(lamp->kind, HoInventoryItem::kKindAparatus);
+    EXPECT_EQ(lamp->totalCount(), 1);
+    EXPECT_FALSE(lamp->complex);
+    EXPECT_EQ(key->totalCount(), 3);
+    EXPECT_EQ(key->maxCountValue.number, 3.0f);
+    EXPECT_TRUE(key->complex);
+}
+
+TEST_F(HoContentInventoryList, WithoutAListThereAreNoItems)
+{
+    HoContent* content = start("");
+    EXPECT_EQ(content->items().count, 0);
+}
+
+// --- Picking, pieces and saves ---------------------------------------------------------------
+
+TEST(HoContentInventory, TakingCountsPiecesBetweenZeroAndTheMaximum)
+{
+    BarWorld world;
+    MessageCatcher catcher;
+    HoInventoryItem* coin = world.addItem("coin");
+    coin->take(1, 0);
+    EXPECT_EQ(coin->totalCount(), 1) << "an item of no pieces has one";
+    EXPECT_EQ(coin->maxCountValue.number, 1.0f);
+    coin->take(1, 0);
+    EXPECT_EQ(coin->countValue.number, 1.0f);
+    coin->take(-5, 0);
+    EXPECT_EQ(coin->countValue.number, 0.0f) << "never below 0";
+    EXPECT_EQ(world.content.barItems().count, 1) << "in the bar once";
+
+    HoInventoryItem* map = world.addItem("map");
+    map->complex = true;
+    map->totalCountValue.setNumber(3);
+    map->maxCountValue.setNumber(3);
+    map->take(1, 2);
+    map->take(1, 17);
+    EXPECT_TRUE(catcher.hasMessage({"map", "17"})) << catcher.allMessages();
+    std::vector<bool> flags(std::begin(map->piecePicked), std::end(map->piecePicked));
+    EXPECT_EQ(flags, (std::vector<bool>{false, true, false, false, false, false, false, false, false, false, false,
+                                        false, false, false, false, false}));
+    map->take(1, 0);
+    EXPECT_EQ(map->countValue.number, 3.0f);
+    for (bool piece : map->piecePicked)
+        EXPECT_TRUE(piece) << "a whole item has every piece";
+}
+
+TEST(HoContentInventory, SavedStateComesBackThroughBothForms)
+{
+    BarWorld world;
+    HoInventoryItem* saved = world.addItem("map");
+    saved->complex = true;
+    saved->totalCountValue.setNumber(4);
+    saved->maxCountValue.setNumber(4);
+    saved->take(1, 3);
+    saved->take(1, 16);
+    saved->acquireResources();
+    auto check = [&](HoInventoryItem& loaded, const char* form) {
+        EXPECT_TRUE(loaded.isPicked()) << form;
+        EXPECT_EQ(loaded.countValue.number, 2.0f) << form;
+        EXPECT_EQ(loaded.maxCountValue.number, 4.0f) << form;
+        EXPECT_TRUE(loaded.piecePicked[2]) << form;
+        EXPECT_TRUE(loaded.piecePicked[15]) << form;
+        EXPECT_FALSE(loaded.piecePicked[0]) << form;
+        EXPECT_TRUE(loaded.loaded) << form << ": a loaded item comes back loaded";
+    };
+
+    HoSaveStream writer(&world.content);
+    writer.beginWrite();
+    ASSERT_TRUE(saved->serializeBinary(writer));
+    HoInventoryItem fromStream("map", &world.content);
+    HoSaveStream reader(&world.content);
+    ASSERT_TRUE(reader.beginRead(writer.bytes()));
+    ASSERT_TRUE(fromStream.serializeBinary(reader));
+    check(fromStream, "binary");
+
+    HoXmlArchive archive(&world.content);
+    archive.saving = true;
+    archive.cursor = archive.globalDocument.append_child("item");
+    saved->serializeXml(archive);
+    std::string text = HoXmlArchive::documentText(archive.globalDocument);
+    EXPECT_NE(text.find("_ComplexItemsPicked15"), std::string::npos);
+    HoXmlArchive loading(&world.content);
+    ASSERT_TRUE(loading.loadText(text.c_str()));
+    loading.cursor = loading.globalDocument.child("item");
+    HoInventoryItem fromXml("map", &world.content);
+    fromXml.serializeXml(loading);
+    check(fromXml, "xml");
+
+    // A stream of version 9 carries no item state: nothing is written or read.
+    HoSaveStream old(&world.content);
+    old.beginWrite();
+    size_t header = old.bytes().size();
+    old.version = 9;
+    ASSERT_TRUE(saved->serializeBinary(old));
+    EXPECT_EQ(old.bytes().size(), header);
+    HoSaveStream oldReader(&world.content);
+    ASSERT_TRUE(oldReader.beginRead(writer.bytes()));
+    oldReader.version = 9;
+    HoInventoryItem untouched("map", &world.content);
+    untouched.pickedValue.setNumber(7);
+    EXPECT_TRUE(untouched.serializeBinary(oldReader));
+    EXPECT_EQ(untouched.pickedValue.number, 7.0f);
+    EXPECT_FALSE(untouched.loaded);
+}
+
+// --- Layout ------------------------------------------------------------------------------------
+
+TEST(HoContentInventory, ItemsFadeInAtTheEndsOfTheVisiblePart)
+{
+    BarWorld world;
+    // Ten items in a bar of eight places, scrolled to 0; the displayed
+    // slot moves 0.04 toward the bar slot before the factor is taken. Each
+    // end fades over half a place: -0.5 to 0 and 7 to 7.5.
+    struct Case {
+        int barSlot;
+        float displayedBefore;
+        float factor;
+    } cases[] = {{0, -0.29f, 0.5f}, {8, 7.21f, 0.5f}, {0, 0.0f, 1.0f},  {7, 7.0f, 1.0f},
+                 {0, -0.54f, 0.0f}, {8, 7.71f, 0.0f}, {8, 8.0f, 0.0f}, {-1, -1.0f, 0.0f}};
+    for (int i = 0; i < 10; ++i)
+        world.addItem("item" + std::to_string(i))->take(1, 0);
+    HoInventoryItem* item = world.content.barItems().items[0];
+    for (const Case& c : cases) {
+        item->barSlot = c.barSlot;
+        item->displayedSlot = c.displayedBefore;
+        item->updateInBar();
+        EXPECT_NEAR(item->appearFactor, c.factor, 1e-4f) << "from " << c.displayedBefore;
+    }
+}
+
+TEST(HoContentInventory, HoverHooksRunOnEnteringWhileStayingAndOnLeaving)
+{
+    BarWorld world("fun hover %item { print hover }\nfun hovering %item { print hovering }\n"
+                   "fun out %item { print out }\n");
+    HoInventoryItem* lamp = world.addItem("lamp");
+    HoScriptContext* game = world.content.globalScene()->script;
+    lamp->onHover.setFunction(game->getFunction(internName("hover")));
+    lamp->onHovering.setFunction(game->getFunction(internName("hovering")));
+    lamp->onMouseOut.setFunction(game->getFunction(internName("out")));
+    lamp->take(1, 0);
+    world.content.setInventoryKeepShownTimer(100000);
+    world.moveTo(1000, 200);
+    world.frame(100);
+    ASSERT_EQ(world.content.inventoryBarState(), 2);
+    world.takePrinted();
+
+    world.moveTo(static_cast<int>(lamp->boxCentreX()), static_cast<int>(lamp->boxCentreY()));
+    world.frame(3);
+    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"hover", "hovering", "hovering"}));
+    world.moveTo(1000, 200);
+    world.frame(2);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
+}
+
+// --- Using items ---------------------------------------------------------------------------
+
+TEST(HoContentInventory, AnItemInHandIsUsedOnItsTargetAndFliesBackFromAMiss)
+{
+    BarWorld world("", "", "O door\nW 200\nH 200\nX 1\nK 0 1000\nY 1\nK 0 600\n",
+                   "action open $door {\n init { enable }\n on_use ^lamp 0 {\n  print used\n  use ^lamp\n }\n}\n",
+                   {"lamp"});
+    HoInventoryItem* lamp = world.content.findInventoryItem("lamp");
+    ASSERT_NE(lamp, nullptr);
+    pictures::writeSolidPng("data/main/data/interface/inventory/lamp.png", 2, 2, pictures::kRed);
+    lamp->resolveImages();
+    world.room->findElement("door")->visible = true;
+    lamp->take(1, 0);
+    world.frame();
+    world.takePrinted();
+
+    // Released away from the door: no use, and the item flies back.
+    world.content.setHandItem(lamp);
+    world.click(300, 300);
+    EXPECT_TRUE(world.takePrinted().empty());
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    ASSERT_FALSE(world.content.pickingAnimations().empty());
+    EXPECT_EQ(world.content.pickingAnimations().back()->kind, HoContent::kPickBackToBar);
+    EXPECT_FALSE(lamp->isUsed());
+
+    // Released on the door: its hook runs and uses the item up.
+    world.content.setHandItem(lamp);
+    world.click(1000, 600);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"used"});
+    EXPECT_TRUE(lamp->isUsed());
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    EXPECT_EQ(world.content.barItems().count, 0);
+}
+
+// --- The bar ---------------------------------------------------------------------------------
+
+TEST(HoContentInventory, TheNinthItemScrollsTheBarAndIsAnnounced)
+{
+    BarWorld world("fun on_pick_inventory_item %place { print picked %place }\n");
+    std::vector<HoInventoryItem*> items;
+    for (int i = 0; i < 9; ++i)
+        items.push_back(world.addItem("item" + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+        items[i]->take(1, 0);
+    world.frame();
+    world.takePrinted();
+    EXPECT_EQ(world.content.inventoryFirstVisible(), 0);
+
+    // A flight with no element lands at once and scrolls to its item.
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, nullptr, items[8], nullptr);
+    EXPECT_EQ(items[8]->barSlot, 8);
+    world.frame();
+    EXPECT_EQ(world.content.inventoryFirstVisible(), 1);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"picked 7"});
+    EXPECT_EQ(world.global("##inventory_items")->number, 9.0f);
+    world.frame(100);
+    EXPECT_EQ(world.content.inventoryScrollPosition(), 1.0f);
+    EXPECT_EQ(world.global("##inventory_index")->number, 1.0f);
+
+    // Removing the last item while the last places show scrolls back.
+    items[8]->use();
+    EXPECT_EQ(world.content.inventoryFirstVisible(), 0);
+    EXPECT_EQ(world.content.lastRemovedSlot(), 8);
+    EXPECT_EQ(items[8]->barSlot, -1);
+    // Removing from the middle moves the later items up.
+    items[3]->untake();
+    EXPECT_EQ(items[4]->barSlot, 3);
+    EXPECT_EQ(world.content.barItems().count, 7);
+    EXPECT_EQ(world.global("##inventory_items")->number, 7.0f);
+}
+
+TEST(HoContentInventory, TheBarSlidesInWithThePointerAndOutAfterItsTimeout)
+{
+    BarWorld world("fun on_inventory_slidein { print in }\nfun on_inventory_slideout { print out }\n",
+                   "hud.inventory.slideout_timeout=0.5\n");
+    world.moveTo(1000, 200);
+    world.frame();
+    EXPECT_EQ(world.content.inventoryBarState(), 0);
+    world.moveTo(1000, 1500);
+    world.frame();
+    EXPECT_EQ(world.content.inventoryBarState(), 1);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"in"});
+    world.frame(100);
+    EXPECT_EQ(world.content.inventoryBarState(), 2) << "the band's animation ended";
+    world.frame(200);
+    EXPECT_EQ(world.content.inventoryBarState(), 2) << "held while the pointer stays in the band";
+
+    world.moveTo(1000, 200);
+    world.frame(49);
+    EXPECT_EQ(world.content.inventoryBarState(), 2);
+    world.frame(3);
+    EXPECT_EQ(world.content.inventoryBarState(), 3);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
+    world.frame(100);
+    EXPECT_EQ(world.content.inventoryBarState(), 0);
+}
+
+// --- Plus items --------------------------------------------------------------------------
+
+namespace {
+
+// A bar world with the plus item "box": its scene (which prints its
+// always_check and on_click_item calls), the template "inventory_plus" with
+// its ROOT unless left out, and three state pictures.
+struct PlusWorld : BarWorld {
+    explicit PlusWorld(bool withTemplate = true)
+    {
+        boxScene = add("box", true);
+        files(boxScene, "", "fun always_check { print check }\nfun on_click_item { print click }\n");
+        boxScene->load();
+        if (withTemplate) {
+            HoScene* plusTemplate = add("inventory_plus", true);
+            files(plusTemplate, "O ROOT\nW 100\nH 100\n", "");
+            plusTemplate->load();
+        }
+        for (int state = 1; state <= 3; ++state)
+            pictures::writeSolidPng("data/main/data/interface/inventory/box_s0" + std::to_string(state) + ".png", 2,
+                                    2, pictures::kRed);
+        box = new HoPlusInventoryItem(&content, "box_s01");
+        box->states = {1, 2, 3};
+        content.items().add(box);
+        box->resolveImages();
+    }
+    HoScene* boxScene = nullptr;
+    HoPlusInventoryItem* box = nullptr;
+};
+
+} // namespace
+
+TEST(HoPlusInventoryItem, TheStateValueChoosesAStatePictureWithinThoseFound)
+{
+    PlusWorld world;
+    world.box->take(1, 0);
+    ASSERT_TRUE(world.box->loaded);
+    ASSERT_EQ(world.box->statePictures.size(), 3u);
+    struct Case {
+        const char* label;
+        float state;  // NaN for nil
+        int shown;
+    } cases[] = {{"nil", NAN, 0}, {"1.9", 1.9f, 1}, {"7", 7.0f, 2}, {"-2", -2.0f, 0}};
+    for (const Case& c : cases) {
+        if (std::isnan(c.state))
+            world.box->stateValue.setNone();
+        else
+            world.box->stateValue.setNumber(c.state);
+        world.box->updateInBar();
+        EXPECT_EQ(world.box->currentState, c.shown) << c.label;
+        EXPECT_EQ(world.box->image, world.box->statePictures[static_cast<size_t>(c.shown)]) << c.label;
+    }
+}
+
+TEST(HoPlusInventoryItem, MissingStatePicturesLeaveTheIndexOnThoseFound)
+{
+    PlusWorld world;
+    std::filesystem::remove("data/main/data/interface/inventory/box_s02.png");
+    std::filesystem::remove("data/main/data/interface/inventory/box_s03.png");
+    world.box->take(1, 0);
+    ASSERT_EQ(world.box->statePictures.size(), 1u);
+    world.box->stateValue.setNumber(2);
+    world.box->updateInBar();
+    EXPECT_EQ(world.box->currentState, 0);
+    EXPECT_EQ(world.box->image, world.box->statePictures[0]);
+}
+
+TEST(HoPlusInventoryItem, AlwaysCheckRunsEveryTenthLayoutUntilUsed)
+{
+    PlusWorld world;
+    world.takePrinted();
+    std::vector<int> checkedAt;
+    for (int layout = 1; layout <= 30; ++layout) {
+        world.box->updateInBar();
+        if (!world.takePrinted().empty())
+            checkedAt.push_back(layout);
+    }
+    EXPECT_EQ(checkedAt, (std::vector<int>{10, 20, 30}));
+    world.box->use();
+    for (int layout = 0; layout < 20; ++layout)
+        world.box->updateInBar();
+    EXPECT_TRUE(world.takePrinted().empty()) << "a used item lays nothing out";
+    EXPECT_EQ(world.box->layoutCounter, 30u);
+    EXPECT_FALSE(world.box->loaded);
+}
+
+TEST(HoPlusInventoryItem, DisableSceneSetsThePointerAndKeepsTheSceneShut)
+{
+    struct Case {
+        const char* label;
+        float disable;  // NaN for nil
+        float pointer;
+        bool opens;
+    } cases[] = {{"nil", NAN, 1, true}, {"0", 0, 1, true}, {"1", 1, 4, false}, {"2", 2, 1, false}};
+    for (const Case& c : cases) {
+        PlusWorld world;
+        world.box->take(1, 0);
+        world.content.setInventoryKeepShownTimer(100000);
+        world.moveTo(1000, 200);
+        world.frame(100);
+        if (!std::isnan(c.disable))
+            world.box->disableScene.setNumber(c.disable);
+        world.frame();
+        EXPECT_EQ(world.box->hoverPointer.number, c.pointer) << c.label;
+        world.takePrinted();
+        world.moveTo(static_cast<int>(world.box->boxCentreX()), static_cast<int>(world.box->boxCentreY()));
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        world.frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        world.frame();
+        bool opened = false;
+        for (EMiniSceneInfo* record : world.content.bottomStack())
+            opened = opened || record->scene == world.boxScene;
+        EXPECT_EQ(opened, c.opens) << c.label;
+        std::vector<std::string> printed = world.takePrinted();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), "click"), c.opens ? 1 : 0) << c.label;
+    }
+}
+
+TEST(HoPlusInventoryItem, WithoutTheTemplateRootThePicturesAreTakenOnlyOnce)
+{
+    PlusWorld world(false);
+    world.box->take(1, 0);
+    for (int layout = 0; layout < 5; ++layout)
+        world.box->updateInBar();
+    EXPECT_FALSE(world.box->loaded);
+    EXPECT_TRUE(world.box->templateMissing);
+    EXPECT_TRUE(world.box->statePictures.empty()) << "what was held went back";
+    HoTexture* first = world.engine()->getTexture(internName("data/main/data/interface/inventory/box_s01.png"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->refCount(), 0);
+}

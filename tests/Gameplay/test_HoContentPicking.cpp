@@ -1,0 +1,359 @@
+// Picking flights and the inventory bar, drawn into a 128 x 128 window and
+// read back: the arc and size of a flight, its landing, the journal fade,
+// the flight back to the bar, and the bar's items in their places. Runs
+// under Xvfb.
+#include "TickWorld.h"
+
+#include "Core/HoScreenMetrics.h"
+#include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
+#include "Gameplay/HoAparatusInventoryItem.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPickingAnimation.h"
+#include "Kit/KBatch.h"
+#include "Kit/KDrawingFixture.h"
+#include "Kit/KInput.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoSceneDraw.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+#include "Script/HoScriptSignal.h"
+#include "Support/MessageCatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Small bar places (26 x 26 boxes 30 apart) under a band along the bottom:
+// slot 0's box is 2..28 x 110..136, its centre (15, 123).
+constexpr const char* kSettings = "hud.inventory.w=30\nhud.inventory.h=30\nhud.inventory.dx=30\n"
+                                  "hud.inventory.bound1=2\nhud.inventory.bound2=2\n";
+
+std::string pictureElement(const std::string& name, const std::string& image, float x, float y, float w, float h)
+{
+    return "O " + name + "\nI " + image + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
+           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
+}
+
+class HoContentPicking : public KDrawingTest {
+protected:
+    HoContentPicking() : world(kSettings) {}
+
+    void SetUp() override
+    {
+        KDrawingTest::SetUp();
+        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
+        world.engine()->acquireTextureLists();
+        world.addGlobal("");
+        std::string shell = world.path("scenes/room/shell.png");
+        pictures::writeSolidPng(shell, 4, 4, pictures::kBlue);
+        room = world.add("room", true);
+        world.files(room, pictureElement("shell", shell, 113, 123, 26, 26),
+                    "fun do_pick { pick $shell }\nfun do_untake { untake 1 }\nfun do_use %it { use %it }\n");
+        room->lazy = true;
+        room->load();
+        room->loadResources();
+        world.content.setMainScene(room);
+        world.content.setTransitionProgress(1.0f);
+        hud = world.add("hud", true);
+        // The apparatus layers: a red square behind an item, a small white
+        // one in front.
+        pictures::writeSolidPng("data/main/hud/red.png", 4, 4, pictures::kRed);
+        pictures::writeSolidPng("data/main/hud/white.png", 4, 4, pictures::kWhite);
+        world.files(hud,
+                    "O inventory_background\nW 128\nH 20\nX 1\nK 0 64\nY 1\nK 0 118\n"
+                    "O aparatus_back\nI data/main/hud/red.png\nW 30\nH 30\n"
+                    "O aparatus_front\nI data/main/hud/white.png\nW 6\nH 6\n"
+                    "C inventory_aparatus_back\nc aparatus_back\nC inventory_aparatus_front\nc aparatus_front\n",
+                    "");
+        hud->load();
+        hud->loadResources();
+        hud->findElement("inventory_background")->visible = true;
+        hud->tick();
+        world.content.bindScriptGlobals();
+        shellElement = room->findElement("shell");
+
+        pictures::writeSolidPng("data/main/data/interface/inventory/shell.png", 4, 4, pictures::kGreen);
+        item = new HoInventoryItem("shell", &world.content);
+        world.content.items().add(item);
+        item->resolveImages();
+    }
+    void TearDown() override
+    {
+        room->unloadResources();
+        hud->unloadResources();
+        screenMetrics() = HoScreenMetrics();
+        KDrawingTest::TearDown();
+    }
+
+    void drawFlights()
+    {
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.renderPickingAnimations();
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            world.content.tick();
+    }
+    const HoPickingAnimation* flight() const
+    {
+        return world.content.pickingAnimations().empty() ? nullptr : world.content.pickingAnimations().front().get();
+    }
+
+    TickWorld world;
+    KBatch batch;
+    HoTextureBatchScope batchScope{&batch};
+    HoSceneWindowScope windowScope{window.get()};
+    HoScene* room = nullptr;
+    HoScene* hud = nullptr;
+    ESceneElement* shellElement = nullptr;
+    HoInventoryItem* item = nullptr;
+};
+
+} // namespace
+
+TEST_F(HoContentPicking, AFlightArcsToTheBarTwiceItsSizeAtTheMiddleAndLands)
+{
+    HoScriptSignal* landed = room->script->getSignal("landed");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, landed);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->duration, 150);
+    EXPECT_EQ(item->barSlot, 0) << "the bar keeps its place from the start";
+    EXPECT_FALSE(item->isPicked());
+
+    ticks(75);
+    drawFlights();
+    // Half way: centre (64, 123 - 100), 52 units square.
+    EXPECT_TRUE(colourNear(pixel(64, 23), kBlue)) << pixel(64, 23);
+    EXPECT_TRUE(colourNear(pixel(64 + 24, 23 + 22), kBlue)) << pixel(88, 45);
+    EXPECT_TRUE(colourNear(pixel(64 + 30, 23), kBlack)) << pixel(94, 23);
+    EXPECT_TRUE(colourNear(pixel(64, 60), kBlack)) << pixel(64, 60) << " the arc is 100 units high";
+    EXPECT_TRUE(world.content.inventoryKeepShownTimer() == 0);
+
+    ticks(75);
+    EXPECT_TRUE(item->isPicked()) << "landed: the item took its piece";
+    EXPECT_EQ(item->countValue.number, 1.0f);
+    EXPECT_TRUE(landed->fireNext);
+    EXPECT_EQ(flight()->phase, 2) << "then the highlight";
+    EXPECT_EQ(item->flights, 0);
+    ticks(79);
+    EXPECT_EQ(world.content.pickingAnimations().size(), 0u) << "ended, no particle to wait for";
+    EXPECT_EQ(world.content.inventoryKeepShownTimer(), 200 - 0);
+}
+
+TEST_F(HoContentPicking, AUsedItemEndsAtOnceAndStillRaisesItsSignal)
+{
+    item->usedValue.setNumber(1);
+    HoScriptSignal* landed = room->script->getSignal("landed");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, landed);
+    EXPECT_TRUE(landed->fireNext);
+    EXPECT_FALSE(item->isPicked()) << "a used item takes nothing";
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, 0);
+}
+
+TEST_F(HoContentPicking, APieceSuffixGivesThePieceNumber)
+{
+    struct Case {
+        const char* element;
+        int piece;
+    } cases[] = {{"shell_03", 3}, {"shell", 0}, {"_03", 0}, {"shell_3", 0}, {"shell_12", 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HoInventoryItem::pieceNumberOf(c.element), c.piece) << c.element;
+
+    item->complex = true;
+    item->totalCountValue.setNumber(3);
+    item->maxCountValue.setNumber(3);
+    shellElement->name = internName("shell_03");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ticks(150);
+    EXPECT_TRUE(item->piecePicked[2]);
+    EXPECT_FALSE(item->piecePicked[0]);
+}
+
+TEST_F(HoContentPicking, AJournalFlightFadesInItsLastPartAndEndsWithoutHighlight)
+{
+    world.content.startPickingAnimation(HoContent::kPickIntoJournal, shellElement, nullptr, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->target.x, 60.0f);
+    EXPECT_EQ(flight()->target.y, 673.0f);
+    struct Case {
+        int tick;
+        int blue;  // at the flight's centre
+    } cases[] = {{75, 255}, {135, 255}, {142, 136}};
+    int done = 0;
+    for (const Case& c : cases) {
+        ticks(c.tick - done);
+        done = c.tick;
+        float t = c.tick / 150.0f;
+        int x = static_cast<int>(113 + (60 - 113) * t);
+        int y = static_cast<int>(123 + (673 - 123) * t - 400 * (t - t * t));
+        drawFlights();
+        if (y >= 0 && y < 128) {
+            EXPECT_NEAR(pixel(x, y).b, c.blue, 4) << "tick " << c.tick;
+        }
+    }
+    ticks(150 - done);
+    EXPECT_EQ(world.content.pickingAnimations().size(), 0u) << "no landing highlight";
+    EXPECT_FALSE(item->isPicked());
+}
+
+TEST_F(HoContentPicking, AFlightBackWithAnEmptyHandFliesTheItemsOwnPicture)
+{
+    item->take(1, 0);
+    world.content.updateActiveScene();
+    ASSERT_EQ(world.content.handItem(), nullptr);
+    KInput::injectMouseMove(100, 40);
+    world.engine()->input().poll();
+    world.content.tick();
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, item, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->phase, 1);
+    drawFlights();
+    EXPECT_TRUE(colourNear(pixel(100, 40), kGreen)) << pixel(100, 40) << " the item's own picture, at the pointer";
+
+    // Without any picture the flight ends at once and releases nothing.
+    HoInventoryItem bare("bare", &world.content);
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, &bare, nullptr);
+    EXPECT_EQ(world.content.pickingAnimations().back()->kind, 0);
+    EXPECT_EQ(bare.flights, 0);
+}
+
+TEST_F(HoContentPicking, TheBarDrawsItsItemsInTheirPlaces)
+{
+    std::string lampPicture = "data/main/data/interface/inventory/lamp.png";
+    pictures::writeSolidPng(lampPicture, 4, 4, pictures::kRed);
+    auto* lamp = new HoInventoryItem("lamp", &world.content);
+    world.content.items().add(lamp);
+    lamp->resolveImages();
+    item->take(1, 0);
+    lamp->take(1, 0);
+    world.content.setInventoryBarState(2);
+    for (int i = 0; i < 60; ++i)
+        world.content.tick();  // the items fade in
+
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " slot 0";
+    EXPECT_TRUE(colourNear(pixel(45, 123), kRed)) << pixel(45, 123) << " slot 1";
+    EXPECT_TRUE(colourNear(pixel(75, 123), kBlack)) << pixel(75, 123) << " no slot 2";
+
+    // The item in hand is left out of the bar.
+    world.content.setHandItem(lamp);
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123);
+}
+
+TEST_F(HoContentPicking, AGroupItemDrawsItsGroupAndEachPieceGroupOncePicked)
+{
+    MessageCatcher catcher;
+    pictures::writeSolidPng("data/main/inv/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/main/inv/white.png", 4, 4, pictures::kWhite);
+    HoScene* inventory = world.add("inventory_scene", true);
+    world.files(inventory,
+                "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\n"
+                "O rope_root_01\nI data/main/inv/white.png\nW 20\nH 20\nZ -1\n"
+                "O lamp_glass\nI data/main/inv/red.png\nW 20\nH 20\n"
+                "O key_root\nW 20\nH 20\nO key_loose\nW 20\nH 20\n"
+                "C rope\nc rope_root\nC rope_01\nc rope_root_01\nC lamp\nc lamp_glass\n"
+                "C key\nc key_root\nc key_loose\n",
+                "");
+    inventory->load();
+    for (const char* name : {"rope_root", "rope_root_01", "lamp_glass"})
+        inventory->findElement(name)->visible = true;
+
+    auto* rope = new HoGroupInventoryItem("rope", &world.content);
+    rope->complex = true;
+    rope->totalCountValue.setNumber(2);
+    rope->maxCountValue.setNumber(2);
+    auto* lamp = new HoGroupInventoryItem("lamp", &world.content);
+    auto* key = new HoGroupInventoryItem("key", &world.content);
+    for (HoGroupInventoryItem* item : {rope, lamp, key}) {
+        world.content.items().add(item);
+        item->resolveImages();
+    }
+    EXPECT_EQ(rope->groups.count, 2) << "the main group and the one piece group there is";
+    EXPECT_TRUE(rope->complex);
+    EXPECT_EQ(lamp->groups.count, 0);
+    EXPECT_TRUE(catcher.hasMessage({"ERROR: Inventory group item lamp: Missing element lamp_root in group lamp"}))
+        << catcher.allMessages();
+    EXPECT_EQ(key->groups.count, 0);
+    EXPECT_TRUE(catcher.hasMessage({"ERROR: Inventory group item key: Element key_loose mora biti linkovan za root "
+                                    "element u grupi ili neki drugi plen koji je linkovan za root"}))
+        << catcher.allMessages();
+
+    rope->take(1, 0);
+    lamp->take(1, 0);
+    world.content.setInventoryBarState(2);
+    auto frame = [&] {
+        for (int i = 0; i < 60; ++i)
+            world.content.tick();
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.render();
+    };
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " the main group, scaled to the box";
+    EXPECT_TRUE(colourNear(pixel(26, 112), kRed)) << pixel(26, 112);
+    EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123) << " a group item without its root";
+
+    rope->take(1, 1);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the picked piece's group over it";
+}
+
+TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
+{
+    pictures::writeSolidPng("data/main/data/interface/inventory/crank.png", 4, 4, pictures::kGreen);
+    auto* crank = new HoAparatusInventoryItem("crank", &world.content);
+    world.content.items().add(crank);
+    crank->resolveImages();
+    crank->take(1, 0);
+    world.content.setInventoryBarState(2);
+    for (int i = 0; i < 60; ++i)
+        world.content.tick();
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the front layer";
+    EXPECT_TRUE(colourNear(pixel(24, 123), kGreen)) << pixel(24, 123) << " the item";
+    EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back layer around it";
+}
+
+TEST_F(HoContentPicking, TheInventoryCommandsActOnTheBar)
+{
+    shellElement->inventory.setInventoryItem(item);
+    auto call = [&](const char* function, HoInventoryItem* argument = nullptr) {
+        HoScriptFunction* body = room->script->functions.find(internName(function));
+        ASSERT_NE(body, nullptr) << function;
+        EValue value;
+        value.setInventoryItem(argument);
+        if (argument != nullptr)
+            body->callWithArgument(&value);
+        else
+            body->call(true, nullptr);
+    };
+    call("do_pick");
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, HoContent::kPickIntoBar);
+    EXPECT_FALSE(shellElement->visible);
+    ticks(150);
+    EXPECT_TRUE(item->isPicked());
+    EXPECT_EQ(world.content.barItems().count, 1);
+
+    // Taken into the hand and given back: it flies from the pointer.
+    ticks(100);
+    world.content.setHandItem(item);
+    call("do_untake");
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, HoContent::kPickBackToBar);
+    EXPECT_EQ(item->barSlot, 0) << "still in the bar";
+
+    call("do_use", item);
+    EXPECT_TRUE(item->isUsed());
+    EXPECT_EQ(world.content.barItems().count, 0);
+    EXPECT_FALSE(item->loaded);
+}
