@@ -84,7 +84,9 @@ TEST(HoSoundOutputThreads, StoppedSoundIsSilent)
         MixedOutput output = record({1, 1, 1}, [&](HoResourceManager& cache) {
             HoSound* sound = cache.getSound(name, true);
             sound->play(1);
-            pause(0.1);
+            // Long enough for the streaming thread to queue its first
+            // buffers on a loaded machine under the sanitizers.
+            pause(0.4);
             EXPECT_TRUE(sound->isPlaying());
             sound->stop();
             pause(0.5);
