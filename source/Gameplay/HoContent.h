@@ -994,6 +994,9 @@ public:
     // count, and the ticks left of the punishment that blocks input.
     int overclickWindow() const { return overclickWindow_; }
     int overclickCount() const { return overclickCount_; }
+    // A hidden-object scene that finds an object for the player forgives
+    // the empty clicks so far.
+    void resetOverclickCount() { overclickCount_ = 0; }
     int punishmentTime() const { return punishmentTime_; }
 
     // The inventory bar as the click handling reads it: its state (0 hidden,
