@@ -31,6 +31,10 @@ class HoScriptFunction;
 class HoXmlArchive;
 class KTrueText;
 
+// Sets an element's world size to its own size times its world scale times
+// f (the animations of the list and the strip).
+void scaleWorldSize(ESceneElement* element, float f);
+
 class HoSceneHo : public HoScene {
 public:
     // Objects asked for when the script names no count.

@@ -39,6 +39,18 @@ void setShown(ESceneElement* element, bool shown)
 
 float alphaOf(const ESceneElement* element) { return element->alpha.numberOr(0.0f); }
 
+} // namespace
+
+// The element's world size is its own size times its world scale, times f;
+// the element sets it again only when it changes.
+void scaleWorldSize(ESceneElement* element, float f)
+{
+    element->transform.w.setNumber(element->width * element->transform.scaleX.numberOr(1.0f) * f);
+    element->transform.h.setNumber(element->height * element->transform.scaleY.numberOr(1.0f) * f);
+}
+
+namespace {
+
 // sin x / x, whose limit at 0 is 1.
 float sinc(float x) { return x == 0.0f ? 1.0f : std::sin(x) / x; }
 
@@ -365,8 +377,7 @@ void HoSceneHo::updateDisappear()
                 f = 1.0f + 0.015f * static_cast<float>(t + 50);
             else if (t >= -29)
                 f = 1.3f - static_cast<float>(t + 30) / 30.0f;
-            picked->transform.w.setNumber(picked->transform.w.numberOr(0.0f) * f);
-            picked->transform.h.setNumber(picked->transform.h.numberOr(0.0f) * f);
+            scaleWorldSize(picked, f);
             if (t == -69)
                 spawnDissolve(info, picked);
             if (t >= 0)
@@ -379,8 +390,7 @@ void HoSceneHo::updateDisappear()
                     const float g = (sinc(clampStart) + 0.22f) * scale + 1.0f;
                     f = (f - g) * std::max(0.0f, 1.0f - (x - clampStart) * clampFactor) + g;
                 }
-                picked->transform.w.setNumber(picked->transform.w.numberOr(0.0f) * f);
-                picked->transform.h.setNumber(picked->transform.h.numberOr(0.0f) * f);
+                scaleWorldSize(picked, f);
                 if (ownerFullyShown && element->visible && !element->isFading())
                     element->startFade(false, 20, true, nullptr);
                 if (t == 0)

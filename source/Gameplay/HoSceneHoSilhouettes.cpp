@@ -267,8 +267,7 @@ void HoSceneHo::layoutSilhouettes()
             if (t > 17.5f)
                 t = 35 - t;
             const float f = 1.0f + std::sin(t * 0.5714286f * kPi / 180.0f);
-            element->transform.w.setNumber(element->transform.w.numberOr(0.0f) * f);
-            element->transform.h.setNumber(element->transform.h.numberOr(0.0f) * f);
+            scaleWorldSize(element, f);
             break;
         }
     }
