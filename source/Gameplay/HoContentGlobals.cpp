@@ -15,6 +15,8 @@
 #include "Core/HoNameTable.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoSceneHo.h"
+#include "Gameplay/HoSceneIho.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KWindow.h"
 #include "Saves/HoSaveFileNames.h"
@@ -298,11 +300,22 @@ ESceneElement* numberedElement(HoScene* scene, const char* pattern, int index)
     return scene->findElement(lookupName(name));
 }
 
-// The inventory bar is drawn at its band's depth, by the band's scene.
+// The inventory bar is drawn at its band's depth, by the band's scene; a
+// hidden-object main scene draws its own list or bar there instead.
 void drawInventoryBand(ESceneElement*, HoScene* scene)
 {
-    if (scene != nullptr)
-        scene->renderInventory();
+    if (scene == nullptr)
+        return;
+    HoScene* main = scene->content != nullptr ? scene->content->mainScene() : nullptr;
+    if (auto* hidden = dynamic_cast<HoSceneHo*>(main)) {
+        hidden->renderItemList();
+        return;
+    }
+    if (auto* interactive = dynamic_cast<HoSceneIho*>(main)) {
+        interactive->renderInventory();
+        return;
+    }
+    scene->renderInventory();
 }
 
 float settingFloat(Strova* engine, const char* key, float fallback)
