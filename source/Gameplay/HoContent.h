@@ -988,6 +988,13 @@ public:
     // The bar item under the pointer, and the one this tick's click takes.
     HoInventoryItem* barHoverItem() const { return barHoverItem_; }
     HoInventoryItem* barClickItem() const { return barClickItem_; }
+    // Set by a bar that lays out its own items (interactive hidden-object
+    // scenes) for the item under the pointer.
+    void setBarPointerItem(HoInventoryItem* hover, HoInventoryItem* click)
+    {
+        barHoverItem_ = hover;
+        barClickItem_ = click;
+    }
     // The held element was put back on its target this tick.
     bool missHandled() const { return missHandled_; }
     // Empty clicks: the window (ticks) in which the next one counts, the

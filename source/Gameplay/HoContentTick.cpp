@@ -11,6 +11,7 @@
 // HUD, inventory, music, autosave) are members of their own with a least
 // body here; each says what fills it.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoResourceManager.h"
 #include "Game/HoInput.h"
@@ -370,7 +371,13 @@ void HoContent::resumeSceneVideos(HoScene* scene)
 
 // --- Steps filled in by later subsystems ------------------------------------------------
 
-void HoContent::updateInventoryScroll() {}     // the inventory bar's scrolling
+// The inventory bar's scrolling; an interactive hidden-object main scene
+// lays out its own bar instead.
+void HoContent::updateInventoryScroll()
+{
+    if (auto* interactive = dynamic_cast<HoSceneIho*>(mainScene_))
+        interactive->updateBar();
+}
 void HoContent::updatePointerLights() {}       // the pointer's highlight elements
 void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle
 void HoContent::fadeInventoryItems() {}        // the bar items' fades
