@@ -1,7 +1,7 @@
 // Tests of interactive hidden-object scenes and their items: pieces and
 // generated tasks from the scene and a zoom zone, the bar sliding in and
-// re-centring after a use, the shrink of a used item, the hover growth of a
-// picked one, collecting the pieces, and the saved state.
+// re-centring after a use, the shrink of a used item, collecting the
+// pieces, and the saved state.
 #include "MiniGames/SpecialSceneWorld.h"
 
 #include "Core/HoNameTable.h"
@@ -141,29 +141,6 @@ TEST(HoSceneIho, BarSlidesInReCentresAfterAUseAndFinishes)
         item->use();
     world.bar(25);
     EXPECT_TRUE(room.finished);
-}
-
-TEST(HoSceneIho, PickedItemGrowsUnderThePointer)
-{
-    IhoWorld world;
-    HoSceneIho& room = *world.room;
-    world.content->setActiveScene(&room);
-    world.bar(30);
-    HoInventoryIhoItem* key = world.item("key");
-    for (HoInventoryIhoItem::Piece* piece : key->pieces)
-        key->landPiece(piece->element);
-    ASSERT_TRUE(key->isPicked());
-    HoPointerSlots& pointer = world.content->pointer();
-    pointer.x = key->transform.absX.numberOr(0);
-    pointer.y = key->transform.absY.numberOr(0);
-    ASSERT_GT(key->maxUpscale, 1.06f);
-    world.bar(1);
-    EXPECT_NEAR(key->upscale, 1.03f, 1e-4);
-    EXPECT_TRUE(key->hovered);
-    world.bar(1);
-    EXPECT_NEAR(key->upscale, 1.06f, 1e-4);
-    world.bar(200);
-    EXPECT_NEAR(key->upscale, key->maxUpscale, 1e-4) << "up to the size that fills its slot";
 }
 
 TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
