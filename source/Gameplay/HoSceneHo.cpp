@@ -186,9 +186,11 @@ bool HoSceneHo::isRiddle() const
     return variableNumber("#ho_is_riddle", riddle) && riddle == 1.0f;
 }
 
+Strova* HoSceneHo::engineOf() const { return content != nullptr ? content->engine() : Strova::instance(); }
+
 float HoSceneHo::configFloat(const char* key, float fallback) const
 {
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
     const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
     return value != nullptr ? value->asFloat : fallback;
@@ -432,7 +434,7 @@ void HoSceneHo::orderItems(int visible)
     KTrueText* font = listFont();
     if (font == nullptr)
         return;
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     struct Measured {
         float width;
         HoSceneHOItem* item;

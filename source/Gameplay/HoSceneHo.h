@@ -30,6 +30,7 @@ class HoSaveStream;
 class HoScriptFunction;
 class HoXmlArchive;
 class KTrueText;
+class Strova;
 
 // Sets an element's world size to its own size times its world scale times
 // f (the animations of the list and the strip).
@@ -117,6 +118,9 @@ public:
     // Fires the signal when the script has it.
     void fireExistingSignal(const char* signalName);
     float configFloat(const char* key, float fallback) const;
+    // The content's engine; the running engine for a scene outside any
+    // content (tools and tests).
+    Strova* engineOf() const;
 
     bool started = false;
     EArray<HoSceneHOItem*> items{10};  // owned, in list order

@@ -116,7 +116,7 @@ bool HoSceneHOItem::isConcealed() const
 
 KTrueText* HoSceneHo::listFont() const
 {
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     return engine != nullptr ? engine->getFont(static_cast<int>(configFloat("hud.ho.inventory_font", 0.0f))) : nullptr;
 }
 
@@ -128,7 +128,7 @@ std::string HoSceneHo::entryText(const ESceneElement* element) const
     const std::string key = parentScene != nullptr && parentScene->name != nullptr
                                 ? std::string(parentScene->name) + "_" + item->name
                                 : std::string(item->name);
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     const char* interned = lookupName(key.c_str());
     const char* localized = engine != nullptr && interned != nullptr ? engine->getLocalizedText(interned, 1) : nullptr;
     std::string text = localized != nullptr                          ? localized
@@ -163,7 +163,7 @@ void HoSceneHo::bindListBackground()
     if (background == nullptr) {
         // Once per scene load: the tick binds every frame.
         if (listBackground == nullptr && !listBackgroundReported_) {
-            Strova* engine = content != nullptr ? content->engine() : nullptr;
+            Strova* engine = engineOf();
             std::string message = "Missing element \"inventory_mho_background\" in scene " +
                                   std::string(name != nullptr ? name : "");
             if (engine != nullptr)
@@ -233,7 +233,7 @@ void HoSceneHo::applyDisabledItems()
 
 void HoSceneHo::layoutList()
 {
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     HoGame* game = engine != nullptr ? engine->game() : nullptr;
     HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
     ESceneElement* area = hud != nullptr ? hud->findElement(lookupName("_ho_hud_list")) : nullptr;
@@ -447,7 +447,7 @@ void HoSceneHo::renderItemList()
         renderSilhouettes();
     for (HoSceneHOItem* item : items)
         item->drawn = false;
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     KTrueText* font = listFont();
     if (engine == nullptr || font == nullptr)
         return;
@@ -456,7 +456,7 @@ void HoSceneHo::renderItemList()
                          blockListRenderValue->number == 1.0f;
     const float foundGrey = configFloat("hud.ho.found_alpha", 0.5f);
     const float strikeOffset = configFloat("hud.ho.strikeout_offset_y", 0.0f);
-    HoScene* hud = content->hudScene();
+    HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
     ESceneElement* strikeLine = hud != nullptr ? hud->findElement(lookupName("ho_strikeout")) : nullptr;
     HoTexture* strikeTexture =
         strikeLine != nullptr && strikeLine->renderable != nullptr ? strikeLine->renderable->getTexture() : nullptr;

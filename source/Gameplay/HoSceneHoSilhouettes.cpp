@@ -180,7 +180,7 @@ void HoSceneHo::layoutSilhouettes()
     } else {
         ESceneElement* background = findElement(lookupName("inventory_mho_background"));
         if (background == nullptr) {
-            Strova* engine = content != nullptr ? content->engine() : nullptr;
+            Strova* engine = engineOf();
             std::string message = "Missing element \"inventory_mho_background\" in scene " +
                                   std::string(name != nullptr ? name : "");
             if (engine != nullptr)
@@ -293,7 +293,7 @@ void HoSceneHo::onSilhouetteSandFinished(HoEffect* effect)
 
 void HoSceneHo::renderSilhouettes()
 {
-    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    Strova* engine = engineOf();
     for (HoParticleSystemInstance* emitter : silhouetteParticles)
         emitter->render(1.0f, false);
     KTrueText* counterFont =
