@@ -188,7 +188,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_stairs", "portal_table_cove", "seal", "starfish", "waves", "zz_boat"},
+         {"BACKGROUND", "crab", "fish", "portal_ho_chest", "portal_stairs", "portal_table_cove", "seal", "starfish",
+          "waves", "zz_boat"},
          {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
@@ -212,6 +213,9 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
           "match3", "match3_01", "portal_shore", "selected_figure"},
          {}},
+        {"ho_chest", nullptr, false,
+         {"BACKGROUND", "ho_crab", "ho_pearl", "ho_shell", "ho_starfish"},
+         {"find_shell", "find_pearl", "find_crab", "find_starfish"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
