@@ -1037,12 +1037,22 @@ public:
     // The bar item under the pointer, and the one this tick's click takes.
     HoInventoryItem* barHoverItem() const { return barHoverItem_; }
     HoInventoryItem* barClickItem() const { return barClickItem_; }
+    // Set by a bar that lays out its own items (interactive hidden-object
+    // scenes) for the item under the pointer.
+    void setBarPointerItem(HoInventoryItem* hover, HoInventoryItem* click)
+    {
+        barHoverItem_ = hover;
+        barClickItem_ = click;
+    }
     // The held element was put back on its target this tick.
     bool missHandled() const { return missHandled_; }
     // Empty clicks: the window (ticks) in which the next one counts, the
     // count, and the ticks left of the punishment that blocks input.
     int overclickWindow() const { return overclickWindow_; }
     int overclickCount() const { return overclickCount_; }
+    // A hidden-object scene that finds an object for the player forgives
+    // the empty clicks so far.
+    void resetOverclickCount() { overclickCount_ = 0; }
     int punishmentTime() const { return punishmentTime_; }
 
     // The inventory bar as the click handling reads it: its state (0 hidden,

@@ -15,6 +15,8 @@
 #include "Core/HoNameTable.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoSceneHo.h"
+#include "Gameplay/HoSceneIho.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KWindow.h"
 #include "Saves/HoSaveFileNames.h"

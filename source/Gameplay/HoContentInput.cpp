@@ -568,7 +568,7 @@ bool HoContent::dropHeldElementOfScene(HoScene* scene)
     ESceneElement* held = heldElement_;
     if (!pointer_.clickThisTick || held == nullptr)
         return false;
-    ESceneElement* twin = held->hoInfo != nullptr ? held->hoInfo->targetElement : nullptr;
+    ESceneElement* twin = held->hoInfo != nullptr ? held->hoInfo->target : nullptr;
     if (held->scene == scene || (twin != nullptr && twin->scene == scene)) {
         held->releaseFromHand();
         pointer_.clickThisTick = false;
@@ -586,8 +586,8 @@ void HoContent::acquireHeldElementImage()
         return;
     ESceneElement* pictured = held;
     if (activeScene_ != nullptr && activeScene_->isHiddenObject && held->hoInfo != nullptr &&
-        held->hoInfo->targetElement != nullptr)
-        pictured = held->hoInfo->targetElement;
+        held->hoInfo->target != nullptr)
+        pictured = held->hoInfo->target;
     HoTexture* texture = pictured->renderable != nullptr ? pictured->renderable->getTexture() : nullptr;
     if (texture == nullptr)
         return;

@@ -25,6 +25,7 @@
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Gameplay/HoSceneHo.h"
+#include "Gameplay/HoSceneIho.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KTrueText.h"
@@ -283,8 +284,12 @@ void HoContent::updateInventoryScroll()
 {
     if (mainScene_ == nullptr || mainScene_->isHiddenObject)
         return;
-    if (mainScene_->isInteractiveHiddenObject)
-        return;  // the scene's own bar steps instead
+    if (mainScene_->isInteractiveHiddenObject) {
+        // The scene lays out its own bar instead.
+        if (auto* interactive = dynamic_cast<HoSceneIho*>(mainScene_))
+            interactive->updateBar();
+        return;
+    }
     float speed = contentsettings::number(engine_, "hud.inventory.scroll_speed", 0.04f);
     if (HoInventoryItem* item = inventoryScrollToItem_) {
         int old = inventoryFirstVisible_;

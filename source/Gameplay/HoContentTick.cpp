@@ -11,6 +11,7 @@
 // HUD, inventory, music, autosave) are members of their own with a least
 // body here; each says what fills it.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoResourceManager.h"
 #include "Game/HoInput.h"

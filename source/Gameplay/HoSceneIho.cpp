@@ -1,14 +1,356 @@
 #include "Gameplay/HoSceneIho.h"
 
-HoSceneIho::~HoSceneIho() = default;
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryIhoItem.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+#include "Script/HoScriptVariable.h"
 
-void HoSceneIho::clear() { HoScene::clear(); }
-void HoSceneIho::setup() { HoScene::setup(); }
-void HoSceneIho::preTick() { HoScene::preTick(); }
-void HoSceneIho::loadResources() { HoScene::loadResources(); }
-void HoSceneIho::unloadResources() { HoScene::unloadResources(); }
-void HoSceneIho::markItemTargets() { HoScene::markItemTargets(); }
-HoInventoryItem* HoSceneIho::findInventoryItem(const char* itemName) { return HoScene::findInventoryItem(itemName); }
-bool HoSceneIho::serializeBinary(HoSaveStream& stream) { return HoScene::serializeBinary(stream); }
-bool HoSceneIho::serializeXml(HoXmlArchive& archive) { return HoScene::serializeXml(archive); }
-void HoSceneIho::renderInventory() { HoScene::renderInventory(); }
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The element name without a piece number ("_" and exactly two digits at
+// the end).
+std::string withoutPieceNumber(const char* name)
+{
+    std::string base = name;
+    const size_t underscore = base.rfind('_');
+    if (underscore != std::string::npos && base.size() - underscore == 3 &&
+        std::isdigit(static_cast<unsigned char>(base[underscore + 1])) &&
+        std::isdigit(static_cast<unsigned char>(base[underscore + 2])))
+        base.erase(underscore);
+    return base;
+}
+
+} // namespace
+
+HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
+{
+    isInteractiveHiddenObject = true;
+    scrollValue.setNumber(0.0f);
+}
+
+HoSceneIho::~HoSceneIho() { deleteItems(); }
+
+void HoSceneIho::deleteItems() { items.deleteAll(); }
+
+float HoSceneIho::configFloat(const char* key, float fallback) const
+{
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
+    const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
+    return value != nullptr ? value->asFloat : fallback;
+}
+
+const char* HoSceneIho::configText(const char* key) const
+{
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
+    const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
+    return value != nullptr && value->text()[0] != '\0' ? value->text() : nullptr;
+}
+
+void HoSceneIho::clear()
+{
+    HoScene::clear();
+    deleteItems();
+    onFinished = nullptr;
+    blockInputValue = nullptr;
+    barBackground = nullptr;
+}
+
+bool HoSceneIho::takeBarGeometry()
+{
+    if (barBackground == nullptr)
+        return false;
+    barWidth = barBackground->transform.w.numberOr(0.0f);
+    barHeight = barBackground->transform.h.numberOr(0.0f);
+    barX = barBackground->transform.absX.numberOr(0.0f) - barWidth / 2;
+    barY = barBackground->transform.absY.numberOr(0.0f) - barHeight / 2;
+    return true;
+}
+
+void HoSceneIho::setup()
+{
+    HoScene::setup();
+    if (script != nullptr) {
+        onFinished = script->getFunction("iho_finished");
+        HoScriptVariable* block = script->getVariable("#e_block_iho_inventory_input");
+        blockInputValue = block != nullptr ? block->value : nullptr;
+    }
+    const HoScreenMetrics& screen = screenMetrics();
+    const float fullWidth = screen.width + 2 * screen.offsetX;
+    const float width = configFloat("hud.inventory_iho.w", fullWidth / 2);
+    const float height = configFloat("hud.inventory_iho.h", 0.2f * screen.height);
+    const float y = configFloat("hud.inventory_iho.y", 0.0f);
+    const float x = configFloat("hud.inventory_iho.x", -1.0f);
+    slotMargin = configFloat("hud.inventory_iho.padding", 10.0f);
+    const int visible = static_cast<int>(configFloat("hud.inventory_iho.visible_items", 5.0f));
+
+    barBackground = findElement(lookupName("_iho_inventory_background"));
+    HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
+    if (barBackground == nullptr && hud != nullptr)
+        barBackground = hud->findElement(lookupName("_iho_inventory_background"));
+    if (!takeBarGeometry()) {
+        barWidth = width;
+        barHeight = height;
+        barX = x;
+        barY = screen.height - y - height;
+    }
+    slotHeight = barHeight;
+    visibleItems = shownItems = visible;
+    scrollStep = 1.0f;
+    barOffset = 0.0f;
+    // A bar of no slots has no slot width (and nothing to divide by).
+    slotWidth = visibleItems > 0 ? barWidth / static_cast<float>(visibleItems) : 0.0f;
+    if (barX == -1.0f)
+        barX = (fullWidth - barWidth) / 2;
+
+    deleteItems();
+    for (ESceneElement* element : elements()) {
+        if (!startsWith(element->name, "sil_"))
+            continue;
+        element->visible = false;
+        element->changed = true;
+        items.add(new HoInventoryIhoItem(this, element));
+    }
+    generateItemTasks(this);
+}
+
+void HoSceneIho::generateItemTasks(HoScene* scene)
+{
+    if (scene == nullptr)
+        return;
+    for (ESceneElement* element : scene->elements()) {
+        if (!startsWith(element->name, "iho_"))
+            continue;
+        const std::string base = withoutPieceNumber(element->name);
+        if (base.size() <= 4)
+            continue;
+        const char* itemName = lookupName(base.c_str() + 4);
+        HoInventoryIhoItem* item = nullptr;
+        for (HoInventoryIhoItem* candidate : items)
+            item = item == nullptr && itemName != nullptr && candidate->name == itemName ? candidate : item;
+        if (item == nullptr)
+            continue;  // no silhouette of that name: no piece, no task
+        bool hadPieceHere = false;
+        for (const HoInventoryIhoItem::Piece* piece : item->pieces)
+            hadPieceHere = hadPieceHere || piece->element->scene == scene;
+        item->addPiece(element);
+        element->inventory.setInventoryItem(item);
+        if (hadPieceHere || scene->script == nullptr)
+            continue;
+        // The whole text always: a cut one would not parse.
+        const std::string task = "task iho_" + std::string(item->name) + " $" + base + " { include task_iho_inventory }";
+        scene->script->parseScriptText(task.c_str(), scene->script->topBlock, "inline task_inventory", true);
+    }
+}
+
+void HoSceneIho::preTick()
+{
+    HoScene::preTick();
+    sortItems();
+    for (HoInventoryIhoItem* item : items)
+        item->resolveImages();
+}
+
+void HoSceneIho::loadResources()
+{
+    HoScene::loadResources();
+    if (content == nullptr)
+        return;
+    for (HoScene* scene : content->scenes()) {
+        if (scene != this && scene->parentScene == this && (scene->isZoomZone || !scene->isGameplay) &&
+            !scene->resourcesHeld)
+            scene->loadResources();
+    }
+}
+
+void HoSceneIho::unloadResources()
+{
+    HoScene::unloadResources();
+    if (content == nullptr)
+        return;
+    for (HoScene* scene : content->scenes()) {
+        if (scene != this && scene->parentScene == this && (scene->isZoomZone || !scene->isGameplay) &&
+            scene->resourcesHeld)
+            scene->unloadResources();
+    }
+}
+
+void HoSceneIho::markItemTargets()
+{
+    HoInventoryItem* hand = content != nullptr ? content->handItem() : nullptr;
+    for (HoInventoryIhoItem* item : items) {
+        if (item->isUsed())
+            continue;
+        for (ESceneElement* element : item->targetElements) {
+            if (element != nullptr)
+                element->useTarget = element->useTarget || item == hand || item->isPicked();
+        }
+    }
+}
+
+HoInventoryItem* HoSceneIho::findInventoryItem(const char* itemName)
+{
+    for (HoInventoryIhoItem* item : items) {
+        if (item->name == itemName)
+            return item;
+    }
+    return nullptr;
+}
+
+void HoSceneIho::sortItems()
+{
+    std::stable_sort(items.begin(), items.end(), [](const HoInventoryIhoItem* left, const HoInventoryIhoItem* right) {
+        return left->indexValue.numberOr(0.0f) < right->indexValue.numberOr(0.0f);
+    });
+    int next = 0;
+    for (HoInventoryIhoItem* item : items) {
+        if (!item->isUsed())
+            item->indexValue.setNumber(static_cast<float>(next++));
+    }
+}
+
+void HoSceneIho::updateBar()
+{
+    if (finished)
+        return;
+    if (takeBarGeometry()) {
+        slotHeight = barHeight;
+        slotWidth = visibleItems > 0 ? barWidth / static_cast<float>(visibleItems) : 0.0f;
+    }
+    // A scroll time of 0 would divide by zero: the slide takes a tick.
+    const int scrollTime = std::max(1, static_cast<int>(configFloat("hud.inventory_iho.scroll_time", 20.0f)));
+    ++tickCounter;
+    sortItems();
+
+    int unused = 0;
+    for (HoInventoryIhoItem* item : items) {
+        item->targetElements.clear();
+        unused += item->isUsed() ? 0 : 1;
+    }
+    if (unused < shownItems) {
+        scrollRemaining = static_cast<float>(shownItems - unused) * 0.5f * slotWidth;
+        scrollStep = scrollRemaining / static_cast<float>(scrollTime);
+        shownItems = unused;
+    }
+    // One step a tick until the bar is centred again.
+    if (scrollRemaining > 0.0f) {
+        const float step = std::min(scrollStep, scrollRemaining);
+        barOffset += step;
+        scrollRemaining -= step;
+    } else if (visibleItems > unused) {
+        barOffset = static_cast<float>(visibleItems - unused) * 0.5f * slotWidth;
+    }
+
+    const bool inputAllowed = !(blockInputValue != nullptr && blockInputValue->isNumber() && blockInputValue->number >= 1.0f);
+    int k = 1;
+    HoInventoryIhoItem* prev = nullptr;
+    for (HoInventoryIhoItem* item : items) {
+        const bool used = item->isUsed();
+        if (!used && k <= visibleItems) {
+            float left = barOffset + barX;
+            if (prev != nullptr) {
+                left = prev->transform.absX.numberOr(0.0f) + slotWidth / 2;
+                if (prev->isUsed() && prev->usedTick != 0)
+                    left -= static_cast<float>(tickCounter - prev->usedTick) * slotWidth / static_cast<float>(scrollTime);
+            }
+            item->layoutInBar(left, barY, inputAllowed);
+            if (spreadPending && k == visibleItems) {
+                item->startSpread(configFloat("hud.inventory_iho.spread_time", 20.0f));
+                spreadPending = false;
+            }
+            item->shownInBar = true;
+        }
+        if (!used || item->usedTick + scrollTime > tickCounter) {
+            ++k;
+            if (used)
+                item->transform.absX.setNumber(prev == nullptr ? barOffset + barX + slotWidth / 2
+                                                               : prev->transform.absX.numberOr(0.0f) + slotWidth);
+            prev = item;
+            if (used && item->usedTick + scrollTime == tickCounter + 1)
+                spreadPending = false;
+        }
+    }
+
+    if (unused == 0 && items.count > 0) {
+        finished = true;
+        if (onFinished != nullptr && (onFinished->isDeclared() || onFinished->native != nullptr))
+            onFinished->call(true, nullptr);
+    }
+}
+
+void HoSceneIho::renderInventory()
+{
+    for (HoInventoryIhoItem* item : items)
+        item->render();
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    if (engine != nullptr)
+        engine->flushBatch();
+}
+
+bool HoSceneIho::serializeBinary(HoSaveStream& stream)
+{
+    if (!HoScene::serializeBinary(stream))
+        return false;
+    int32_t count = items.count;
+    if (!stream.serializeInt(count))
+        return false;
+    if (!stream.writing && count != items.count)
+        return false;  // saved for another set of items
+    for (int i = 0; i < count; ++i) {
+        const char* itemName = stream.writing ? items[i]->name : nullptr;
+        if (!stream.serializeText(itemName))
+            return false;
+        HoInventoryIhoItem* item = stream.writing ? items[i] : static_cast<HoInventoryIhoItem*>(findInventoryItem(itemName));
+        if (item == nullptr || !item->serializeBinary(stream))
+            return false;
+    }
+    return true;
+}
+
+bool HoSceneIho::serializeXml(HoXmlArchive& archive)
+{
+    if (!HoScene::serializeXml(archive))
+        return false;
+    if (!archive.cursor)
+        return true;
+    pugi::xml_node sceneNode = archive.cursor;
+    if (archive.saving) {
+        pugi::xml_node list = sceneNode.append_child("IHO_ITEMS");
+        for (HoInventoryIhoItem* item : items) {
+            archive.cursor = list.append_child("InventoryItem");
+            archive.cursor.append_attribute("name") = item->name;
+            archive.cursor.append_attribute("index") = 0;
+            item->serializeXml(archive);
+        }
+    } else {
+        for (pugi::xml_node node = sceneNode.child("IHO_ITEMS").first_child(); node; node = node.next_sibling()) {
+            auto* item = static_cast<HoInventoryIhoItem*>(findInventoryItem(lookupName(node.attribute("name").value())));
+            if (item == nullptr)
+                continue;
+            archive.cursor = node;
+            item->serializeXml(archive);
+        }
+    }
+    archive.cursor = sceneNode;
+    return true;
+}

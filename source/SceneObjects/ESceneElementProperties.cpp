@@ -123,10 +123,10 @@ EValue* ESceneElement::getProperty(const char* propertyName)
         if (hoInfo == nullptr || hoInfo->item == nullptr)
             return nullptr;
         if (propertyName == name_ho_text_x) {
-            hoTextX.setNumber(hoInfo->item->labelX);
+            hoTextX.setNumber(hoInfo->item->x);
             return &hoTextX;
         }
-        hoTextY.setNumber(hoInfo->item->labelY);
+        hoTextY.setNumber(hoInfo->item->y);
         return &hoTextY;
     }
     return nullptr;

@@ -175,11 +175,11 @@ bool ESceneElement::callHiddenObjectFunction(const char* functionName, bool crea
 
 void ESceneElement::clickPickable()
 {
-    if (hoInfo == nullptr || hoInfo->item == nullptr || !hoInfo->item->clickable)
+    if (hoInfo == nullptr || hoInfo->item == nullptr || !hoInfo->item->shown)
         return;
     if (scene != nullptr && scene->content != nullptr)
         scene->content->setHintIdle(0.0f);
-    if (hoInfo->placementTarget == nullptr) {
+    if (hoInfo->target == nullptr) {
         pick();
         return;
     }
@@ -230,10 +230,10 @@ void ESceneElement::pick()
     if (hoInfo == nullptr || hoInfo->item == nullptr || hoInfo->found)
         return;
     HoContent* content = scene != nullptr ? scene->content : nullptr;
-    hoInfo->picked = true;
+    hoInfo->foundTriggered = true;
 
     // Put somewhere rather than collected.
-    ESceneElement* target = hoInfo->placementTarget;
+    ESceneElement* target = hoInfo->target;
     if (target != nullptr && target->visible) {
         if (content != nullptr) {
             content->setPlaced(true);
@@ -247,20 +247,23 @@ void ESceneElement::pick()
     }
 
     hoInfo->found = true;
-    if (hoInfo->foundOrder == 0) {
-        hoInfo->item->foundCount += 1;
-        hoInfo->foundOrder = hoInfo->item->foundCount;
+    if (hoInfo->foundIndex == 0) {
+        hoInfo->item->lastFoundIndex += 1;
+        hoInfo->foundIndex = hoInfo->item->lastFoundIndex;
     }
-    ESceneElement* linked = hoInfo->linkedElement;
+    // The picked element plays the disappear animation (the element itself
+    // when the scene has no "picked_" companion).
+    ESceneElement* linked = hoInfo->picked != nullptr ? hoInfo->picked : this;
     if (linked != nullptr && linked != this)
         linked->startFade(true, 20, true, nullptr);
     if (linked != nullptr && linked->hoInfo != nullptr) {
         HoSceneElementHoInfo& reveal = *linked->hoInfo;
-        reveal.revealRunning = true;
-        reveal.revealDelay = -70;
-        reveal.revealValues[0] = reveal.revealValues[1] = reveal.revealValues[2] = 0;
-        reveal.revealExtent[0] = screenMetrics().width;
-        reveal.revealExtent[1] = screenMetrics().height;
+        reveal.disappearing = true;
+        reveal.disappearTimer = -70;
+        reveal.disappearHeight = 0.0f;
+        reveal.disappearMinX = reveal.disappearMinY = 0.0f;
+        reveal.disappearMaxX = screenMetrics().width;
+        reveal.disappearMaxY = screenMetrics().height;
         savedDepth = linked->z.numberOr(0.0f);
         // In front of everything else of its scene while it reveals.
         HoScene* depthScene = linked->scene != nullptr ? linked->scene : scene;
@@ -277,7 +280,7 @@ void ESceneElement::pick()
 
 void ESceneElement::resetHoValues()
 {
-    if (hoInfo == nullptr || hoInfo->kind != 1)
+    if (hoInfo == nullptr || hoInfo->disappearType != 1)
         return;
     for (EValue** pair : {&cropX, &cropY}) {
         if (EValue* values = cropPair(*pair)) {

@@ -33,7 +33,7 @@ bool insideLogicalScreen(float x, float y)
 
 bool clickableHiddenObject(const ESceneElement* element)
 {
-    return element->hoInfo != nullptr && element->hoInfo->item != nullptr && element->hoInfo->item->clickable;
+    return element->hoInfo != nullptr && element->hoInfo->item != nullptr && element->hoInfo->item->shown;
 }
 
 // The first element hit decides what the pointer does; false when it has no
@@ -178,7 +178,7 @@ void HoScene::resetElementFrameFlags()
         // Pieces still to be placed and text fields take clicks without a
         // hook.
         bool pieceToPlace =
-            element->hoInfo != nullptr && element->hoInfo->placementTarget != nullptr && !element->hoInfo->picked;
+            element->hoInfo != nullptr && element->hoInfo->target != nullptr && !element->hoInfo->foundTriggered;
         if (pieceToPlace || element->textInput != nullptr)
             element->clickable = true;
     }
@@ -196,8 +196,8 @@ void HoScene::markItemTargets()
         ancestor = ancestor->parentScene;
     }
     for (ESceneElement* element : elements()) {
-        const HoSceneHoItem* item = element->hoInfo != nullptr ? element->hoInfo->item : nullptr;
-        if (item != nullptr && item->foundCount < item->totalCount)
+        const HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item : nullptr;
+        if (item != nullptr && !item->isFound())
             element->useTarget = true;
     }
     // Every item not used up marks the elements its on_use hooks named.
@@ -221,7 +221,7 @@ bool HoScene::findPointerTarget()
         if (isHiddenObject && held->hoInfo != nullptr) {
             if (content->activeScene() != this)
                 return false;
-            ESceneElement* target = held->hoInfo->targetElement;
+            ESceneElement* target = held->hoInfo->target;
             if (target == nullptr || target->scene != this || !isPointOnScreen(pointer.x, pointer.y) ||
                 !target->visible || !target->hitTest(pointer.x, pointer.y))
                 return false;

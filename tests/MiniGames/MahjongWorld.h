@@ -26,7 +26,7 @@
 class CountedHoScene : public HoSceneHo {
 public:
     using HoSceneHo::HoSceneHo;
-    int countItemsToFind() override { return left; }
+    int countItemsToFind() const override { return left; }
     void findRandomItem() override
     {
         ++found;

@@ -196,8 +196,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_ho_wreck", "portal_mg_untangle", "portal_stairs", "portal_table_cove",
-          "seal", "shell_box", "starfish", "waves", "zz_boat"},
+         {"BACKGROUND", "crab", "fish", "portal_ho_chest", "portal_ho_wreck", "portal_mg_untangle", "portal_stairs",
+          "portal_table_cove", "seal", "shell_box", "starfish", "waves", "zz_boat"},
          {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps", "open_shells"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
@@ -248,6 +248,9 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"leave_chest", "ask_hint"}},
         // The carved box's close-up, opened from the inventory bar.
         {"box", nullptr, false, {"box_closed", "box_open"}, {"open_box"}, false},
+        {"ho_chest", nullptr, false,
+         {"BACKGROUND", "ho_crab", "ho_pearl", "ho_shell", "ho_starfish"},
+         {"find_shell", "find_pearl", "find_crab", "find_starfish"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {

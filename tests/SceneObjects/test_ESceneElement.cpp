@@ -249,8 +249,8 @@ TEST(ESceneElement, PropertyTable)
     EXPECT_EQ(element->getProperty(name_y2)->number, 1.0f);
 
     EXPECT_EQ(element->getProperty(name_ho_text_x), nullptr) << "no hidden-object item";
-    HoSceneHoItem item;
-    item.labelX = 12;
+    HoSceneHOItem item;
+    item.x = 12;
     HoSceneElementHoInfo info;
     info.item = &item;
     element->hoInfo = &info;

@@ -384,8 +384,8 @@ TEST(HoNavigationCommands, PickInTheHiddenObjectFormSharesThePartnersItem)
     room->load();
     ESceneElement* shadow = room->findElement("shadow");
     ESceneElement* cup = room->findElement("cup");
-    HoSceneHoItem listEntry;
-    listEntry.totalCount = 1;
+    HoSceneHOItem listEntry;
+    listEntry.elements.add(shadow);
     shadow->hoInfo = room->newHoInfo();
     shadow->hoInfo->item = &listEntry;
 
@@ -393,7 +393,7 @@ TEST(HoNavigationCommands, PickInTheHiddenObjectFormSharesThePartnersItem)
     ASSERT_NE(cup->hoInfo, nullptr) << "a record is made for the picked element";
     EXPECT_EQ(cup->hoInfo->item, &listEntry);
     EXPECT_TRUE(cup->hoInfo->found);
-    EXPECT_EQ(listEntry.foundCount, 1);
+    EXPECT_EQ(listEntry.lastFoundIndex, 1);
     EXPECT_TRUE(shadow->referenced);
 }
 

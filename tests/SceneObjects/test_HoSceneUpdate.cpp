@@ -215,17 +215,15 @@ TEST(HoSceneUpdate, PiecesGoIntoTheHandAndOntoTheirTarget)
     ESceneElement* slot = room.add("slot", 1500, 500, 100, 5);
     ESceneElement* piece = room.add("piece", 300, 300, 100, 5);
     ESceneElement* spare = room.add("spare", 700, 300, 100, 5);
-    HoSceneHoItem item;
-    item.clickable = true;
+    HoSceneHOItem item;
+    item.shown = true;
     HoSceneElementHoInfo pieceInfo;
     pieceInfo.item = &item;
-    pieceInfo.placementTarget = slot;
-    pieceInfo.targetElement = slot;
+    pieceInfo.target = slot;
     piece->hoInfo = &pieceInfo;
     HoSceneElementHoInfo spareInfo;
     spareInfo.item = &item;
-    spareInfo.placementTarget = slot;
-    spareInfo.targetElement = slot;
+    spareInfo.target = slot;
     spare->hoInfo = &spareInfo;
     int* takes = room.countCalls("ho_take");
     int* placings = room.countCalls("ho_placed");
@@ -254,7 +252,7 @@ TEST(HoSceneUpdate, PiecesGoIntoTheHandAndOntoTheirTarget)
     EXPECT_EQ(pointer.dropTarget, slot);
     EXPECT_EQ(room.content.heldElement(), nullptr);
     EXPECT_TRUE(room.content.placed());
-    EXPECT_TRUE(pieceInfo.picked);
+    EXPECT_TRUE(pieceInfo.foundTriggered);
     EXPECT_FALSE(piece->visible);
     EXPECT_EQ(*placings, 1);
 
@@ -279,14 +277,14 @@ TEST(HoSceneUpdate, FoundObjectsAreCollectedAndRevealTheirListEntry)
     ESceneElement* entry = room.add("entry_cup", 200, 1400, 100, 2);
     ESceneElement* cup = room.add("cup", 600, 600, 100, 4);
     entry->visible = false;
-    HoSceneHoItem item;
-    item.clickable = true;
-    item.totalCount = 2;
+    HoSceneHOItem item;
+    item.shown = true;
+    item.elements.add(cup);
+    item.elements.add(entry);
     HoSceneElementHoInfo cupInfo;
     cupInfo.item = &item;
     HoSceneElementHoInfo entryInfo;
-    entryInfo.kind = 1;
-    cupInfo.linkedElement = entry;
+    cupInfo.picked = entry;
     entry->hoInfo = &entryInfo;
     cup->hoInfo = &cupInfo;
     int* founds = room.countCalls("ho_found");
@@ -302,25 +300,25 @@ TEST(HoSceneUpdate, FoundObjectsAreCollectedAndRevealTheirListEntry)
     pointer.clickThisTick = true;
     room.scene->dispatchPointer(false);
     EXPECT_EQ(pointer.pickPointed, cup);
-    EXPECT_TRUE(cupInfo.found && cupInfo.picked);
-    EXPECT_EQ(item.foundCount, 1);
-    EXPECT_EQ(cupInfo.foundOrder, 1);
+    EXPECT_TRUE(cupInfo.found && cupInfo.foundTriggered);
+    EXPECT_EQ(item.lastFoundIndex, 1);
+    EXPECT_EQ(cupInfo.foundIndex, 1);
     EXPECT_EQ(*founds, 1);
     EXPECT_TRUE(cup->referenced);
     EXPECT_TRUE(entry->visible && entry->isFading()) << "the list entry fades in";
-    EXPECT_TRUE(entryInfo.revealRunning);
-    EXPECT_EQ(entryInfo.revealDelay, -70);
+    EXPECT_TRUE(entryInfo.disappearing);
+    EXPECT_EQ(entryInfo.disappearTimer, -70);
     EXPECT_TRUE(entry->holdDepth);
     EXPECT_EQ(entry->heldZ, 1.0f) << "in front of the nearest element of the scene";
 
     cup->pick();
-    EXPECT_EQ(item.foundCount, 1) << "a found object is picked once";
+    EXPECT_EQ(item.lastFoundIndex, 1) << "a found object is picked once";
 
     // The list entry is marked as a use target while its item is not
     // complete.
     room.scene->markItemTargets();
     EXPECT_TRUE(cup->useTarget);
-    item.foundCount = 2;
+    item.lastFoundIndex = 2;
     cup->useTarget = false;
     room.scene->markItemTargets();
     EXPECT_FALSE(cup->useTarget);

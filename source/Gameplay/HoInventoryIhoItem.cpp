@@ -1,0 +1,354 @@
+#include "Gameplay/HoInventoryIhoItem.h"
+
+#include "Core/HoConfiguration.h"
+#include "Core/HoNameTable.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentGlobals.h"
+#include "Gameplay/HoSceneIho.h"
+#include "Kit/KTrueText.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoScriptFunction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* nameAfterFirstUnderscore(const char* name)
+{
+    const char* underscore = name != nullptr ? std::strchr(name, '_') : nullptr;
+    return underscore != nullptr ? underscore + 1 : (name != nullptr ? name : "");
+}
+
+int rounded(float x) { return static_cast<int>(std::lround(x)); }
+
+} // namespace
+
+HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhouetteElement)
+    : HoInventoryItem(nameAfterFirstUnderscore(silhouetteElement != nullptr ? silhouetteElement->name : nullptr),
+                      scene != nullptr ? scene->content : nullptr),
+      iho(scene), silhouette(silhouetteElement)
+{
+    kind = kKind;
+    if (const char* pointer = iho != nullptr ? iho->configText("hud.inventory.item_aparatus.hover_pointer") : nullptr)
+        hoverPointer.setText(internName(pointer));
+    indexValue.setNumber(1000.0f);
+    maxCountValue.setNumber(1.0f);
+    for (EValue* value : {&pickedValue, &usedValue, &countValue, &totalCountValue})
+        value->setNumber(0.0f);
+    transform.reset();
+}
+
+HoInventoryIhoItem::~HoInventoryIhoItem() { pieces.deleteAll(); }
+
+HoInventoryIhoItem::Piece* HoInventoryIhoItem::findPiece(const char* elementName) const
+{
+    for (Piece* piece : pieces) {
+        if (elementName != nullptr && std::strcmp(piece->name, elementName) == 0)
+            return piece;
+    }
+    return nullptr;
+}
+
+void HoInventoryIhoItem::addPiece(ESceneElement* element)
+{
+    totalCountValue.setNumber(totalCountValue.numberOr(0.0f) + 1.0f);
+    if (element == nullptr || element->name == nullptr)
+        return;
+    ESceneElement* picked = element;
+    if (const char* underscore = std::strchr(element->name, '_')) {
+        ESceneElement* companion =
+            element->scene != nullptr
+                ? element->scene->findElement(lookupName(("picked" + std::string(underscore)).c_str()))
+                : nullptr;
+        if (companion != nullptr && companion->renderable != nullptr)
+            picked = companion;
+    }
+    if (picked->renderable == nullptr)
+        return;  // nothing to show for it
+    pieces.add(new Piece{picked, element, element->name, false});
+}
+
+void HoInventoryIhoItem::landPiece(ESceneElement* element)
+{
+    if (isPicked() || element == nullptr)
+        return;
+    Piece* piece = findPiece(element->name);
+    if (piece == nullptr || piece->isPicked)
+        return;
+    piece->isPicked = true;
+    countValue.setNumber(countValue.numberOr(0.0f) + 1.0f);
+    applyTransform(piece->picked);
+    if (rounded(countValue.numberOr(0.0f)) >= pieces.count)
+        pickedValue.setNumber(1.0f);
+}
+
+ESceneElement* HoInventoryIhoItem::applyTransform(ESceneElement* element)
+{
+    if (element == nullptr)
+        return nullptr;
+    for (auto [to, from] : {std::pair{&element->transform.absX, &transform.absX}, {&element->transform.absY, &transform.absY},
+                            {&element->transform.w, &transform.w}, {&element->transform.h, &transform.h},
+                            {&element->transform.scaleX, &transform.scaleX}, {&element->transform.scaleY, &transform.scaleY},
+                            {&element->transform.pivotX, &transform.pivotX}, {&element->transform.pivotY, &transform.pivotY},
+                            {&element->transform.absAngle, &transform.absAngle}})
+        to->setNumber(from->numberOr(0.0f));
+    element->visible = false;
+    element->changed = true;
+    return element;
+}
+
+void HoInventoryIhoItem::sizeTransform(float f)
+{
+    const float width = boxWidth * f;
+    const float height = boxHeight * f;
+    transform.w.setNumber(width);
+    transform.h.setNumber(height);
+    const float silhouetteWidth = silhouette != nullptr ? silhouette->width : 0.0f;
+    const float silhouetteHeight = silhouette != nullptr ? silhouette->height : 0.0f;
+    transform.scaleX.setNumber(width > 0.0f ? silhouetteWidth / width : 0.0f);
+    transform.scaleY.setNumber(height > 0.0f ? silhouetteHeight / height : 0.0f);
+}
+
+void HoInventoryIhoItem::resolveImages()
+{
+    if (silhouette == nullptr || iho == nullptr)
+        return;
+    const float w = silhouette->width;
+    const float h = silhouette->height;
+    const float margin = iho->slotMargin;
+    const float innerWidth = iho->slotWidth - 2 * margin;
+    const float innerHeight = iho->slotHeight - 2 * margin;
+    if (w > 0.0f && h > 0.0f) {
+        if (innerWidth / w > innerHeight / h) {
+            boxHeight = innerHeight;
+            boxWidth = boxHeight * w / h;
+        } else {
+            boxWidth = innerWidth;
+            boxHeight = boxWidth * h / w;
+        }
+    } else {
+        boxWidth = boxHeight = 0.0f;  // a silhouette of no size fills nothing
+    }
+    maxUpscale = boxWidth > 0.0f && boxHeight > 0.0f
+                     ? std::min(iho->slotWidth / boxWidth, iho->slotHeight / boxHeight)
+                     : 1.0f;
+    transform.absAngle.setNumber(silhouette->transform.absAngle.numberOr(0.0f));
+    transform.w.setNumber(boxWidth);
+    transform.h.setNumber(boxHeight);
+    transform.absX.setNumber((indexValue.numberOr(0.0f) - iho->scrollValue.numberOr(0.0f)) * iho->slotWidth / 2 +
+                             iho->barX);
+    transform.absY.setNumber(iho->slotHeight / 2 + iho->barY);
+    transform.scaleX.setNumber(boxWidth > 0.0f ? w / boxWidth : 0.0f);
+    transform.scaleY.setNumber(boxHeight > 0.0f ? h / boxHeight : 0.0f);
+    transform.pivotX.setNumber(0.5f);
+    transform.pivotY.setNumber(0.5f);
+    boxX = transform.absX.numberOr(0.0f) - boxWidth / 2;
+    boxY = transform.absY.numberOr(0.0f) - boxHeight / 2;
+}
+
+void HoInventoryIhoItem::startSpread(float duration)
+{
+    spreadDuration = duration;
+    spreadTimer = 0.0f;
+}
+
+void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
+{
+    if (isUsed() || iho == nullptr)
+        return;
+    if (shrinkTimer >= 0.0f) {
+        if (shrinkTimer < shrinkDuration) {
+            sizeTransform(1.0f - shrinkTimer / shrinkDuration);
+            shrinkTimer += 1.0f;
+        }
+        if (shrinkTimer >= shrinkDuration) {
+            usedTick = iho->tickCounter - 1;
+            usedValue.setNumber(1.0f);
+        }
+        return;
+    }
+    if (spreadTimer >= 0.0f) {
+        sizeTransform(spreadDuration > 0.0f ? spreadTimer / spreadDuration : 1.0f);
+        spreadTimer += 1.0f;
+        if (spreadTimer >= spreadDuration)
+            spreadTimer = -1.0f;
+        return;
+    }
+
+    const float step = iho->configFloat("hud.inventory_iho.upscale_speed", 3.0f) * 0.01f;
+    const int index = rounded(indexValue.numberOr(0.0f));
+    bool hit = false;
+    if (isPicked() && index >= 0 && index < iho->visibleItems && silhouette != nullptr && content != nullptr) {
+        applyTransform(silhouette);
+        HoScene* own = silhouette->scene;
+        if (content->hudScene() != nullptr)
+            silhouette->scene = content->hudScene();
+        HoScene* active = content->activeScene();
+        if (inputAllowed && !iho->spreadPending && active != nullptr &&
+            (active == iho || active->parentScene != nullptr) && !inHand) {
+            const HoPointerSlots& pointer = content->pointer();
+            if (silhouette->hitTest(pointer.x, pointer.y)) {
+                hit = true;
+                hovered = true;
+                content->setBarPointerItem(this, this);
+                upscale = std::min(upscale + step, std::max(maxUpscale, 1.0f));
+                if (pointer.clickThisTick && content->handItem() == nullptr) {
+                    content->setHandItem(this);
+                    HoScriptFunction* hook = content->globals().onTakeInventoryItem;
+                    if (hook != nullptr && (hook->isDeclared() || hook->native != nullptr)) {
+                        EValue item;
+                        item.setInventoryItem(this);
+                        hook->callWithArgument(&item);
+                    }
+                    inHand = true;
+                }
+            }
+        }
+        silhouette->scene = own;
+    }
+    if (!hit) {
+        upscale = std::max(1.0f, upscale - step);
+        hovered = false;
+    }
+    sizeTransform(upscale);
+    transform.absX.setNumber(left + iho->slotWidth / 2);
+    transform.absY.setNumber(top + iho->slotHeight / 2);
+    maxCountValue.setNumber(1.0f);
+    boxX = transform.absX.numberOr(0.0f) - boxWidth / 2;
+    boxY = transform.absY.numberOr(0.0f) - boxHeight / 2;
+    xValue.setNumber(transform.absX.numberOr(0.0f));
+    yValue.setNumber(transform.absY.numberOr(0.0f));
+}
+
+void HoInventoryIhoItem::shrinkAway()
+{
+    shrinkDuration = iho != nullptr ? iho->configFloat("hud.inventory_iho.shrink_time", 20.0f) : 20.0f;
+    shrinkTimer = 0.0f;
+    if (content != nullptr && content->handItem() == this)
+        content->setHandItem(nullptr);
+}
+
+void HoInventoryIhoItem::untake() { shrinkAway(); }
+void HoInventoryIhoItem::use() { shrinkAway(); }
+
+void HoInventoryIhoItem::drawInTransform(ESceneElement* element)
+{
+    if (element == nullptr || element->renderable == nullptr)
+        return;
+    ESceneElementTransform saved = element->transform;
+    const float alpha = element->alpha.numberOr(0.0f);
+    applyTransform(element);
+    element->alpha.setNumber(1.0f);
+    element->drawFrame(1.0f);
+    element->alpha.setNumber(alpha);
+    element->transform = saved;
+}
+
+void HoInventoryIhoItem::render()
+{
+    if (isUsed() || !shownInBar || spreadTimer == 0.0f)
+        return;
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    drawInTransform(silhouette);
+    if (engine != nullptr)
+        engine->flushBatch();
+    // (Picking flights of the pieces are the inventory's; while one runs the
+    // item is still in the hand.)
+    if (!inHand || (content != nullptr && content->handItem() != this)) {
+        inHand = false;
+        for (Piece* piece : pieces) {
+            if (piece->isPicked)
+                drawInTransform(piece->picked);
+        }
+        if (engine != nullptr)
+            engine->flushBatch();
+    }
+    if (pieces.count < 2 || engine == nullptr || iho == nullptr)
+        return;
+    KTrueText* font = engine->getFont(static_cast<int>(iho->configFloat("hud.inventory.font", 0.0f)));
+    if (font == nullptr)
+        return;
+    char counter[48];
+    std::snprintf(counter, sizeof counter, "%1.0f/%d", static_cast<double>(countValue.numberOr(0.0f)), pieces.count);
+    engine->drawTextOutlined(font, counter, 0, 0,
+                             transform.absX.numberOr(0.0f) + iho->slotWidth / 2 - 30 +
+                                 iho->configFloat("hud.inventory.iho.num.counter.x", 0.0f),
+                             transform.absY.numberOr(0.0f) + iho->slotHeight / 2 - 23 +
+                                 iho->configFloat("hud.inventory.iho.num.counter.y", 0.0f),
+                             2, 2, 1, 1, 1, 1, 1, 1, 1, 1);
+}
+
+// The item's own values; the pieces follow.
+bool HoInventoryIhoItem::serializeBinary(HoSaveStream& stream)
+{
+    if (shrinkTimer >= 0.0f && stream.writing)
+        usedValue.setNumber(1.0f);
+    for (EValue* value : {&pickedValue, &usedValue, &countValue, &totalCountValue, &indexValue}) {
+        float number = value->numberOr(0.0f);
+        if (!stream.serializeFloat(number))
+            return false;
+        value->setNumber(number);
+    }
+    int32_t count = pieces.count;
+    if (!stream.serializeInt(count))
+        return false;
+    if (!stream.writing && count != pieces.count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const char* pieceName = stream.writing ? pieces[i]->name : nullptr;
+        uint8_t picked = stream.writing && pieces[i]->isPicked ? 1 : 0;
+        if (!stream.serializeText(pieceName) || !stream.serializeBytes(&picked, 1))
+            return false;
+        if (!stream.writing) {
+            Piece* piece = findPiece(pieceName);
+            if (piece == nullptr)
+                return false;
+            piece->isPicked = picked != 0;
+        }
+    }
+    return true;
+}
+
+bool HoInventoryIhoItem::serializeXml(HoXmlArchive& archive)
+{
+    if (shrinkTimer >= 0.0f && archive.saving)
+        usedValue.setNumber(1.0f);
+    archive.serializeValue("picked", pickedValue);
+    archive.serializeValue("used", usedValue);
+    archive.serializeValue("count", countValue);
+    archive.serializeValue("total_count", totalCountValue);
+    archive.serializeValue("index", indexValue);
+    int32_t count = pieces.count;
+    archive.serializeInt("Count", count);
+    if (!archive.saving && count != pieces.count)
+        return false;
+    pugi::xml_node cursor = archive.cursor;
+    if (archive.saving) {
+        pugi::xml_node list = cursor.append_child("PIECES");
+        for (Piece* piece : pieces) {
+            archive.cursor = list.append_child("Piece");
+            const char* pieceName = piece->name;
+            archive.serializeString("PiecesName", pieceName);
+            archive.serializeBool("PieceIsPicked", piece->isPicked);
+        }
+    } else {
+        for (pugi::xml_node node = cursor.child("PIECES").first_child(); node; node = node.next_sibling()) {
+            archive.cursor = node;
+            const char* pieceName = nullptr;
+            bool picked = false;
+            archive.serializeString("PiecesName", pieceName);
+            archive.serializeBool("PieceIsPicked", picked);
+            if (Piece* piece = findPiece(pieceName))
+                piece->isPicked = picked;
+        }
+    }
+    archive.cursor = cursor;
+    return true;
+}

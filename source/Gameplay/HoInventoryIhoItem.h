@@ -1,0 +1,86 @@
+// HoInventoryIhoItem: one item of the bar of an interactive hidden-object
+// scene (HoSceneIho), made from a silhouette element "sil_<name>" of that
+// scene. Its pieces are the scene's "iho_<name>" elements (and those of its
+// zoom zones); each piece found lands in the item, and once all are there
+// the item can be taken from the bar into the pointer and used, after which
+// it shrinks away and leaves the bar.
+//
+// The item is drawn as its silhouette's picture fitted into a bar slot,
+// with the collected pieces' pictures over it and a "found/total" counter.
+#pragma once
+
+#include "Core/EArray.h"
+#include "Gameplay/HoInventoryItem.h"
+#include "SceneObjects/ESceneElementTransform.h"
+
+class ESceneElement;
+class HoSaveStream;
+class HoSceneIho;
+class HoXmlArchive;
+
+class HoInventoryIhoItem : public HoInventoryItem {
+public:
+    static constexpr int kKind = 2;
+
+    struct Piece {
+        ESceneElement* picked = nullptr;   // drawn over the item once collected
+        ESceneElement* element = nullptr;  // the "iho_" element
+        const char* name = nullptr;        // interned element name
+        bool isPicked = false;
+    };
+
+    HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhouetteElement);
+    ~HoInventoryIhoItem() override;
+
+    // Taken back or used: the item shrinks out of the bar.
+    void untake() override;
+    void use() override;
+
+    // Fits the item into its bar slot (every tick, from the scene).
+    void resolveImages();
+    // Registers an "iho_" element as a piece; total_count counts it always.
+    void addPiece(ESceneElement* element);
+    // A picking flight of one of its pieces landed.
+    void landPiece(ESceneElement* element);
+    // Per tick from the bar: shrink, spread, hover and click, placement.
+    void layoutInBar(float left, float top, bool inputAllowed);
+    // Copies the transform into element's world transform and hides the
+    // element in its scene (the item draws it); returns it.
+    ESceneElement* applyTransform(ESceneElement* element);
+    void shrinkAway();
+    void startSpread(float duration);
+    // Draws the item in the bar.
+    void render();
+    bool serializeBinary(HoSaveStream& stream);
+    bool serializeXml(HoXmlArchive& archive);
+
+    Piece* findPiece(const char* elementName) const;
+
+    ESceneElementTransform transform;
+    HoSceneIho* iho;
+    ESceneElement* silhouette;
+    bool inHand = false;
+    float shrinkDuration = 0.0f;
+    float shrinkTimer = -1.0f;
+    float spreadDuration = 0.0f;
+    float spreadTimer = -1.0f;
+    int usedTick = 0;
+    bool shownInBar = false;
+    float maxUpscale = 1.0f;
+    EArray<Piece*> pieces;  // owned
+    // The item box (centre minus half its size) and its hover growth.
+    float boxX = 0.0f;
+    float boxY = 0.0f;
+    float boxWidth = 0.0f;
+    float boxHeight = 0.0f;
+    float upscale = 1.0f;
+    bool hovered = false;
+
+private:
+    // Sets the transform's size to the box times f, its scale to the
+    // silhouette's size over that (0 for an empty size).
+    void sizeTransform(float f);
+    // Draws element's picture (frame of its animation time) into the
+    // transform's corners.
+    void drawInTransform(ESceneElement* element);
+};

@@ -1,0 +1,40 @@
+#include "SceneObjects/HoSceneHoRecords.h"
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
+#include "Core/HoScreenMetrics.h"
+
+#include <cstring>
+
+void HoSceneHOItem::setName(const char* text)
+{
+    size_t length = 0;
+    if (text != nullptr) {
+        while (length < kMaxNameLength && text[length] != '\0' && text[length] != '|')
+            ++length;
+        std::memcpy(name, text, length);
+    }
+    name[length] = '\0';
+}
+
+void HoSceneElementHoInfo::reset(ESceneElement* picker)
+{
+    const bool earlier = wasInEarlierIteration;
+    *this = HoSceneElementHoInfo{};
+    wasInEarlierIteration = earlier;
+    picked = picker;
+    disappearMaxX = screenMetrics().width;
+    disappearMaxY = screenMetrics().height;
+}
+
+void HoSceneElementHoInfo::dropEmitters()
+{
+    for (HoParticleSystemInstance*& emitter : dissolveEmitters) {
+        if (emitter != nullptr)
+            emitter->finished = true;
+        emitter = nullptr;
+    }
+    if (foundSparkle != nullptr)
+        foundSparkle->finished = true;
+    foundSparkle = nullptr;
+}

@@ -1,0 +1,103 @@
+// The two records of a hidden-object search: HoSceneHOItem, one object of
+// the list (all the scene elements that are copies of it), and
+// HoSceneElementHoInfo, the hidden-object state of one scene element.
+//
+// They live beside the scene elements because the element operations
+// (clicking, taking into the hand, picking) read and write them; the search
+// that makes and orders the items is the hidden-object scene's
+// (Gameplay/HoSceneHo), which also defines the operations declared here that
+// need the configuration, the save back ends or the scene class.
+#pragma once
+
+#include "Core/EArray.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+class ESceneElement;
+class HoParticleSystemInstance;
+class HoSaveStream;
+class HoScene;
+class HoXmlArchive;
+
+struct HoSceneHOItem {
+    // Longest name kept; longer element names (from a scene file or a
+    // damaged save) are cut when read.
+    static constexpr size_t kMaxNameLength = 63;
+
+    explicit HoSceneHOItem(HoScene* owner = nullptr, const char* itemName = nullptr) : scene(owner)
+    {
+        setName(itemName);
+    }
+
+    // Copies at most kMaxNameLength characters of text, up to its first '|'.
+    void setName(const char* text);
+
+    // Gives the item list slot index of a list of count entries.
+    void place(int slotIndex, int count);
+    // One of its elements has the named value "concealed" as a number above 0.
+    bool isConcealed() const;
+    bool serializeBinary(HoSaveStream& stream);
+    bool serializeXml(HoXmlArchive& archive);
+
+    // Every element clicked / every find completed (strike-out done).
+    bool isFound() const { return lastFoundIndex == elements.count; }
+    bool isComplete() const { return foundCount == elements.count; }
+
+    HoScene* scene;
+    char name[kMaxNameLength + 1] = {};
+    int32_t index = -1;
+    float x = 0.0f;  // centre of its list text (silhouette position in the strip)
+    float y = 0.0f;
+    float width = 0.0f;  // slot size
+    float height = 0.0f;
+    float baseX = 0.0f;  // slot position in list mode
+    float baseY = 0.0f;
+    int32_t completedTicks = 0;
+    bool shown = false;
+    EArray<ESceneElement*> elements{10};  // one per copy in the scene
+    ESceneElement* silhouette = nullptr;
+    bool keep = false;
+    int32_t forcedNumber = INT_MAX;
+    bool disabled = false;
+    bool hasTarget = false;
+    int32_t lastFoundIndex = 0;  // elements clicked so far
+    int32_t foundCount = 0;      // elements whose find completed
+    bool drawn = false;
+    float alpha = 0.0f;
+};
+
+struct HoSceneElementHoInfo {
+    static constexpr int kDissolveEmitters = 5;
+
+    // Every field back to its initial value with picker as the picked
+    // element; wasInEarlierIteration is kept.
+    void reset(ESceneElement* picker);
+    // Marks the dissolve emitters and the found sparkle finished and drops them.
+    void dropEmitters();
+    bool serializeBinary(HoSaveStream& stream);
+    bool serializeXml(HoXmlArchive& archive);
+
+    bool found = false;
+    bool disappearing = false;
+    bool strikingOut = false;
+    bool foundTriggered = false;  // the find was started (click or automatic)
+    int32_t disappearType = 1;
+    bool wasInEarlierIteration = false;
+    HoSceneHOItem* item = nullptr;
+    int32_t foundIndex = 0;  // 1-based order of finding within the item
+    ESceneElement* target = nullptr;  // "target_<name>", where the element is placed
+    ESceneElement* source = nullptr;  // on a target: the element placed on it
+    ESceneElement* picked = nullptr;  // performs the disappear animation
+    float strikeoutWidth = 0.0f;      // -1 = complete
+    HoParticleSystemInstance* foundSparkle = nullptr;
+    int32_t disappearTimer = 0;
+    float disappearHeight = 0.0f;
+    float disappearMinX = 0.0f;
+    float disappearMinY = 0.0f;
+    float disappearMaxX = 0.0f;
+    float disappearMaxY = 0.0f;
+    HoParticleSystemInstance* dissolveEmitters[kDissolveEmitters] = {};
+    bool autoPicked = false;
+};

@@ -1,0 +1,126 @@
+// Tests of the hidden-object list and found animation: slot layout, the
+// size curve of the pop-and-shrink animation, the strike-out's growth and
+// completion, and the slot handed on when the list is longer than shown.
+#include "HoSceneWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using hotest::HoWorld;
+using hotest::element;
+using hotest::objects;
+
+TEST(HoSceneHoList, SlotsAreLaidOutInColumnsAroundTheAnchor)
+{
+    struct Case {
+        int count;
+        int index;
+        float x;
+        float y;
+    } cases[] = {
+        {1, 0, 512, 711},                  // one column, one row
+        {4, 3, 512 + 84, 711 - 11.5f},     // two columns, two rows
+        {9, 4, 512, 711},                  // three by three: the middle
+        {12, 11, 512 + 252, 711 - 23},     // four columns, three rows
+        {16, 15, 512 + 252, 711 - 46},     // rows past three keep going down
+    };
+    HoWorld world(element("ho_a"));
+    HoSceneHOItem item(world.desk, "ho_a");
+    for (const Case& c : cases) {
+        item.place(c.index, c.count);
+        EXPECT_FLOAT_EQ(item.x, c.x) << c.count << " " << c.index;
+        EXPECT_FLOAT_EQ(item.y, c.y) << c.count << " " << c.index;
+        EXPECT_TRUE(item.shown);
+        EXPECT_FLOAT_EQ(item.width, 168);
+    }
+}
+
+TEST(HoSceneHoList, PopAndShrinkCurveThenStrikeOut)
+{
+    HoWorld world(element("ho_a", 300, 300, 40) + element("picked_ho_a", 300, 300, 40),
+                  "init {\n  set #e_override_ho_pick 2\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(3);
+    ESceneElement* picked = world.find("picked_ho_a");
+    EXPECT_FALSE(picked->visible) << "companions stay hidden until a find";
+    world.find("ho_a")->pick();
+    EXPECT_TRUE(picked->visible);
+    struct Step {
+        int tick;  // ticks after the find
+        float size;
+    } steps[] = {{1, 40}, {20, 40}, {30, 46}, {40, 52}, {55, 52 - 40 * 0.5f}, {69, 40 * (1.3f - 29.0f / 30)}};
+    int done = 0;
+    for (const Step& step : steps) {
+        world.ticks(step.tick - done);
+        done = step.tick;
+        EXPECT_NEAR(picked->transform.w.numberOr(0), step.size, 0.01f) << "tick " << step.tick;
+        EXPECT_NEAR(picked->transform.h.numberOr(0), step.size, 0.01f) << "tick " << step.tick;
+        EXPECT_TRUE(picked->hoInfo->disappearing);
+    }
+    EXPECT_FALSE(world.find("ho_a")->visible) << "the element gives way to its companion";
+    world.ticks(1);
+    EXPECT_FALSE(picked->visible) << "gone after 70 ticks";
+    EXPECT_FALSE(picked->hoInfo->disappearing);
+    EXPECT_TRUE(picked->hoInfo->strikingOut);
+}
+
+TEST(HoSceneHoList, StrikeOutGrowsTwoATickAndCompletesPastTheText)
+{
+    // "AB" is 12 wide in the test font: the strike-out runs to 32.
+    HoWorld world(element("ho_AB") + element("ho_BA", 300), "init {\n  set #e_override_ho_pick 3\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(3);
+    ESceneElement* ab = world.find("ho_AB");
+    ASSERT_FLOAT_EQ(world.desk->entryWidth(world.desk->listFont(), "AB"), 12);
+    ab->pick();
+    world.ticks(70);
+    ASSERT_TRUE(ab->hoInfo->strikingOut);
+    HoSceneHOItem* item = ab->hoInfo->item;
+    EXPECT_FLOAT_EQ(ab->hoInfo->strikeoutWidth, 2) << "the strike-out starts 70 ticks after the find";
+    for (int k = 2; k <= 16; ++k) {
+        world.ticks(1);
+        EXPECT_FLOAT_EQ(ab->hoInfo->strikeoutWidth, 2.0f * k);
+        EXPECT_EQ(item->foundCount, 0);
+    }
+    world.ticks(1);
+    EXPECT_FALSE(ab->hoInfo->strikingOut) << "complete one tick after reaching 32";
+    EXPECT_EQ(item->foundCount, 1);
+    EXPECT_FLOAT_EQ(item->alpha, 0);
+    EXPECT_TRUE(ab->hoInfo->found);
+}
+
+TEST(HoSceneHoList, CompletedSlotGoesToTheNextWaitingObject)
+{
+    HoWorld world(objects(4), "init {\n  set #e_override_ho_pick 3\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init 0 2 0 0");
+    ASSERT_EQ(world.desk->items.count, 2) << "the trim leaves two";
+    // Two more wait beyond the two shown.
+    world.desk->objectCount = 1;
+    HoSceneHOItem* first = world.desk->items[0];
+    HoSceneHOItem* second = world.desk->items[1];
+    world.ticks(3);
+    first->elements[0]->pick();
+    world.ticks(100);
+    EXPECT_EQ(world.desk->items[0], second) << "the waiting object takes the free slot";
+    EXPECT_EQ(second->index, 0);
+    EXPECT_EQ(world.desk->items[1], first);
+    EXPECT_EQ(first->index, 1);
+}
+
+TEST(HoSceneHoList, DisabledItemsLeaveTheListUntilEnabled)
+{
+    HoWorld world(element("ho_a") + element("ho_b", 300));
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(3);
+    HoWorld::run(world.desk, "set #e_ho_disable_items 1");
+    world.ticks(1);
+    for (const HoSceneHOItem* item : world.desk->items)
+        EXPECT_TRUE(!item->shown && item->disabled);
+    world.find("ho_a")->clickPickable();
+    EXPECT_FALSE(world.find("ho_a")->hoInfo->foundTriggered) << "a hidden entry takes no clicks";
+    HoWorld::run(world.desk, "set #e_ho_disable_items 0");
+    world.ticks(1);
+    for (const HoSceneHOItem* item : world.desk->items)
+        EXPECT_TRUE(item->shown && !item->disabled);
+}

@@ -1,0 +1,103 @@
+// Tests of the silhouette strip: switching back to the list for an object
+// without a picture, pages shown after "#ho_next_slot_delay", refills once
+// "#sil_refresh_after" slots are free, and fitting into the box.
+#include "HoSceneWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using hotest::HoWorld;
+using hotest::element;
+
+namespace {
+
+// Objects ho_o1 .. ho_oN, each with its silhouette sil_oN.
+std::string withSilhouettes(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        text += element("ho_o" + n, 60.0f * i) + element("sil_o" + n, 60.0f * i, 600, 80);
+    }
+    return text;
+}
+
+// Completes an object as its last strike-out would.
+void complete(HoSceneHOItem* item) { item->lastFoundIndex = item->foundCount = item->elements.count; }
+
+int shownInStrip(const HoSceneHo& desk) { return desk.silhouettes.count; }
+
+} // namespace
+
+TEST(HoSceneHoSilhouettes, ObjectWithoutSilhouetteSwitchesBackToTheList)
+{
+    HoWorld world(element("ho_a") + element("sil_a") + element("ho_b", 300),
+                  "init {\n  set #ho_is_siluete 1\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    EXPECT_FALSE(world.find("sil_a")->visible) << "silhouettes start hidden";
+    world.ticks(4);
+    EXPECT_EQ(world.number("#ho_is_siluete"), 0.0f);
+    EXPECT_FALSE(world.desk->silhouetteMode);
+    for (const HoSceneHOItem* item : world.desk->items)
+        EXPECT_TRUE(item->shown);
+}
+
+TEST(HoSceneHoSilhouettes, PagesAndRefills)
+{
+    // Pages of two; the second one 100 ticks after the first has gone.
+    {
+        HoWorld world(withSilhouettes(3), "init {\n  set #ho_is_siluete 1\n  set #ho_next_slot_delay 100\n"
+                                          "  set #e_ho_siluete_visible_items_count 2\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(4);
+        ASSERT_TRUE(world.desk->silhouetteMode);
+        ASSERT_EQ(shownInStrip(*world.desk), 2);
+        EXPECT_EQ(world.desk->silhouettes[0], world.desk->items[0]);
+        complete(world.desk->items[0]);
+        complete(world.desk->items[1]);
+        for (int t = 0; t < 400 && shownInStrip(*world.desk) > 0; ++t)
+            world.ticks(1);
+        ASSERT_EQ(shownInStrip(*world.desk), 0) << "the sand effects end";
+        world.ticks(100);
+        EXPECT_EQ(shownInStrip(*world.desk), 0) << "still waiting";
+        world.ticks(2);
+        ASSERT_EQ(shownInStrip(*world.desk), 1);
+        EXPECT_EQ(world.desk->silhouettes[0], world.desk->items[2]);
+    }
+    // Five slots refilled once two are free.
+    HoWorld world(withSilhouettes(7), "init {\n  set #ho_is_siluete 1\n  set #sil_refresh_after 2\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(4);
+    ASSERT_EQ(shownInStrip(*world.desk), 5);
+    auto completeAndSettle = [&](HoSceneHOItem* item) {
+        complete(item);
+        for (int t = 0; t < 400 && world.desk->silhouettes.contains(item); ++t)
+            world.ticks(1);
+    };
+    completeAndSettle(world.desk->silhouettes[0]);
+    EXPECT_EQ(shownInStrip(*world.desk), 4) << "one free slot is not enough";
+    completeAndSettle(world.desk->silhouettes[0]);
+    world.ticks(1);
+    EXPECT_EQ(shownInStrip(*world.desk), 5) << "two free slots refill the strip";
+}
+
+TEST(HoSceneHoSilhouettes, SilhouettesFitTheirBoxAndSlideIn)
+{
+    HoWorld world(element("ho_a") + "O sil_a\nW 600\nH 150\n", "init {\n  set #ho_is_siluete 1\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(4);
+    ESceneElement* silhouette = world.find("sil_a");
+    EXPECT_FLOAT_EQ(silhouette->width, 300) << "the wider side fills the 300 box";
+    EXPECT_FLOAT_EQ(silhouette->height, 75);
+    const float before = world.desk->items[0]->x;
+    world.ticks(1);
+    EXPECT_NEAR(std::abs(world.desk->items[0]->x - before), 1.0f, 1e-4) << "one unit a tick towards its slot";
+    EXPECT_FLOAT_EQ(world.desk->items[0]->y, 512);
+
+    // A silhouette of no size is left as it is.
+    silhouette->width = 0;
+    world.desk->fitSilhouette(silhouette);
+    EXPECT_FLOAT_EQ(silhouette->width, 0);
+}

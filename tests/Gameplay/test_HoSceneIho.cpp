@@ -1,0 +1,183 @@
+// Tests of interactive hidden-object scenes and their items: pieces and
+// generated tasks from the scene and a zoom zone, the bar sliding in and
+// re-centring after a use, the shrink of a used item, collecting the
+// pieces, and the saved state.
+#include "MiniGames/SpecialSceneWorld.h"
+
+#include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
+#include "Gameplay/HoInventoryIhoItem.h"
+#include "Gameplay/HoSceneIho.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
+#include "Script/HoScriptTask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string pictured(const std::string& name, float x, float y, float w = 40, float h = 40)
+{
+    return "O " + name + "\nI " + name + ".png\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
+           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
+}
+
+// "iho_room": silhouettes of a key, a cup and a pen; two key pieces and a
+// cup; its zoom zone "zz_shelf" holds the third key piece.
+struct IhoWorld : SpecialSceneWorld {
+    IhoWorld()
+        : SpecialSceneWorld(
+              {{"iho_room", "plain",
+                pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
+                    pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
+                    pictured("iho_lamp", 700, 400),
+                ""}},
+              {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/iho_room/iho_room\n"
+                                        "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
+               {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene", pictured("iho_key_03", 100, 100)},
+               {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
+               {"data/scripts/task_iho_inventory.script", "init {\n  add #pieces 1\n}\n"}})
+    {
+        room = scene<HoSceneIho>("iho_room");
+        shelf = content != nullptr ? content->findScene("iho_room_zz_shelf") : nullptr;
+    }
+    HoInventoryIhoItem* item(const char* name) const
+    {
+        return static_cast<HoInventoryIhoItem*>(room->findInventoryItem(lookupName(name)));
+    }
+    void bar(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            room->preTick();
+            room->updateBar();
+        }
+    }
+    HoSceneIho* room = nullptr;
+    HoScene* shelf = nullptr;
+};
+
+} // namespace
+
+TEST(HoSceneIho, PiecesAndTasksComeFromTheSceneAndItsZoomZone)
+{
+    IhoWorld world;
+    ASSERT_NE(world.room, nullptr);
+    ASSERT_NE(world.shelf, nullptr);
+    ASSERT_EQ(world.room->items.count, 3);
+    HoInventoryIhoItem* key = world.item("key");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->kind, 2);
+    EXPECT_EQ(key->pieces.count, 3);
+    EXPECT_EQ(key->totalCount(), 3);
+    EXPECT_EQ(world.item("cup")->pieces.count, 1);
+    EXPECT_EQ(world.item("pen")->pieces.count, 0);
+    EXPECT_FALSE(world.room->findElement(lookupName("sil_key"))->visible);
+    EXPECT_EQ(world.room->findElement(lookupName("iho_key_02"))->inventory.getInventoryItem(), key);
+    EXPECT_EQ(world.room->findElement(lookupName("iho_lamp"))->inventory.getInventoryItem(), nullptr)
+        << "no silhouette, no item";
+    // One task per item and scene.
+    EXPECT_NE(world.room->script->tasks.find(lookupName("iho_key")), nullptr);
+    EXPECT_NE(world.shelf->script->tasks.find(lookupName("iho_key")), nullptr);
+    EXPECT_EQ(world.shelf->script->tasks.find(lookupName("iho_cup")), nullptr);
+    EXPECT_EQ(world.room->findInventoryItem(lookupName("lamp")), nullptr);
+}
+
+TEST(HoSceneIho, PiecesLandUntilTheItemIsPicked)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* key = world.item("key");
+    const char* pieces[] = {"iho_key_01", "iho_key_02"};
+    for (int k = 0; k < 2; ++k) {
+        key->landPiece(world.room->findElement(lookupName(pieces[k])));
+        EXPECT_EQ(key->countValue.number, k + 1.0f);
+        EXPECT_FALSE(key->isPicked());
+    }
+    key->landPiece(world.room->findElement(lookupName("iho_key_02")));
+    EXPECT_EQ(key->countValue.number, 2.0f) << "a piece lands once";
+    key->landPiece(world.shelf->findElement(lookupName("iho_key_03")));
+    EXPECT_TRUE(key->isPicked());
+    EXPECT_EQ(key->countValue.number, 3.0f);
+}
+
+TEST(HoSceneIho, BarSlidesInReCentresAfterAUseAndFinishes)
+{
+    IhoWorld world;
+    HoSceneIho& room = *world.room;
+    ASSERT_EQ(room.visibleItems, 5);
+    const float slot = room.slotWidth;
+    ASSERT_GT(slot, 0.0f);
+    // Three items in five slots slide right until the offset is one slot.
+    for (int t = 1; t <= 20; ++t) {
+        world.bar(1);
+        EXPECT_NEAR(room.barOffset, slot * t / 20.0f, 1e-3) << "tick " << t;
+    }
+    world.bar(5);
+    EXPECT_NEAR(room.barOffset, slot, 1e-3);
+    HoInventoryIhoItem* first = room.items[0];
+    HoInventoryIhoItem* second = room.items[1];
+    EXPECT_NEAR(first->transform.absX.numberOr(0), room.barX + slot * 1.5f, 1e-3);
+    EXPECT_NEAR(second->transform.absX.numberOr(0), room.barX + slot * 2.5f, 1e-3);
+
+    // A used item shrinks for 20 ticks, then leaves its slot over 20 more
+    // while the bar centres the two left.
+    first->use();
+    const float box = first->boxWidth;
+    world.bar(10);
+    EXPECT_NEAR(first->transform.w.numberOr(0), box * 0.55f, 1e-3) << "shrinking";
+    EXPECT_FALSE(first->isUsed());
+    world.bar(10);
+    EXPECT_TRUE(first->isUsed());
+    EXPECT_EQ(first->usedTick, room.tickCounter - 1);
+    world.bar(1);
+    EXPECT_GT(second->transform.absX.numberOr(0), room.barX + slot * 1.5f) << "its slot stays a while";
+    world.bar(25);
+    EXPECT_NEAR(room.barOffset, slot * 1.5f, 1e-3);
+    EXPECT_NEAR(second->transform.absX.numberOr(0), room.barX + slot * 2.0f, 1e-3) << "centred again";
+
+    // Every item used: finished once.
+    for (HoInventoryIhoItem* item : room.items)
+        item->use();
+    world.bar(25);
+    EXPECT_TRUE(room.finished);
+}
+
+TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
+{
+    IhoWorld played;
+    HoInventoryIhoItem* key = played.item("key");
+    key->landPiece(played.room->findElement(lookupName("iho_key_01")));
+    played.item("cup")->landPiece(played.room->findElement(lookupName("iho_cup")));
+    played.item("pen")->shrinkAway();  // a shrink under way is saved as used
+
+    // The XML form of the whole scene.
+    IhoWorld fresh;
+    HoXmlArchive out(played.content);
+    out.beginSave("");
+    out.cursor = out.cursor.append_child("Scene");
+    played.room->serializeXml(out);
+    HoXmlArchive in(fresh.content);
+    ASSERT_TRUE(in.loadText(HoXmlArchive::documentText(out.globalDocument).c_str()));
+    in.cursor = in.globalDocument.child("Scene");
+    ASSERT_TRUE(fresh.room->serializeXml(in));
+    EXPECT_EQ(fresh.item("key")->countValue.number, 1.0f);
+    EXPECT_TRUE(fresh.item("key")->findPiece(lookupName("iho_key_01"))->isPicked);
+    EXPECT_FALSE(fresh.item("key")->findPiece(lookupName("iho_key_02"))->isPicked);
+    EXPECT_TRUE(fresh.item("cup")->isPicked());
+    EXPECT_TRUE(fresh.item("pen")->isUsed());
+
+    // The binary form of the items; a save made for other pieces does not load.
+    HoSaveStream bytes;
+    bytes.beginWrite();
+    ASSERT_TRUE(key->serializeBinary(bytes));
+    IhoWorld other;
+    HoSaveStream back;
+    ASSERT_TRUE(back.beginRead(bytes.bytes()));
+    ASSERT_TRUE(other.item("key")->serializeBinary(back));
+    EXPECT_TRUE(other.item("key")->findPiece(lookupName("iho_key_01"))->isPicked);
+    delete other.item("key")->pieces.takeAt(2);
+    HoSaveStream again;
+    ASSERT_TRUE(again.beginRead(bytes.bytes()));
+    EXPECT_FALSE(other.item("key")->serializeBinary(again));
+}
