@@ -76,7 +76,7 @@ public:
     // pair for each).
     virtual int countItemsToFind() const;
     // Finds the next object itself (hint-like automatic find).
-    void findRandomItem();
+    virtual void findRandomItem();
     // The "ho_find_random_item" choice: one object among those not found.
     void findRandomCandidate();
     HoSceneHOItem* findItem(const char* itemName) const;

@@ -201,7 +201,7 @@ void HoSceneIho::markItemTargets()
     for (HoInventoryIhoItem* item : items) {
         if (item->isUsed())
             continue;
-        for (ESceneElement* element : item->targetElements) {
+        for (ESceneElement* element : item->targets) {
             if (element != nullptr)
                 element->useTarget = element->useTarget || item == hand || item->isPicked();
         }
@@ -244,7 +244,7 @@ void HoSceneIho::updateBar()
 
     int unused = 0;
     for (HoInventoryIhoItem* item : items) {
-        item->targetElements.clear();
+        item->targets.clear();
         unused += item->isUsed() ? 0 : 1;
     }
     if (unused < shownItems) {
