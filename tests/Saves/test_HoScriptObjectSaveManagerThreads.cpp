@@ -212,7 +212,7 @@ TEST(HoScriptObjectSaveManagerThreads, ScriptsChangeAnObjectWhileItsSavesWait)
                            "  add *bag.count 1\n"
                            "  set *bag.list[2] *bag.count\n"
                            "  set *bag.inner.name \"x\"\n"
-                           "  obj_to_store *bag \"bag\" 1\n"
+                           "  obj_to_store *bag bag 1\n"
                            "}\n");
     HoScriptObject* bag = w.object(w.forest, "bag", 0);
     const char* folder = w.folder.path().c_str();

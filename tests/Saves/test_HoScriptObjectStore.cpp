@@ -227,8 +227,8 @@ TEST(HoScriptObjectStore, TheCommandsSaveIntoTheScenesFolderAndLoadBack)
 {
     StoreWorld w;
     std::filesystem::create_directories("data/scenes");
-    w.world.load(w.forest, "fun save { obj_to_store *bag \"bag\" 1 1 }\n"
-                           "fun load { store_to_obj *copy \"bag\" 1 }\n");
+    w.world.load(w.forest, "fun save { obj_to_store *bag bag 1 1 }\n"
+                           "fun load { store_to_obj *copy bag 1 }\n");
     HoScriptObject* bag = w.object("bag");
     w.property(bag, "count").setNumber(4);
     w.forest.script->getFunction("save")->call(true, nullptr);
@@ -237,6 +237,7 @@ TEST(HoScriptObjectStore, TheCommandsSaveIntoTheScenesFolderAndLoadBack)
     finishScriptObjectSaves();
     deliverScriptObjectSaveReports(nullptr);
     EXPECT_EQ(w.property(bag, "is_saved").number, 1.0f);
+    EXPECT_TRUE(std::filesystem::exists("data/scenes/bag_store.xml"));
 
     w.forest.script->getFunction("load")->call(true, nullptr);
     HoScriptObject* copy = w.object("copy");
