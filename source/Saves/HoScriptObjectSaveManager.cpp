@@ -84,11 +84,15 @@ bool HoScriptObjectSaveManager::queue(HoScriptObject* object, const char* name, 
     entry.saveVersion = currentSaveVersion(object->context != nullptr ? object->context->content : nullptr);
 
     auto* ticket = dynamic_cast<HoScriptObjectSaveTicket*>(object->saveRequest.get());
+    // A ticket of another saver goes only after this lock is released: its
+    // destructor takes that saver's lock.
+    std::unique_ptr<HoScriptObjectSaveRequest> replaced;
     std::unique_lock guard(lock_);
     if (ticket == nullptr || ticket->manager_ != this) {
         auto made = std::make_unique<HoScriptObjectSaveTicket>(this, nextTicket_++, object);
         ticket = made.get();
         tickets_[ticket->id_] = ticket;
+        replaced = std::move(object->saveRequest);
         object->saveRequest = std::move(made);
     }
     entry.ticket = ticket->id_;

@@ -159,7 +159,7 @@ void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& 
         return;
     property->setArray(array);
     if (const char* interned = lookupName(arrayName.c_str()))
-        object->arrayPropertyNames.add(interned);
+        object->arrayPropertyNames.addUnique(interned);
 
     for (pugi::xml_node member = first; member; member = nextElement(member)) {
         const char* key = member.name();
