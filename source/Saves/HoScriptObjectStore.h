@@ -35,6 +35,7 @@
 class HoContent;
 class HoScriptObject;
 class XMLDataStore;
+struct EValue;
 
 // Objects nested deeper than this are neither written nor read (a store
 // made by hand could otherwise exhaust the stack).
@@ -63,7 +64,6 @@ void writeScriptObject(HoScriptObject* object, XMLDataStore& store);
 // Reads store's keys into object; depth 0 for the object named by the script.
 void readScriptObject(HoScriptObject* object, XMLDataStore& store, int depth);
 // "<type code>|<text>" of one value.
-struct EValue;
 std::string formatStoredValue(const EValue& value);
 // One stored text into target; look-ups go through object's script context.
 void parseStoredValue(HoScriptObject* object, EValue& target, const char* text);
