@@ -173,8 +173,6 @@ void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& 
             continue;
         }
         budget.arraySlots -= gap + 1;
-        while (array->count < index)
-            array->add(nullptr);
         EValue* slot = object->context->newSceneValue();
         if (slot == nullptr)
             return;
@@ -184,7 +182,11 @@ void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& 
         } else {
             parseStoredValue(object, *slot, member.attribute("data").value());
         }
-        array->add(slot);
+        // The slots skipped stay empty; one growth makes room for them all.
+        if (index >= array->count)
+            array->setAt(static_cast<int>(index), slot);
+        else
+            array->add(slot);
     }
 }
 
