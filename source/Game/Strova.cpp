@@ -17,6 +17,7 @@
 #include "Kit/KMessageBox.h"
 #include "Kit/KWindow.h"
 #include "Kit/Video/KVideoManager.h"
+#include "Saves/HoScriptObjectStore.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
@@ -76,6 +77,9 @@ Strova::~Strova()
 {
     // A switch still building must end before anything it uses goes.
     waitForContentSwitch();
+    // Script-object saves queued until now reach the disk while their
+    // contents still exist.
+    finishScriptObjectSaves();
     ready_ = false;
     shuttingDown_ = true;
     contentList_.deleteAll();
@@ -210,6 +214,7 @@ void Strova::frame()
         return;
     input_.poll();
     content_->update(game_->tickCount());
+    deliverScriptObjectSaveReports(content_.get());
 }
 
 bool openSurveyLink()

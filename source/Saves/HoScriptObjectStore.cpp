@@ -1,5 +1,443 @@
 #include "Saves/HoScriptObjectStore.h"
 
-// The data stores arrive with their own work; the commands already call here.
-void loadScriptObject(HoScriptObject*, const char*, const char*) {}
-void queueScriptObjectSave(HoScriptObject*, const char*, const char*, bool) {}
+#include "Core/HoNameTable.h"
+#include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
+#include "Saves/XMLDataStore.h"
+#include "Script/EValueText.h"
+#include "Script/HoScriptBlock.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptObject.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kIsLoaded = "is_loaded";
+const char* const kIsSaved = "is_saved";
+const char* const kVersionKey = "save_version";
+
+// Array slots one load may make, gaps included: a key such as "a.999999"
+// in many arrays would otherwise fill memory.
+constexpr long long kMaxLoadedArraySlots = EValueResolver::kMaxArrayIndex + 1LL;
+
+void setNumberProperty(HoScriptObject* object, const char* name, float number)
+{
+    if (EValue* property = object->findProperty(name, true))
+        property->setNumber(number);
+}
+
+// --- Writing -------------------------------------------------------------------
+
+class ObjectWriter {
+public:
+    void write(HoScriptObject* object, XMLDataStore& store)
+    {
+        if (object == nullptr || object->properties.count() == 0)
+            return;
+        // An object reached again along the same path (objects holding each
+        // other) is left empty there; otherwise the store would never end.
+        for (const HoScriptObject* on : path_) {
+            if (on == object)
+                return;
+        }
+        if (static_cast<int>(path_.size()) >= kMaxStoredObjectDepth)
+            return;
+        path_.push_back(object);
+        for (ENamedValue* property : object->properties.entries) {
+            if (property == nullptr || property->name == nullptr)
+                continue;
+            const char* name = property->name;
+            if (std::strcmp(name, kIsLoaded) == 0 || std::strcmp(name, kIsSaved) == 0)
+                continue;
+            const EValue& value = property->value;
+            if (value.type == vtObject) {
+                nested(object, store, name, value.getObject());
+            } else if (const EValueArray* array = value.getArray()) {
+                for (int i = 0; i < array->count; ++i) {
+                    const EValue* slot = array->items[i];
+                    if (slot == nullptr || slot->isNone())
+                        continue;
+                    const std::string key = std::string(name) + "." + std::to_string(i);
+                    if (slot->type == vtObject)
+                        nested(object, store, key.c_str(), slot->getObject());
+                    else
+                        text(object, store, key.c_str(), *slot);
+                }
+            } else {
+                text(object, store, name, value);
+            }
+        }
+        path_.pop_back();
+    }
+
+private:
+    void nested(HoScriptObject* owner, XMLDataStore& store, const char* key, HoScriptObject* inner)
+    {
+        std::unique_ptr<XMLDataStore> sub = store.subStore(key);
+        if (!sub) {
+            refuse(owner, store, key);
+            return;
+        }
+        write(inner, *sub);
+    }
+
+    void text(HoScriptObject* owner, XMLDataStore& store, const char* key, const EValue& value)
+    {
+        if (!store.setValue(key, formatStoredValue(value).c_str()))
+            refuse(owner, store, key);
+    }
+
+    // A key that is not an XML name would make a file that never reads back.
+    static void refuse(HoScriptObject* owner, XMLDataStore& store, const char* key)
+    {
+        std::string message = std::string("Data store: the property \"") + key + "\" of object " +
+                              (owner->name != nullptr ? owner->name : "") +
+                              " is not a valid store key (letters, digits, \"_\", \"-\", \".\", \":\"; not "
+                              "starting with a digit, \"-\" or \".\") and was not saved" +
+                              (store.isTopLevel() ? " to the store " + store.name() : std::string());
+        if (owner->context != nullptr)
+            owner->context->reportError(message.c_str());
+        else
+            KSystem::log("%s", message.c_str());
+    }
+
+    std::vector<const HoScriptObject*> path_;
+};
+
+// --- Reading -------------------------------------------------------------------
+
+struct LoadBudget {
+    long long arraySlots = kMaxLoadedArraySlots;
+};
+
+// The part of key before its last "." (the whole key when it has none).
+std::string arrayNameOf(const char* key)
+{
+    const char* dot = std::strrchr(key, '.');
+    return dot != nullptr ? std::string(key, static_cast<size_t>(dot - key)) : std::string(key);
+}
+
+pugi::xml_node nextElement(pugi::xml_node node)
+{
+    node = node.next_sibling();
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return node;
+}
+
+void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudget& budget);
+
+// A new object of object's script, filled from the nested store at child.
+HoScriptObject* readNestedObject(HoScriptObject* object, pugi::xml_node child, int depth, LoadBudget& budget)
+{
+    HoScriptObject* inner = object->context != nullptr ? object->context->createObject() : nullptr;
+    if (inner == nullptr)
+        return nullptr;
+    std::unique_ptr<XMLDataStore> sub = XMLDataStore::openNode(child);
+    readObject(inner, *sub, depth + 1, budget);
+    return inner;
+}
+
+void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& arrayName, int depth,
+               LoadBudget& budget)
+{
+    EValue* property = object->findProperty(arrayName.c_str(), true);
+    if (property == nullptr || object->context == nullptr)
+        return;
+    EValueArray* array = object->context->arrayPool.alloc(1);
+    if (array == nullptr)
+        return;
+    property->setArray(array);
+    if (const char* interned = lookupName(arrayName.c_str()))
+        object->arrayPropertyNames.addUnique(interned);
+
+    for (pugi::xml_node member = first; member; member = nextElement(member)) {
+        const char* key = member.name();
+        if (arrayNameOf(key) != arrayName || std::strchr(key, '.') == nullptr)
+            break;
+        const char* digits = key + arrayName.size() + 1;
+        const long long index = std::strtoll(digits, nullptr, 10);
+        const long long gap = index > array->count ? index - array->count : 0;
+        if (index < 0 || index > EValueResolver::kMaxArrayIndex || gap + 1 > budget.arraySlots) {
+            KSystem::log("Data store: the key %s is beyond the array slots a store may fill; it is skipped", key);
+            continue;
+        }
+        budget.arraySlots -= gap + 1;
+        EValue* slot = object->context->newSceneValue();
+        if (slot == nullptr)
+            return;
+        if (member.attribute("type")) {
+            if (HoScriptObject* inner = readNestedObject(object, member, depth, budget))
+                slot->setObject(inner);
+        } else {
+            parseStoredValue(object, *slot, member.attribute("data").value());
+        }
+        // The slots skipped stay empty; one growth makes room for them all.
+        if (index >= array->count)
+            array->setAt(static_cast<int>(index), slot);
+        else
+            array->add(slot);
+    }
+}
+
+void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudget& budget)
+{
+    if (object == nullptr || !store.element())
+        return;
+    if (depth >= kMaxStoredObjectDepth) {
+        KSystem::log("Data store: objects nested deeper than %d levels are not read", kMaxStoredObjectDepth);
+        return;
+    }
+    // The arrays of this object read so far; their later keys are skipped.
+    std::set<std::string> arraysRead;
+    for (pugi::xml_node child = store.element().first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* key = child.name();
+        if (std::strcmp(key, kVersionKey) == 0)
+            continue;
+        if (std::strchr(key, '.') != nullptr) {
+            std::string arrayName = arrayNameOf(key);
+            if (arraysRead.insert(arrayName).second)
+                readArray(object, child, arrayName, depth, budget);
+            continue;
+        }
+        EValue* property = object->findProperty(key, true);
+        if (property == nullptr)
+            continue;
+        if (child.attribute("type")) {
+            HoScriptObject* inner = readNestedObject(object, child, depth, budget);
+            if (inner != nullptr)
+                property->setObject(inner);
+            else
+                property->setNone();
+        } else {
+            EValue value;
+            parseStoredValue(object, value, child.attribute("data").value());
+            *property = value;
+        }
+    }
+}
+
+// "<scene>:<name>" after skip characters: both names, false without ":".
+bool splitSceneAndName(const char* rest, size_t skip, std::string& scene, std::string& name)
+{
+    if (std::strlen(rest) < skip)
+        return false;
+    const char* start = rest + skip;
+    const char* colon = std::strchr(start, ':');
+    if (colon == nullptr)
+        return false;
+    scene.assign(start, static_cast<size_t>(colon - start));
+    name.assign(colon + 1);
+    return true;
+}
+
+const char* after(const char* rest, size_t skip) { return std::strlen(rest) >= skip ? rest + skip : nullptr; }
+
+HoScene* findScene(HoScriptObject* object, const char* name)
+{
+    const char* interned = name != nullptr ? lookupName(name) : nullptr;
+    if (interned == nullptr || object->context == nullptr)
+        return nullptr;
+    return HoScriptContextSeam::current().findScene(object->context->content, interned);
+}
+
+void callDeprecatedSave(HoScriptObject* object, int storedVersion, int currentVersion)
+{
+    HoScriptContext* context = object->context;
+    const char* name = lookupName("deprecated_save");
+    HoScriptFunction* function = context != nullptr && name != nullptr ? context->functions.find(name) : nullptr;
+    if (function == nullptr || !function->isDeclared())
+        return;
+    HoScriptContext* owner = function->context != nullptr ? function->context : context;
+    EValue* formals[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        HoScriptParameter* formal = function->funCommand->parameter(1 + i);
+        if (formal == nullptr || formal->isNone() || (formals[i] = owner->write(formal)) == nullptr)
+            return;
+    }
+    formals[0]->setText(object->name);
+    formals[1]->setNumber(static_cast<float>(storedVersion));
+    formals[2]->setNumber(static_cast<float>(currentVersion));
+    function->call(false, nullptr);
+}
+
+} // namespace
+
+std::string formatStoredValue(const EValue& value)
+{
+    std::string text = std::to_string(value.type) + "|";
+    switch (value.type) {
+    case vtNone:
+    case vtNumber:
+    case vtText:
+    case vtElement:
+    case vtGroup:
+    case vtScene:
+    case vtInventoryItem:
+    case vtSound:
+    case vtFunction:
+    case vtTask:
+    case vtSignal:
+    case vtVariable:
+    case vtTime:
+        appendValueText(value, text);
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+void parseStoredValue(HoScriptObject* object, EValue& target, const char* text)
+{
+    if (text == nullptr)
+        return;
+    const long long code = std::strtoll(text, nullptr, 10);
+    const char* bar = std::strchr(text, '|');
+    const char* rest = bar != nullptr ? bar + 1 : text;
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    std::string sceneName;
+    std::string name;
+    switch (code) {
+    case vtNumber: {
+        // The decimal point is "." whatever the process locale says.
+        double number = 0.0;
+        const char* end = rest + std::strlen(rest);
+        if (std::from_chars(rest, end, number).ec != std::errc())
+            number = 0.0;
+        target.setNumber(std::isfinite(number) && std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : 0.0f);
+        break;
+    }
+    case vtText:
+        if (const char* interned = internName(rest))
+            target.setText(interned);
+        break;
+    case vtElement:
+        if (splitSceneAndName(rest, 1, sceneName, name)) {
+            HoScene* scene = findScene(object, sceneName.c_str());
+            const char* element = lookupName(name.c_str());
+            if (scene != nullptr && element != nullptr)
+                if (ESceneElement* found = seam.findElement(scene, element))
+                    target.setElement(found);
+        }
+        break;
+    case vtGroup: {
+        const char* group = after(rest, 2) ? lookupName(after(rest, 2)) : nullptr;
+        HoScene* scene = object->context != nullptr ? object->context->scene : nullptr;
+        if (scene != nullptr && group != nullptr)
+            if (ESceneGroup* found = seam.findGroup(scene, group))
+                target.setGroup(found);
+        break;
+    }
+    case vtScene:
+        if (HoScene* scene = findScene(object, after(rest, 2)))
+            target.setScene(scene);
+        break;
+    case vtSound:
+        if (const char* path = after(rest, 2); path != nullptr && path[0] != '\0' && object->context != nullptr) {
+            if (HoSound* sound = seam.getSound(path)) {
+                object->context->acquireSound(sound);
+                target.setSound(sound);
+            }
+        }
+        break;
+    case vtFunction:
+    case vtTask:
+    case vtSignal:
+        if (splitSceneAndName(rest, 1, sceneName, name) && !name.empty()) {
+            HoScriptContext* script = seam.sceneScript(findScene(object, sceneName.c_str()));
+            const char* interned = script != nullptr ? internName(name.c_str()) : nullptr;
+            if (interned == nullptr)
+                break;
+            if (code == vtFunction)
+                target.setFunction(script->getFunction(interned));
+            else if (code == vtTask)
+                target.setTask(script->getTask(interned));
+            else
+                target.setSignal(script->getSignal(interned));
+        }
+        break;
+    case vtTime: {
+        const long long stamp = std::strtoll(rest, nullptr, 10);
+        if (stamp > 0)
+            target.setTime(static_cast<uint64_t>(stamp));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void writeScriptObject(HoScriptObject* object, XMLDataStore& store) { ObjectWriter().write(object, store); }
+
+void readScriptObject(HoScriptObject* object, XMLDataStore& store, int depth)
+{
+    LoadBudget budget;
+    readObject(object, store, depth, budget);
+}
+
+int currentSaveVersion(HoContent* content)
+{
+    if (content == nullptr)
+        return 1;
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    HoScriptContext* script = seam.sceneScript(seam.globalScene(content));
+    if (script == nullptr)
+        return 1;
+    HoScriptVariable* variable = script->getVariable("#SAVE_VERSION");
+    const EValue* value = variable != nullptr ? variable->value : nullptr;
+    if (value == nullptr || !value->isNumber() || !std::isfinite(value->number))
+        return 0;
+    const float number = std::trunc(value->number);
+    if (number >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    if (number <= static_cast<float>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(number);
+}
+
+bool loadScriptObject(HoScriptObject* object, const char* storeName, const char* folder)
+{
+    if (object == nullptr)
+        return false;
+    setNumberProperty(object, kIsLoaded, 0.0f);
+    const int current = currentSaveVersion(object->context != nullptr ? object->context->content : nullptr);
+    XMLDataStore store(storeName, folder);
+    if (store.load(current)) {
+        readScriptObject(object, store, 0);
+        setNumberProperty(object, kIsLoaded, 1.0f);
+        if (store.isDeprecated())
+            callDeprecatedSave(object, store.storedSaveVersion(), current);
+        return true;
+    }
+    switch (store.lastLoadFailure()) {
+    case XMLDataStore::LoadFailure::Missing:
+        // A store that does not exist yet starts as an empty file.
+        store.reset();
+        store.writeUnchanged();
+        break;
+    case XMLDataStore::LoadFailure::Damaged:
+        // Whatever it holds may still be worth something: it is kept aside.
+        KSystem::log("Data store: %s cannot be read as a store", store.filePath().c_str());
+        if (!HoSafeFile::moveAside(store.filePath()).empty()) {
+            store.reset();
+            store.writeUnchanged();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,115 @@
+// HoScriptObjectSaveManager: the process-wide writer of script-object stores.
+//
+// `obj_to_store` queues a save here and returns at once; one worker thread
+// writes the queued saves one at a time, oldest first, and sleeps 100 ms
+// after every pass, so scripts never wait for the disk.
+//
+// The worker never touches a script object. Queuing (on the thread that runs
+// the object's scripts) sets the object's "is_saved" to 0, raises its
+// "save_revision" when asked, and copies the object into a store document:
+// the worker only writes that document. When a write is done the worker
+// leaves a report; deliverReports, called by the engine every frame on the
+// main thread, sets "is_saved" to 1 on the object when its newest save is
+// written. An object that is destroyed (with its script context) drops its
+// queued saves and reports through its ticket (HoScriptObject::saveRequest).
+//
+// Shutdown: finish stops the worker and writes everything still queued on
+// the calling thread; the engine calls it before the contents go, so saves
+// queued just before quitting are on disk. A later queue starts a new worker.
+// When no worker can be started, a save is written at once on the calling
+// thread.
+//
+// One instance serves the process (instance(), made on first use, safely
+// from any thread); tests make their own with a sleep of their own.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class HoContent;
+class HoScriptObject;
+class XMLDataStore;
+class HoScriptObjectSaveTicket;
+
+class HoScriptObjectSaveManager {
+public:
+    // The worker's pause after every pass.
+    static constexpr int kPassMilliseconds = 100;
+
+    // Sleeps the worker between passes; the default waits kPassMilliseconds
+    // (cut short only by finish).
+    using Sleep = std::function<void(int milliseconds)>;
+    // Writes one store; the default is XMLDataStore::save.
+    using WriteStep = std::function<bool(XMLDataStore& store, int saveVersion)>;
+
+    HoScriptObjectSaveManager();
+    explicit HoScriptObjectSaveManager(Sleep sleep);
+    // Stops the worker after its pass and drops what is still queued.
+    virtual ~HoScriptObjectSaveManager();
+    HoScriptObjectSaveManager(const HoScriptObjectSaveManager&) = delete;
+    HoScriptObjectSaveManager& operator=(const HoScriptObjectSaveManager&) = delete;
+
+    static HoScriptObjectSaveManager& instance();
+
+    // Queues a save of object into the store name of folder (see above).
+    // False when nothing was queued (no object).
+    bool queue(HoScriptObject* object, const char* name, const char* folder, bool bumpRevision);
+
+    // Hands the finished saves to their objects: those of content, or of
+    // every content when content is null. Others wait for a later call.
+    void deliverReports(HoContent* content);
+
+    // Stops the worker and writes every queued save on this thread.
+    void finish();
+
+    void setWriteStep(WriteStep step);
+    // Tests: the worker "cannot start" while set.
+    void failThreadStart(bool fail);
+
+    int queuedCount() const;
+    bool isRunning() const;
+
+private:
+    friend class HoScriptObjectSaveTicket;
+
+    struct Entry {
+        uint64_t ticket = 0;
+        uint64_t sequence = 0;
+        int saveVersion = 0;
+        std::unique_ptr<XMLDataStore> store;
+    };
+    struct Report {
+        uint64_t ticket = 0;
+        uint64_t sequence = 0;
+        bool written = false;
+    };
+
+    void run();
+    // Starts the worker when none runs; false when it cannot. Under lock_.
+    bool ensureWorker();
+    bool execute(Entry& entry);
+    void sleepAfterPass();
+    // An object's ticket is going: its queued saves and reports go too.
+    void forget(uint64_t ticket);
+
+    Sleep sleep_;
+    WriteStep writeStep_;  // guarded by lock_
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Entry> queue_;  // not yet taken by the worker; guarded by lock_
+    std::vector<Report> reports_;                                // guarded by lock_
+    std::unordered_map<uint64_t, HoScriptObjectSaveTicket*> tickets_;  // guarded by lock_
+    uint64_t nextTicket_ = 1;                                    // guarded by lock_
+    uint64_t nextSequence_ = 1;                                  // guarded by lock_
+    bool stop_ = false;                                          // guarded by lock_
+    bool failThreadStart_ = false;                               // guarded by lock_
+    std::thread worker_;
+};
