@@ -275,20 +275,33 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
     long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
     long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
-    // The body is a `b` block: it runs in the current special block.
+    // The body is a `b` block: it runs in the current special block. Its
+    // commands are run here as HoScriptBlock::run does, without a call per
+    // pass: loops are where scripts spend their time.
     HoScriptParameter* bodySlot = command->parameter(4);
     HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    HoScriptCommand* previous = context->currentCommand;
+    auto pass = [context, previous, body] {
+        if (body == nullptr)
+            return;
+        for (int k = 0; k < body->count; ++k) {
+            HoScriptCommand* inner = body->items[k];
+            if (HoScriptCommandHandler handler = inner->description->handler) {
+                context->currentCommand = inner;
+                handler(context, inner);
+            }
+        }
+        context->currentCommand = previous;
+    };
     if (step > 0) {
         for (long long i = first; i <= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            if (body != nullptr)
-                body->run(context);
+            pass();
         }
     } else if (step < 0) {
         for (long long i = first; i >= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            if (body != nullptr)
-                body->run(context);
+            pass();
         }
     }
     *variable = saved;
