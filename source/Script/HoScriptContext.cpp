@@ -45,6 +45,8 @@ void cutText(std::string& text, size_t limit)
 HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
     : content(owningContent), scene(owningScene)
 {
+    // A new script can answer names the scene's previous one answered.
+    forgetCachedLookups();
     sceneValue.setScene(scene);
     getVariable("#scene", &sceneValue);
     onEscape = getFunction("on_escape");
@@ -54,6 +56,7 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 
 HoScriptContext::~HoScriptContext()
 {
+    forgetCachedLookups();
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     for (EArray<HoScriptClosure*>* list : {&timedClosures, &waitClosures}) {
         for (HoScriptClosure* closure : *list) {
