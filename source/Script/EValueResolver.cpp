@@ -206,7 +206,9 @@ EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
     HoScene* owner = scene->getScene();
     const char* text = name->getText();
     int32_t target = sceneObject.targetType;
-    if (target == vtElement || target == vtGroup)
+    // Only a name written in the script is kept: a name read from a variable
+    // ("::#%k") changes from run to run and would only thrash the entry.
+    if (target == vtElement || target == vtGroup || sceneObject.name.type != vtText)
         return entities.findSceneObject(owner, text, static_cast<EValueType>(target));
 
     // Script entities of a context never go while it lives, so a look-up
