@@ -226,8 +226,18 @@ struct EValueProperty {
 
 // scene::object: the scene value, the name value and what is looked for
 // (vtElement, vtGroup, vtFunction, vtTask, vtSignal or vtVariable).
+//
+// The resolver keeps what the last look-up of a script entity found, with
+// the scene and name it was found under; it is used again only while those
+// are the same and no script context or entity source has come or gone
+// since (EValueResolver).
 struct EValueSceneObject {
     EValue scene;
     EValue name;
     int32_t targetType = vtNone;
+
+    uint64_t cachedEpoch = 0;              // 0: nothing kept
+    const void* cachedScene = nullptr;
+    const char* cachedName = nullptr;
+    void* cachedEntity = nullptr;          // HoScriptVariable*, or the EValue* of a function, task or signal
 };

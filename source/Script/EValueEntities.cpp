@@ -1,5 +1,7 @@
 #include "Script/EValueEntities.h"
 
+#include "Script/EValueResolver.h"
+
 #include <atomic>
 
 namespace {
@@ -17,6 +19,7 @@ EValue* EValueEntities::objectValue(HoScriptObject*) { return nullptr; }
 EValue* EValueEntities::objectAssignableValue(HoScriptObject*) { return nullptr; }
 EValue* EValueEntities::findProperty(const EValue&, const char*, bool) { return nullptr; }
 EValue* EValueEntities::findSceneObject(HoScene*, const char*, EValueType) { return nullptr; }
+HoScriptVariable* EValueEntities::findSceneVariable(HoScene*, const char*) { return nullptr; }
 EValueArray* EValueEntities::newSavedArray(HoContent*) { return nullptr; }
 EValue* EValueEntities::newSavedValue(HoContent*) { return nullptr; }
 
@@ -28,5 +31,6 @@ EValueEntities& EValueEntities::current()
 
 EValueEntities* EValueEntities::install(EValueEntities* entities)
 {
+    EValueResolver::forgetCachedLookups();
     return gInstalled.exchange(entities, std::memory_order_acq_rel);
 }

@@ -65,6 +65,10 @@ public:
     // function, task or signal (found or created in the scene's script) its own
     // value; a variable (found or created) its value. Null when missing.
     virtual EValue* findSceneObject(HoScene* scene, const char* name, EValueType targetType);
+    // The variable of the scene's script named name, found or created as
+    // findSceneObject does; null when there is none or the implementation
+    // has no variables to give (the resolver then asks findSceneObject).
+    virtual HoScriptVariable* findSceneVariable(HoScene* scene, const char* name);
 
     // Pools of the save readers: a new empty array from the engine's array
     // pool, and a new none value from the content's value pool.

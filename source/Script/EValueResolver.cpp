@@ -3,6 +3,7 @@
 #include "Kit/Base/KSystem.h"
 #include "Script/EValueEntities.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,26 @@ bool isSceneObjectTarget(int32_t type)
     }
 }
 
+// The epoch of kept scene::object look-ups; starts above 0, which marks a
+// look-up never kept.
+std::atomic<uint64_t> gLookupEpoch{1};
+
+// A name whose look-up may be kept: not a local ("%", found in whatever block
+// is current) and not an alias of an array slot ("_" and two digits, which
+// binds the slot again at every look-up).
+bool isKeptVariableName(const char* name)
+{
+    if (name[0] == '%')
+        return false;
+    size_t length = std::strlen(name);
+    bool digits = length > 3 && name[length - 3] == '_' && name[length - 2] >= '0' && name[length - 2] <= '9' &&
+                  name[length - 1] >= '0' && name[length - 1] <= '9';
+    return !digits;
+}
+
 } // namespace
+
+void EValueResolver::forgetCachedLookups() { gLookupEpoch.fetch_add(1, std::memory_order_acq_rel); }
 
 void EValueResolver::reportError(const char* message)
 {
@@ -182,8 +202,43 @@ EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
         return nullptr;
     if (!isSceneObjectTarget(sceneObject.targetType))
         return nullptr;
-    return EValueEntities::current().findSceneObject(scene->getScene(), name->getText(),
-                                                     static_cast<EValueType>(sceneObject.targetType));
+    EValueEntities& entities = EValueEntities::current();
+    HoScene* owner = scene->getScene();
+    const char* text = name->getText();
+    int32_t target = sceneObject.targetType;
+    // Only a name written in the script is kept: a name read from a variable
+    // ("::#%k") changes from run to run and would only thrash the entry.
+    if (target == vtElement || target == vtGroup || sceneObject.name.type != vtText)
+        return entities.findSceneObject(owner, text, static_cast<EValueType>(target));
+
+    // Script entities of a context never go while it lives, so a look-up
+    // holds until a context or the entity source changes (the epoch).
+    uint64_t epoch = gLookupEpoch.load(std::memory_order_acquire);
+    if (sceneObject.cachedEpoch == epoch && sceneObject.cachedScene == owner && sceneObject.cachedName == text) {
+        if (target == vtVariable)
+            return entities.variableValue(static_cast<HoScriptVariable*>(sceneObject.cachedEntity));
+        return static_cast<EValue*>(sceneObject.cachedEntity);
+    }
+    void* found = nullptr;
+    EValue* result = nullptr;
+    if (target == vtVariable) {
+        HoScriptVariable* variable = entities.findSceneVariable(owner, text);
+        if (variable == nullptr)
+            return entities.findSceneObject(owner, text, vtVariable);
+        if (isKeptVariableName(text))
+            found = variable;
+        result = entities.variableValue(variable);
+    } else {
+        result = entities.findSceneObject(owner, text, static_cast<EValueType>(target));
+        found = result;
+    }
+    if (found != nullptr) {
+        sceneObject.cachedEpoch = epoch;
+        sceneObject.cachedScene = owner;
+        sceneObject.cachedName = text;
+        sceneObject.cachedEntity = found;
+    }
+    return result;
 }
 
 EValue* EValueResolver::resolveObject(HoScriptObject* object, bool write)

@@ -44,6 +44,12 @@ public:
     // such as NaN). Large values saturate rather than overflow.
     long long computeIndex(EValueIndexing& indexing);
 
+    // Drops every kept scene::object look-up (EValueSceneObject): called
+    // whenever a script context is made or deleted and whenever another
+    // entity source or scene seam is installed, since any of these can
+    // change what a name finds.
+    static void forgetCachedLookups();
+
 protected:
     // A new empty array and a new none value, from the global scene's pools
     // when global is set, else from the resolving context's own scene.

@@ -45,6 +45,8 @@ void cutText(std::string& text, size_t limit)
 HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
     : content(owningContent), scene(owningScene)
 {
+    // A new script can answer names the scene's previous one answered.
+    forgetCachedLookups();
     sceneValue.setScene(scene);
     getVariable("#scene", &sceneValue);
     onEscape = getFunction("on_escape");
@@ -54,6 +56,7 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 
 HoScriptContext::~HoScriptContext()
 {
+    forgetCachedLookups();
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     for (EArray<HoScriptClosure*>* list : {&timedClosures, &waitClosures}) {
         for (HoScriptClosure* closure : *list) {
@@ -90,11 +93,10 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
     if (text == nullptr)
         return nullptr;
     // Names handed over already interned (compiled names, names read from
-    // values) are found by pointer without hashing them again; only an
-    // alias name needs the whole path below.
-    if (HoScriptLocals* known = text[0] == '%' ? nullptr : &variables) {
-        HoScriptVariable* found = known->find(text);
-        if (found != nullptr && aliasSlot(text, std::strlen(text)) < 0)
+    // values) are found by pointer without hashing their text; only an alias
+    // name needs the whole path below.
+    if (text[0] != '%') {
+        if (HoScriptVariable* found = plainVariables_.findKnown(variables, text))
             return found;
     }
     const char* name = internName(text);
@@ -125,10 +127,13 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
         }
     }
 
-    HoScriptVariable* variable = list->find(name);
+    bool plain = list == &variables && slot < 0;
+    HoScriptVariable* variable = plain ? plainVariables_.find(variables, name) : list->find(name);
     if (variable == nullptr) {
         variable = makeVariable(name, bindTo);
         list->add(variable);
+        if (plain)
+            plainVariables_.remember(name, variables.count - 1);
     }
     if (array != nullptr)
         array->setAt(slot, variable->value);
@@ -146,12 +151,15 @@ HoScriptFunction* HoScriptContext::getFunction(const char* text)
 {
     if (text == nullptr)
         return nullptr;
+    if (HoScriptFunction* known = functionIndex_.findKnown(functions, text))
+        return known;
     const char* name = internName(text);
-    HoScriptFunction* function = functions.find(name);
+    HoScriptFunction* function = functionIndex_.find(functions, name);
     if (function == nullptr) {
         function = functionPool.alloc(1);
         function->initialize(this, name);
         functions.add(function);
+        functionIndex_.remember(name, functions.count - 1);
     }
     return function;
 }
@@ -160,12 +168,15 @@ HoScriptTask* HoScriptContext::getTask(const char* text)
 {
     if (text == nullptr)
         return nullptr;
+    if (HoScriptTask* known = taskIndex_.findKnown(tasks, text))
+        return known;
     const char* name = internName(text);
-    HoScriptTask* task = tasks.find(name);
+    HoScriptTask* task = taskIndex_.find(tasks, name);
     if (task == nullptr) {
         task = taskPool.alloc(1);
         task->initialize(this, name);
         tasks.add(task);
+        taskIndex_.remember(name, tasks.count - 1);
     }
     return task;
 }
@@ -174,12 +185,15 @@ HoScriptSignal* HoScriptContext::getSignal(const char* text)
 {
     if (text == nullptr)
         return nullptr;
+    if (HoScriptSignal* known = signalIndex_.findKnown(signals, text))
+        return known;
     const char* name = internName(text);
-    HoScriptSignal* signal = signals.find(name);
+    HoScriptSignal* signal = signalIndex_.find(signals, name);
     if (signal == nullptr) {
         signal = signalPool.alloc(1);
         signal->initialize(this, name);
         signals.add(signal);
+        signalIndex_.remember(name, signals.count - 1);
     }
     return signal;
 }

@@ -8,8 +8,9 @@
 // script) is shared by all scenes for "##" variables, "&&" functions and "!!"
 // signals.
 //
-// Entities are found by interned name in linear lists and made on first use;
-// none is deleted before the context goes. Every record comes from a pool of
+// Entities are listed in creation order and found by interned name through
+// hash indexes beside the lists; they are made on first use and none is
+// deleted before the context goes. Every record comes from a pool of
 // the context in blocks of 100, so running scripts makes no heap traffic per
 // record once the first blocks exist.
 //
@@ -24,6 +25,7 @@
 #include "Script/EValueResolver.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptFunction.h"
+#include "Script/HoScriptNameIndex.h"
 #include "Script/HoScriptObject.h"
 #include "Script/HoScriptSignal.h"
 #include "Script/HoScriptTask.h"
@@ -324,6 +326,14 @@ private:
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);
     void compileIndexing(char letter, const char* word, size_t close, EValue& result);
     void compileVariable(const char* name, EValue& result);
+
+    // The indexes beside the named lists. Variables whose name aliases an
+    // array slot ("$list_05") are left out: finding one rebinds the slot, so
+    // it always takes the whole path of getVariable.
+    HoScriptNameIndex<HoScriptVariable> plainVariables_;
+    HoScriptNameIndex<HoScriptFunction> functionIndex_;
+    HoScriptNameIndex<HoScriptTask> taskIndex_;
+    HoScriptNameIndex<HoScriptSignal> signalIndex_;
 
     EArray<const char*> filesBeingRead_;               // interned paths, for include loops
     HoScriptVariable* currentTaskVariable_ = nullptr;  // "#@" of the global script

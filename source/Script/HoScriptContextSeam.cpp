@@ -2,6 +2,7 @@
 
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KResource.h"
+#include "Script/EValueResolver.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,5 +75,8 @@ HoScriptContextSeam& HoScriptContextSeam::knowsNothing()
 
 HoScriptContextSeam* HoScriptContextSeam::install(HoScriptContextSeam* seam)
 {
+    // Scenes answer for their scripts through the seam: what a kept
+    // scene::object look-up found may no longer be theirs.
+    EValueResolver::forgetCachedLookups();
     return installed_.exchange(seam, std::memory_order_acq_rel);
 }

@@ -106,6 +106,12 @@ EValue* HoScriptEntities::findProperty(const EValue& owner, const char* name, bo
     }
 }
 
+HoScriptVariable* HoScriptEntities::findSceneVariable(HoScene* scene, const char* name)
+{
+    HoScriptContext* script = scriptOf(scene);
+    return script != nullptr && name != nullptr ? script->getVariable(name) : nullptr;
+}
+
 EValue* HoScriptEntities::findSceneObject(HoScene* scene, const char* name, EValueType targetType)
 {
     if (targetType != vtFunction && targetType != vtTask && targetType != vtSignal && targetType != vtVariable)

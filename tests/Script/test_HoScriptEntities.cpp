@@ -108,6 +108,35 @@ TEST(HoScriptEntities, ValuesResolveThroughScriptEntities)
     EXPECT_EQ(forest.valuesTaken, forestValues);
 }
 
+// A scene::object path keeps what it found, but a new script of the scene
+// and a name that aliases an array slot are looked up afresh.
+TEST(HoScriptEntities, SceneObjectPathsFollowTheScenesCurrentScript)
+{
+    ScriptWorld world;
+    FakeScene& town = world.addScene("town");
+    FakeScene& forest = world.addScene("forest");
+    Compiled compiled;
+    EValue count = compiled.sceneObject(forest.scene(), "#count", vtVariable);
+    EValue slot = compiled.sceneObject(forest.scene(), "#list_02", vtVariable);
+    EValue open = compiled.sceneObject(forest.scene(), "open", vtFunction);
+
+    for (int round = 0; round < 2; ++round) {
+        HoScriptContext& script = *forest.script;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(town.script->resolveValue(&count, true), script.getVariable("#count")->value);
+            EXPECT_EQ(town.script->resolveValue(&open, false), &script.getFunction("open")->ownValue);
+            // Each look-up of an alias binds the slot again, even after the
+            // array was replaced.
+            world.value(forest, "#list").setNone();
+            EValue* aliased = town.script->resolveValue(&slot, true);
+            EValueArray* list = world.value(forest, "#list").getArray();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->at(2), aliased);
+        }
+        world.renewScript(forest);
+    }
+}
+
 TEST(HoScriptEntities, TextFormsNameTheScriptEntities)
 {
     ScriptWorld world;

@@ -12,6 +12,7 @@
 #include "Script/HoScriptReferenceLink.h"
 #include "SceneObjects/ESceneGroup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -164,11 +165,12 @@ std::string formatParameters(HoScriptContext* context, HoScriptCommand* command,
 
 void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptFunction* function)
 {
-    HoScriptContextSeam& seam = HoScriptContextSeam::current();
     HoContent* content = context->content;
-    if (content != nullptr && content->lazyLoad() && function->scene != context->scene &&
-        seam.needsLoading(function->scene))
-        seam.loadScene(function->scene);
+    if (content != nullptr && content->lazyLoad() && function->scene != context->scene) {
+        HoScriptContextSeam& seam = HoScriptContextSeam::current();
+        if (seam.needsLoading(function->scene))
+            seam.loadScene(function->scene);
+    }
 
     if (function->native != nullptr) {
         function->call(true, command);
@@ -181,16 +183,23 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     // Every argument is read before anything changes, so an argument may
     // name the function's own formals. The copies are made only for the
     // slots given (calls are frequent; eight values cleared each time show).
-    constexpr int kArguments = 8;
+    static constexpr int kArguments = 8;
     union Copy {
         Copy() {}
         EValue value;
     };
+    // Only the slots the rows have are looked at (slot k + 1 holds
+    // argument k), without a bounds check per slot.
+    auto argumentSlots = [](const HoScriptCommand* row) {
+        int slots = row->description != nullptr && row->parameters != nullptr ? row->description->signatureLength : 0;
+        return std::clamp(slots - 1, 0, kArguments);
+    };
     Copy arguments[kArguments];
     unsigned given = 0;
-    for (int k = 0; k < kArguments; ++k) {
-        HoScriptParameter* slot = command->parameter(k + 1);
-        if (slot == nullptr || slot->isNone())
+    int passed = argumentSlots(command);
+    for (int k = 0; k < passed; ++k) {
+        HoScriptParameter* slot = command->parameters + k + 1;
+        if (slot->isNone())
             continue;
         EValue* value = context->read(slot);
         if (value == nullptr || value->isNone())
@@ -205,11 +214,12 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     Copy saved[kArguments];
     EValue* formals[kArguments];
     unsigned assigned = 0;
-    for (int k = 0; k < kArguments; ++k) {
+    int declared = argumentSlots(declaration);
+    for (int k = 0; k < declared; ++k) {
         if ((given & (1u << k)) == 0)
             continue;
-        HoScriptParameter* formal = declaration->parameter(k + 1);
-        EValue* target = formal != nullptr && !formal->isNone() ? function->context->write(formal) : nullptr;
+        HoScriptParameter* formal = declaration->parameters + k + 1;
+        EValue* target = !formal->isNone() ? function->context->write(formal) : nullptr;
         if (target == nullptr)
             continue;
         saved[k].value = *target;
@@ -275,20 +285,33 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
     long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
     long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
-    // The body is a `b` block: it runs in the current special block.
+    // The body is a `b` block: it runs in the current special block. Its
+    // commands are run here as HoScriptBlock::run does, without a call per
+    // pass: loops are where scripts spend their time.
     HoScriptParameter* bodySlot = command->parameter(4);
     HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    HoScriptCommand* previous = context->currentCommand;
+    auto pass = [context, previous, body] {
+        if (body == nullptr)
+            return;
+        for (int k = 0; k < body->count; ++k) {
+            HoScriptCommand* inner = body->items[k];
+            if (HoScriptCommandHandler handler = inner->description->handler) {
+                context->currentCommand = inner;
+                handler(context, inner);
+            }
+        }
+        context->currentCommand = previous;
+    };
     if (step > 0) {
         for (long long i = first; i <= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            if (body != nullptr)
-                body->run(context);
+            pass();
         }
     } else if (step < 0) {
         for (long long i = first; i >= last; i += step) {
             variable->setNumber(static_cast<float>(i));
-            if (body != nullptr)
-                body->run(context);
+            pass();
         }
     }
     *variable = saved;

@@ -31,6 +31,13 @@ void storeArithmetic(HoScriptContext* context, EValue* target, float result)
     HoScriptContextSeam::current().markSceneChanged(context->scene);
 }
 
+// numberParameter, inlined here: arithmetic is the commonest command.
+inline float operandOf(HoScriptContext* context, HoScriptCommand* command, int slot, float fallback)
+{
+    EValue* value = context->read(command->parameter(slot));
+    return value != nullptr && value->type == vtNumber ? value->number : fallback;
+}
+
 // target := operation(target, number of slot 1); the target counts as 0
 // when it holds no number.
 template <typename Operation>
@@ -40,7 +47,7 @@ void arithmetic(HoScriptContext* context, HoScriptCommand* command, float operan
     if (target == nullptr)
         return;
     float current = target->type == vtNumber ? target->number : 0.0f;
-    storeArithmetic(context, target, operation(current, numberParameter(context, command, 1, operandFallback)));
+    storeArithmetic(context, target, operation(current, operandOf(context, command, 1, operandFallback)));
 }
 
 // target := function(number of slot 1), the target's own value unused.
