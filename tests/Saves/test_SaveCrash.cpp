@@ -83,14 +83,24 @@ TEST(SaveCrash, AKilledWriterLeavesThePreviousOrTheNewState)
     std::uniform_int_distribution<int> delayMicroseconds(1000, 80000);
     int32_t lastList = -1;
     int32_t lastContainer = -1;
-    int listsSeen = 0;
     for (int round = 0; round < 200 && !HasFailure(); ++round) {
         int32_t start = std::max(lastList, lastContainer) + 1;
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
             writeForever(folder.path(), start);
-        usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        if (round == 0) {
+            // The first writer lives until both files exist, however slow
+            // the machine: every later kill then meets files to keep whole.
+            for (int wait = 0; wait < 6000; ++wait) {
+                if (HoSafeFile::fileExists(folder.path() + "/profiles.sav")
+                    && HoSafeFile::fileExists(folder.path() + "/global.sav"))
+                    break;
+                usleep(10000);
+            }
+        } else {
+            usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -101,10 +111,9 @@ TEST(SaveCrash, AKilledWriterLeavesThePreviousOrTheNewState)
         // Once a file was there it stays, and its state never goes back.
         EXPECT_GE(list, lastList) << "round " << round;
         EXPECT_GE(container, lastContainer) << "round " << round;
-        listsSeen += list >= 0 ? 1 : 0;
         lastList = list;
         lastContainer = container;
     }
-    EXPECT_GT(listsSeen, 50);
+    EXPECT_GE(lastList, 0);
     EXPECT_GT(lastContainer, 0);
 }
