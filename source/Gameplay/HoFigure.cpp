@@ -95,7 +95,12 @@ void HoFigure::bind(ESceneElement* newElement)
     setScaleX(notNegative(element->transform.scaleX.numberOr(1.0f)));
     setScaleY(notNegative(element->transform.scaleY.numberOr(1.0f)));
 
-    if (scene != nullptr) {
+    // Elements whose parents form a loop in the scene file would make child
+    // figures without end: the copy stops at the scene's parent-chain limit.
+    int depth = 0;
+    for (const HoFigure* up = parent; up != nullptr; up = up->parent)
+        ++depth;
+    if (scene != nullptr && depth < HoScene::kMaxSceneDepth) {
         for (ESceneElement* candidate : scene->elements()) {
             if (candidate == nullptr || candidate->parent != element)
                 continue;

@@ -12,9 +12,12 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoFigure.h"
+#include "Kit/KTrueText.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "SceneObjects/HoScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +133,15 @@ void HoInventoryItem::acquireResources()
             engine->resources().acquire(piece);
         picturesHeld_ = true;
     }
+    frameScene = content != nullptr ? content->findScene("inventory_frame") : nullptr;
+    frameRoot = frameScene != nullptr ? frameScene->findElement(lookupName("ROOT")) : nullptr;
+    if (frameRoot != nullptr) {
+        frameScene->loadResources();
+        backFigure = copyFramePieces(frameScene, frameRoot, "back", nullptr);
+        countFigure = copyFramePieces(frameScene, frameRoot, "count", nullptr);
+    } else {
+        frameScene = nullptr;
+    }
     loaded = true;
 }
 
@@ -144,7 +156,77 @@ void HoInventoryItem::releaseResources()
             engine->resources().release(piece);
     }
     picturesHeld_ = false;
+    // The figures first: they hand their template loads back to the scene.
+    delete backFigure;
+    delete countFigure;
+    backFigure = nullptr;
+    countFigure = nullptr;
+    if (frameScene != nullptr)
+        frameScene->unloadResources();
+    frameScene = nullptr;
+    frameRoot = nullptr;
     loaded = false;
+}
+
+float HoInventoryItem::layoutBoxWidth() const
+{
+    return setting("hud.inventory.w", 76.0f) - setting("hud.inventory.bound1", 10.0f) -
+           setting("hud.inventory.bound2", 11.0f);
+}
+
+float HoInventoryItem::layoutBoxHeight() const
+{
+    return setting("hud.inventory.h", 76.0f) - setting("hud.inventory.bound1", 10.0f) -
+           setting("hud.inventory.bound2", 11.0f);
+}
+
+HoFigure* HoInventoryItem::copyFramePieces(HoScene* scene, ESceneElement* root, const char* groupName,
+                                           HoScene* childScene) const
+{
+    const char* interned = lookupName(groupName);
+    ESceneGroup* group = interned != nullptr ? scene->findGroup(interned) : nullptr;
+    if (group == nullptr)
+        return nullptr;
+    const float rootW = root->width * root->sx.numberOr(0.0f);
+    const float rootH = root->height * root->sy.numberOr(0.0f);
+    const float rootX = root->transform.absX.numberOr(0.0f);
+    const float rootY = root->transform.absY.numberOr(0.0f);
+    auto* figure = new HoFigure(scene);
+    figure->setWidth(rootW);
+    figure->setHeight(rootH);
+    for (ESceneElement* member : group->members) {
+        if (member == nullptr || member->parent != nullptr)
+            continue;
+        auto* child = new HoFigure(scene, member, figure);
+        if (childScene != nullptr)
+            child->scene = childScene;
+        child->setX(member->transform.absX.numberOr(0.0f) - rootX);
+        child->setY(member->transform.absY.numberOr(0.0f) - rootY);
+        child->setWidth(child->displayedWidth());
+        child->setHeight(child->displayedHeight());
+        figure->addChild(child);
+    }
+    // The box size comes from the settings, not from a layout: the first
+    // acquire runs before the first layout has sized the box. An empty box
+    // or root leaves the pieces at the frame's own size.
+    const float boxW = layoutBoxWidth(), boxH = layoutBoxHeight();
+    if (boxW > 0.0f && rootW > 0.0f)
+        figure->setWidth(figure->width * figure->scaleX * rootW / boxW);
+    if (boxH > 0.0f && rootH > 0.0f)
+        figure->setHeight(figure->height * figure->scaleY * rootH / boxH);
+    return figure;
+}
+
+void HoInventoryItem::drawFrameFigure(HoFigure* figure, float scale, float drawAlpha) const
+{
+    if (figure == nullptr)
+        return;
+    scale = std::max(scale, 0.0f);
+    figure->setScaleX(scale);
+    figure->setScaleY(scale);
+    figure->setX(boxCentreX());
+    figure->setY(boxCentreY());
+    figure->draw(drawAlpha);
 }
 
 void HoInventoryItem::collectTextures(EArray<const char*>& names)
@@ -444,13 +526,28 @@ void HoInventoryItem::render(float upscaleSize)
 {
     float scale = 1.0f + upscale * upscaleSize;
     float drawAlpha = appearFactor * alpha * bandAlpha();
-    drawIntoBox(image, scale, drawAlpha);
-    if (!complex)
-        return;
-    for (int piece = 0; piece < kMaxPieces; ++piece) {
-        if (piecePicked[piece])
-            drawIntoBox(pieceImages[piece], scale, drawAlpha);
+    Strova* engine = content != nullptr ? content->engine() : nullptr;
+    if (backFigure != nullptr) {
+        drawFrameFigure(backFigure, scale, drawAlpha);
+        if (engine != nullptr)
+            engine->flushBatch();
     }
+    drawIntoBox(image, scale, drawAlpha);
+    if (complex) {
+        for (int piece = 0; piece < kMaxPieces; ++piece) {
+            if (piecePicked[piece])
+                drawIntoBox(pieceImages[piece], scale, drawAlpha);
+        }
+    }
+    if (countFigure == nullptr || !(totalCountValue.numberOr(0.0f) > 1.5f))
+        return;
+    KTrueText* font = engine != nullptr ? engine->getFont(roundToInt(setting("hud.inventory.font", 0.0f))) : nullptr;
+    float halfLine = font != nullptr ? font->getHeight() * 0.5f : 0.0f;
+    countFigure->setX(boxLeft + boxWidth - 3.0f + setting("hud.inventory.num.counter.x", 0.0f));
+    countFigure->setY(boxTop + boxHeight - 23.0f + halfLine + setting("hud.inventory.num.counter.y", 0.0f));
+    countFigure->draw(drawAlpha);
+    if (engine != nullptr)
+        engine->flushBatch();
 }
 
 // --- Names --------------------------------------------------------------------------------

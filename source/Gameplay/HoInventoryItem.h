@@ -27,6 +27,8 @@
 
 class ESceneElement;
 class HoContent;
+class HoFigure;
+class HoScene;
 class HoParticleSystemInstance;
 class HoSaveStream;
 class HoTexture;
@@ -168,6 +170,13 @@ public:
     bool loaded = false;
     EArray<ESceneElement*> targets;  // elements it can be used on this tick
     EPropertiesArray properties;     // named values scripts add
+    // The frame drawn around the item (system scene "inventory_frame" with
+    // its `ROOT`): copies of its groups `back` (behind the picture) and
+    // `count` (by the piece counter), owned, while the item is loaded.
+    HoScene* frameScene = nullptr;
+    ESceneElement* frameRoot = nullptr;
+    HoFigure* backFigure = nullptr;
+    HoFigure* countFigure = nullptr;
 
 protected:
     // A number of "data/game.cfg" (the fallback without an engine).
@@ -177,6 +186,16 @@ protected:
     std::string picturePath(const char* itemName, const char* suffix) const;
     // The band element's `a` value (1 without one).
     float bandAlpha() const;
+    // A figure on scene without an element holding a copy of every
+    // top-level element of the group groupName, placed relative to root and
+    // sized so that the root fits the item's box; null without the group.
+    // The copies draw with childScene when one is given (else scene).
+    HoFigure* copyFramePieces(HoScene* scene, ESceneElement* root, const char* groupName, HoScene* childScene) const;
+    // The box size the bar layout gives every item (settings only).
+    float layoutBoxWidth() const;
+    float layoutBoxHeight() const;
+    // Places a frame figure at the box centre with scale S and draws it.
+    void drawFrameFigure(HoFigure* figure, float scale, float drawAlpha) const;
     // Reports a piece number above kMaxPieces once per item.
     void refusePiece(int piece) const;
     // The pictures resolveImages found are held by acquireResources.

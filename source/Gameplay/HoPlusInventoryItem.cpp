@@ -8,6 +8,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoFigure.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -132,6 +133,16 @@ void HoPlusInventoryItem::acquireResources()
     if (itemScene != nullptr)
         itemScene->loadResources();
     loaded = true;
+    // The pieces draw with the hud, over which the bar lies.
+    HoScene* hud = content->hudScene();
+    templateBack = copyFramePieces(templateScene, templateRoot, "back", hud);
+    frontInactive = copyFramePieces(templateScene, templateRoot, "front_inactive", hud);
+    frontActive = copyFramePieces(templateScene, templateRoot, "front_active", hud);
+}
+
+bool HoPlusInventoryItem::templateDisabled() const
+{
+    return disableTemplate.isNumber() && disableTemplate.number != 0.0f;
 }
 
 void HoPlusInventoryItem::releasePictures()
@@ -153,6 +164,11 @@ void HoPlusInventoryItem::releaseResources()
     if (!loaded)
         return;
     releasePictures();
+    // Before the template scene lets its pictures go.
+    for (HoFigure** figure : {&templateBack, &frontInactive, &frontActive}) {
+        delete *figure;
+        *figure = nullptr;
+    }
     int pickedPlusItems = 0;
     if (content != nullptr && !destroying_) {
         for (HoInventoryItem* item : content->items())
@@ -178,6 +194,12 @@ void HoPlusInventoryItem::updateInBar()
     HoInventoryItem::updateInBar();
     isPlusValue.setNumber(1.0f);
     ++layoutCounter;
+    if (!templateDisabled()) {
+        for (HoFigure* figure : {templateBack, frontInactive, frontActive}) {
+            if (figure != nullptr)
+                figure->tick();
+        }
+    }
     if (!statePictures.empty()) {
         float wanted = stateValue.isNumber() ? stateValue.number : 0.0f;
         double truncated = std::isfinite(wanted) ? std::trunc(static_cast<double>(wanted)) : 0.0;
@@ -195,9 +217,17 @@ void HoPlusInventoryItem::render(float upscaleSize)
 {
     if (!loaded)
         return;
+    const float scale = 1.0f + upscale * upscaleSize;
+    const float drawAlpha = appearFactor * alpha * bandAlpha();
+    if (!templateDisabled())
+        drawFrameFigure(templateBack, scale, drawAlpha);
     if (content != nullptr && content->engine() != nullptr)
         content->engine()->flushBatch();
     HoInventoryItem::render(upscaleSize);
+    if (!templateDisabled()) {
+        const bool active = markActive.isNumber() && markActive.number != 0.0f;
+        drawFrameFigure(active ? frontActive : frontInactive, scale, drawAlpha);
+    }
 }
 
 void HoPlusInventoryItem::click()

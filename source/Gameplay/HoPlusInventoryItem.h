@@ -50,9 +50,17 @@ public:
     int currentState = 0;
     // The template was looked for and is missing: not looked for again.
     bool templateMissing = false;
+    // Copies of the template's groups `back` (behind the picture),
+    // `front_active` and `front_inactive` (over it, by `mark_active`),
+    // owned, while loaded; null for a group the template lacks.
+    HoFigure* templateBack = nullptr;
+    HoFigure* frontActive = nullptr;
+    HoFigure* frontInactive = nullptr;
 
 private:
     // Lets go of the pictures acquireResources held.
     void releasePictures();
+    // `disable_template` is a number other than 0.
+    bool templateDisabled() const;
     bool destroying_ = false;
 };

@@ -83,7 +83,7 @@ int HoSceneBubbleShooter::destroyDelay = 0;
 int HoSceneBubbleShooter::lastBounceTick = 0;
 
 HoSceneBubbleShooter::Figure::Figure(HoSceneBubbleShooter* owner, ESceneElement* templateElement, int colourIndex)
-    : HoShooterFigure(owner, templateElement, nullptr), shooter(owner), colour(colourIndex)
+    : HoFigure(owner, templateElement, nullptr), shooter(owner), colour(colourIndex)
 {
     god = elementNumber(templateElement, "god") != 0.0f;
     nodrop = elementNumber(templateElement, "nodrop") != 0.0f;
@@ -855,7 +855,7 @@ void HoSceneBubbleShooter::checkGameOver(bool force)
             bubble->cell = nullptr;
             bubble->announced = true;
             if (effect != nullptr) {
-                auto* figure = new HoShooterFigure(this, effect, nullptr);
+                auto* figure = new HoFigure(this, effect, nullptr);
                 figure->setX(bubble->x);
                 figure->setY(bubble->y);
                 bubble->addChild(figure);

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "MiniGames/HoBubbleLayout.h"
-#include "MiniGames/HoShooterFigure.h"
+#include "Gameplay/HoFigure.h"
 #include "SceneObjects/HoScene.h"
 
 #include <vector>
@@ -44,7 +44,7 @@ public:
 
     struct Field;
 
-    class Figure : public HoShooterFigure {
+    class Figure : public HoFigure {
     public:
         Figure(HoSceneBubbleShooter* owner, ESceneElement* templateElement, int colourIndex);
 

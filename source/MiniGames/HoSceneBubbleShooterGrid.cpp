@@ -318,7 +318,7 @@ void HoSceneBubbleShooter::stepDestroying()
         callBubbleEvent("onDestroyed", bubble);
         bubble->announced = true;
         if (effect != nullptr) {
-            auto* figure = new HoShooterFigure(this, effect, nullptr);
+            auto* figure = new HoFigure(this, effect, nullptr);
             figure->setX(bubble->x);
             figure->setY(bubble->y);
             bubble->addChild(figure);

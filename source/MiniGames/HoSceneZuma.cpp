@@ -70,7 +70,7 @@ int HoSceneZuma::insertionStepsLeft = 0;
 float HoSceneZuma::insertionGrowth = 0;
 
 HoSceneZuma::Figure::Figure(HoSceneZuma* owner, ESceneElement* templateElement)
-    : HoShooterFigure(owner, templateElement, nullptr), zuma(owner)
+    : HoFigure(owner, templateElement, nullptr), zuma(owner)
 {
     baseAngle = templateElement != nullptr ? templateElement->angle.numberOr(0.0f) : 0.0f;
 }

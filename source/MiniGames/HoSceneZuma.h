@@ -23,7 +23,7 @@
 // Main thread only.
 #pragma once
 
-#include "MiniGames/HoShooterFigure.h"
+#include "Gameplay/HoFigure.h"
 #include "SceneObjects/HoScene.h"
 
 #include <vector>
@@ -42,7 +42,7 @@ public:
     enum Kind { kPlaceholder = 0, kOrdinary = 1, kSpecial = 2, kSlow = 3, kBomb = 4 };
 
     // A ball on the path (or the bullet, a dying ball, a path marker).
-    class Figure : public HoShooterFigure {
+    class Figure : public HoFigure {
     public:
         Figure(HoSceneZuma* owner, ESceneElement* templateElement);
         // Places the ball on path sample index (clamped to the samples).
@@ -106,7 +106,7 @@ public:
     // The bullet takes the placeholder's place in the chain and is matched.
     void finishInsertion();
     // A figure of the element a variable names, at (x, y); null without one.
-    HoShooterFigure* particleFigure(const char* variableName, float x, float y);
+    HoFigure* particleFigure(const char* variableName, float x, float y);
 
     // Tuning values, by index into kTuning (HoSceneZuma.cpp).
     enum Tuning {

@@ -25,12 +25,12 @@ float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - 
 
 } // namespace
 
-HoShooterFigure* HoSceneZuma::particleFigure(const char* variableName, float x, float y)
+HoFigure* HoSceneZuma::particleFigure(const char* variableName, float x, float y)
 {
     ESceneElement* element = elementOf(shooter::variableValue(this, variableName));
     if (element == nullptr)
         return nullptr;
-    auto* figure = new HoShooterFigure(this, element, nullptr);
+    auto* figure = new HoFigure(this, element, nullptr);
     figure->setX(x);
     figure->setY(y);
     return figure;
@@ -47,7 +47,7 @@ HoSceneZuma::Figure* HoSceneZuma::newEnteringBall()
             auto* ball = new Figure(this, specialTemplate(i));
             ball->kind = kSpecial;
             ball->colour = i;
-            if (HoShooterFigure* particle = particleFigure("#zuma_special_particle", 0, 0))
+            if (HoFigure* particle = particleFigure("#zuma_special_particle", 0, 0))
                 ball->addChild(particle);
             return ball;
         }
@@ -331,14 +331,14 @@ void HoSceneZuma::destroyAt(int n)
         if (ball->dying)
             continue;
         if (i == n && (ball->kind == kOrdinary || ball->kind == kSpecial)) {
-            if (HoShooterFigure* particle = particleFigure("#zuma_destroying_particle", ball->x, ball->y))
+            if (HoFigure* particle = particleFigure("#zuma_destroying_particle", ball->x, ball->y))
                 ball->addChild(particle);
             ball->dying = true;
             ball->deathTimer = 300;
             ball->hideTimer = 50;
             ball->setScaleX(0);
         } else if (ball->kind == kSlow) {
-            if (HoShooterFigure* particle = particleFigure("#zuma_slow_particle", ball->x, ball->y))
+            if (HoFigure* particle = particleFigure("#zuma_slow_particle", ball->x, ball->y))
                 ball->addChild(particle);
             slowTimer += tuning(kSlowDuration);
             ball->dying = true;
@@ -346,7 +346,7 @@ void HoSceneZuma::destroyAt(int n)
             ball->hideTimer = 50;
             ball->setScaleX(0);
         } else if (ball->kind == kBomb) {
-            if (HoShooterFigure* particle = particleFigure("#zuma_bomb_particle", ball->x, ball->y))
+            if (HoFigure* particle = particleFigure("#zuma_bomb_particle", ball->x, ball->y))
                 ball->addChild(particle);
             ball->dying = true;
             ball->deathTimer = 400;

@@ -9,7 +9,9 @@
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoFigure.h"
 #include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KBatch.h"
 #include "Kit/KDrawingFixture.h"
 #include "Kit/KInput.h"
@@ -320,6 +322,102 @@ TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
     EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the front layer";
     EXPECT_TRUE(colourNear(pixel(24, 123), kGreen)) << pixel(24, 123) << " the item";
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back layer around it";
+}
+
+// The frame scenes hold pieces at twice the box size: a root of 52 against
+// the 26 box of slot 0 (centre (15, 123)) halves them.
+TEST_F(HoContentPicking, TheFrameScenesBackAndCountPiecesDrawAroundTheItem)
+{
+    pictures::writeSolidPng("data/main/frame/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/main/frame/white.png", 4, 4, pictures::kWhite);
+    HoScene* frame = world.add("inventory_frame", true);
+    // The back (60, drawn 30 wide) lies behind the item's 26 box; the count
+    // piece (8, drawn 4) keeps its offset from the root, 11 right and 9 up.
+    world.files(frame,
+                "O ROOT\nW 52\nH 52\nX 1\nK 0 500\nY 1\nK 0 500\n"
+                "O frame_back\nI data/main/frame/red.png\nW 60\nH 60\nX 1\nK 0 500\nY 1\nK 0 500\n"
+                "O frame_count\nI data/main/frame/white.png\nW 8\nH 8\nX 1\nK 0 511\nY 1\nK 0 491\n"
+                "C back\nc frame_back\nC count\nc frame_count\n",
+                "");
+    frame->load();
+    item->totalCountValue.setNumber(2);
+    item->maxCountValue.setNumber(2);
+    item->take(1, 0);
+    world.content.setInventoryBarState(2);
+    for (int i = 0; i < 60; ++i)
+        world.content.tick();
+    ASSERT_NE(item->backFigure, nullptr);
+    ASSERT_NE(item->countFigure, nullptr);
+    ASSERT_EQ(item->backFigure->children.count, 1);
+    EXPECT_FLOAT_EQ(item->backFigure->children.items[0]->displayedWidth(), 30.0f);
+    EXPECT_FLOAT_EQ(item->countFigure->children.items[0]->x - item->countFigure->x, 11.0f);
+
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " the item over the back";
+    EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back around the box";
+    EXPECT_TRUE(colourNear(pixel(3, 126), kGreen)) << pixel(3, 126);
+    // The count piece at (25 + 11, 113 - 9), 4 wide.
+    EXPECT_TRUE(colourNear(pixel(36, 104), kWhite)) << pixel(36, 104) << " the count piece";
+
+    // A one-piece item shows no count piece.
+    item->totalCountValue.setNumber(1);
+    window->setWorldView(0, 0, 0, 1, true);
+    world.content.render();
+    EXPECT_TRUE(colourNear(pixel(36, 104), kBlack)) << pixel(36, 104);
+
+    // Used: the figures go with the item's hold on the frame.
+    item->use();
+    EXPECT_EQ(item->backFigure, nullptr);
+    EXPECT_EQ(item->countFigure, nullptr);
+}
+
+TEST_F(HoContentPicking, APlusItemDrawsBetweenItsTemplatesBackAndFront)
+{
+    pictures::writeSolidPng("data/main/plus/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/main/plus/white.png", 4, 4, pictures::kWhite);
+    pictures::writeSolidPng("data/main/plus/blue.png", 4, 4, pictures::kBlue);
+    pictures::writeSolidPng("data/main/data/interface/inventory/box.png", 4, 4, pictures::kGreen);
+    HoScene* plus = world.add("inventory_plus", true);
+    // Root 26: the pieces keep their size. Back 30 behind, fronts 6 over.
+    world.files(plus,
+                "O ROOT\nW 26\nH 26\n"
+                "O plus_back\nI data/main/plus/red.png\nW 30\nH 30\n"
+                "O plus_on\nI data/main/plus/white.png\nW 6\nH 6\n"
+                "O plus_off\nI data/main/plus/blue.png\nW 6\nH 6\n"
+                "C back\nc plus_back\nC front_active\nc plus_on\nC front_inactive\nc plus_off\n",
+                "");
+    plus->load();
+    HoScene* boxScene = world.add("box", true);
+    world.files(boxScene, "", "");
+    boxScene->load();
+    auto* box = new HoPlusInventoryItem(&world.content, "box");
+    world.content.items().add(box);
+    box->resolveImages();
+    item->take(1, 0);
+    box->take(1, 0);
+    world.content.setInventoryBarState(2);
+    auto frame = [&] {
+        for (int i = 0; i < 60; ++i)
+            world.content.tick();
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.render();
+    };
+    frame();
+    ASSERT_TRUE(box->loaded);
+    // Slot 1: box 32..58, centre (45, 123).
+    EXPECT_TRUE(colourNear(pixel(45, 123), kBlue)) << pixel(45, 123) << " the inactive front";
+    EXPECT_TRUE(colourNear(pixel(52, 123), kGreen)) << pixel(52, 123) << " the picture";
+    EXPECT_TRUE(colourNear(pixel(59, 123), kRed)) << pixel(59, 123) << " the back";
+
+    box->markActive.setNumber(1);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(45, 123), kWhite)) << pixel(45, 123) << " the active front";
+
+    box->disableTemplate.setNumber(1);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(45, 123), kGreen)) << pixel(45, 123) << " only the picture";
+    EXPECT_TRUE(colourNear(pixel(59, 123), kBlack)) << pixel(59, 123);
 }
 
 TEST_F(HoContentPicking, TheInventoryCommandsActOnTheBar)

@@ -181,3 +181,13 @@ TEST_F(FigureTest, TheLastFigureOfATemplateUnloadsItsPicture)
 }
 
 } // namespace
+
+TEST_F(FigureTest, ElementsWhoseParentsFormALoopGiveAFiniteCopy)
+{
+    load(element("a", "red.png", 300, 300, 20, 20, 0, "b") + element("b", "green.png", 300, 300, 20, 20, 0, "a"));
+    HoFigure figure(scene.get(), find("a"));
+    int depth = 0;
+    for (const HoFigure* level = &figure; level->children.count > 0; level = level->children.items[0])
+        ++depth;
+    EXPECT_EQ(depth, HoScene::kMaxSceneDepth);
+}
