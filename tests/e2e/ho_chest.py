@@ -44,7 +44,7 @@ def main():
         (None, "lantern room"),
         ((420, 900), "stair landing"),
         ((1720, 860), "shore"),
-        ((220, 1400), "sea chest"),
+        ((1000, 1430), "sea chest"),
     ]
     failure = None
     try:
