@@ -8,7 +8,7 @@ import os
 import sys
 import tempfile
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, start_game, wait_for_shot
 
 LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
 # The night sky left of the rolling lines.
@@ -57,14 +57,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("rolled the credits to their end, paged into the guide and came back; exit status 0")
-    return 0
+    return ending(failure, status, "rolled the credits to their end, paged into the guide and came back; exit status 0")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import os
 import sys
 import tempfile
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 
 def near(rgb, expected, tolerance=40):
@@ -55,8 +55,7 @@ def main():
                 screen.click(*click_at)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
-                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
-                shot.save_ppm(path)
+                path = keep_shot(shot, place)
                 probes = {point: screen.pixel(shot, *point) for point, _ in PLACES[place]}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break
@@ -74,14 +73,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("opened the sea chest from the shore, found its four objects and was back on the shore; exit status 0")
-    return 0
+    return ending(failure, status, "opened the sea chest from the shore, found its four objects and was back on the shore; exit status 0")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import Screen, close_and_wait, find_window, game_output, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, game_output, start_game, wait_for_shot
 
 
 def near(rgb, expected, tolerance=40):
@@ -73,14 +73,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("picked the key into the bar and used it on the window; exit status 0")
-    return 0
+    return ending(failure, status, "picked the key into the bar and used it on the window; exit status 0")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import close_and_wait, ending, find_window, start_game, wait_for_shot
 
 LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
 RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 197, 42)
@@ -111,14 +111,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("opened the pool's board, dragged a gem into a match and saw the row refilled; exit status 0")
-    return 0
+    return ending(failure, status, "opened the pool's board, dragged a gem into a match and saw the row refilled; exit status 0")
 
 
 if __name__ == "__main__":

@@ -7,11 +7,9 @@ down to meet it; a click on the boat opens its close-up over the shore; closing 
 Clicks are injected with xdotool at the elements' places in the game's
 2048 x 1536 logical screen; each step waits for the window to show what the
 step leads to, probing colours of the scenes' own pictures."""
-import os
 import sys
-import tempfile
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 
 def near(rgb, expected, tolerance=40):
@@ -58,8 +56,7 @@ def main():
                 screen.click(*click_at)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
-                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
-                shot.save_ppm(path)
+                path = keep_shot(shot, place)
                 probes = {point: screen.pixel(shot, *point) for point, _ in PLACES[place]}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break
@@ -67,15 +64,8 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("walked from the lantern room down to the shore, watched the starfish leap and the crab walk, "
+    return ending(failure, status, "walked from the lantern room down to the shore, watched the starfish leap and the crab walk, "
           "and opened the boat's close-up; exit status 0")
-    return 0
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, start_game, wait_for_shot
 from table_cove import shows as cove_shows
 
 BALLS = {"red": (216, 65, 47), "green": (63, 174, 74), "blue": (47, 111, 216), "yellow": (232, 197, 42),
@@ -106,14 +106,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("played the reef's ball chain and the dunes' bubbles with the mouse; exit status 0")
-    return 0
+    return ending(failure, status, "played the reef's ball chain and the dunes' bubbles with the mouse; exit status 0")
 
 
 if __name__ == "__main__":

@@ -183,3 +183,22 @@ class Screen:
         subprocess.run(["xdotool", "mousedown", "--window", str(self.window), "1"], check=True)
         time.sleep(0.15)
         subprocess.run(["xdotool", "mouseup", "--window", str(self.window), "1"], check=True)
+
+
+def keep_shot(shot, name):
+    """Keeps a picture for a person to look at when a test fails; its path."""
+    path = os.path.join(tempfile.gettempdir(), f"strova-{name.replace(' ', '-')}.ppm")
+    shot.save_ppm(path)
+    return path
+
+
+def ending(failure, status, success):
+    """The test's exit status, once it said why it failed or what it saw."""
+    if failure:
+        print(failure)
+        return 1
+    if status != 0:
+        print(f"game ended with status {status}")
+        return 1
+    print(success)
+    return 0

@@ -8,11 +8,9 @@ The left board is 8 x 8 cells of 100 units centred on (530, 670) of the
 2048 x 1536 logical screen, so cell (c, r) is centred on (180 + 100 c,
 320 + 100 r); the ring passes 44 units right of the cell's centre, where the
 shell leaves the board's picture showing."""
-import os
 import sys
-import tempfile
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 
 def near(rgb, expected, tolerance=40):
@@ -66,8 +64,7 @@ def main():
                 screen.click(*click_at)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
-                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
-                shot.save_ppm(path)
+                path = keep_shot(shot, place)
                 probes = {point: screen.pixel(shot, *point) for point, _ in PLACES.get(place, [])}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break
@@ -75,14 +72,7 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("walked down to the cove, saw its boards filled and selected a shell; exit status 0")
-    return 0
+    return ending(failure, status, "walked down to the cove, saw its boards filled and selected a shell; exit status 0")
 
 
 if __name__ == "__main__":

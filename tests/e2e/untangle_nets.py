@@ -10,13 +10,11 @@ The posts start at the places of START and are dragged to those of TARGET
 (logical units of the 2048 x 1536 screen), one press, move and release each.
 The ropes run 1-2-3-4-5-6-1, 2-6 and 3-5; at the start 1-2 and 3-4 cross at
 about (1030, 780)."""
-import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 START = [(700, 1150), (1350, 420), (700, 450), (1400, 1150), (1500, 800), (550, 800)]
 TARGET = [(1024, 350), (1414, 575), (1414, 1025), (1024, 1250), (634, 1025), (634, 575)]
@@ -96,23 +94,15 @@ def main():
                 screen.click(*action)
             shot, shown = wait_for_shot(window, lambda s: PLACES[place](screen, s))
             if not shown:
-                path = os.path.join(tempfile.gettempdir(), f"strova-{place.replace(' ', '-')}.ppm")
-                shot.save_ppm(path)
+                path = keep_shot(shot, place)
                 failure = f"the {place} never showed; picture kept in {path}"
                 break
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
-    if failure:
-        print(failure)
-        return 1
-    if status != 0:
-        print(f"game ended with status {status}")
-        return 1
-    print("walked to the drying nets, dragged the posts apart until no rope crossed, saw the sign, went back; "
+    return ending(failure, status, "walked to the drying nets, dragged the posts apart until no rope crossed, saw the sign, went back; "
           "exit status 0")
-    return 0
 
 
 if __name__ == "__main__":
