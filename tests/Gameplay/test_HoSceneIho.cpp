@@ -181,3 +181,30 @@ TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
     ASSERT_TRUE(again.beginRead(bytes.bytes()));
     EXPECT_FALSE(other.item("key")->serializeBinary(again));
 }
+
+TEST(HoSceneIho, TheWholeSceneReadsBackItsBinarySave)
+{
+    IhoWorld played;
+    played.item("key")->landPiece(played.room->findElement(lookupName("iho_key_02")));
+    played.item("cup")->landPiece(played.room->findElement(lookupName("iho_cup")));
+    played.item("pen")->shrinkAway();
+    // Its script holds "$iho_key", the array of the key's pieces: the
+    // stream needs the content to rebuild it.
+    HoSaveStream bytes(played.content);
+    bytes.beginWrite();
+    ASSERT_TRUE(played.room->serializeBinary(bytes));
+
+    IhoWorld fresh;
+    HoSaveStream back(fresh.content);
+    ASSERT_TRUE(back.beginRead(bytes.bytes()));
+    // The scene's tag and name are read by the save that finds the scene.
+    char tag = 0;
+    const char* sceneName = nullptr;
+    ASSERT_TRUE(back.serializeBytes(&tag, 1) && tag == 'S' && back.serializeText(sceneName));
+    ASSERT_TRUE(fresh.room->serializeBinary(back));
+    EXPECT_TRUE(fresh.item("key")->findPiece(lookupName("iho_key_02"))->isPicked);
+    EXPECT_FALSE(fresh.item("key")->findPiece(lookupName("iho_key_01"))->isPicked);
+    EXPECT_EQ(fresh.item("key")->countValue.number, 1.0f);
+    EXPECT_TRUE(fresh.item("cup")->isPicked());
+    EXPECT_TRUE(fresh.item("pen")->isUsed());
+}

@@ -105,7 +105,9 @@ public:
             size_t second = first != std::string::npos ? folder.find('/', first + 1) : std::string::npos;
             const std::string tail = second != std::string::npos ? folder.substr(second + 1) : folder;
             scene->isGameplay = startsWith(tail, gameplayPath);
-            scene->isZoomZone = scene->isGameplay && parent != nullptr && startsWith(local, "zz_");
+            // Close-ups: "zz_" ones, and hidden-object searches ("mho_").
+            scene->isZoomZone =
+                scene->isGameplay && parent != nullptr && (startsWith(local, "zz_") || startsWith(local, "mho_"));
             scene->isRoot = parent == nullptr && !scene->isZoomZone;
             scene->lazy = true;
             content.registerScene(scene);
@@ -249,8 +251,14 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         // The carved box's close-up, opened from the inventory bar.
         {"box", nullptr, false, {"box_closed", "box_open"}, {"open_box"}, false},
         {"ho_chest", nullptr, false,
-         {"BACKGROUND", "ho_crab", "ho_pearl", "ho_shell", "ho_starfish"},
-         {"find_shell", "find_pearl", "find_crab", "find_starfish"}},
+         {"BACKGROUND", "ho_crab", "ho_key", "ho_pearl", "ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_starfish",
+          "mho_drawer", "riddle_note"},
+         {"find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish", "find_key"}},
+        // The chest's drawer: its silhouettes are never drawn in it.
+        {"ho_chest_mho_drawer", "ho_chest", true,
+         {"BACKGROUND", "btn_close", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background", "sil_button",
+          "sil_coin", "sil_comb"},
+         {"find_button", "find_coin", "find_comb", "close_drawer"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
@@ -303,6 +311,7 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"mg_untangle", "portal_shore", "back", "shore"},
         {"shore", "portal_ho_wreck", "wreck.png", "ho_wreck"},
         {"ho_wreck", "portal_shore", "back", "shore"},
+        {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer"},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);
@@ -359,6 +368,10 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"shore", 900, 1350, "crab", true},
         {"shore", 1760, 1400, "starfish", true},
         {"shore", 660, 1250, "portal_mg_untangle", false},
+        {"shore", 1100, 1430, "portal_ho_chest", false},
+        {"ho_chest", 350, 900, "mho_drawer", false},
+        {"ho_chest_mho_drawer", 950, 982, "ho_comb", true},
+        {"ho_chest_mho_drawer", 1650, 380, "btn_close", true},
         {"mg_untangle", 700, 1150, "untangle_pin_01", true},
         {"mg_untangle", 160, 1240, "portal_shore", false},
         {"shore_zz_boat", 900, 820, "shell", true},

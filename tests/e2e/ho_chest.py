@@ -1,16 +1,18 @@
-"""The demo's hidden-object scene can be finished with the mouse: from the
-lantern room the player goes down to the shore and opens the sea chest, a
-hidden-object scene of four objects (places from its scene file). A click on
-each finds it; once the last one is struck out from the list the scene
-reports its end and the game goes back to the shore; closing the window ends
-the game cleanly.
+"""The demo's hidden-object searches can be finished with the mouse: from the
+lantern room the player goes down to the shore and opens the sea chest. Its
+drawer opens a close-up searched with silhouettes; one thing found there, the
+drawer closed and opened again shows the search as it was left, and the last
+two finds close it. Back in the chest, a click on each listed object (three
+copies of one shell among them) finds it; then the riddle's note asks for the
+key, and finding it ends the search: the game goes back to the shore; closing
+the window ends the game cleanly.
 
-Clicks are injected with xdotool at the elements' places in the game's
-2048 x 1536 logical screen; each step waits for the window to show what it
-leads to, probing colours of the scenes' own pictures."""
+Clicks are injected with xdotool at the elements' places (read from the
+scene files) in the game's 2048 x 1536 logical screen; each step waits for
+the window to show what it leads to, probing colours of the scenes' own
+pictures."""
 import os
 import sys
-import tempfile
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
@@ -19,61 +21,86 @@ def near(rgb, expected, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
-# The objects of data/scenes/lighthouse_chest/ho_chest.scene: their centres.
-OBJECTS = [(400, 500), (1500, 400), (700, 1150), (1650, 1100)]
-PLACES = {
-    "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
-    "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
-    "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
-    # The red crab and the white starfish among the chest's things.
-    "sea chest": [((700, 1150), (210, 85, 58)), ((1650, 1100), (242, 242, 242))],
-}
-
-
-def shows(screen, place):
-    def accept(shot):
-        return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in PLACES[place])
-    return accept
+def element_places(scene_file):
+    """The first key of each element's X and Y tracks, by element name."""
+    places, name, axis = {}, None, None
+    with open(scene_file, encoding="utf-8") as lines:
+        for line in lines:
+            words = line.split()
+            if not words or words[0].startswith(";"):
+                continue
+            if words[0] == "O":
+                name = words[1].split(":")[0].rsplit(".", 1)[0]
+                places[name] = [None, None]
+            elif words[0] in ("X", "Y", "Z", "W", "H", "I"):
+                axis = "XY".find(words[0]) if words[0] in ("X", "Y") else None
+            elif words[0] == "K" and axis is not None and places[name][axis] is None:
+                places[name][axis] = int(float(words[2]))
+    return {key: tuple(value) for key, value in places.items()}
 
 
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
+    chest_folder = os.path.join(data_folder, "data", "scenes", "lighthouse_chest")
+    chest = element_places(os.path.join(chest_folder, "ho_chest.scene"))
+    shore = element_places(os.path.join(data_folder, "data", "scenes", "lighthouse_shore", "shore.scene"))
+    drawer = element_places(os.path.join(chest_folder, "mho_drawer", "mho_drawer.scene"))
+    comb = (drawer["ho_comb"][0], drawer["ho_comb"][1] - 18)  # its back: the middle is between teeth
+    background_of_drawer = (90, 58, 32)
+    places = {
+        "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+        "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
+        "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+        # The red crab and the white starfish among the chest's things.
+        "sea chest": [(chest["ho_crab"], (210, 85, 58)), (chest["ho_starfish"], (242, 242, 242))],
+        # The drawer's wood, its blue button and its gold coin.
+        "drawer": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
+                   (drawer["ho_coin"], (224, 176, 48))],
+        "drawer without its coin": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
+                                    (drawer["ho_coin"], background_of_drawer)],
+        "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
+    }
+
+    def shows(screen, place):
+        def accept(shot):
+            return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in places[place])
+        return accept
+
     game, _ = start_game(binary, data_folder)
-    # Each step: the click that leads on (or none), what then shows.
+    # Each step: the clicks that lead on (none or more, one per object), what then shows.
     steps = [
-        (None, "lantern room"),
-        ((420, 900), "stair landing"),
-        ((1720, 860), "shore"),
-        ((1000, 1430), "sea chest"),
+        ([], "lantern room"),
+        ([(420, 900)], "stair landing"),
+        ([(1720, 860)], "shore"),
+        ([shore["portal_ho_chest"]], "sea chest"),
+        ([chest["mho_drawer"]], "drawer"),
+        ([drawer["ho_coin"]], "drawer without its coin"),
+        ([drawer["btn_close"]], "sea chest"),
+        ([chest["mho_drawer"]], "drawer without its coin"),
+        ([drawer["ho_button"], comb], "sea chest"),
+        ([chest[name] for name in ("ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_pearl", "ho_crab", "ho_starfish")],
+         "riddle's note"),
+        ([chest["ho_key"]], "shore"),
     ]
     failure = None
     try:
         window = find_window(game)
         screen = Screen(window)
-        for click_at, place in steps:
-            if click_at is not None:
-                screen.click(*click_at)
+        for number, (clicks, place) in enumerate(steps):
+            for point in clicks:
+                screen.click(*point)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
-                path = keep_shot(shot, place)
-                probes = {point: screen.pixel(shot, *point) for point, _ in PLACES[place]}
-                failure = f"the {place} never showed: {probes}; picture kept in {path}"
+                path = keep_shot(shot, f"chest-step-{number}")
+                probes = {point: screen.pixel(shot, *point) for point, _ in places[place]}
+                failure = f"step {number}: the {place} never showed: {probes}; picture kept in {path}"
                 break
-        if failure is None:
-            # One click on each object; the search ends after the last
-            # strike-out and the game goes back to the shore.
-            for point in OBJECTS:
-                screen.click(*point)
-            shot, shown = wait_for_shot(window, shows(screen, "shore"))
-            if not shown:
-                path = os.path.join(tempfile.gettempdir(), "strova-after-chest.ppm")
-                shot.save_ppm(path)
-                failure = f"the shore never showed after the search; picture kept in {path}"
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "opened the sea chest from the shore, found its four objects and was back on the shore; exit status 0")
+    return ending(failure, status, "opened the sea chest, finished its drawer across two openings, found the "
+                  "chest's objects and the riddle's key and was back on the shore; exit status 0")
 
 
 if __name__ == "__main__":
