@@ -37,7 +37,7 @@ public:
     void use() override;
 
     // Fits the item into its bar slot (every tick, from the scene).
-    void resolveImages();
+    void resolveImages() override;
     // Registers an "iho_" element as a piece; total_count counts it always.
     void addPiece(ESceneElement* element);
     // A picking flight of one of its pieces landed.
@@ -49,10 +49,11 @@ public:
     ESceneElement* applyTransform(ESceneElement* element);
     void shrinkAway();
     void startSpread(float duration);
-    // Draws the item in the bar.
+    // Draws the item in the bar (its own size rules: no upscale argument).
+    using HoInventoryItem::render;
     void render();
-    bool serializeBinary(HoSaveStream& stream);
-    bool serializeXml(HoXmlArchive& archive);
+    bool serializeBinary(HoSaveStream& stream) override;
+    bool serializeXml(HoXmlArchive& archive) override;
 
     Piece* findPiece(const char* elementName) const;
 
