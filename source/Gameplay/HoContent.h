@@ -901,6 +901,8 @@ public:
     void searchHintTargets();
     // Sorts the offers made since the last call into the result lists.
     void sortHintCandidates();
+    // Whether the hint search looks into scene as an open plus item's scene.
+    bool plusSceneOpen(HoScene* scene) const;
     // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
     // until the content goes: the replaced script may be the one running
     // the command, and closures elsewhere may still run its tasks' blocks.

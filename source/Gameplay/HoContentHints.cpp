@@ -176,6 +176,20 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
         hintSearch_.toVisitPortals.clear();  // a hidden-object location keeps the search in it
 }
 
+// A plus item's scene is searched while the item is in the bar and may
+// open it, unless a hidden-object search has the screen.
+bool HoContent::plusSceneOpen(HoScene* scene) const
+{
+    if (!scene->isPlus || scene->name == nullptr)
+        return false;
+    if (mainScene_ != nullptr && (mainScene_->isHiddenObject || mainScene_->isInteractiveHiddenObject))
+        return false;
+    HoInventoryItem* item = findInventoryItem(scene->name);
+    if (item == nullptr || !item->isPicked() || item->isUsed())
+        return false;
+    return !(item->disableScene.isNumber() && item->disableScene.number != 0.0f);
+}
+
 void HoContent::searchHintTargets()
 {
     HoScene* hud = hudScene_;
@@ -194,7 +208,8 @@ void HoContent::searchHintTargets()
     search.toVisitPortals.add({nullptr, activeScene_});
     for (HoScene* scene : scenes_) {
         EValue* forced = sceneValue(scene, "#is_forced_to_hint_scene");
-        if (forced == nullptr || !forced->isNumber() || std::trunc(forced->number) != 1.0f)
+        const bool isForced = forced != nullptr && forced->isNumber() && std::trunc(forced->number) == 1.0f;
+        if (!isForced && !plusSceneOpen(scene))
             continue;
         ESceneElement* entry = scene == activeScene_ || hud == nullptr ? nullptr : hud->findElement(scene->name);
         search.toVisitPortals.add({entry, scene});

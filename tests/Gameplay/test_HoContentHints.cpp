@@ -3,6 +3,7 @@
 // and falls back on the task records, and the hud's values carry the answer.
 #include "SceneObjects/ContentWorld.h"
 
+#include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KRandom.h"
 #include "Script/ETaskInfo.h"
@@ -154,4 +155,33 @@ TEST(HoContentHints, LocationCheck)
     world.content.globalScene()->script->getVariable("##check_location_name")->value->setText(internName("room"));
     world.content.checkLocationTasks(nullptr, nullptr);
     EXPECT_EQ(world.global("##location_tasks_state"), 0.0f);
+}
+
+TEST(HoContentHints, AnOpenPlusSceneIsSearchedAndNamesItsItem)
+{
+    HintWorld world("");
+    HoScene* shell = world.add("shell");
+    shell->isPlus = true;
+    world.files(shell, "O pearl\n", "task take $pearl {\n init { enable }\n on_click { }\n}\n");
+    shell->load();
+    shell->findElement("pearl")->visible = true;
+    world.tick();
+    auto* item = new HoInventoryItem(internName("shell"), &world.content);
+    world.content.items().add(item);
+
+    // Not in the bar: nothing to hint.
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+
+    // In the bar: the hint names the item that opens the scene.
+    item->pickedValue.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), nullptr);
+    EXPECT_EQ(world.hudValue("#hint_element_item")->getInventoryItem(), item);
+
+    // A disabled scene is left out.
+    item->disableScene.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
 }
