@@ -755,6 +755,7 @@ protected:
     HudMessage hudMessage_;
     HoCameraBounceSettings cameraBounce_;
     HoHintSearch hintSearch_;
+    ESceneElement* lastGlitterElement_ = nullptr;
 
     HoScriptTask* currentTask_ = nullptr;
     HoScriptBlock* currentSpecialBlock_ = nullptr;
@@ -886,9 +887,22 @@ public:
     int inventoryScrollTarget() const { return inventoryScrollTarget_; }
     float inventoryScrollSpeed() const { return inventoryScrollSpeed_; }
     void scrollInventoryTo(int target);
-    // The hint searches the hud's buttons ask for (they come with the hints).
-    virtual void requestHint() {}
-    virtual void requestGlitterHint() {}
+    // The hint button: where the player should act next, written into the
+    // hud's "#hint_*" values (HoContentHints.cpp).
+    virtual void requestHint();
+    // A random spot of the active scene to sparkle, never the same one
+    // twice in a row while there are two or more.
+    virtual void requestGlitterHint();
+    // Runs the hint pass of scene (the glitter variant with glitter): what
+    // its hooks offer goes into the hint search's lists.
+    void collectSceneHintTargets(HoScene* scene, bool glitter);
+    // The breadth-first hint search from the active scene through zoom
+    // zones and portals, filling the hint search's lists.
+    void searchHintTargets();
+    // Sorts the offers made since the last call into the result lists.
+    void sortHintCandidates();
+    // Whether the hint search looks into scene as an open plus item's scene.
+    bool plusSceneOpen(HoScene* scene) const;
     // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
     // until the content goes: the replaced script may be the one running
     // the command, and closures elsewhere may still run its tasks' blocks.

@@ -7,6 +7,12 @@
 // record into the visited queue) and opens the pending ones (zoom zones)
 // after; while it runs the scripts of a scene reached through a portal, that
 // record is current and stands for whatever the scene offers.
+//
+// The content sorts the offers, in order, into the result lists: targets to
+// act on in the current location (with the items paired with those of the
+// active scene or the hud), and further candidates (portals) that lead
+// elsewhere, with their locations and goto scenes. The three portal lists
+// each keep a value once, so they stay aligned only while no value repeats.
 #pragma once
 
 #include "Core/EArray.h"
@@ -49,10 +55,22 @@ struct HoHintSearch {
         }
         return false;
     }
-    void clear()
+    // Empties the result lists (the queues stay).
+    void clearResults()
     {
         candidates.clear();
         elementlessTasks.clear();
+        targets.clear();
+        items.clear();
+        portals.clear();
+        portalRoots.clear();
+        portalScenes.clear();
+        sorted = 0;
+        directPortalCount = 0;
+    }
+    void clear()
+    {
+        clearResults();
         toVisitPortals.clear();
         visitedPortals.clear();
         pendingPortals.clear();
@@ -67,4 +85,12 @@ struct HoHintSearch {
     EArray<HoHintPortal> pendingPortals;
     bool hasCurrentPortal = false;
     HoHintPortal currentPortal;
+
+    EArray<ESceneElement*> targets;
+    EArray<HoInventoryItem*> items;
+    EArray<ESceneElement*> portals;
+    EArray<HoScene*> portalRoots;
+    EArray<HoScene*> portalScenes;
+    int sorted = 0;             // candidates sorted into the lists so far
+    int directPortalCount = 0;  // portals when a record without element was last searched
 };

@@ -348,6 +348,10 @@ public:
     int32_t drawnFrameCount = 0;          // frames the content drew with this as its main scene
     HoSceneCamera* camera = nullptr;      // owned
     ENamedArray<ETaskInfo*> tasks;        // owned
+    // The work search visits a scene once per content tick: the tick of its
+    // last visit (no tick at first). A skip-started scene is work by itself.
+    uint32_t workVisitStamp = UINT32_MAX;
+    bool skipStarted = false;
     EValue zIndexValue;
     EValue pointerXValue;
     EValue pointerYValue;

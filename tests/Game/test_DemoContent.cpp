@@ -207,6 +207,14 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(content->mainScene(), nullptr);
     EXPECT_STREQ(content->mainScene()->name, "lighthouse");
     EXPECT_EQ(content->mainScene(), content->findScene("lighthouse"));
+
+    // The hud's hint button finds something to do in the lantern room.
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* hint = hud->script->functions.find(lookupName("engine_request_hint"));
+    ASSERT_NE(hint, nullptr);
+    hint->call(true, nullptr);
+    EXPECT_EQ(hud->script->findVariable("#hint_shown")->value->numberOr(0.0f), 1.0f);
+    EXPECT_EQ(allMessages(), "");
 }
 
 TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)

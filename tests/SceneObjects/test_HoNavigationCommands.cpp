@@ -302,7 +302,7 @@ TEST(HoNavigationCommands, CheckLocationTasksNeedsAScene)
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].scene, forest);
         EXPECT_EQ(calls[0].result, state);
-        EXPECT_EQ(state->numberOr(-5.0f), 0.0f);
+        EXPECT_EQ(state->numberOr(-5.0f), -1.0f) << "an empty forest holds no work";
     }
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 

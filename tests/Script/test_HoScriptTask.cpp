@@ -82,9 +82,15 @@ TEST(HoScriptTask, StatesSetTheirValuesAndTaskInfoDigits)
 
     // Tasks bound to the scene's records write their digits: the task at 0,
     // its subtasks at 1 + index.
-    forest.taskInfos.push_back({internName("open_door"), "1111"});
-    forest.taskInfos.push_back({internName("light"), "1"});
-    forest.taskInfos.push_back({internName("blank"), ""});
+    forest.taskInfos.emplace_back();
+    forest.taskInfos.back().name = internName("open_door");
+    forest.taskInfos.back().state = "1111";
+    forest.taskInfos.emplace_back();
+    forest.taskInfos.back().name = internName("light");
+    forest.taskInfos.back().state = "1";
+    forest.taskInfos.emplace_back();
+    forest.taskInfos.back().name = internName("blank");
+    forest.taskInfos.back().state = "";
     Elements elements;
     HoScriptTask* door = script.getTask("open_door");
     HoScriptTask* light = script.getTask("light");

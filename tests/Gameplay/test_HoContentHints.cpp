@@ -1,0 +1,187 @@
+// The hint button, the glitter hint and the location check through small
+// scripted scenes: the hooks offer, the content searches through zoom zones
+// and falls back on the task records, and the hud's values carry the answer.
+#include "SceneObjects/ContentWorld.h"
+
+#include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoSceneHo.h"
+#include "Kit/Base/KRandom.h"
+#include "Script/ETaskInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char* kHudScript = "init {\n set #hint_shown 0\n set #hint_for_glitter 0\n set #hint_element 0\n"
+                         " set #hint_element_item 0\n set #hint_element_2 0\n set #hint_glitter_element 0\n"
+                         " set #hint_x 0\n set #hint_y 0\n set #hint_glitter_x 0\n set #hint_glitter_y 0\n"
+                         " set #hint_scene 0\n set #hint_scene2 0\n}\n";
+
+// A hud, the active location "room" with a door, a bell, a zoom-zone entry
+// and a portal element, its zoom zone "box" with a lock, and hints switched
+// on.
+class HintWorld : public ContentWorld {
+public:
+    explicit HintWorld(const std::string& roomScript, const std::string& boxScript = "")
+    {
+        addGlobal("init {\n set ##show_hint 1\n set ##location_tasks_state 5\n set ##check_location_name 0\n}\n");
+        hud = add("hud");
+        files(hud, "", kHudScript);
+        room = add("room");
+        files(room, "O door\nO bell\nO zz_box\nO portal_forest\n", roomScript);
+        box = add("box", room);
+        box->isZoomZone = true;
+        files(box, "O lock\n", boxScript);
+        content.globalScene()->load();
+        hud->load();
+        room->load();
+        content.setHudScene(hud);
+        content.setActiveScene(room);
+        content.setMainSceneField(room);
+        for (const char* name : {"door", "bell", "zz_box", "portal_forest"})
+            room->findElement(name)->visible = true;
+        box->findElement("lock")->visible = true;
+        tick();
+    }
+    EValue* hudValue(const char* name) { return hud->script->getVariable(name)->value; }
+    float shown() { return hudValue("#hint_shown")->numberOr(-1.0f); }
+    ESceneElement* hinted() { return hudValue("#hint_element")->getElement(); }
+    ESceneElement* element(const char* name) { return room->findElement(name); }
+
+    HoScene* hud;
+    HoScene* room;
+    HoScene* box;
+};
+
+ETaskInfo* taskRecord(HoScene* owner, const char* name, const char* state, HoScene* linked = nullptr)
+{
+    auto* info = new ETaskInfo;
+    info->name = internName(name);
+    info->state = state;
+    info->linkedScene = linked;
+    owner->tasks.add(info);
+    return info;
+}
+
+} // namespace
+
+TEST(HoContentHints, TargetInTheActiveScene)
+{
+    HintWorld world("task open $door {\n init { enable }\n on_click { }\n}\n");
+    ESceneElement* door = world.element("door");
+    door->cx.setNumber(120.0f);
+    door->cy.setNumber(80.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), door);
+    EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), 120.0f) << "an unzoomed camera moves nothing";
+    EXPECT_EQ(world.hudValue("#hint_y")->numberOr(-1.0f), 80.0f);
+    EXPECT_EQ(world.hudValue("#hint_element_2")->type, vtNone);
+}
+
+TEST(HoContentHints, WorkInAZoomZoneHintsItsEntry)
+{
+    HintWorld world("task look $zz_box {\n init { enable }\n on_goto { }\n}\n",
+                    "task open $lock {\n init { enable }\n on_click { }\n}\n");
+    world.element("zz_box")->zoomZoneScene = world.box;
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), world.element("zz_box")) << "the lock stands behind the zoom zone's entry";
+
+    // A zoom of 0 places the element unmoved instead of dividing by zero.
+    world.element("zz_box")->cx.setNumber(40.0f);
+    world.room->camera->zoom = 0.0f;
+    world.content.requestHint();
+    EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), 40.0f);
+}
+
+TEST(HoContentHints, NoCandidateLeadsToTheLocationWithWork)
+{
+    HintWorld world("");
+    HoScene* forest = world.add("forest");
+    taskRecord(world.room, "to_forest", "2", forest);
+    taskRecord(forest, "chop", "2");
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 2.0f);
+    EXPECT_EQ(world.hinted(), world.element("portal_forest"));
+    EXPECT_EQ(world.hudValue("#hint_scene2")->getScene(), forest);
+
+    // Without open work nothing is shown.
+    forest->tasks.deleteAll();
+    taskRecord(forest, "chop", "1");
+    forest->workVisitStamp = UINT32_MAX;  // as in a later tick: the forest is searched again
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+    EXPECT_EQ(world.hinted(), nullptr);
+}
+
+TEST(HoContentHints, GlitterNeverRepeatsWithTwoCandidates)
+{
+    KRandom::mersenneSeed(12345);
+    HintWorld world("task open $door {\n init { enable }\n on_click { }\n}\n"
+                    "task ring $bell {\n init { enable }\n on_click { }\n}\n");
+    ESceneElement* last = nullptr;
+    for (int i = 0; i < 30; ++i) {
+        world.content.requestGlitterHint();
+        ESceneElement* chosen = world.hudValue("#hint_glitter_element")->getElement();
+        ASSERT_TRUE(chosen == world.element("door") || chosen == world.element("bell"));
+        EXPECT_NE(chosen, last) << "draw " << i;
+        last = chosen;
+    }
+    EXPECT_EQ(world.hudValue("#hint_for_glitter")->numberOr(-1.0f), 1.0f);
+
+    HintWorld single("task open $door {\n init { enable }\n on_click { }\n}\n");
+    for (int i = 0; i < 3; ++i) {
+        single.content.requestGlitterHint();
+        EXPECT_EQ(single.hudValue("#hint_glitter_element")->getElement(), single.element("door"));
+    }
+}
+
+TEST(HoContentHints, LocationCheck)
+{
+    HintWorld world("task open $door {\n init { enable }\n on_click { }\n}\n");
+    HoScene* forest = world.add("forest");
+    world.files(forest, "", "");
+    forest->load();
+    EValue state;
+    world.content.checkLocationTasks(&state, world.room);
+    EXPECT_EQ(state.numberOr(-5.0f), 0.0f) << "the door is work";
+    world.content.checkLocationTasks(&state, forest);
+    EXPECT_EQ(state.numberOr(-5.0f), -1.0f);
+
+    // By name into the global value.
+    world.content.globalScene()->script->getVariable("##check_location_name")->value->setText(internName("room"));
+    world.content.checkLocationTasks(nullptr, nullptr);
+    EXPECT_EQ(world.global("##location_tasks_state"), 0.0f);
+}
+
+TEST(HoContentHints, AnOpenPlusSceneIsSearchedAndNamesItsItem)
+{
+    HintWorld world("");
+    HoScene* shell = world.add("shell");
+    shell->isPlus = true;
+    world.files(shell, "O pearl\n", "task take $pearl {\n init { enable }\n on_click { }\n}\n");
+    shell->load();
+    shell->findElement("pearl")->visible = true;
+    world.tick();
+    auto* item = new HoInventoryItem(internName("shell"), &world.content);
+    world.content.items().add(item);
+
+    // Not in the bar: nothing to hint.
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+
+    // In the bar: the hint names the item that opens the scene.
+    item->pickedValue.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), nullptr);
+    EXPECT_EQ(world.hudValue("#hint_element_item")->getInventoryItem(), item);
+
+    // A disabled scene is left out.
+    item->disableScene.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+}
