@@ -41,7 +41,7 @@ float HoContent::hudMessageVisibility() const
     if (m.fade <= 0)
         return 1.0f;
     const float fade = static_cast<float>(m.fade);
-    if (m.elapsed > m.total - m.fade)
+    if (m.elapsed >= m.total - m.fade)
         return std::clamp(static_cast<float>(m.total - m.elapsed) / fade, 0.0f, 1.0f);
     if (m.elapsed < m.fade)
         return std::clamp(static_cast<float>(m.elapsed) / fade, 0.0f, 1.0f);
