@@ -102,6 +102,28 @@ TEST_F(HudMessage, TheFaceIconGetsItsOwnPictureBackAndTheBackdropKeepsItsLeastAl
     EXPECT_FLOAT_EQ(g.messageBack->customAlpha, 0.25f);
 }
 
+TEST(HudPointerLight, PlaysEveryTimeoutOnlyWhenATimeoutIsSet)
+{
+    for (const char* settings : {"pointers.lights.timeout=0.1\n", "pointers.lights.timeout=0\n", ""}) {
+        SCOPED_TRACE(settings);
+        TickWorld world(settings);
+        HoScene* pointers = world.add("pointers", true);
+        world.files(pointers, "O pointer_light_00\n", "");
+        pointers->load();
+        ESceneElement* light = pointers->findElement("pointer_light_00");
+        ASSERT_NE(light, nullptr);
+        world.content.globals().pointerLightElements[0] = light;
+        light->currentTime = 7.0f;
+        for (int i = 0; i < 9; ++i)
+            world.content.updatePointerLights();
+        EXPECT_EQ(world.content.litPointer(), -1);
+        world.content.updatePointerLights();
+        const bool timed = std::string(settings).find("0.1") != std::string::npos;
+        EXPECT_EQ(world.content.litPointer(), timed ? 0 : -1);
+        EXPECT_EQ(light->currentTime, timed ? 0.0f : 7.0f) << "a light starts its animation over";
+    }
+}
+
 // --- Pointer --------------------------------------------------------------------
 
 std::string pictureElement(const std::string& name, const std::string& image, float w, float h)
