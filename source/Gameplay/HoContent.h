@@ -241,14 +241,22 @@ public:
     // The HUD scene (its update also moves the inventory arrows).
     HoScene* hudScene() const { return hudScene_; }
     // The HUD's message: text (shown as a localization key) for ticks; flag 1
-    // marks a top message (`msg_top`, with a portrait), 0 a plain one. The
-    // message area's drawing and fades come with the HUD itself.
+    // marks a top message (`msg_top`, with a portrait), 0 a plain one. It
+    // fades in and out over "hud.msg.fade_time"; a new message starts from
+    // the visibility of the one showing, and a message shorter than the fade
+    // (0 ticks to hide) fades the one showing out, keeping its text.
     struct HudMessage {
         std::string text;
         int ticks = 0;
         int flag = 0;
         int shownCount = 0;  // messages shown so far
+        bool active = false;
+        int total = 0;    // ticks of the message
+        int elapsed = 0;  // ticks passed
+        int fade = 50;    // ticks of each fade
     };
+    // 0 (none) .. 1 (fully shown).
+    float hudMessageVisibility() const;
     virtual void showHudMessage(const char* text, int ticks, int flag);
     const HudMessage& hudMessage() const { return hudMessage_; }
     void setHudScene(HoScene* scene) { hudScene_ = scene; }
@@ -430,7 +438,30 @@ public:
     EArray<ERenderable*>& renderables() { return renderables_; }
     // The inventory item whose tooltip shows; null for none.
     const char* itemTooltipName() const { return itemTooltipName_; }
-    void setItemTooltipName(const char* itemName) { itemTooltipName_ = itemName; }
+    // A take names the item and starts its tooltip's typing.
+    void setItemTooltipName(const char* itemName)
+    {
+        itemTooltipName_ = itemName;
+        itemTooltipTyping_ = 0;
+    }
+
+    // --- Pointer and tooltips (HoContentPointers.cpp, HoContentTooltips.cpp) ---
+    // The pointer shown (0..15), the pointer whose light plays (-1 none).
+    int pointerIndex() const { return pointerIndex_; }
+    int litPointer() const { return litPointer_; }
+    float heldOffsetX() const { return heldOffsetX_; }
+    float heldOffsetY() const { return heldOffsetY_; }
+    // The pointer tooltip: its text (any length), whether it shows, ticks
+    // since it appeared and the ticks of its fade-out left.
+    const std::string& tooltipText() const { return tooltipText_; }
+    bool isTooltipShowing() const { return tooltipShowing_; }
+    int pointerAnimationCounter() const { return pointerAnimationCounter_; }
+    int pointerPauseCountdown() const { return pointerPauseCountdown_; }
+    int itemTooltipTyping() const { return itemTooltipTyping_; }
+    // Draws the pointer tooltip next to (x, y): a plane with the text typed
+    // out by counter, fading in with counter and out with countdown.
+    virtual void renderSceneTooltip(const char* text, float x, float y, float offsetX, float offsetY, int counter,
+                                    int countdown);
 
     // Particles. Every emitter of the content, scenes' elements included,
     // takes its particles from the particle pool; the content's own emitters
@@ -481,6 +512,22 @@ protected:
 
     EArray<ERenderable*> renderables_;
     const char* itemTooltipName_ = nullptr;
+    int itemTooltipTyping_ = 0;
+    int pointerIndex_ = 0;
+    int litPointer_ = -1;
+    float lightTimer_ = 0.0f;
+    float heldOffsetX_ = 0.0f;
+    float heldOffsetY_ = 0.0f;
+    bool tooltipShowing_ = false;
+    std::string tooltipText_;
+    int pointerAnimationCounter_ = 0;
+    int pointerPauseCountdown_ = 0;
+    // The pointer index chosen from what lies under the pointer, and its alpha.
+    int choosePointer(float& alpha);
+    // The tooltip text of what lies under the pointer; empty for none.
+    std::string pointerTooltipText() const;
+    void drawHeldPicture(float x, float y, float alpha);
+    void drawPointerPicture(int index, float x, float y, float alpha);
     EArray<HoParticleSystemInstance*> activeParticles_;
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
     std::vector<HoParticleSystemInstance*> deferredParticleReturns_;
@@ -724,6 +771,7 @@ public:
     {
         currentMusic_ = music;
         currentMusicVolume_ = volume;
+        currentTrackLevel_ = volume;
     }
 
 protected:
@@ -837,6 +885,11 @@ protected:
     bool musicOverlap_ = false;
     bool voicePlaying_ = false;
     float musicLevel_ = 1.0f;
+    // Each track's level before the scene's music factor: the fades step
+    // these, and only the volume sent to the sound is scaled by the factor,
+    // so a factor below 1 does not compound tick after tick.
+    float currentTrackLevel_ = 0.0f;
+    float nextTrackLevel_ = 0.0f;
     float fadeInStep_ = 0.02f;
     float fadeOutStep_ = 0.02f;
     HoGameOptions* musicOptions() const;
@@ -847,7 +900,8 @@ protected:
     // The factor of the scene in charge ("#e_music_factor").
     float updateMusicFactor();
     void dropMusic(HoSound* track);
-    void startMusic(HoSound* track);
+    // Plays a track coming in and starts its level (current or next).
+    void startMusic(HoSound* track, float& level);
 
     // --- Script globals ---
 public:

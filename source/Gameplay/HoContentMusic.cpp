@@ -108,6 +108,7 @@ void HoContent::playMusic(float level, HoSound* track, bool randomSeek, float in
     if (currentMusic_ != nullptr && musicOverlap_) {
         dropMusic(currentMusic_);
         currentMusic_ = nextMusic_;
+        currentTrackLevel_ = nextTrackLevel_;
         nextMusicHeld_ = false;
     } else if (nextMusic_ != nullptr && nextMusicHeld_) {
         // A track that came in part of the way and is replaced is let go.
@@ -135,12 +136,13 @@ void HoContent::dropMusic(HoSound* track)
 }
 
 // The incoming track is held once, however often it is started.
-void HoContent::startMusic(HoSound* track)
+void HoContent::startMusic(HoSound* track, float& level)
 {
     if (!nextMusicHeld_ && engine_ != nullptr)
         engine_->resources().acquire(track);
     nextMusicHeld_ = true;
-    track->play(0.001f, musicRandomSeek_, !track->loops(), 0.0f, 1.0f);
+    level = 0.001f;
+    track->play(level, musicRandomSeek_, !track->loops(), 0.0f, 1.0f);
 }
 
 void HoContent::updateSounds()
@@ -169,9 +171,10 @@ void HoContent::updateMusic()
     const float factor = updateMusicFactor();
     if (musicPending_ && transitionState_ != kTransitionCutsceneMusic) {
         if (currentMusic_ != nullptr) {
-            const float v = currentMusic_->requestedVolume();
+            const float v = currentTrackLevel_;
             if (v > 0.01f) {
-                currentMusic_->setVolume(std::max(0.0f, v - fadeOutStep_) * factor);
+                currentTrackLevel_ = std::max(0.0f, v - fadeOutStep_);
+                currentMusic_->setVolume(currentTrackLevel_ * factor);
             } else {
                 HoSound* old = currentMusic_;
                 currentMusic_ = nullptr;
@@ -182,7 +185,7 @@ void HoContent::updateMusic()
             (transitionState_ != kTransitionFadeOut || fadeTargetOf(mainScene_) == transitionTarget_)) {
             HoSound* track = nextMusic_;
             if (track != nullptr)
-                startMusic(track);
+                startMusic(track, currentTrackLevel_);
             currentMusic_ = track;
             nextMusic_ = nullptr;
             nextMusicHeld_ = false;
@@ -190,14 +193,17 @@ void HoContent::updateMusic()
         }
         if (musicOverlap_) {
             if (nextMusic_ != nullptr && (nextMusic_->kitSound() == nullptr || !nextMusic_->isPlaying()))
-                startMusic(nextMusic_);
+                startMusic(nextMusic_, nextTrackLevel_);
             if (nextMusic_ != nullptr && nextMusic_->kitSound() != nullptr) {
                 const float t = musicTargetVolume(nextMusic_, followFade_);
-                const float v = nextMusic_->requestedVolume();
-                if (t > v)
-                    nextMusic_->setVolume(std::min(t, v + fadeInStep_) * factor);
+                const float v = nextTrackLevel_;
+                if (t > v) {
+                    nextTrackLevel_ = std::min(t, v + fadeInStep_);
+                    nextMusic_->setVolume(nextTrackLevel_ * factor);
+                }
                 if (currentMusic_ == nullptr) {
                     currentMusic_ = nextMusic_;
+                    currentTrackLevel_ = nextTrackLevel_;
                     nextMusic_ = nullptr;
                     nextMusicHeld_ = false;
                     musicPending_ = false;
@@ -209,12 +215,14 @@ void HoContent::updateMusic()
         }
     } else if (currentMusic_ != nullptr) {
         const float t = musicTargetVolume(currentMusic_, followFade_);
-        const float v = currentMusic_->requestedVolume();
-        if (t > v || factor != g_lastMusicFactor)
-            currentMusic_->setVolume(std::min(t, v + fadeInStep_) * factor);
-        else if (t < v)
-            currentMusic_->setVolume(std::max(t, v - fadeOutStep_) * factor);
-        else
+        const float v = currentTrackLevel_;
+        if (t > v || factor != g_lastMusicFactor) {
+            currentTrackLevel_ = std::min(t, v + fadeInStep_);
+            currentMusic_->setVolume(currentTrackLevel_ * factor);
+        } else if (t < v) {
+            currentTrackLevel_ = std::max(t, v - fadeOutStep_);
+            currentMusic_->setVolume(currentTrackLevel_ * factor);
+        } else
             fadeInStep_ = fadeOutStep_ = 0.005f;
         if (transitionState_ == kTransitionIdle)
             followFade_ = false;

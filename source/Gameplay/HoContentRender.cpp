@@ -5,9 +5,8 @@
 // their order. Overlays dim what lies below them with a fill drawn through
 // the white picture of the images scene: a bottom overlay with its own
 // backdrop colour ("#e_background_r/g/b/a"), a top overlay in black. The
-// transition fade goes over everything but the item tooltip. Layers owned
-// by the pointers and tooltips are members of their own with least bodies
-// until those arrive.
+// transition fade goes over everything but the item tooltip. The pointer
+// and the tooltips draw in HoContentPointers.cpp and HoContentTooltips.cpp.
 #include "Gameplay/HoContent.h"
 
 #include "Script/EValue.h"
@@ -131,9 +130,3 @@ void HoContent::fillScreen(float r, float g, float b, float alpha)
     graphic->drawRect(0.0f, 0.0f, width, height, r, g, b, alpha);
 }
 
-// The pointer picture, the held element and the overclick emitter come with
-// the pointers.
-void HoContent::renderPointers() {}
-
-// The item tooltip comes with the tooltips.
-void HoContent::renderItemTooltip(const char*) {}

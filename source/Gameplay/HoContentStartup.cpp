@@ -293,8 +293,6 @@ void HoContent::stopCurrentMusic()
     musicPending_ = false;
 }
 
-// The pointer animation counters come with the pointers.
-void HoContent::resetPointerAnimations() {}
 
 const HoConfigurationValue* HoContent::gameSetting(const char* key) const
 {

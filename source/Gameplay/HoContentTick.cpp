@@ -371,7 +371,4 @@ void HoContent::resumeSceneVideos(HoScene* scene)
 
 // --- Steps filled in by later subsystems ------------------------------------------------
 
-void HoContent::updatePointerLights() {}       // the pointer's highlight elements
 void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle
-void HoContent::updateHudMessage() {}          // the top message's timers
-void HoContent::advanceHudCounters() {}        // pointer animation, tooltip typing and timers

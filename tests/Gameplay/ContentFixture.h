@@ -22,6 +22,8 @@ namespace contenttest {
 class ProbeContent : public HoContent {
 public:
     using HoContent::HoContent;
+    // The tick's sound step, for the music tests.
+    using HoContent::updateSounds;
 
     struct Record {
         StartupStep step;

@@ -69,6 +69,7 @@ public:
         return scenes;
     }
     void setTransitionTargetScene(HoScene* scene) { transitionTarget_ = scene; }
+    void setPunishmentTime(int ticks) { punishmentTime_ = ticks; }
 
     // Each step notes its name, then runs as the content runs it.
 #define TICK_WORLD_STEP(name)                                                                                          \

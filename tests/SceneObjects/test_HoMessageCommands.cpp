@@ -44,7 +44,9 @@ TEST(HoMessageCommands, MsgTimesAndTheGlobalHooks)
     } cases[] = {
         {"msg hello", "hello", 600, 1, 1, -1},
         {"msg hello 2.5 7", "hello", 250, 1, 1, 7},
-        {"msg hello 0 7", "hello", 0, -1, 1, -1},  // no msg_show, on_show_bbt all the same
+        // No msg_show, on_show_bbt all the same; 0 ticks only fades out
+        // what shows, so the text stays as it was.
+        {"msg hello 0 7", "", 0, -1, 1, -1},
         {"msg 5", "", 600, 1, 1, -1},               // a number is no text
     };
     for (const Case& c : cases) {

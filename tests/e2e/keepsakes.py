@@ -13,6 +13,7 @@ from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for
 
 LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
 LANTERN = (900, 1120)  # the lantern's glass
+AWAY = (1900, 100)  # nothing sampled under the pointer
 LIT = (232, 236, 238)
 OUT = (136, 148, 159)
 
@@ -44,9 +45,12 @@ def run(binary, data_folder, state_home, lantern, click):
             return lambda shot: (all(near(screen.pixel(shot, *p), c, 30) for p, c in LANTERN_ROOM)
                                  and near(screen.pixel(shot, *LANTERN), colour))
 
+        # The game draws its pointer: it waits away from the sampled places.
+        screen.move(*AWAY)
         shot, shown = wait_for_shot(window, room_with(lantern), timeout=90.0)
         if shown and click:
             screen.click(*LANTERN)
+            screen.move(*AWAY)
             shot, shown = wait_for_shot(window, room_with(OUT), timeout=30.0)
         if not shown:
             path = os.path.join(tempfile.gettempdir(), "strova-keepsakes.ppm")

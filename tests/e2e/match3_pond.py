@@ -100,6 +100,8 @@ def main():
         for name, probes, action in steps:
             if action is not None:
                 action(window)
+                # The game draws its pointer: it waits away from the probes.
+                move(window, 1900, 100)
             shot, shown = wait_for_shot(window, shows(probes), timeout=60.0)
             if not shown:
                 path = os.path.join(tempfile.gettempdir(), f"strova-{name.replace(' ', '-')}.ppm")

@@ -175,6 +175,11 @@ class Screen:
         px, py = self.to_window(x, y)
         return shot.pixel((px + 0.5) / shot.width, (py + 0.5) / shot.height)
 
+    def move(self, x, y):
+        """Moves the pointer to logical (x, y), where the game draws it."""
+        px, py = self.to_window(x, y)
+        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(px), str(py)], check=True)
+
     def click(self, x, y):
         """A press and release at logical (x, y)."""
         px, py = self.to_window(x, y)

@@ -1,0 +1,157 @@
+// The pointer tooltip drawn into a 128 x 128 window and read back (Xvfb):
+// the plane behind the text, the characters typed so far, and the place
+// kept on screen near the right and bottom edges. The test font's "A" is a
+// 4 x 8 block with an advance of 5.
+#include "Core/EArchiveResourceLoader.h"
+#include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
+#include "Core/HoTextureBatch.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/Base/KTextFace.h"
+#include "Kit/KDrawingFixture.h"
+#include "Kit/KWindow.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "Support/ArchiveFixtures.h"
+#include "Support/FontFixtures.h"
+#include "Support/PictureFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+constexpr int kSize = 128;
+const Rgba kPlane{255, 255, 255, 255};
+const Rgba kText{199, 171, 138, 255};
+const Rgba kBlack{0, 0, 0, 255};
+
+class WindowGame : public HoGame {
+public:
+    void adoptWindow(std::unique_ptr<KWindow> window) { window_ = std::move(window); }
+};
+
+class Tooltips : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixtures::writeFile(folder / "data/game.cfg", "textures.atlas_format=png\nlocalization.charset=1\n");
+        fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
+        fontfixture::writeFont(folder.path(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+        std::unique_ptr<KWindow> made = KWindow::create("Strova tooltip test", kSize, kSize, false);
+        if (made)
+            keepGraphicsDriverLoaded();
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+        ASSERT_NE(made, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
+        window = made.get();
+        game = std::make_unique<WindowGame>();
+        game->setStatePath(folder / "state");
+        game->adoptWindow(std::move(made));
+        engine = std::make_unique<Strova>(game.get());
+        engine->load();
+        screenMetrics() = HoScreenMetrics{kSize, kSize, kSize / 2, kSize / 2, kSize, 0, 0};
+        ASSERT_NE(engine->getFont(1), nullptr);
+
+        const std::string picture = folder / "scenes/images/back.png";
+        pictures::writeSolidPng(picture, 4, 4, pictures::kWhite);
+        pictures::writeBytes("scenes/images/images.scene", "O tooltip_back\nI " + picture + "\nW 4\nH 4\n");
+        images = std::make_unique<HoScene>(nullptr);
+        images->setNames("images", nullptr);
+        images->folder = Strova::internName("scenes/images");
+        images->loadLayout();
+        images->setup();
+        images->loadResources();
+        ESceneElement* back = images->findElement(internName("tooltip_back"));
+        ASSERT_NE(back, nullptr);
+        content = std::make_unique<HoContent>(engine.get(), internName("main"), internName("main"));
+        content->globals().tooltipPictures[0][HoContentGlobals::kTooltipBack] = back->renderable;
+    }
+    void TearDown() override
+    {
+        content.reset();
+        if (images)
+            images->unloadResources();
+        images.reset();
+        engine.reset();
+        game.reset();
+        screenMetrics() = HoScreenMetrics();
+        KTextFace::setCharacterSetting(0);
+        EArchiveResourceLoader::deleteInstance();
+    }
+
+    void draw(float x, float y, int counter, int countdown)
+    {
+        window->setClearColor(0, 0, 0, 1);
+        window->setWorldView(0, 0, 0, 1, true);
+        content->renderSceneTooltip("AAAAA", x, y, 40, 20, counter, countdown);
+        engine->flushBatch();
+        HoTextureBatch::flush();
+    }
+    Rgba pixel(int x, int y)
+    {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        if (!window->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1, -1};
+        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    fixtures::DataFolder folder;
+    std::unique_ptr<WindowGame> game;
+    std::unique_ptr<Strova> engine;
+    KWindow* window = nullptr;
+    std::unique_ptr<HoScene> images;
+    std::unique_ptr<HoContent> content;
+};
+
+TEST_F(Tooltips, AShortTextTypesAsIfItHadTenCharacters)
+{
+    // At the pointer (0, 0) plus the offsets: text from (40, 20), the plane
+    // from 38 to 40 + 25 + 6.
+    struct Case {
+        int counter;
+        int typed;  // characters shown
+    } cases[] = {{0, 0}, {5, 1}, {10, 2}, {25, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        draw(0, 0, c.counter, 25);  // a countdown of 25 or more: fully opaque
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(colourNear(pixel(41 + 5 * i, 24), i < c.typed ? kText : kPlane)) << "character " << i;
+        EXPECT_TRUE(colourNear(pixel(39, 24), kPlane));
+        EXPECT_TRUE(colourNear(pixel(70, 24), kPlane));
+        EXPECT_TRUE(colourNear(pixel(73, 24), kBlack));
+    }
+}
+
+TEST_F(Tooltips, FadesWithTheCountersAndStaysOnScreenAtTheEdges)
+{
+    // Near the bottom right: x0 = 128 - 25 - 16, y0 = 128 - 10 - 6.
+    draw(120, 120, 50, 25);
+    EXPECT_TRUE(colourNear(pixel(88, 115), kText));
+    EXPECT_TRUE(colourNear(pixel(117, 110), kPlane));
+    EXPECT_TRUE(colourNear(pixel(120, 110), kBlack));
+    EXPECT_TRUE(colourNear(pixel(80, 110), kBlack));
+
+    // 10 ticks in, the plane is at 0.4; 5 ticks of the fade-out left, 0.2.
+    draw(0, 0, 10, 0);
+    EXPECT_TRUE(colourNear(pixel(39, 24), Rgba{102, 102, 102, 255}, 3)) << pixel(39, 24);
+    draw(0, 0, 100, 5);
+    EXPECT_TRUE(colourNear(pixel(39, 24), Rgba{51, 51, 51, 255}, 3)) << pixel(39, 24);
+}
+
+} // namespace
