@@ -17,6 +17,10 @@ import sys
 from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 
+# No probe and no element of the walk lies here.
+AWAY = (20, 400)
+
+
 def near(rgb, expected, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
@@ -89,6 +93,10 @@ def main():
         for number, (clicks, place) in enumerate(steps):
             for point in clicks:
                 screen.click(*point)
+            # The game draws its pointer where the last click was, over a
+            # found object's place: it waits at the left edge, away from
+            # every probe.
+            screen.move(*AWAY)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
                 path = keep_shot(shot, f"chest-step-{number}")
