@@ -105,15 +105,7 @@ void HoSceneZuma::clear()
 
 void HoSceneZuma::putBackRenderImage()
 {
-    // The render image held the textures in the own image's name, so the
-    // element takes its picture back as it is.
-    if (renderImage != nullptr && savedImage != nullptr && renderElement != nullptr &&
-        renderElement->renderable == renderImage)
-        renderElement->renderable = savedImage;
-    delete renderImage;
-    renderImage = nullptr;
-    savedImage = nullptr;
-    renderElement = nullptr;
+    ::putBackRenderImage(renderElement, renderImage, savedImage);
 }
 
 void HoSceneZuma::deleteFigures()

@@ -104,3 +104,15 @@ float elementNumber(ESceneElement* element, const char* valueName)
 }
 
 } // namespace shooter
+
+void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage)
+{
+    // The render image held the textures in the own image's name, so the
+    // element takes its picture back as it is.
+    if (renderImage != nullptr && savedImage != nullptr && element != nullptr && element->renderable == renderImage)
+        element->renderable = savedImage;
+    delete renderImage;
+    renderImage = nullptr;
+    savedImage = nullptr;
+    element = nullptr;
+}

@@ -60,6 +60,10 @@ private:
     HoRenderable* own_;
 };
 
+// Gives the "render" element its own picture back (when it still shows the
+// render image), deletes the render image and forgets all three.
+void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage);
+
 namespace shooter {
 
 // A float truncated toward zero into an int (0 for NaN, clamped at the ends).
