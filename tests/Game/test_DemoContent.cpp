@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +108,50 @@ protected:
         if (!KImageHandler::decodeFile(picture->name, bytes.data(), bytes.size(), record, error))
             return std::string(picture->name) + ": " + error;
         return std::to_string(record.width) + "x" + std::to_string(record.height);
+    }
+
+    // One frame of the game: the kit's input polled, one content tick.
+    void frame()
+    {
+        engine->input().poll();
+        content->update(1);
+    }
+    // Frames until the scene is the active one and nothing holds the input.
+    void settleOn(const char* scene)
+    {
+        for (int i = 0; i < 500 && (content->activeScene() == nullptr ||
+                                    std::string(content->activeScene()->name) != scene || content->isBusy());
+             ++i)
+            frame();
+        ASSERT_NE(content->activeScene(), nullptr);
+        ASSERT_STREQ(content->activeScene()->name, scene);
+    }
+    // A press and release at (x, y) of the logical screen.
+    void click(int x, int y)
+    {
+        KInput::injectMouseMove(x, y);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frame();
+    }
+    void escape()
+    {
+        KInput::injectVirtualKey(27, true);
+        frame();
+        KInput::injectVirtualKey(27, false);
+        frame();
+    }
+    EValue* global(const char* name) { return content->gameScene()->script->getVariable(name)->value; }
+    std::string text(const char* name)
+    {
+        const char* value = global(name)->getText();
+        return std::string(value != nullptr ? value : "<none>");
+    }
+    bool visible(const char* scene, const char* element)
+    {
+        return content->findScene(scene)->findElement(lookupName(element))->visible;
     }
 
     fixtures::DataFolder state;
@@ -281,43 +326,6 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     buildSinCosTables();  // the game's main routine makes them; hit tests turn points with them
     KInput::reset();
     KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
-    auto frame = [&] {
-        engine->input().poll();
-        content->update(1);
-    };
-    // Frames until the scene is the active one and nothing holds the input.
-    auto settleOn = [&](const char* scene) {
-        for (int i = 0; i < 500 && (content->activeScene() == nullptr ||
-                                    std::string(content->activeScene()->name) != scene || content->isBusy());
-             ++i)
-            frame();
-        ASSERT_NE(content->activeScene(), nullptr);
-        ASSERT_STREQ(content->activeScene()->name, scene);
-    };
-    auto click = [&](int x, int y) {
-        KInput::injectMouseMove(x, y);
-        frame();
-        KInput::injectMouseButton(KInput::kButtonLeft, true);
-        frame();
-        KInput::injectMouseButton(KInput::kButtonLeft, false);
-        frame();
-    };
-    auto escape = [&] {
-        KInput::injectVirtualKey(27, true);
-        frame();
-        KInput::injectVirtualKey(27, false);
-        frame();
-    };
-    HoScriptContext* gameScript = content->gameScene()->script;
-    auto global = [&](const char* name) { return gameScript->getVariable(name)->value; };
-    auto text = [&](const char* name) {
-        const char* value = global(name)->getText();
-        return std::string(value != nullptr ? value : "<none>");
-    };
-    auto visible = [&](const char* scene, const char* element) {
-        return content->findScene(scene)->findElement(lookupName(element))->visible;
-    };
-
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button
     settleOn("menu");
@@ -378,6 +386,76 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// Profiles named, selected and deleted on the demo's profile screen, with a
+// "&" variable of each, are there again after the game starts anew, in both
+// save modes; the screen then still refuses a name a reloaded profile has.
+TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
+{
+    engine.reset();
+    EArchiveResourceLoader::deleteInstance();
+    buildSinCosTables();
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "binary");
+        // A copy of the demo whose game.cfg picks the save mode.
+        const std::filesystem::path folder = state / (xml ? "xml" : "binary");
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(std::string(STROVA_SOURCE_DIR) + "/demo", folder / "demo",
+                              std::filesystem::copy_options::recursive);
+        if (xml) {
+            std::ofstream config(folder / "demo/data/game.cfg", std::ios::app);
+            config << "\nserialization.xml=1\n";
+        }
+        std::filesystem::current_path(folder / "demo");
+        game.setStatePath((folder / "state").string());
+        auto start = [&] {
+            KInput::reset();
+            KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+            engine = std::make_unique<Strova>(&game);
+            engine->load();
+            content = engine->currentContent();
+            ASSERT_NE(content, nullptr);
+            settleOn("lighthouse");
+            click(130, 1340);  // the HUD's menu button
+            settleOn("menu");
+            click(1024, 488);
+            settleOn("profiles");
+        };
+        start();
+        content->profileSlot(1).findOrCreateVariable("#&coins")->value->setNumber(7.0f);
+        content->profileSlot(2).findOrCreateVariable("#&coins")->value->setNumber(9.0f);
+        click(1024, 348);  // Name: Anna
+        click(1024, 628);  // Create: profile 1
+        click(1024, 908);  // Profile 2
+        click(1024, 488);  // Name: Tom
+        click(1024, 628);  // Create: profile 2
+        click(1024, 768);  // Profile 1
+        click(1024, 1048);  // Delete: Tom moves up into slot 1
+        ASSERT_EQ(text("##profile_name_01"), "Tom");
+        const float selected = global("##profile_index")->numberOr(-1);
+        engine.reset();  // writes every queued save
+        EArchiveResourceLoader::deleteInstance();
+        const std::filesystem::path saved = folder / "state";
+        EXPECT_TRUE(std::filesystem::is_regular_file(saved / (xml ? "profiles/global.sav" : "profiles.sav")));
+        EXPECT_FALSE(std::filesystem::exists(saved / (xml ? "profiles.sav" : "profiles")));
+
+        start();
+        EXPECT_EQ(text("##profile_name_01"), "Tom");
+        EXPECT_EQ(text("##profile_name_02"), "<none>");
+        EXPECT_EQ(global("##profile_index")->numberOr(-1), selected);
+        HoScriptVariable* coins = content->profileSlot(1).variables.find(lookupName("#&coins"));
+        ASSERT_NE(coins, nullptr);
+        EXPECT_EQ(coins->value->numberOr(0), 9.0f);
+        click(1024, 488);  // Name: Tom
+        click(1024, 628);  // Create: taken by the reloaded profile
+        EXPECT_TRUE(visible("profiles", "taken"));
+        EXPECT_EQ(allMessages(), "");
+        engine.reset();
+        EArchiveResourceLoader::deleteInstance();
+    }
+    KCursor::showSystemCursor(true);
+    KInput::reset();
 }
 
 // The media of the demo: each location starts its own music, the lantern

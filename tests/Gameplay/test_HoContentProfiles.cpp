@@ -4,6 +4,7 @@
 #include "ContentFixture.h"
 
 #include "Core/HoNameTable.h"
+#include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveContainer.h"
 #include "Script/HoScriptContext.h"
 
@@ -110,6 +111,27 @@ TEST_F(HoContentProfiles, ADamagedListMovesTheProfileSavesAsideAndRunsTheHook)
     }
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string> {"Ann's game", "this is no profiles list at all"}));
+}
+
+TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwritten)
+{
+    // A link to itself exists but never opens, even for root (unlike a file
+    // without read rights): not a damaged list, so nothing is moved or cleared.
+    std::filesystem::create_directories(state());
+    std::filesystem::create_symlink("profiles.sav", state() + "/profiles.sav");
+    fixtures::writeFile(state() + "/profile_Ann_main.sav", "Ann's game");
+    KSystem::clearLog();
+    HoContent* content = start("");
+    EXPECT_NE(KSystem::logText().find("exists but cannot be opened"), std::string::npos);
+
+    nameProfiles(*content);
+    content->saveProfilesList();
+    engine.reset();
+    game.reset();
+    EXPECT_TRUE(std::filesystem::is_symlink(state() + "/profiles.sav"));
+    EXPECT_EQ(std::filesystem::read_symlink(state() + "/profiles.sav"), "profiles.sav");
+    EXPECT_EQ(fixtures::readFile(state() + "/profile_Ann_main.sav"), "Ann's game");
+    EXPECT_FALSE(std::filesystem::exists(state() + "/damaged"));
 }
 
 TEST_F(HoContentProfiles, DeletingProfileFourOfTenMovesTheLaterOnesDown)
