@@ -244,3 +244,49 @@ TEST(HoTasksDataDocument, AHundredEntriesAtMost)
     EXPECT_EQ(marks.back(), '1');
     EXPECT_NE(KSystem::logText().find("task many of scene hall has 120 subtasks"), std::string::npos);
 }
+
+// The forest is lazy and never loaded: only the document knows its open
+// work, and the hint leads the player there through the room's portal.
+TEST(HoTasksDataDocument, AHintLeadsToAnUnloadedSceneThroughItsRecords)
+{
+    ContentWorld world;
+    world.addGlobal("init {\n set ##show_hint 1\n}\n");
+    HoScene* hud = world.add("hud");
+    world.files(hud, "", "init {\n set #hint_shown 0\n set #hint_element 0\n set #hint_scene2 0\n}\n");
+    HoScene* room = world.add("room");
+    world.files(room, "O portal_forest\n", "");
+    HoScene* forest = world.add("forest");
+    world.files(forest, "O tree\n", "task chop $tree { init { enable } }\n");
+    for (HoScene* scene : {world.content.globalScene(), hud, room})
+        scene->load();
+    world.content.setHudScene(hud);
+    world.content.setActiveScene(room);
+    world.content.setMainSceneField(room);
+    room->findElement("portal_forest")->visible = true;
+    world.tick();
+
+    std::string path = world.write("tasks_data.xml",
+                                   "<TasksData>"
+                                   "<Scene RootSceneName=\"room\"><room>"
+                                   "<Task Name=\"portal_forest\" States=\"2\" TaskType=\"3\"/></room></Scene>"
+                                   "<Scene RootSceneName=\"forest\"><forest>"
+                                   "<Task Name=\"chop\" States=\"02\"/></forest></Scene>"
+                                   "</TasksData>");
+    HoTasksDataDocument& document = world.content.tasksData();
+    ASSERT_TRUE(document.load(path, true));
+    document.readSceneTasks(room);
+    document.readSceneTasks(forest);
+
+    auto hudValue = [&](const char* name) { return hud->script->getVariable(name)->value; };
+    world.content.requestHint();
+    EXPECT_EQ(hudValue("#hint_shown")->numberOr(-1.0f), 2.0f);
+    EXPECT_EQ(hudValue("#hint_element")->getElement(), room->findElement("portal_forest"));
+    EXPECT_EQ(hudValue("#hint_scene2")->getScene(), forest);
+    EXPECT_FALSE(forest->loaded);
+
+    // The same document with the forest's work done leads nowhere.
+    forest->tasks[0]->state = "01";
+    forest->workVisitStamp = UINT32_MAX;  // as in a later tick
+    world.content.requestHint();
+    EXPECT_EQ(hudValue("#hint_shown")->numberOr(-1.0f), 0.0f);
+}
