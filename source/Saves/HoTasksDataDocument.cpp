@@ -111,7 +111,9 @@ pugi::xml_node HoTasksDataDocument::rootNode(HoScene* root, bool create)
 
 void HoTasksDataDocument::writeSceneTasks(HoScene* scene)
 {
-    if (scene == nullptr || scene->name == nullptr)
+    // A lazy scene that is not loaded has no tasks to write: its part
+    // stays as it was read.
+    if (scene == nullptr || scene->name == nullptr || (scene->lazy && !scene->loaded))
         return;
     HoScene* root = scene->rootScene();
     if (!isElementName(scene->name) || root->name == nullptr) {

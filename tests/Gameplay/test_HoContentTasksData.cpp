@@ -5,6 +5,7 @@
 
 #include "Core/HoNameTable.h"
 #include "Saves/HoSaveContainer.h"
+#include "Saves/HoTasksDataDocument.h"
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptTask.h"
@@ -90,6 +91,23 @@ TEST_F(ContentTasksData, StartupReadsTheProfilesCopyElseTheContentsOwn)
         engine.reset();
         game.reset();
     }
+}
+
+// The profile save hands the document to the content's writer, which has
+// written it by the time the content is gone.
+TEST_F(ContentTasksData, QueuedSaveIsWrittenByTheSaveWriter)
+{
+    write("data/data_main/tasks_data.xml", document("2"));
+    HoContent* content = start(kScenes, kGameplay + "serialization.xml=1\n");
+    ASSERT_NE(content->saveWriter(), nullptr);
+    std::string path = folder / "state/profile_anna_main/tasks_data.sav";
+    std::filesystem::create_directories(folder / "state/profile_anna_main");
+    content->tasksData().queueSave(path);
+    engine.reset();
+    game.reset();
+    std::string text;
+    ASSERT_EQ(HoSaveContainer::read(path, text), HoSaveContainer::ReadResult::read);
+    EXPECT_NE(text.find("<Task Name=\"open\" States=\"2\" />"), std::string::npos) << text;
 }
 
 TEST_F(ContentTasksData, PreloadListNamesTheDocumentOnceInTheXmlMode)

@@ -283,6 +283,10 @@ TEST(HoTasksDataDocument, AHintLeadsToAnUnloadedSceneThroughItsRecords)
     EXPECT_EQ(hudValue("#hint_element")->getElement(), room->findElement("portal_forest"));
     EXPECT_EQ(hudValue("#hint_scene2")->getScene(), forest);
     EXPECT_FALSE(forest->loaded);
+    // Saving the unloaded forest keeps its part as it was read.
+    document.writeSceneTasks(forest);
+    EXPECT_TRUE(document.cursor().find_child_by_attribute("Scene", "RootSceneName", "forest").child("forest").child(
+        "Task"));
 
     // The same document with the forest's work done leads nowhere.
     forest->tasks[0]->state = "01";
