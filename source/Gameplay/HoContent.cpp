@@ -9,6 +9,7 @@
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Saves/HoSaveWriter.h"
+#include "Saves/HoTasksDataDocument.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"

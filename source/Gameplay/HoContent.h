@@ -45,6 +45,7 @@ class EContentType;
 class HoConfiguration;
 struct HoConfigurationValue;
 class HoSaveWriter;
+class HoTasksDataDocument;
 class HoSaveStream;
 class HoTexture;
 struct HoSaveJob;
@@ -733,6 +734,17 @@ public:
     // Set while the writer writes one of the content's own files.
     bool isBeingSaved() const { return beingSaved_.load(); }
 
+    // --- Tasks data (XML save mode) ---
+
+    // The record of every gameplay scene's tasks that fills the scenes'
+    // task records for the hints (HoTasksDataDocument.h); empty until
+    // start-up loads it.
+    HoTasksDataDocument& tasksData();
+    // Adds to names (without duplicates) the resources every registered
+    // scene wants preloaded and, in the XML save mode, the content's
+    // "data/<folder>/tasks_data.xml" when it exists on disk.
+    virtual void collectPreloadResources(EArray<const char*>& names);
+
     // --- What the engine's content switching needs ---
 
     // How the engine makes its contents: create asks the installed factory,
@@ -871,7 +883,7 @@ protected:
     bool profilesListWritable_ = true;
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
-    std::string tasksDataText_;  // the tasks-data document's text, once read
+    std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use
 
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;

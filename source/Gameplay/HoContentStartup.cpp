@@ -14,11 +14,11 @@
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContentSettings.h"
-#include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KInput.h"
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveWriter.h"
+#include "Saves/HoTasksDataDocument.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
@@ -267,17 +267,40 @@ void HoContent::startSaveWriter()
     saveWriter_->start();
 }
 
-// Reads the tasks-data document's text: the current profile's saved copy
-// comes with the XML save archive; until then the content's own file
-// "data/data_<folder>/tasks_data.xml". False when neither can be read.
+// Loads the tasks data: the current profile's saved copy, else the
+// content's own "data/data_<folder>/tasks_data.xml" (the folder of
+// "data/content.cfg" identifies the content there). When either loads, the
+// task records of every gameplay scene are rebuilt from it, and the tasks
+// of loaded scenes are bound to them again: they were bound (to nothing)
+// before the records existed, and only bound tasks keep their records'
+// states current for the hints. False when neither could be read.
 bool HoContent::loadTasksData()
 {
-    tasksDataText_.clear();
-    std::vector<uint8_t> bytes;
-    std::string path = std::string("data/data_") + (folder_ != nullptr ? folder_ : "") + "/tasks_data.xml";
-    if (!KResource::loadWholeFile(path, bytes))
+    HoTasksDataDocument& document = tasksData();
+    bool loaded = false;
+    const int number = currentProfileNumber();
+    HoGame* game = engine_ != nullptr ? engine_->game() : nullptr;
+    const char* profileName =
+        number != 0 && profiles_[number].name != nullptr ? profiles_[number].name->getText() : nullptr;
+    if (game != nullptr && profileName != nullptr && profileName[0] != '\0') {
+        std::string saveFolder =
+            HoSaveFileNames::profileSavePath(game->statePath(), collectorsEdition(), profileName, name_, "");
+        std::string path = HoSaveFileNames::fileInSaveFolder(saveFolder, "tasks_data.sav");
+        loaded = !path.empty() && document.load(path, false);
+    }
+    if (!loaded) {
+        std::string path = std::string("data/data_") + (folder_ != nullptr ? folder_ : "") + "/tasks_data.xml";
+        loaded = document.load(path, true);
+    }
+    if (!loaded)
         return false;
-    tasksDataText_.assign(bytes.begin(), bytes.end());
+    for (HoScene* scene : scenes_) {
+        if (!scene->isGameplay)
+            continue;
+        document.readSceneTasks(scene);
+        if (scene->script != nullptr && (!scene->lazy || scene->loaded))
+            scene->script->bindTaskInfos();
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoSaveWriter.h"
+#include "Saves/HoXmlStringWriter.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/EValueEntities.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 // Arrays of more slots are taken as damage when read.
 constexpr long long kMaxArraySlots = 1 << 20;
-
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-};
 
 template <typename Number>
 Number parseNumber(const char* text)
@@ -239,9 +235,9 @@ bool HoXmlArchive::loadText(const char* text)
 
 std::string HoXmlArchive::documentText(const pugi::xml_document& document)
 {
-    StringWriter writer;
+    xml_string_writer writer;
     document.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.text;
+    return writer.result;
 }
 
 pugi::xml_document* HoXmlArchive::loadSceneDocument(const char* sceneName)
