@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -24,8 +25,11 @@ const char* kHudScript = "init {\n set #hint_shown 0\n set #hint_for_glitter 0\n
 // on.
 class HintWorld : public ContentWorld {
 public:
-    explicit HintWorld(const std::string& roomScript, const std::string& boxScript = "")
+    explicit HintWorld(const std::string& roomScript, const std::string& boxScript = "",
+                       std::initializer_list<const char*> itemNames = {})
     {
+        for (const char* name : itemNames)
+            content.items().add(new HoInventoryItem(internName(name), &content));
         addGlobal("init {\n set ##show_hint 1\n set ##location_tasks_state 5\n set ##check_location_name 0\n}\n");
         hud = add("hud");
         files(hud, "", kHudScript);
@@ -79,6 +83,58 @@ TEST(HoContentHints, TargetInTheActiveScene)
     EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), 120.0f) << "an unzoomed camera moves nothing";
     EXPECT_EQ(world.hudValue("#hint_y")->numberOr(-1.0f), 80.0f);
     EXPECT_EQ(world.hudValue("#hint_element_2")->type, vtNone);
+}
+
+// The player holds all of an item: picked, not used, every piece there.
+void holdAll(HoInventoryItem* item)
+{
+    item->pickedValue.setNumber(1.0f);
+    item->countValue.setNumber(1.0f);
+    item->totalCountValue.setNumber(1.0f);
+}
+
+TEST(HoContentHints, AnItemToUseIsOfferedOnceHeldInFull)
+{
+    HintWorld world("task unlock $door {\n init { enable }\n on_use ^key 0 { }\n}\n", "", {"key"});
+    HoInventoryItem* key = world.content.findInventoryItem("key");
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f) << "a key not in hand is no hint";
+
+    holdAll(key);
+    key->countValue.setNumber(0.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f) << "a part of the key is no hint";
+
+    key->countValue.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), world.element("door"));
+    EXPECT_EQ(world.hudValue("#hint_element_item")->getInventoryItem(), key);
+
+    key->usedValue.setNumber(1.0f);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f) << "a used key is no hint";
+}
+
+TEST(HoContentHints, AnItemNeededInAClosedZoomZoneIsNamedAlone)
+{
+    // The box is searched for itself (forced, with no hud entry standing for
+    // it); its lock needs the key.
+    HintWorld world("", "init {\n set #is_forced_to_hint_scene 1\n}\n"
+                        "task unlock $lock {\n init { enable }\n on_use ^key 0 { }\n}\n",
+                    {"key"});
+    world.box->load();
+    world.tick();
+    HoInventoryItem* key = world.content.findInventoryItem("key");
+    world.box->findElement("lock")->getNamedValue("inventory_item", true)->value.setInventoryItem(key);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+
+    holdAll(key);
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), nullptr);
+    EXPECT_EQ(world.hudValue("#hint_element_item")->getInventoryItem(), key);
 }
 
 TEST(HoContentHints, WorkInAZoomZoneHintsItsEntry)
