@@ -164,6 +164,10 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
         if (info == nullptr || info->item == nullptr || !info->item->shown || info->item->isFound() ||
             info->foundTriggered || info->found)
             continue;
+        // The element that plays the find may have started it already.
+        const HoSceneElementHoInfo* picked = info->picked != nullptr ? info->picked->hoInfo : nullptr;
+        if (picked != nullptr && picked->foundTriggered)
+            continue;
         ESceneElement* portal = glitter ? info->target : element;
         if (portal != nullptr)
             addOnce(hintSearch_.portals, portal);
