@@ -7,6 +7,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentUtilities.h"
+#include "Gameplay/HoHintPanning.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Gameplay/HoWorkSearch.h"
@@ -27,7 +28,7 @@ EValue* sceneValue(HoScene* scene, const char* name)
 {
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
-    HoScriptVariable* variable = scene->script->getVariable(name);
+    HoScriptVariable* variable = scene->script->findVariable(name);
     return variable != nullptr ? variable->value : nullptr;
 }
 
@@ -331,6 +332,11 @@ void HoContent::requestHint()
         float ox = 0.0f;
         float oy = 0.0f;
         screenOffset(element, false, ox, oy);
+        ENamedValue* ignorePanning = element->getNamedValue("ignore_panning", false);
+        if (sceneFlag(element->scene, "#e_is_panning") &&
+            !(ignorePanning != nullptr && valueIsOne(&ignorePanning->value)) &&
+            answerPanningHint(*this, element, viaLocation, targetScene, ox, oy))
+            return;
         setValue("#hint_x", [&](EValue& v) { v.setNumber(element->cx.numberOr(0.0f) - ox); });
         setValue("#hint_y", [&](EValue& v) { v.setNumber(element->cy.numberOr(0.0f) - oy); });
         ESceneElement* second = element->hoInfo != nullptr ? element->hoInfo->target : nullptr;

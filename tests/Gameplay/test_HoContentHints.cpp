@@ -26,7 +26,7 @@ const char* kHudScript = "init {\n set #hint_shown 0\n set #hint_for_glitter 0\n
 class HintWorld : public ContentWorld {
 public:
     explicit HintWorld(const std::string& roomScript, const std::string& boxScript = "",
-                       std::initializer_list<const char*> itemNames = {})
+                       std::initializer_list<const char*> itemNames = {}, const std::string& roomExtra = "")
     {
         for (const char* name : itemNames)
             content.items().add(new HoInventoryItem(internName(name), &content));
@@ -34,7 +34,7 @@ public:
         hud = add("hud");
         files(hud, "", kHudScript);
         room = add("room");
-        files(room, "O door\nO bell\nO zz_box\nO portal_forest\n", roomScript);
+        files(room, "O door\nO bell\nO zz_box\nO portal_forest\n" + roomExtra, roomScript);
         box = add("box", room);
         box->isZoomZone = true;
         files(box, "O lock\n", boxScript);
@@ -135,6 +135,93 @@ TEST(HoContentHints, AnItemNeededInAClosedZoomZoneIsNamedAlone)
     EXPECT_EQ(world.shown(), 1.0f);
     EXPECT_EQ(world.hinted(), nullptr);
     EXPECT_EQ(world.hudValue("#hint_element_item")->getInventoryItem(), key);
+}
+
+// "O name" of a size at a centre.
+std::string placed(const char* name, int x, int y, int w, int h)
+{
+    return "O " + std::string(name) + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
+           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
+}
+
+TEST(HoContentHints, PanningPointsTheArrowTowardATargetOutOfView)
+{
+    // A panning room: its backdrop, views 11 (shown, the only one on the
+    // backdrop), 12 to its right and 21 below, and the arrows.
+    const std::string views = placed("BACKDROP", 1024, 768, 2304, 1536) +
+                              placed("pan_scene_11", 1024, 768, 2048, 1536) +
+                              placed("pan_scene_12", 3072, 768, 2048, 1536) +
+                              placed("pan_scene_21", 1024, 2304, 2048, 1536) + placed("pan_right", 1900, 768, 64, 64) +
+                              placed("pan_down", 1024, 1400, 64, 64) + placed("pan_up", 1024, 100, 64, 64);
+    const char* script = "init {\n set #e_is_panning 1\n}\ntask ring $bell {\n init { enable }\n on_click { }\n}\n";
+    struct Case {
+        const char* what;
+        float x, y;
+        bool ignorePanning;
+        const char* arrow;  // null: the plain hint at the bell
+        float pointer;
+    } cases[] = {
+        {"in view", 500, 500, false, nullptr, 0},
+        {"right of the view", 3000, 700, false, "pan_right", 3},
+        {"below the view", 1000, 2000, false, "pan_down", 7},
+        {"below and right, where no view is", 3000, 2000, false, nullptr, 0},
+        {"above, where no view is", 1000, -600, false, nullptr, 0},
+        {"kept out of panning", 3000, 700, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HintWorld world(script, "", {}, views);
+        for (ESceneElement* element : world.room->elements())
+            element->updateTransform();
+        ESceneElement* bell = world.element("bell");
+        bell->cx.setNumber(c.x);
+        bell->cy.setNumber(c.y);
+        if (c.ignorePanning)
+            bell->getNamedValue(internName("ignore_panning"), true)->value.setNumber(1.0f);
+        world.content.requestHint();
+        if (c.arrow == nullptr) {
+            EXPECT_EQ(world.shown(), 1.0f);
+            EXPECT_EQ(world.hinted(), bell);
+            EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), c.x);
+            continue;
+        }
+        ESceneElement* arrow = world.element(c.arrow);
+        EXPECT_EQ(world.shown(), 2.0f);
+        EXPECT_EQ(world.hinted(), arrow);
+        EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), arrow->cx.numberOr(-2.0f));
+        EXPECT_EQ(world.hudValue("#hint_y")->numberOr(-1.0f), arrow->cy.numberOr(-2.0f));
+        EXPECT_EQ(world.hudValue("#hint_element_item")->numberOr(-1.0f), 0.0f);
+        EXPECT_EQ(arrow->getNamedValue(internName("pointer_index"), false)->value.numberOr(-1.0f), c.pointer);
+    }
+}
+
+TEST(HoContentHints, PanningWithoutViewsOrWithABoundBackdropGivesThePlainHint)
+{
+    const char* script = "init {\n set #e_is_panning 1\n}\ntask ring $bell {\n init { enable }\n on_click { }\n}\n";
+    struct Case {
+        const char* what;
+        std::string extra;
+        const char* message;
+    } cases[] = {
+        {"no backdrop", placed("pan_scene_11", 1024, 768, 2048, 1536), nullptr},
+        {"no view on the backdrop", placed("BACKDROP", 1024, 768, 2304, 1536), "pan_scene element not found!"},
+        {"a backdrop with a parent",
+         placed("BACKDROP", 1024, 768, 2304, 1536) + "P door\n" + placed("pan_scene_11", 1024, 768, 2048, 1536),
+         "BACKGROUND and BACKDROP mustn't have parent!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HintWorld world(script, "", {}, c.extra);
+        for (ESceneElement* element : world.room->elements())
+            element->updateTransform();
+        world.element("bell")->cx.setNumber(3000.0f);
+        world.content.requestHint();
+        EXPECT_EQ(world.shown(), 1.0f);
+        EXPECT_EQ(world.hinted(), world.element("bell"));
+        if (c.message != nullptr) {
+            EXPECT_TRUE(world.hasMessage({c.message})) << world.allMessages();
+        }
+    }
 }
 
 TEST(HoContentHints, WorkInAZoomZoneHintsItsEntry)
