@@ -101,6 +101,27 @@ void deleteQueues(HoHintSearch& search)
     search.currentPortal = {};
 }
 
+// Searches one queued record as the current one. A zoom zone or mini game
+// whose skip is waiting offers its first element, as the way to skip it.
+void visitHintRecord(HoContent& content, const HoHintPortal& record, bool glitter)
+{
+    HoHintSearch& search = content.hintSearch();
+    search.visitedPortals.add(record);
+    search.hasCurrentPortal = record.element != nullptr;
+    search.currentPortal = record;
+    content.collectSceneHintTargets(record.scene, glitter);
+    HoScene* scene = record.scene;
+    if (scene != content.activeScene() && (scene->isZoomZone || scene->isMiniGame) &&
+        (sceneFlag(scene, "#skip_started") || sceneFlag(scene, "#skip_enabled")) && scene->elements().count > 0) {
+        search.candidates.add({scene->elements()[0], nullptr, search.currentPortal.element});
+        content.sortHintCandidates();
+    }
+    search.hasCurrentPortal = false;
+    search.currentPortal = {};
+    if (record.element == nullptr)
+        search.directPortalCount = search.portals.count;
+}
+
 } // namespace
 
 void HoContent::sortHintCandidates()
@@ -224,21 +245,7 @@ void HoContent::searchHintTargets()
         EArray<HoHintPortal>& queue = search.pendingPortals.count > 0 ? search.pendingPortals : search.toVisitPortals;
         if (queue.count == 0)
             break;
-        HoHintPortal record = queue.takeAt(0);
-        search.visitedPortals.add(record);
-        search.hasCurrentPortal = record.element != nullptr;
-        search.currentPortal = record;
-        collectSceneHintTargets(record.scene, false);
-        HoScene* scene = record.scene;
-        if (scene != activeScene_ && (scene->isZoomZone || scene->isMiniGame) &&
-            (sceneFlag(scene, "#skip_started") || sceneFlag(scene, "#skip_enabled")) && scene->elements().count > 0) {
-            search.candidates.add({scene->elements()[0], nullptr, search.currentPortal.element});
-            sortHintCandidates();
-        }
-        search.hasCurrentPortal = false;
-        search.currentPortal = {};
-        if (record.element == nullptr)
-            search.directPortalCount = search.portals.count;
+        visitHintRecord(*this, queue.takeAt(0), false);
         if (search.targets.count > 0 && search.pendingPortals.count == 0)
             break;
     }
@@ -396,15 +403,8 @@ void HoContent::requestGlitterHint()
     deleteQueues(search);
     search.clearResults();
     collectSceneHintTargets(activeScene_, true);
-    while (search.pendingPortals.count > 0) {
-        HoHintPortal record = search.pendingPortals.takeAt(0);
-        search.visitedPortals.add(record);
-        search.hasCurrentPortal = record.element != nullptr;
-        search.currentPortal = record;
-        collectSceneHintTargets(record.scene, true);
-        search.hasCurrentPortal = false;
-        search.currentPortal = {};
-    }
+    while (search.pendingPortals.count > 0)
+        visitHintRecord(*this, search.pendingPortals.takeAt(0), true);
     auto draw = [](int n) { return static_cast<int>((static_cast<float>(n - 1) + 0.95f) * randomUnitFloat()); };
     ESceneElement* choice = nullptr;
     if (search.targets.count > 0) {

@@ -282,6 +282,19 @@ TEST(HoContentHints, GlitterNeverRepeatsWithTwoCandidates)
     }
 }
 
+TEST(HoContentHints, GlitterOffersTheEntryOfAZoomZoneWaitingWithItsSkip)
+{
+    HintWorld world("task look $zz_box {\n init { enable }\n on_goto { }\n}\n");
+    world.element("zz_box")->zoomZoneScene = world.box;
+    world.content.requestGlitterHint();
+    EXPECT_EQ(world.hudValue("#hint_glitter_element")->getElement(), nullptr) << "nothing to do in the box";
+
+    world.box->load();
+    world.box->script->getVariable("#skip_started")->value->setNumber(1.0f);
+    world.content.requestGlitterHint();
+    EXPECT_EQ(world.hudValue("#hint_glitter_element")->getElement(), world.element("zz_box"));
+}
+
 TEST(HoContentHints, LocationCheck)
 {
     HintWorld world("task open $door {\n init { enable }\n on_click { }\n}\n");
