@@ -172,8 +172,10 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
     }
     ESceneElement* first = scene->elements().count > 0 ? scene->elements()[0] : nullptr;
     if (scene->isZoomZone && scene != activeScene_) {
+        // Offered as any element is: the entry of the record being searched
+        // stands for it.
         if (first != nullptr && (glitter || (hidden->started && !hidden->finished)))
-            hintSearch_.candidates.add({first, nullptr, nullptr});
+            hintSearch_.addCandidate(first, nullptr);
         sortHintCandidates();
         return;
     }

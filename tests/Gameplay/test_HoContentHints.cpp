@@ -21,8 +21,8 @@ const char* kHudScript = "init {\n set #hint_shown 0\n set #hint_for_glitter 0\n
                          " set #hint_scene 0\n set #hint_scene2 0\n}\n";
 
 // A hud, the active location "room" with a door, a bell, a zoom-zone entry
-// and a portal element, its zoom zone "box" with a lock, and hints switched
-// on.
+// and a portal element, its zoom zone "box" with a lock, a hidden-object
+// zoom zone "ho_shelf" with a cup, and hints switched on.
 class HintWorld : public ContentWorld {
 public:
     explicit HintWorld(const std::string& roomScript, const std::string& boxScript = "",
@@ -38,6 +38,9 @@ public:
         box = add("box", room);
         box->isZoomZone = true;
         files(box, "O lock\n", boxScript);
+        shelf = add<HoSceneHo>("ho_shelf", room);
+        shelf->isZoomZone = true;
+        files(shelf, "O ho_cup\n", "");
         content.globalScene()->load();
         hud->load();
         room->load();
@@ -57,6 +60,7 @@ public:
     HoScene* hud;
     HoScene* room;
     HoScene* box;
+    HoSceneHo* shelf;  // a hidden-object zoom zone of the room
 };
 
 ETaskInfo* taskRecord(HoScene* owner, const char* name, const char* state, HoScene* linked = nullptr)
@@ -238,6 +242,24 @@ TEST(HoContentHints, WorkInAZoomZoneHintsItsEntry)
     world.room->camera->zoom = 0.0f;
     world.content.requestHint();
     EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), 40.0f);
+}
+
+TEST(HoContentHints, AStartedSearchInAZoomZoneHintsItsEntry)
+{
+    HintWorld world("task look $zz_box {\n init { enable }\n on_goto { }\n}\n");
+    HoSceneHo* shelf = world.shelf;
+    world.element("zz_box")->zoomZoneScene = shelf;
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f) << "a search not started is no work";
+
+    shelf->started = true;
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 1.0f);
+    EXPECT_EQ(world.hinted(), world.element("zz_box"));
+
+    shelf->finished = true;
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
 }
 
 TEST(HoContentHints, NoCandidateLeadsToTheLocationWithWork)
