@@ -199,6 +199,66 @@ TEST(HoContentHints, PanningPointsTheArrowTowardATargetOutOfView)
     }
 }
 
+TEST(HoContentHints, PanningTowardAPortalFollowsTheVisitsOnTheWay)
+{
+    // The forest's tree is work; the room's portal to it lies right of the
+    // view. Whether the arrow or the portal itself is hinted depends on what
+    // the player saw on the way.
+    const std::string views = placed("BACKDROP", 1024, 768, 2304, 1536) +
+                              placed("pan_scene_11", 1024, 768, 2048, 1536) +
+                              placed("pan_scene_12", 3072, 768, 2048, 1536) + placed("pan_right", 1900, 768, 64, 64);
+    const char* script = "init {\n set #e_is_panning 1\n}\n"
+                         "action go $portal_forest {\n init { enable }\n on_goto { }\n}\n";
+    enum Before { kNoList, kVisitedCave, kVisitedRoom };
+    struct Case {
+        const char* what;
+        bool forestVisited;
+        Before before;
+        bool arrow;
+    } cases[] = {
+        {"a forest not seen yet", false, kNoList, true},
+        {"a visited forest with the work", true, kNoList, true},
+        {"the scene before the forest seen, not the main scene", false, kVisitedCave, false},
+        {"the scene before the forest is the main scene", false, kVisitedRoom, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HintWorld world(script, "", {}, views);
+        HoScene* forest = world.add("forest");
+        world.files(forest, "O tree\n", "task chop $tree {\n init { enable }\n on_click { }\n}\n");
+        HoScene* cave = world.add("cave");
+        world.files(cave, "", "init {\n set #_cgp_is_visited 1\n}\n");
+        forest->load();
+        cave->load();
+        world.room->script->getVariable("#_cgp_is_visited")->value->setNumber(1.0f);
+        forest->findElement("tree")->visible = true;
+        world.tick();
+        for (ESceneElement* element : world.room->elements())
+            element->updateTransform();
+        ESceneElement* portal = world.element("portal_forest");
+        portal->portalScene = forest;
+        portal->cx.setNumber(3000.0f);
+        portal->cy.setNumber(700.0f);
+        forest->script->getVariable("#_cgp_is_visited")->value->setNumber(c.forestVisited ? 1.0f : 0.0f);
+        EValue entry;
+        EValueArray list;
+        EValue* listValue = world.content.globalScene()->script->getVariable("##pre_scene_list")->value;
+        if (c.before != kNoList) {
+            entry.setScene(c.before == kVisitedCave ? cave : world.room);
+            list.add(&entry);
+            listValue->setArray(&list);
+        }
+        world.content.requestHint();
+        listValue->setNone();
+        EXPECT_EQ(world.shown(), 2.0f);
+        EXPECT_EQ(world.hinted(), c.arrow ? world.element("pan_right") : portal);
+        if (!c.arrow) {
+            EXPECT_EQ(world.hudValue("#hint_x")->numberOr(-1.0f), 3000.0f);
+            EXPECT_EQ(world.hudValue("#hint_scene2")->getScene(), forest);
+        }
+    }
+}
+
 TEST(HoContentHints, PanningWithoutViewsOrWithABoundBackdropGivesThePlainHint)
 {
     const char* script = "init {\n set #e_is_panning 1\n}\ntask ring $bell {\n init { enable }\n on_click { }\n}\n";
