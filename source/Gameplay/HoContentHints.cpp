@@ -7,6 +7,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentUtilities.h"
+#include "Gameplay/HoHintPanning.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Gameplay/HoWorkSearch.h"
@@ -27,7 +28,7 @@ EValue* sceneValue(HoScene* scene, const char* name)
 {
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
-    HoScriptVariable* variable = scene->script->getVariable(name);
+    HoScriptVariable* variable = scene->script->findVariable(name);
     return variable != nullptr ? variable->value : nullptr;
 }
 
@@ -100,6 +101,27 @@ void deleteQueues(HoHintSearch& search)
     search.currentPortal = {};
 }
 
+// Searches one queued record as the current one. A zoom zone or mini game
+// whose skip is waiting offers its first element, as the way to skip it.
+void visitHintRecord(HoContent& content, const HoHintPortal& record, bool glitter)
+{
+    HoHintSearch& search = content.hintSearch();
+    search.visitedPortals.add(record);
+    search.hasCurrentPortal = record.element != nullptr;
+    search.currentPortal = record;
+    content.collectSceneHintTargets(record.scene, glitter);
+    HoScene* scene = record.scene;
+    if (scene != content.activeScene() && (scene->isZoomZone || scene->isMiniGame) &&
+        (sceneFlag(scene, "#skip_started") || sceneFlag(scene, "#skip_enabled")) && scene->elements().count > 0) {
+        search.candidates.add({scene->elements()[0], nullptr, search.currentPortal.element});
+        content.sortHintCandidates();
+    }
+    search.hasCurrentPortal = false;
+    search.currentPortal = {};
+    if (record.element == nullptr)
+        search.directPortalCount = search.portals.count;
+}
+
 } // namespace
 
 void HoContent::sortHintCandidates()
@@ -150,8 +172,10 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
     }
     ESceneElement* first = scene->elements().count > 0 ? scene->elements()[0] : nullptr;
     if (scene->isZoomZone && scene != activeScene_) {
+        // Offered as any element is: the entry of the record being searched
+        // stands for it.
         if (first != nullptr && (glitter || (hidden->started && !hidden->finished)))
-            hintSearch_.candidates.add({first, nullptr, nullptr});
+            hintSearch_.addCandidate(first, nullptr);
         sortHintCandidates();
         return;
     }
@@ -163,6 +187,10 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
         HoSceneElementHoInfo* info = element->hoInfo;
         if (info == nullptr || info->item == nullptr || !info->item->shown || info->item->isFound() ||
             info->foundTriggered || info->found)
+            continue;
+        // The element that plays the find may have started it already.
+        const HoSceneElementHoInfo* picked = info->picked != nullptr ? info->picked->hoInfo : nullptr;
+        if (picked != nullptr && picked->foundTriggered)
             continue;
         ESceneElement* portal = glitter ? info->target : element;
         if (portal != nullptr)
@@ -219,21 +247,7 @@ void HoContent::searchHintTargets()
         EArray<HoHintPortal>& queue = search.pendingPortals.count > 0 ? search.pendingPortals : search.toVisitPortals;
         if (queue.count == 0)
             break;
-        HoHintPortal record = queue.takeAt(0);
-        search.visitedPortals.add(record);
-        search.hasCurrentPortal = record.element != nullptr;
-        search.currentPortal = record;
-        collectSceneHintTargets(record.scene, false);
-        HoScene* scene = record.scene;
-        if (scene != activeScene_ && (scene->isZoomZone || scene->isMiniGame) &&
-            (sceneFlag(scene, "#skip_started") || sceneFlag(scene, "#skip_enabled")) && scene->elements().count > 0) {
-            search.candidates.add({scene->elements()[0], nullptr, search.currentPortal.element});
-            sortHintCandidates();
-        }
-        search.hasCurrentPortal = false;
-        search.currentPortal = {};
-        if (record.element == nullptr)
-            search.directPortalCount = search.portals.count;
+        visitHintRecord(*this, queue.takeAt(0), false);
         if (search.targets.count > 0 && search.pendingPortals.count == 0)
             break;
     }
@@ -327,6 +341,11 @@ void HoContent::requestHint()
         float ox = 0.0f;
         float oy = 0.0f;
         screenOffset(element, false, ox, oy);
+        ENamedValue* ignorePanning = element->getNamedValue("ignore_panning", false);
+        if (sceneFlag(element->scene, "#e_is_panning") &&
+            !(ignorePanning != nullptr && valueIsOne(&ignorePanning->value)) &&
+            answerPanningHint(*this, element, viaLocation, targetScene, ox, oy))
+            return;
         setValue("#hint_x", [&](EValue& v) { v.setNumber(element->cx.numberOr(0.0f) - ox); });
         setValue("#hint_y", [&](EValue& v) { v.setNumber(element->cy.numberOr(0.0f) - oy); });
         ESceneElement* second = element->hoInfo != nullptr ? element->hoInfo->target : nullptr;
@@ -386,15 +405,8 @@ void HoContent::requestGlitterHint()
     deleteQueues(search);
     search.clearResults();
     collectSceneHintTargets(activeScene_, true);
-    while (search.pendingPortals.count > 0) {
-        HoHintPortal record = search.pendingPortals.takeAt(0);
-        search.visitedPortals.add(record);
-        search.hasCurrentPortal = record.element != nullptr;
-        search.currentPortal = record;
-        collectSceneHintTargets(record.scene, true);
-        search.hasCurrentPortal = false;
-        search.currentPortal = {};
-    }
+    while (search.pendingPortals.count > 0)
+        visitHintRecord(*this, search.pendingPortals.takeAt(0), true);
     auto draw = [](int n) { return static_cast<int>((static_cast<float>(n - 1) + 0.95f) * randomUnitFloat()); };
     ESceneElement* choice = nullptr;
     if (search.targets.count > 0) {

@@ -259,6 +259,13 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(hint, nullptr);
     hint->call(true, nullptr);
     EXPECT_EQ(hud->script->findVariable("#hint_shown")->value->numberOr(0.0f), 1.0f);
+    // Its glitter button finds a spot of the room to sparkle.
+    HoScriptFunction* glitter = hud->script->functions.find(lookupName("engine_request_glitter_hint"));
+    ASSERT_NE(glitter, nullptr);
+    glitter->call(true, nullptr);
+    ESceneElement* spot = hud->script->findVariable("#hint_glitter_element")->value->getElement();
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->scene, content->mainScene());
     EXPECT_EQ(allMessages(), "");
 }
 

@@ -1,9 +1,12 @@
 // Tests of the hidden-object search: "ho_do_init" and its arguments,
 // iterations, the choice and trim of objects (forced, reward and
 // interactive objects kept), the list order by name width, copies of one
-// object, the two automatic finds, a riddle with its reward step, and the
-// end of a search reported to the script.
+// object, the two automatic finds, a riddle with its reward step, the end
+// of a search reported to the script, and which objects the hint offers.
 #include "HoSceneWorld.h"
+
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoHintSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +223,27 @@ TEST(HoSceneHo, ResetPlaysTheSearchAgainAndLongNamesAreCut)
     EXPECT_FALSE(world.desk->finished);
     EXPECT_EQ(world.desk->countItemsToFind(), 2);
     EXPECT_TRUE(world.find("ho_a")->visible) << "shown again";
+}
+
+TEST(HoSceneHo, TheHintOffersObjectsNotYetBeingFound)
+{
+    HoWorld world(objects(4), kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 4");
+    HoHintSearch& search = world.content->hintSearch();
+    auto offered = [&] {
+        search.clear();
+        world.content->collectSceneHintTargets(world.desk, false);
+        std::set<std::string> names;
+        for (ESceneElement* element : search.portals)
+            names.insert(element->name);
+        return names;
+    };
+    ASSERT_EQ(offered(), (std::set<std::string>{"ho_o01", "ho_o02", "ho_o03", "ho_o04"}));
+
+    // Kept out: one marked no_hint, one whose find started, and one whose
+    // picked element (here the one already started) plays a find.
+    world.find("ho_o01")->getNamedValue(internName("no_hint"), true);
+    world.find("ho_o02")->hoInfo->foundTriggered = true;
+    world.find("ho_o03")->hoInfo->picked = world.find("ho_o02");
+    EXPECT_EQ(offered(), std::set<std::string>{"ho_o04"});
 }

@@ -169,6 +169,25 @@ void callGenericDummyUse(HoScriptContext* context, const HookCall& call)
     call.content->pointer().clickHandled = true;
 }
 
+// The hint pass of `on_use` with an item: the element is offered with the
+// item once the player holds all of it. A plus item that opens its own
+// scene is hinted through that scene instead. The location check asks only
+// whether work is left, held or not.
+void offerItemUse(HoScriptContext* context, const HookCall& call, HoInventoryItem* item)
+{
+    const bool disabledPlus = item->disableScene.isNumber() && item->disableScene.number == 1.0f;
+    if (item->kind == HoInventoryItem::kKindPlus && !disabledPlus)
+        return;
+    if (showHintLevel(context) <= 0)
+        return;
+    if (!call.content->locationCheckPass()) {
+        const int count = item->countValue.isNumber() ? roundHalfAway(item->countValue.number) : 0;
+        if (!item->isPicked() || item->isUsed() || count != item->totalCount())
+            return;
+    }
+    call.content->addHintCandidate(call.element, item);
+}
+
 // --- on_slide ------------------------------------------------------------------------------
 
 float settingOr(HoContent* content, const char* key, float fallback)
@@ -396,7 +415,10 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command)
     if (call.pass == Pass::kHint) {
         if (!visibleOrActive(call.element) || ESceneElement::isProActive(call.element) || !call.task->isTask)
             return;
-        // Items are offered once inventory items carry their counts.
+        if (item != nullptr) {
+            offerItemUse(context, call, item);
+            return;
+        }
         if (partner != nullptr && partner->visible) {
             HoHintSearch& search = call.content->hintSearch();
             if (search.hasCurrentPortal && search.currentPortal.element != nullptr)
