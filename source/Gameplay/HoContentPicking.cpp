@@ -18,6 +18,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPickingAnimation.h"
 #include "SceneObjects/ESceneElement.h"
@@ -306,8 +307,11 @@ void HoContent::landPickedItem(HoPickingAnimation* a)
         return;
     HoInventoryItem* item = a->item;
     if (item != nullptr && !a->taken && a->kind != kPickBackToBar) {
-        int piece = a->element != nullptr ? HoInventoryItem::pieceNumberOf(a->element->name) : 0;
-        item->take(1, piece);
+        // An interactive hidden-object item collects the piece that flew.
+        if (item->kind == HoInventoryItem::kKindIho)
+            static_cast<HoInventoryIhoItem*>(item)->landPiece(a->element);
+        else
+            item->take(1, a->element != nullptr ? HoInventoryItem::pieceNumberOf(a->element->name) : 0);
         a->taken = true;
     }
     if (item != nullptr && !a->flightReleased) {
