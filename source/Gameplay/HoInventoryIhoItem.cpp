@@ -11,6 +11,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
 #include "Script/HoScriptFunction.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ void HoInventoryIhoItem::resolveImages()
 {
     if (silhouette == nullptr || iho == nullptr)
         return;
+    image = silhouette->renderable != nullptr ? silhouette->renderable->getTexture() : nullptr;
     const float w = silhouette->width;
     const float h = silhouette->height;
     const float margin = iho->slotMargin;

@@ -27,6 +27,7 @@ public:
         ESceneElement* element = nullptr;  // the "iho_" element
         const char* name = nullptr;        // interned element name
         bool isPicked = false;
+        bool flying = false;  // a picking flight carries it to the item
     };
 
     HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhouetteElement);

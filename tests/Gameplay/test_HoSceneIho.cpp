@@ -226,11 +226,13 @@ TEST(HoSceneIho, APieceFlightLandsInItsItemOnly)
     world.bar(25);
     ESceneElement* piece = world.room->findElement(lookupName("iho_cup"));
     world.content->startPickingAnimation(HoContent::kPickIntoBar, piece, cup, nullptr);
+    EXPECT_TRUE(cup->findPiece(piece->name)->flying);
     for (int tick = 0; tick < 400 && !cup->isPicked(); ++tick)
         world.content->tick();
     EXPECT_TRUE(cup->isPicked());
     EXPECT_EQ(cup->countValue.number, 1.0f);
     EXPECT_TRUE(cup->findPiece(piece->name)->isPicked);
+    EXPECT_FALSE(cup->findPiece(piece->name)->flying);
     EXPECT_EQ(cup->barSlot, -1) << "never in the inventory bar";
     // The flight aimed at the item's slot.
     EXPECT_NEAR(cup->homeCentreX(), cup->transform.absX.numberOr(0), 1e-3);
@@ -270,4 +272,20 @@ TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)
     EXPECT_FALSE(cup->hovered);
     EXPECT_NEAR(cup->upscale, cup->maxUpscale - 0.03f, 1e-4);
     EXPECT_EQ(key->upscale, 1.0f);
+}
+
+TEST(HoSceneIho, TheContentFitsAndLaysOutTheBarOfItsMainScene)
+{
+    IhoWorld world;
+    HoSceneIho& room = *world.room;
+    world.content->tick();  // the start-up location comes first
+    world.content->setMainSceneField(&room);
+    for (int tick = 0; tick < 25; ++tick)
+        world.content->tick();
+    EXPECT_EQ(room.tickCounter, 25);
+    // The key's silhouette, 80 x 40, fills its slot's width less the margins.
+    HoInventoryIhoItem* key = world.item("key");
+    EXPECT_NEAR(key->boxWidth, room.slotWidth - 2 * room.slotMargin, 1e-3);
+    EXPECT_NEAR(key->boxHeight, key->boxWidth / 2, 1e-3);
+    EXPECT_NEAR(key->transform.absX.numberOr(0), room.barX + room.slotWidth * 1.5f, 1e-3);
 }
