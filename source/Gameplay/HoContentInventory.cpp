@@ -285,9 +285,12 @@ void HoContent::updateInventoryScroll()
     if (mainScene_ == nullptr || mainScene_->isHiddenObject)
         return;
     if (mainScene_->isInteractiveHiddenObject) {
-        // The scene lays out its own bar instead.
-        if (auto* interactive = dynamic_cast<HoSceneIho*>(mainScene_))
+        // The scene lays out its own bar instead, its items first sorted
+        // and fitted into their slots (the scene's pre-tick).
+        if (auto* interactive = dynamic_cast<HoSceneIho*>(mainScene_)) {
+            interactive->preTick();
             interactive->updateBar();
+        }
         return;
     }
     float speed = contentsettings::number(engine_, "hud.inventory.scroll_speed", 0.04f);

@@ -18,6 +18,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPickingAnimation.h"
 #include "SceneObjects/ESceneElement.h"
@@ -78,6 +79,14 @@ void drawIntoQuad(HoTexture* picture, const float corners[8], float alpha)
     picture->blitQuad(source, quad);
 }
 
+// The piece of an interactive hidden-object item a flight carries, if any.
+HoInventoryIhoItem::Piece* flyingPiece(const HoPickingAnimation* a)
+{
+    if (a->item == nullptr || a->item->kind != HoInventoryItem::kKindIho || a->element == nullptr)
+        return nullptr;
+    return static_cast<HoInventoryIhoItem*>(a->item)->findPiece(a->element->name);
+}
+
 void hide(ESceneElement* element)
 {
     if (element == nullptr)
@@ -102,6 +111,8 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
     pickingAnimations_.push_back(std::move(record));
 
     if (item != nullptr && !item->isUsed()) {
+        if (HoInventoryIhoItem::Piece* piece = flyingPiece(a))
+            piece->flying = true;
         ++item->flights;
         if (kind != kPickBackToBar)
             addToInventoryBar(item);
@@ -306,13 +317,18 @@ void HoContent::landPickedItem(HoPickingAnimation* a)
         return;
     HoInventoryItem* item = a->item;
     if (item != nullptr && !a->taken && a->kind != kPickBackToBar) {
-        int piece = a->element != nullptr ? HoInventoryItem::pieceNumberOf(a->element->name) : 0;
-        item->take(1, piece);
+        // An interactive hidden-object item collects the piece that flew.
+        if (item->kind == HoInventoryItem::kKindIho)
+            static_cast<HoInventoryIhoItem*>(item)->landPiece(a->element);
+        else
+            item->take(1, a->element != nullptr ? HoInventoryItem::pieceNumberOf(a->element->name) : 0);
         a->taken = true;
     }
     if (item != nullptr && !a->flightReleased) {
         item->flights = std::max(0, item->flights - 1);
         a->flightReleased = true;
+        if (HoInventoryIhoItem::Piece* piece = flyingPiece(a))
+            piece->flying = false;
     }
     a->particlesEmitting = false;
     if (item != nullptr && a->kind != kPickBackToBar)
@@ -403,7 +419,14 @@ void HoContent::renderPickingAnimations()
                 quad[corner * 2 + 1] = y + lx * s + ly * c;
             }
             float alpha = a->kind == kPickIntoBar ? 1.0f : std::clamp((1.0f - t) * kJournalFadeFactor, 0.0f, 1.0f);
-            drawIntoQuad(a->image, quad, alpha);
+            // A piece of an interactive item flies as it will lie over the
+            // item's silhouette (the item's box is the flight's size).
+            HoInventoryIhoItem::Piece* piece = flyingPiece(a);
+            ESceneElement* pieceElement = piece != nullptr && piece->flying ? piece->picked : nullptr;
+            if (pieceElement != nullptr && pieceElement->renderable != nullptr)
+                drawIntoQuad(pieceElement->renderable->getTexture(), quad, alpha);
+            else
+                drawIntoQuad(a->image, quad, alpha);
             // An item of pieces flies back with the pieces it holds.
             if (a->kind == kPickBackToBar && a->item != nullptr && a->item->complex) {
                 for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece) {

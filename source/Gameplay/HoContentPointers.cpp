@@ -12,6 +12,7 @@
 #include "Core/HoTextureBatch.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Kit/KCursor.h"
 #include "SceneObjects/ESceneElement.h"
@@ -236,6 +237,14 @@ void HoContent::drawHeldPicture(float x, float y, float alpha)
         HoInventoryItem* item = handItem_;
         const float scale = 1.0f + std::fabs(item->upscale) * settingOr(*this, "hud.inventory.upscale_size", 0.3f);
         const float w = item->boxWidth * scale, h = item->boxHeight * scale;
+        // An interactive hidden-object item is held as its collected pieces.
+        if (item->kind == HoInventoryItem::kKindIho) {
+            for (const HoInventoryIhoItem::Piece* piece : static_cast<HoInventoryIhoItem*>(item)->pieces) {
+                if (piece->picked != nullptr && piece->picked->renderable != nullptr)
+                    drawTextureCentred(piece->picked->renderable->getTexture(), x, y, w, h, 1.0f);
+            }
+            return;
+        }
         drawTextureCentred(item->image, x, y, w, h, alpha);
         if (item->complex) {
             for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece) {

@@ -6,10 +6,12 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoSceneIho.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Kit/KTrueText.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
 #include "Script/HoScriptFunction.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
     for (EValue* value : {&pickedValue, &usedValue, &countValue, &totalCountValue})
         value->setNumber(0.0f);
     transform.reset();
+    upscale = 1.0f;
 }
 
 HoInventoryIhoItem::~HoInventoryIhoItem() { pieces.deleteAll(); }
@@ -120,6 +123,7 @@ void HoInventoryIhoItem::resolveImages()
 {
     if (silhouette == nullptr || iho == nullptr)
         return;
+    image = silhouette->renderable != nullptr ? silhouette->renderable->getTexture() : nullptr;
     const float w = silhouette->width;
     const float h = silhouette->height;
     const float margin = iho->slotMargin;
@@ -149,8 +153,14 @@ void HoInventoryIhoItem::resolveImages()
     transform.scaleY.setNumber(boxHeight > 0.0f ? h / boxHeight : 0.0f);
     transform.pivotX.setNumber(0.5f);
     transform.pivotY.setNumber(0.5f);
-    boxX = transform.absX.numberOr(0.0f) - boxWidth / 2;
-    boxY = transform.absY.numberOr(0.0f) - boxHeight / 2;
+    placeBox();
+}
+
+// The box in the bar, centred on the transform; picking flights land on it.
+void HoInventoryIhoItem::placeBox()
+{
+    boxLeft = homeX = transform.absX.numberOr(0.0f) - boxWidth / 2;
+    boxTop = homeY = transform.absY.numberOr(0.0f) - boxHeight / 2;
 }
 
 void HoInventoryIhoItem::startSpread(float duration)
@@ -163,6 +173,13 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
 {
     if (isUsed() || iho == nullptr)
         return;
+    if (hoverParticle == nullptr && content != nullptr) {
+        HoScene* particles = content->particlesScene();
+        ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("iho_hover")) : nullptr;
+        if (emitter != nullptr)
+            hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(),
+                                                   boxCentreY(), false, -1.0f);
+    }
     if (shrinkTimer >= 0.0f) {
         if (shrinkTimer < shrinkDuration) {
             sizeTransform(1.0f - shrinkTimer / shrinkDuration);
@@ -185,6 +202,11 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
     const float step = iho->configFloat("hud.inventory_iho.upscale_speed", 3.0f) * 0.01f;
     const int index = rounded(indexValue.numberOr(0.0f));
     bool hit = false;
+    // The pointer is tested where the item is drawn this tick: its slot,
+    // at its current size.
+    sizeTransform(upscale);
+    transform.absX.setNumber(left + iho->slotWidth / 2);
+    transform.absY.setNumber(top + iho->slotHeight / 2);
     if (isPicked() && index >= 0 && index < iho->visibleItems && silhouette != nullptr && content != nullptr) {
         applyTransform(silhouette);
         HoScene* own = silhouette->scene;
@@ -220,9 +242,15 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
     sizeTransform(upscale);
     transform.absX.setNumber(left + iho->slotWidth / 2);
     transform.absY.setNumber(top + iho->slotHeight / 2);
+    if (hoverParticle != nullptr) {
+        hoverParticle->positionX = transform.absX.numberOr(0.0f);
+        hoverParticle->positionY = transform.absY.numberOr(0.0f);
+        // Two ticks of sparks a tick while hovered; otherwise it rests.
+        for (int tick = 0; hovered && tick < 2; ++tick)
+            hoverParticle->update(HoParticleSystemInstance::kModeSpawn);
+    }
     maxCountValue.setNumber(1.0f);
-    boxX = transform.absX.numberOr(0.0f) - boxWidth / 2;
-    boxY = transform.absY.numberOr(0.0f) - boxHeight / 2;
+    placeBox();
     xValue.setNumber(transform.absX.numberOr(0.0f));
     yValue.setNumber(transform.absY.numberOr(0.0f));
 }
@@ -235,6 +263,7 @@ void HoInventoryIhoItem::shrinkAway()
         content->setHandItem(nullptr);
 }
 
+void HoInventoryIhoItem::take(int, int) {}
 void HoInventoryIhoItem::untake() { shrinkAway(); }
 void HoInventoryIhoItem::use() { shrinkAway(); }
 
@@ -256,6 +285,8 @@ void HoInventoryIhoItem::render()
     if (isUsed() || !shownInBar || spreadTimer == 0.0f)
         return;
     Strova* engine = content != nullptr ? content->engine() : nullptr;
+    if (hoverParticle != nullptr)
+        hoverParticle->render(1.0f, false);
     drawInTransform(silhouette);
     if (engine != nullptr)
         engine->flushBatch();
@@ -285,17 +316,13 @@ void HoInventoryIhoItem::render()
                              2, 2, 1, 1, 1, 1, 1, 1, 1, 1);
 }
 
-// The item's own values; the pieces follow.
+// The state every item saves (the base's), then the pieces.
 bool HoInventoryIhoItem::serializeBinary(HoSaveStream& stream)
 {
     if (shrinkTimer >= 0.0f && stream.writing)
         usedValue.setNumber(1.0f);
-    for (EValue* value : {&pickedValue, &usedValue, &countValue, &totalCountValue, &indexValue}) {
-        float number = value->numberOr(0.0f);
-        if (!stream.serializeFloat(number))
-            return false;
-        value->setNumber(number);
-    }
+    if (!HoInventoryItem::serializeBinary(stream))
+        return false;
     int32_t count = pieces.count;
     if (!stream.serializeInt(count))
         return false;
@@ -320,11 +347,7 @@ bool HoInventoryIhoItem::serializeXml(HoXmlArchive& archive)
 {
     if (shrinkTimer >= 0.0f && archive.saving)
         usedValue.setNumber(1.0f);
-    archive.serializeValue("picked", pickedValue);
-    archive.serializeValue("used", usedValue);
-    archive.serializeValue("count", countValue);
-    archive.serializeValue("total_count", totalCountValue);
-    archive.serializeValue("index", indexValue);
+    HoInventoryItem::serializeXml(archive);
     int32_t count = pieces.count;
     archive.serializeInt("Count", count);
     if (!archive.saving && count != pieces.count)

@@ -27,11 +27,14 @@ public:
         ESceneElement* element = nullptr;  // the "iho_" element
         const char* name = nullptr;        // interned element name
         bool isPicked = false;
+        bool flying = false;  // a picking flight carries it to the item
     };
 
     HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhouetteElement);
     ~HoInventoryIhoItem() override;
 
+    // Collected piece by piece (landPiece), never taken whole.
+    void take(int amount, int piece) override;
     // Taken back or used: the item shrinks out of the bar.
     void untake() override;
     void use() override;
@@ -69,15 +72,14 @@ public:
     bool shownInBar = false;
     float maxUpscale = 1.0f;
     EArray<Piece*> pieces;  // owned
-    // The item box (centre minus half its size) and its hover growth.
-    float boxX = 0.0f;
-    float boxY = 0.0f;
-    float boxWidth = 0.0f;
-    float boxHeight = 0.0f;
-    float upscale = 1.0f;
-    bool hovered = false;
+    // The item box is the base's (boxLeft, boxTop, boxWidth, boxHeight,
+    // also its home, where picking flights land); upscale is its hover
+    // growth, 1 at rest.
 
 private:
+    // Puts the box (and the home of picking flights) around the transform's
+    // centre.
+    void placeBox();
     // Sets the transform's size to the box times f, its scale to the
     // silhouette's size over that (0 for an empty size).
     void sizeTransform(float f);

@@ -242,6 +242,11 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(sparks->particleSystem, nullptr);
     EXPECT_FALSE(sparks->particleSystem->failed);
     EXPECT_NE(content->overclickParticle(), nullptr) << "the content follows the pointer with them";
+    // The sparks about a hovered item of the boathouse's bar.
+    ESceneElement* hover = content->particlesScene()->findElement(lookupName("iho_hover"));
+    ASSERT_NE(hover, nullptr);
+    ASSERT_NE(hover->particleSystem, nullptr);
+    EXPECT_FALSE(hover->particleSystem->failed);
 
     // The game script's on_startup ran, and the start-up location is the main scene.
     HoScriptVariable* started = content->gameScene()->script->findVariable("##game_started");

@@ -4,12 +4,14 @@
 // pieces, and the saved state.
 #include "MiniGames/SpecialSceneWorld.h"
 
+#include "Core/HoAngleTables.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +27,19 @@ std::string pictured(const std::string& name, float x, float y, float w = 40, fl
 }
 
 // "iho_room": silhouettes of a key, a cup and a pen; two key pieces and a
-// cup; its zoom zone "zz_shelf" holds the third key piece.
+// cup; its zoom zone "zz_shelf" holds the third key piece. The particles
+// scene has the items' hover sparks.
 struct IhoWorld : SpecialSceneWorld {
     IhoWorld()
         : SpecialSceneWorld(
-              {{"iho_room", "plain",
+              {{"particles", "plain", "O iho_hover\n", ""},
+               {"iho_room", "plain",
                 pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
                     pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
                     pictured("iho_lamp", 700, 400),
                 ""}},
-              {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/iho_room/iho_room\n"
+              {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
+                                        "data/scenes/extras/iho_room/iho_room\n"
                                         "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene", pictured("iho_key_03", 100, 100)},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
@@ -166,6 +171,11 @@ TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
     EXPECT_FALSE(fresh.item("key")->findPiece(lookupName("iho_key_02"))->isPicked);
     EXPECT_TRUE(fresh.item("cup")->isPicked());
     EXPECT_TRUE(fresh.item("pen")->isUsed());
+    // The item's values are saved in the form every item uses.
+    pugi::xml_node keyNode = in.globalDocument.child("Scene").child("IHO_ITEMS").find_child_by_attribute("name", "key");
+    EXPECT_TRUE(keyNode.child("_CountValue"));
+    EXPECT_TRUE(keyNode.child("_PickedValue"));
+    EXPECT_FALSE(keyNode.child("count"));
 
     // The binary form of the items; a save made for other pieces does not load.
     HoSaveStream bytes;
@@ -207,4 +217,75 @@ TEST(HoSceneIho, TheWholeSceneReadsBackItsBinarySave)
     EXPECT_EQ(fresh.item("key")->countValue.number, 1.0f);
     EXPECT_TRUE(fresh.item("cup")->isPicked());
     EXPECT_TRUE(fresh.item("pen")->isUsed());
+}
+
+TEST(HoSceneIho, APieceFlightLandsInItsItemOnly)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* cup = world.item("cup");
+    world.bar(25);
+    ESceneElement* piece = world.room->findElement(lookupName("iho_cup"));
+    world.content->startPickingAnimation(HoContent::kPickIntoBar, piece, cup, nullptr);
+    EXPECT_TRUE(cup->findPiece(piece->name)->flying);
+    for (int tick = 0; tick < 400 && !cup->isPicked(); ++tick)
+        world.content->tick();
+    EXPECT_TRUE(cup->isPicked());
+    EXPECT_EQ(cup->countValue.number, 1.0f);
+    EXPECT_TRUE(cup->findPiece(piece->name)->isPicked);
+    EXPECT_FALSE(cup->findPiece(piece->name)->flying);
+    EXPECT_EQ(cup->barSlot, -1) << "never in the inventory bar";
+    // The flight aimed at the item's slot.
+    EXPECT_NEAR(cup->homeCentreX(), cup->transform.absX.numberOr(0), 1e-3);
+}
+
+TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)
+{
+    buildSinCosTables();  // the hit test turns the pointer into the item's frame
+    IhoWorld world;
+    HoSceneIho& room = *world.room;
+    world.bar(25);  // slid in
+    HoInventoryIhoItem* cup = world.item("cup");
+    HoInventoryIhoItem* key = world.item("key");
+    cup->landPiece(room.findElement(lookupName("iho_cup")));
+    ASSERT_TRUE(cup->isPicked());
+    ASSERT_NE(cup->hoverParticle, nullptr) << "the iho_hover sparks";
+    world.content->setActiveScene(&room);
+    ASSERT_GT(cup->maxUpscale, 1.06f);
+
+    HoPointerSlots& pointer = world.content->pointer();
+    // The screen's margins lie left of and above the scene.
+    pointer.x = cup->transform.absX.numberOr(0) + screenMetrics().offsetX;
+    pointer.y = cup->transform.absY.numberOr(0) + screenMetrics().offsetY;
+    for (int t = 1; t <= 2; ++t) {
+        world.bar(1);
+        EXPECT_NEAR(cup->upscale, 1.0f + 0.03f * t, 1e-4) << "tick " << t;
+    }
+    EXPECT_TRUE(cup->hovered);
+    EXPECT_EQ(world.content->barHoverItem(), cup);
+    EXPECT_NEAR(cup->hoverParticle->positionX, cup->transform.absX.numberOr(0), 1e-3);
+    world.bar(100);
+    EXPECT_NEAR(cup->upscale, cup->maxUpscale, 1e-4) << "no larger than its slot";
+
+    // Away from it, it shrinks back; an item not yet picked never grows.
+    pointer.x = pointer.y = -5000.0f;
+    world.bar(1);
+    EXPECT_FALSE(cup->hovered);
+    EXPECT_NEAR(cup->upscale, cup->maxUpscale - 0.03f, 1e-4);
+    EXPECT_EQ(key->upscale, 1.0f);
+}
+
+TEST(HoSceneIho, TheContentFitsAndLaysOutTheBarOfItsMainScene)
+{
+    IhoWorld world;
+    HoSceneIho& room = *world.room;
+    world.content->tick();  // the start-up location comes first
+    world.content->setMainSceneField(&room);
+    for (int tick = 0; tick < 25; ++tick)
+        world.content->tick();
+    EXPECT_EQ(room.tickCounter, 25);
+    // The key's silhouette, 80 x 40, fills its slot's width less the margins.
+    HoInventoryIhoItem* key = world.item("key");
+    EXPECT_NEAR(key->boxWidth, room.slotWidth - 2 * room.slotMargin, 1e-3);
+    EXPECT_NEAR(key->boxHeight, key->boxWidth / 2, 1e-3);
+    EXPECT_NEAR(key->transform.absX.numberOr(0), room.barX + room.slotWidth * 1.5f, 1e-3);
 }

@@ -6,6 +6,7 @@
 // shared task blocks that portals and openers include.
 #include "ContentWorld.h"
 
+#include "Gameplay/HoSceneIho.h"
 #include "Gameplay/HoSceneUntangle.h"
 #include "SceneObjects/HoEffectWobble.h"
 #include "MiniGames/Match3/EMatch3.h"
@@ -90,13 +91,15 @@ public:
                 parent = parent->parentScene;
 
             // The table match-3 scene comes from the templates list and the
-            // untangle puzzle from its name, as the engine's resolver makes
+            // untangle puzzle and the boathouse from their names, as the engine's resolver makes
             // them; the others load as plain scenes.
             HoScene* scene = nullptr;
             if (setting("data/templates.cfg", local, "") == "NSMatch3::EMatch3")
                 scene = new NSMatch3::EMatch3(&content);
             else if (local == "mg_untangle")
                 scene = new HoSceneUntangle(&content);
+            else if (startsWith(local, "iho_"))
+                scene = new HoSceneIho(&content);  // its items' tasks come from its setup
             else
                 scene = new HoScene(&content);
             scene->setNames(local.c_str(), parent);
@@ -198,8 +201,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "portal_match3_pond", "portal_shore", "sign", "vase", "wall_lamp", "window_slit"},
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
-         {"BACKGROUND", "crab", "fish", "portal_ho_chest", "portal_ho_wreck", "portal_mg_untangle", "portal_stairs",
-          "portal_table_cove", "seal", "shell_box", "starfish", "waves", "zz_boat"},
+         {"BACKGROUND", "crab", "fish", "portal_ho_chest", "portal_ho_wreck", "portal_iho_boathouse",
+          "portal_mg_untangle", "portal_stairs", "portal_table_cove", "seal", "shell_box", "starfish", "waves", "zz_boat"},
          {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps", "open_shells"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
@@ -259,6 +262,15 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "btn_close", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background", "sil_button",
           "sil_coin", "sil_comb"},
          {"find_button", "find_coin", "find_comb", "close_drawer"}},
+        // The boathouse: its silhouettes are its bar's items, never drawn in it.
+        {"iho_boathouse", nullptr, false,
+         {"BACKGROUND", "_iho_inventory_background", "buoy_hung", "dinghy", "hook", "iho_buoy", "iho_lantern_01",
+          "iho_oar", "lantern_hung", "oar_in_boat", "picked_lantern_01", "portal_shore", "post", "sil_buoy",
+          "sil_lantern", "sil_oar", "zz_locker"},
+         {"hang_lantern", "ship_oar", "hang_buoy", "iho_lantern", "iho_oar", "iho_buoy"}},
+        {"iho_boathouse_zz_locker", "iho_boathouse", true,
+         {"BACKGROUND", "btn_close", "iho_lantern_02", "picked_lantern_02"},
+         {"close_locker", "iho_lantern"}},
     };
     ASSERT_EQ(world.sceneList.size(), std::size(expected)) << "one registry line per scene";
     for (const Expected& e : expected) {
@@ -275,8 +287,15 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         for (const std::string& taskName : e.tasks) {
             HoScriptTask* task = scene->script->tasks.find(lookupName(taskName.c_str()));
             ASSERT_NE(task, nullptr) << taskName;
-            EXPECT_EQ(task->state, HoScriptTask::kStateEnabled) << taskName;
-            EXPECT_NE(task->element, nullptr) << taskName;
+            // A task over numbered pieces ("$iho_lantern": iho_lantern_01
+            // and so on) runs one subtask per piece.
+            std::vector<HoScriptTask*> runs{task};
+            if (task->element == nullptr && task->subtasks.count > 0)
+                runs.assign(task->subtasks.begin(), task->subtasks.end());
+            for (HoScriptTask* run : runs) {
+                EXPECT_EQ(run->state, HoScriptTask::kStateEnabled) << taskName;
+                EXPECT_NE(run->element, nullptr) << taskName;
+            }
         }
 
         // Every picture the scene file names is on disk.
@@ -312,6 +331,9 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"shore", "portal_ho_wreck", "wreck.png", "ho_wreck"},
         {"ho_wreck", "portal_shore", "back", "shore"},
         {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer"},
+        {"shore", "portal_iho_boathouse", "boathouse.png", "iho_boathouse"},
+        {"iho_boathouse", "portal_shore", "back", "shore"},
+        {"iho_boathouse", "zz_locker", "locker.png", "iho_boathouse_zz_locker"},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);
@@ -372,6 +394,13 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"ho_chest", 350, 900, "mho_drawer", false},
         {"ho_chest_mho_drawer", 950, 982, "ho_comb", true},
         {"ho_chest_mho_drawer", 1650, 380, "btn_close", true},
+        {"shore", 940, 1040, "portal_iho_boathouse", false},
+        {"iho_boathouse", 150, 820, "portal_shore", false},
+        {"iho_boathouse", 1760, 560, "zz_locker", false},
+        {"iho_boathouse", 1150, 640, "iho_oar", false},
+        {"iho_boathouse", 700, 300, "hook", false},
+        {"iho_boathouse_zz_locker", 900, 900, "iho_lantern_02", false},
+        {"iho_boathouse_zz_locker", 1560, 390, "btn_close", true},
         {"mg_untangle", 700, 1150, "untangle_pin_01", true},
         {"mg_untangle", 160, 1240, "portal_shore", false},
         {"shore_zz_boat", 900, 820, "shell", true},
