@@ -4,6 +4,7 @@
 #include "Core/HoNameTable.h"
 #include "Kit/KGraphic.h"
 #include "MiniGames/Match3/EMatch3.h"
+#include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoSceneDraw.h"
 
 #include <algorithm>
@@ -32,6 +33,11 @@ void EFigure::initFromTemplate(ESceneElement* templateElement, ETable* owner, bo
 {
     board = owner;
     HoScene* home = templateElement != nullptr ? templateElement->scene : owner->element->scene;
+    if (templateElement == nullptr) {
+        // A pooled figure forgets the picture and emitter of its last use.
+        const ESceneElement blank;
+        ESceneElement::copyFrom(blank);
+    }
     initFromSceneName(home, "");
     if (templateElement != nullptr) {
         ESceneElement::copyFrom(*templateElement);
@@ -44,11 +50,15 @@ void EFigure::initFromTemplate(ESceneElement* templateElement, ETable* owner, bo
         setFlag(allowSelect, true);
     }
     EElement::angle = 0;
-    // Emitters belong to scene elements the scene ticks; a board figure
-    // draws its picture only.
-    hasParticles = false;
-    particles = nullptr;
-    secondaryParticles = nullptr;
+    auto copies = std::make_shared<Animations>();
+    if (templateElement != nullptr && home != nullptr) {
+        for (ESceneElementProperty* track : home->tracks) {
+            if (track != nullptr && track->element == templateElement)
+                copies->push_back(std::make_unique<EElementAnimation>(*track));
+        }
+    }
+    animations = std::move(copies);
+    takeEmitter();
     selfValue.setElement(this);
     if (templateElement != nullptr && home != nullptr) {
         for (ESceneElement* child : home->elements()) {
@@ -99,9 +109,7 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     busy = false;
     ESceneElement::copyFrom(*prototype);
     selfValue.setElement(this);
-    hasParticles = false;
-    particles = nullptr;
-    secondaryParticles = nullptr;
+    animations = prototype->animations;
     kindCode = prototype->kindCode;
     board = prototype->board;
     setFlag(allowDrop, prototype->allowDrop.isNumber() && prototype->allowDrop.number != 0 && prototype->idle());
@@ -113,6 +121,7 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     sleepTime.setNumber(0.0f);
     spring = true;
     visible = true;
+    takeEmitter();
     for (EFigure* child : prototype->childFigures)
         attachCopy(child);
     if (pattern != nullptr) {
@@ -121,8 +130,18 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     }
 }
 
+void EFigure::takeEmitter()
+{
+    // An emitter element's figures each run an emitter of their own, ticked
+    // and drawn with the figure; one never shared with another element.
+    if (hasParticles && particles == nullptr)
+        particles = particlePools().obtainInstance(nullptr);
+}
+
 void EFigure::unlink()
 {
+    recycleParticleEmitters();
+    animations.reset();
     deleteEffects();
     for (EFigure* child : childFigures) {
         auto& list = board->live;
@@ -176,6 +195,10 @@ void EFigure::update()
         sleepTime.number -= 0.01f;
         if (sleepTime.number > 0)
             ++effectSteps;
+    }
+    if (animations != nullptr) {
+        for (const auto& copy : *animations)
+            copy->apply(*this);
     }
     if (emitPulseValue.isNumber() && emitPulseValue.number != 0) {
         emitPulse(emitPulseValue.number);
@@ -239,8 +262,7 @@ void EFigure::render(float alpha)
         cell->transformQuad(quad);
         HoMaskRenderer::instance().beginStencil(quad);
     }
-    if (visible && renderable != nullptr)
-        drawFrame(alpha);
+    ESceneElement::draw(alpha, false, true);
     if (cell != nullptr && cell->lightTimer > 0 && renderable != nullptr && visible) {
         const float t = cell->lightTimer, h = cell->lightPeriod / 2;
         const float factor = h <= 0 ? 0.0f : (t >= h ? 1 - (t - h) / h : t / h);
