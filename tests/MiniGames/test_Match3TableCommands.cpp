@@ -69,3 +69,24 @@ TEST(Match3TableCommands, ChancesAreDrawnInProportion)
     for (int k = 5; k < kPrototypeCount; ++k)
         EXPECT_EQ(counts[k], 0) << k;
 }
+
+TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    EValueArray* held = world.value("#g")->getArray();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->count, 81) << "figures without a template have index 0";
+    ESceneElement* first = held->at(0)->getElement();
+    world.tick(3);
+    EXPECT_EQ(world.value("#g")->getArray(), held);
+    EXPECT_EQ(held->count, 81);
+    EXPECT_EQ(held->at(0)->getElement(), first);
+
+    // Once no variable holds it, it goes back for reuse.
+    world.runScript("set #g 0");
+    world.tick();
+    world.runScript("get_figures #h #b 0");
+    EXPECT_EQ(world.value("#h")->getArray(), held);
+}
