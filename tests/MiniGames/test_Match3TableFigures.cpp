@@ -2,6 +2,7 @@
 // switch, the reshuffle, bounces and the faults the board guards against.
 #include "TableWorld.h"
 
+#include "SceneObjects/HoEffectMotion.h"
 #include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,25 @@ TEST(Match3TableFigures, FiguresReplayTheirTemplatesTracks)
     board->releaseFigure(sliding);
     EXPECT_EQ(sliding->animations, nullptr);
     EXPECT_EQ(board->prototypes[0]->animations, tracks);
+}
+
+TEST(Match3TableFigures, EffectsOnAFiguresElementRunInItsCell)
+{
+    // A move a script starts on a figure's element runs with the figure and
+    // moves it inside its cell, on the board.
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(1, 1);
+    t.cells[0].figure = 0;
+    level.records = {t};
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 100\nH 100\n" + "O figure_00\nW 10\nH 10\n", "", &level);
+    world.tick();
+    EFigure* figure = world.board()->cellAt(0, 0)->figure;
+    ASSERT_NE(figure, nullptr);
+    const float x = figure->transform.absX.numberOr(0), y = figure->transform.absY.numberOr(0);
+    EXPECT_NEAR(x, 1024.0f, 0.01f);
+    figure->addEffect(new HoEffectMove(figure, 30.0f, 0.0f, 0.0f, 0.1f));
+    world.tick(15);
+    EXPECT_NEAR(figure->transform.absX.numberOr(0), x + 30.0f, 0.01f);
+    EXPECT_NEAR(figure->transform.absY.numberOr(0), y, 0.01f);
+    EXPECT_NEAR(figure->ESceneElement::x.numberOr(0), 30.0f, 0.01f) << "the element keeps its place in the cell";
 }

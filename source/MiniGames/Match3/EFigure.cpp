@@ -143,6 +143,7 @@ void EFigure::unlink()
     recycleParticleEmitters();
     animations.reset();
     deleteEffects();
+    ESceneElement::deleteEffects();
     for (EFigure* child : childFigures) {
         auto& list = board->live;
         auto at = std::find(list.begin(), list.end(), child);
@@ -214,6 +215,8 @@ void EFigure::update()
     purgeEffects();
     busy = effectSteps > 0;
     effectSteps = 0;
+    // Effects that scripts start on the figure's element (moves, fades...).
+    tickEffects();
 
     const ETransform* chain = EElement::parent;
     const auto* part = dynamic_cast<const EElement*>(chain);
@@ -228,6 +231,25 @@ void EFigure::update()
         float scale[2] = {1, 1};
         float turned = 0;
         ETransform::toWorld(point, scale, turned);
+        // Values pinned by the element's effects are its own values inside
+        // the cell: taken now, and kept out of the board-space update, which
+        // would put them back in place of the board-space ones.
+        if (holdPosition) {
+            ESceneElement::x.setNumber(heldX);
+            ESceneElement::y.setNumber(heldY);
+        }
+        if (holdAngle)
+            ESceneElement::angle.setNumber(heldAngle);
+        if (holdScaleX)
+            ESceneElement::sx.setNumber(heldScaleX);
+        if (holdScaleY)
+            ESceneElement::sy.setNumber(heldScaleY);
+        bool* const pins[4] = {&holdPosition, &holdAngle, &holdScaleX, &holdScaleY};
+        bool pinned[4];
+        for (int i = 0; i < 4; ++i) {
+            pinned[i] = *pins[i];
+            *pins[i] = false;
+        }
         const EValue savedX = ESceneElement::x, savedY = ESceneElement::y, savedSx = ESceneElement::sx,
                      savedSy = ESceneElement::sy, savedAngle = ESceneElement::angle;
         ESceneElement::x.setNumber(ESceneElement::x.numberOr(0.0f) + point[0]);
@@ -242,6 +264,8 @@ void EFigure::update()
         ESceneElement::sx = savedSx;
         ESceneElement::sy = savedSy;
         ESceneElement::angle = savedAngle;
+        for (int i = 0; i < 4; ++i)
+            *pins[i] = pinned[i];
     } else {
         ESceneElement::update();
         ESceneElement::tick();
