@@ -90,3 +90,24 @@ TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
     world.runScript("get_figures #h #b 0");
     EXPECT_EQ(world.value("#h")->getArray(), held);
 }
+
+TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    ETable* board = world.board();
+    // A match-4 half way: the other cells of its line are drawn slid over.
+    new EEffectMatch4({board->cellAt(0, 0), board->cellAt(1, 0), board->cellAt(2, 0), board->cellAt(3, 0)}, board);
+    for (int i = 0; i < 10; ++i)
+        board->cellAt(0, 0)->purgeEffects();
+    ASSERT_NE(board->cellAt(2, 0)->ox, 0.0f);
+
+    world.runScript("drop_side e'match3 -3");
+    EXPECT_EQ(board->currentSide, 1);
+    EXPECT_EQ(world.kinds(), "........./........./........./........./........./........./........./........./.........");
+    for (auto& cell : board->cells)
+        EXPECT_EQ(cell->ox, 0.0f) << "no cell stays slid off its place";
+    // The board's property (none: side 2) takes over again at the next update.
+    world.tick();
+    EXPECT_EQ(board->currentSide, 2);
+}

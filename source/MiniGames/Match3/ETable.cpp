@@ -790,6 +790,10 @@ void ETable::emptyBoard()
 {
     for (auto& cell : cells) {
         cell->deleteEffects();
+        // Effects cut short leave no cell drawn off its place (a match-4
+        // slides the other cells of its line).
+        cell->ox = cell->oy = 0;
+        cell->sx = cell->sy = 1;
         releaseFigure(cell->removeFigure());
     }
     selectedCell = nullptr;
