@@ -26,7 +26,8 @@ protected:
         std::string records = "O match3\n";
         if (boardImage)
             records += "I green.png\n";
-        records += "W 128\nH 64\nX 1\nK 0 64\nY 1\nK 0 64\n" + firstFigure + "W 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n" +
+        records += "W 128\nH 64\nX 1\nK 0 64\nY 1\nK 0 64\n" + firstFigure +
+                   "W 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n"
                    "O figure_01\nI blue.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n";
         pictures::writeBytes("scenes/t/t.scene", records);
         LevelBytes level;
