@@ -69,3 +69,45 @@ TEST(Match3TableCommands, ChancesAreDrawnInProportion)
     for (int k = 5; k < kPrototypeCount; ++k)
         EXPECT_EQ(counts[k], 0) << k;
 }
+
+TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    EValueArray* held = world.value("#g")->getArray();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->count, 81) << "figures without a template have index 0";
+    ESceneElement* first = held->at(0)->getElement();
+    world.tick(3);
+    EXPECT_EQ(world.value("#g")->getArray(), held);
+    EXPECT_EQ(held->count, 81);
+    EXPECT_EQ(held->at(0)->getElement(), first);
+
+    // Once no variable holds it, it goes back for reuse.
+    world.runScript("set #g 0");
+    world.tick();
+    world.runScript("get_figures #h #b 0");
+    EXPECT_EQ(world.value("#h")->getArray(), held);
+}
+
+TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    ETable* board = world.board();
+    // A match-4 half way: the other cells of its line are drawn slid over.
+    new EEffectMatch4({board->cellAt(0, 0), board->cellAt(1, 0), board->cellAt(2, 0), board->cellAt(3, 0)}, board);
+    for (int i = 0; i < 10; ++i)
+        board->cellAt(0, 0)->purgeEffects();
+    ASSERT_NE(board->cellAt(2, 0)->ox, 0.0f);
+
+    world.runScript("drop_side e'match3 -3");
+    EXPECT_EQ(board->currentSide, 1);
+    EXPECT_EQ(world.kinds().find_first_not_of("./"), std::string::npos) << world.kinds();
+    for (auto& cell : board->cells)
+        EXPECT_EQ(cell->ox, 0.0f) << "no cell stays slid off its place";
+    // The board's property (none: side 2) takes over again at the next update.
+    world.tick();
+    EXPECT_EQ(board->currentSide, 2);
+}

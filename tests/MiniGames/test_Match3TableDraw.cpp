@@ -3,6 +3,7 @@
 #include "SceneObjects/SceneDrawingFixture.h"
 
 #include "Core/HoNameTable.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "MiniGames/Match3/EMatch3.h"
 #include "MiniGames/Match3/ETable.h"
 #include "Script/HoCommandTable.h"
@@ -15,8 +16,9 @@ class TableDrawing : public SceneDrawingTest {
 protected:
     // A board of two 64-unit cells across the window's middle, with a red
     // figure in the left cell and a blue one in the right; the board element
-    // has a picture only when boardImage is set.
-    void build(bool boardImage)
+    // has a picture only when boardImage is set. firstFigure replaces the
+    // records of the left figure's template.
+    void build(bool boardImage, const std::string& firstFigure = "O figure_00\nI red.png\n")
     {
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
@@ -24,8 +26,8 @@ protected:
         std::string records = "O match3\n";
         if (boardImage)
             records += "I green.png\n";
-        records += "W 128\nH 64\nX 1\nK 0 64\nY 1\nK 0 64\n"
-                   "O figure_00\nI red.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n"
+        records += "W 128\nH 64\nX 1\nK 0 64\nY 1\nK 0 64\n" + firstFigure +
+                   "W 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n"
                    "O figure_01\nI blue.png\nW 64\nH 64\nX 1\nK 0 900\nY 1\nK 0 900\n";
         pictures::writeBytes("scenes/t/t.scene", records);
         LevelBytes level;
@@ -75,4 +77,32 @@ TEST_F(TableDrawing, TheElementGetsItsPictureBackWithTheBoard)
     EXPECT_NE(element->renderable, renderer);
     drawScene();
     EXPECT_TRUE(colourNear(pixel(32, 64), kGreen)) << "the board's own picture, without figures";
+}
+
+TEST_F(TableDrawing, AnEmitterTemplateGivesEveryFigureItsOwnEmitter)
+{
+    // Green sparks, one a tick, that drift right a unit a tick; the
+    // template's speed track (1) makes its figures spawn a full cloud at once.
+    ParticleDrawingScope particleDrawing;
+    pictures::writeSolidPng("data/particles/dot.png", 4, 4, pictures::kWhite);
+    pictures::writeBytes("data/particles/spark.particles",
+                         "I dot.png\nX 16\nY 16\nS 0.1\nT 0.1\nD 0\nV 100\nE 100\nL 1\nF 0 0\nR 0\nG 255\nB 0\n");
+    build(false, "O figure_00:spark.particles\nI red.png\nE 1\nK 0 1\n");
+    ESceneElement* emitter = scene->findElement(internName("figure_00"));
+    ASSERT_NE(emitter->particleSystem, nullptr);
+    NSMatch3::ETable* board = table->boards[0].get();
+    NSMatch3::EFigure* figure = board->cellAt(0, 0)->figure;
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(figure->particles, nullptr);
+    EXPECT_NE(figure->particles, emitter->particles);
+    EXPECT_NE(figure->particles, board->prototypes[0]->particles);
+    EXPECT_TRUE(figure->particles->started) << "the figure's update runs its emitter";
+
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(33, 64), kGreen)) << "the spark, born at the figure";
+    EXPECT_TRUE(colourNear(pixel(20, 64), kBlack)) << "in place of the figure's picture";
+    EXPECT_TRUE(colourNear(pixel(96, 40), kBlue)) << "the other figure, under the sparks' row";
+
+    board->releaseFigure(figure);
+    EXPECT_EQ(figure->particles, nullptr) << "the emitter goes back to its pool";
 }

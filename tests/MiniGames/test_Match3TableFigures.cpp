@@ -2,6 +2,7 @@
 // switch, the reshuffle, bounces and the faults the board guards against.
 #include "TableWorld.h"
 
+#include "SceneObjects/HoEffectMotion.h"
 #include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,59 @@ TEST(Match3TableFigures, DropSideOutsideATableSceneOnlyReports)
     script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
     EXPECT_TRUE(catcher.hasMessage({"radi"})) << catcher.allMessages();
     EXPECT_EQ(world.board()->currentSide, 2);
+}
+
+TEST(Match3TableFigures, FiguresReplayTheirTemplatesTracks)
+{
+    // The template slides right a unit a tick (its x keys are kept relative
+    // to the first); its child has no track of its own.
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(2, 1);
+    t.cells[0].figure = 0;
+    t.cells[1].figure = 1;
+    level.records = {t};
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 200\nH 100\n" +
+                         "O figure_00\nW 10\nH 10\nX 2\nK 0 500\nK 1000 1500\n" + "O figure_01\nW 10\nH 10\n",
+                     "", &level);
+    world.tick();
+    ETable* board = world.board();
+    EFigure* sliding = board->cellAt(0, 0)->figure;
+    EFigure* still = board->cellAt(1, 0)->figure;
+    ASSERT_NE(sliding, nullptr);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(sliding->animations, board->prototypes[0]->animations) << "copies share their prototype's tracks";
+    const float slidingX = sliding->transform.absX.numberOr(0), stillX = still->transform.absX.numberOr(0);
+    const float slidingY = sliding->transform.absY.numberOr(0);
+    world.tick(20);
+    EXPECT_NEAR(sliding->transform.absX.numberOr(0) - slidingX, 20.0f, 1.0f);
+    EXPECT_EQ(sliding->transform.absY.numberOr(0), slidingY);
+    EXPECT_EQ(still->transform.absX.numberOr(0), stillX);
+
+    // A released figure lets go of the shared tracks; the prototype keeps
+    // them for the next copy.
+    const auto tracks = sliding->animations;
+    board->releaseFigure(sliding);
+    EXPECT_EQ(sliding->animations, nullptr);
+    EXPECT_EQ(board->prototypes[0]->animations, tracks);
+}
+
+TEST(Match3TableFigures, EffectsOnAFiguresElementRunInItsCell)
+{
+    // A move a script starts on a figure's element runs with the figure and
+    // moves it inside its cell, on the board.
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(1, 1);
+    t.cells[0].figure = 0;
+    level.records = {t};
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 100\nH 100\n" + "O figure_00\nW 10\nH 10\n", "", &level);
+    world.tick();
+    EFigure* figure = world.board()->cellAt(0, 0)->figure;
+    ASSERT_NE(figure, nullptr);
+    const float x = figure->transform.absX.numberOr(0), y = figure->transform.absY.numberOr(0);
+    EXPECT_NEAR(x, 1024.0f, 0.01f);
+    figure->addEffect(new HoEffectMove(figure, 30.0f, 0.0f, 0.0f, 0.1f));
+    world.tick(15);
+    EXPECT_NEAR(figure->transform.absX.numberOr(0), x + 30.0f, 0.01f);
+    EXPECT_NEAR(figure->transform.absY.numberOr(0), y, 0.01f);
+    EXPECT_NEAR(figure->ESceneElement::x.numberOr(0), 30.0f, 0.01f) << "the element keeps its place in the cell";
 }

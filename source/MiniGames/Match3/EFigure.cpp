@@ -4,6 +4,7 @@
 #include "Core/HoNameTable.h"
 #include "Kit/KGraphic.h"
 #include "MiniGames/Match3/EMatch3.h"
+#include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoSceneDraw.h"
 
 #include <algorithm>
@@ -32,6 +33,11 @@ void EFigure::initFromTemplate(ESceneElement* templateElement, ETable* owner, bo
 {
     board = owner;
     HoScene* home = templateElement != nullptr ? templateElement->scene : owner->element->scene;
+    if (templateElement == nullptr) {
+        // A pooled figure forgets the picture and emitter of its last use.
+        const ESceneElement blank;
+        ESceneElement::copyFrom(blank);
+    }
     initFromSceneName(home, "");
     if (templateElement != nullptr) {
         ESceneElement::copyFrom(*templateElement);
@@ -44,11 +50,15 @@ void EFigure::initFromTemplate(ESceneElement* templateElement, ETable* owner, bo
         setFlag(allowSelect, true);
     }
     EElement::angle = 0;
-    // Emitters belong to scene elements the scene ticks; a board figure
-    // draws its picture only.
-    hasParticles = false;
-    particles = nullptr;
-    secondaryParticles = nullptr;
+    auto copies = std::make_shared<Animations>();
+    if (templateElement != nullptr && home != nullptr) {
+        for (ESceneElementProperty* track : home->tracks) {
+            if (track != nullptr && track->element == templateElement)
+                copies->push_back(std::make_unique<EElementAnimation>(*track));
+        }
+    }
+    animations = std::move(copies);
+    takeEmitter();
     selfValue.setElement(this);
     if (templateElement != nullptr && home != nullptr) {
         for (ESceneElement* child : home->elements()) {
@@ -99,9 +109,7 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     busy = false;
     ESceneElement::copyFrom(*prototype);
     selfValue.setElement(this);
-    hasParticles = false;
-    particles = nullptr;
-    secondaryParticles = nullptr;
+    animations = prototype->animations;
     kindCode = prototype->kindCode;
     board = prototype->board;
     setFlag(allowDrop, prototype->allowDrop.isNumber() && prototype->allowDrop.number != 0 && prototype->idle());
@@ -113,6 +121,7 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     sleepTime.setNumber(0.0f);
     spring = true;
     visible = true;
+    takeEmitter();
     for (EFigure* child : prototype->childFigures)
         attachCopy(child);
     if (pattern != nullptr) {
@@ -121,9 +130,20 @@ void EFigure::copyFrom(EFigure* prototype, EFigure* pattern)
     }
 }
 
+void EFigure::takeEmitter()
+{
+    // An emitter element's figures each run an emitter of their own, ticked
+    // and drawn with the figure; one never shared with another element.
+    if (hasParticles && particles == nullptr)
+        particles = particlePools().obtainInstance(nullptr);
+}
+
 void EFigure::unlink()
 {
+    recycleParticleEmitters();
+    animations.reset();
     deleteEffects();
+    ESceneElement::deleteEffects();
     for (EFigure* child : childFigures) {
         auto& list = board->live;
         auto at = std::find(list.begin(), list.end(), child);
@@ -177,6 +197,10 @@ void EFigure::update()
         if (sleepTime.number > 0)
             ++effectSteps;
     }
+    if (animations != nullptr) {
+        for (const auto& copy : *animations)
+            copy->apply(*this);
+    }
     if (emitPulseValue.isNumber() && emitPulseValue.number != 0) {
         emitPulse(emitPulseValue.number);
         emitPulseValue.setNumber(0.0f);
@@ -191,6 +215,8 @@ void EFigure::update()
     purgeEffects();
     busy = effectSteps > 0;
     effectSteps = 0;
+    // Effects that scripts start on the figure's element (moves, fades...).
+    tickEffects();
 
     const ETransform* chain = EElement::parent;
     const auto* part = dynamic_cast<const EElement*>(chain);
@@ -205,6 +231,25 @@ void EFigure::update()
         float scale[2] = {1, 1};
         float turned = 0;
         ETransform::toWorld(point, scale, turned);
+        // Values pinned by the element's effects are its own values inside
+        // the cell: taken now, and kept out of the board-space update, which
+        // would put them back in place of the board-space ones.
+        if (holdPosition) {
+            ESceneElement::x.setNumber(heldX);
+            ESceneElement::y.setNumber(heldY);
+        }
+        if (holdAngle)
+            ESceneElement::angle.setNumber(heldAngle);
+        if (holdScaleX)
+            ESceneElement::sx.setNumber(heldScaleX);
+        if (holdScaleY)
+            ESceneElement::sy.setNumber(heldScaleY);
+        bool* const pins[4] = {&holdPosition, &holdAngle, &holdScaleX, &holdScaleY};
+        bool pinned[4];
+        for (int i = 0; i < 4; ++i) {
+            pinned[i] = *pins[i];
+            *pins[i] = false;
+        }
         const EValue savedX = ESceneElement::x, savedY = ESceneElement::y, savedSx = ESceneElement::sx,
                      savedSy = ESceneElement::sy, savedAngle = ESceneElement::angle;
         ESceneElement::x.setNumber(ESceneElement::x.numberOr(0.0f) + point[0]);
@@ -219,6 +264,8 @@ void EFigure::update()
         ESceneElement::sx = savedSx;
         ESceneElement::sy = savedSy;
         ESceneElement::angle = savedAngle;
+        for (int i = 0; i < 4; ++i)
+            *pins[i] = pinned[i];
     } else {
         ESceneElement::update();
         ESceneElement::tick();
@@ -239,8 +286,7 @@ void EFigure::render(float alpha)
         cell->transformQuad(quad);
         HoMaskRenderer::instance().beginStencil(quad);
     }
-    if (visible && renderable != nullptr)
-        drawFrame(alpha);
+    ESceneElement::draw(alpha, false, true);
     if (cell != nullptr && cell->lightTimer > 0 && renderable != nullptr && visible) {
         const float t = cell->lightTimer, h = cell->lightPeriod / 2;
         const float factor = h <= 0 ? 0.0f : (t >= h ? 1 - (t - h) / h : t / h);

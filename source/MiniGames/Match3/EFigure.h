@@ -8,6 +8,10 @@
 
 #include "MiniGames/Match3/EElement.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneElementProperty.h"
+
+#include <memory>
+#include <vector>
 
 namespace NSMatch3 {
 
@@ -31,11 +35,16 @@ public:
     // Makes this pooled figure a copy of prototype, with the pattern's child
     // figures attached (pattern may be null).
     void copyFrom(EFigure* prototype, EFigure* pattern);
-    // Releases what the figure holds: its effects and its child figures.
+    // Releases what the figure holds: its effects, its particle emitter, its
+    // share of the animation copies and its child figures.
     void unlink();
     void emitPulse(float strength);
 
     int kindCode = -1;
+    // The template's scene tracks, relocated onto figures. A prototype makes
+    // them and its copies share them; the last figure to let go frees them.
+    using Animations = std::vector<std::unique_ptr<EElementAnimation>>;
+    std::shared_ptr<const Animations> animations;
     EValue allowDrop = EValue::makeNumber(1.0f);
     EValue allowSelect = EValue::makeNumber(1.0f);
     EValue allowMatch = EValue::makeNumber(1.0f);
@@ -56,6 +65,7 @@ public:
 
 private:
     void attachCopy(EFigure* source);
+    void takeEmitter();
 };
 
 } // namespace NSMatch3

@@ -438,15 +438,17 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
 void ETable::recycleTemporaries()
 {
     // An array a script variable still holds stays as it is, with its
-    // values; the others and their values go back for reuse.
-    std::vector<const EValueArray*> kept;
+    // values, and is looked at again at the next update: once no variable
+    // holds it, it goes back for reuse like the others.
+    std::vector<EValueArray*> kept;
     auto scan = [&kept, this](HoScriptContext* context) {
         if (context == nullptr)
             return;
         for (HoScriptVariable* variable : context->variables) {
             EValueArray* array = variable != nullptr && variable->value != nullptr ? variable->value->getArray()
                                                                                   : nullptr;
-            if (array != nullptr && std::find(temporaries_.begin(), temporaries_.end(), array) != temporaries_.end())
+            if (array != nullptr && std::find(temporaries_.begin(), temporaries_.end(), array) != temporaries_.end() &&
+                std::find(kept.begin(), kept.end(), array) == kept.end())
                 kept.push_back(array);
         }
     };
@@ -468,8 +470,8 @@ void ETable::recycleTemporaries()
         if (std::find(keptValues.begin(), keptValues.end(), value) == keptValues.end())
             freeValues_.push_back(value);
     }
-    usedValues_.clear();
-    temporaries_.clear();
+    usedValues_.swap(keptValues);
+    temporaries_.swap(kept);
 }
 
 // ---- Update ------------------------------------------------------------------
@@ -788,6 +790,10 @@ void ETable::emptyBoard()
 {
     for (auto& cell : cells) {
         cell->deleteEffects();
+        // Effects cut short leave no cell drawn off its place (a match-4
+        // slides the other cells of its line).
+        cell->ox = cell->oy = 0;
+        cell->sx = cell->sy = 1;
         releaseFigure(cell->removeFigure());
     }
     selectedCell = nullptr;

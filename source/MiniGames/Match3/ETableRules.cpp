@@ -268,7 +268,7 @@ void ETable::updateHint()
         return;
     }
     const int t = static_cast<int>(std::fmin(period, 2.0e9f));
-    const int fadeIn = static_cast<int>(hintDuration.numberOr(100.0f));
+    const float fadeIn = hintDuration.numberOr(100.0f);
     if (idleCounter < t) {
         if (alpha.isNumber())
             alpha.number *= 0.9f;
@@ -284,7 +284,7 @@ void ETable::updateHint()
         alpha.setNumber(0.1f);
         hintFigure->currentTime = 0;
         hintFigure->visible = true;
-    } else if (idleCounter % t < fadeIn) {
+    } else if (static_cast<float>(idleCounter % t) < fadeIn) {
         if (alpha.isNumber())
             alpha.number = std::fmin(alpha.number + 0.1f, 1.0f);
     } else if (alpha.isNumber() && alpha.number > 0) {
