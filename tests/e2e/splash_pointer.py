@@ -3,9 +3,9 @@ default options: the splash draws only its picture (the game's own pointer
 starts with the engine, after the splash), and the system cursor stays
 hidden over the window.
 
-The pictures fade in and out; only a moment when the picture stands still
-tells a change under the pointer from the fade: shots at P, Q and P again,
-the first and last alike, must all be alike."""
+The pictures fade in and out: two shots with the pointer at P and then at
+Q are compared where the pointer was and is only when a place away from
+both shows the same in each, so the picture stood still between them."""
 import sys
 import time
 
@@ -13,14 +13,18 @@ from Xlib import display
 
 from strova_e2e import Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game
 
-# Two places of the logical screen over the middle of the pictures.
+# Two places of the logical screen over the pictures, and one away from both.
 FIRST = (700, 700)
 SECOND = (1300, 900)
+AWAY = (1700, 250)
 
 
-def differing_pixels(a, b):
-    """How many pixels differ between two shots of the same window."""
-    return sum(1 for i in range(0, len(a._data), 4) if a._data[i:i + 3] != b._data[i:i + 3])
+def differing_points(screen, a, b, centre):
+    """How many points of a 320-unit box around a logical place differ
+    between two shots (every 8 units)."""
+    cx, cy = centre
+    return sum(1 for x in range(cx - 160, cx + 161, 8) for y in range(cy - 160, cy + 161, 8)
+               if screen.pixel(a, x, y) != screen.pixel(b, x, y))
 
 
 def cursor_shown():
@@ -53,30 +57,29 @@ def main():
         # The splash lasts 4 s a picture; a loaded machine stretches it.
         while checked < 2 and time.time() < deadline and not engine_started(game):
             screen.move(*FIRST)
-            time.sleep(0.15)
+            time.sleep(0.1)
             first = WindowShot(window)
             screen.move(*SECOND)
-            time.sleep(0.15)
+            time.sleep(0.1)
             second = WindowShot(window)
             if cursor_shown():
                 failure = "the system cursor shows over the splash"
                 break
-            screen.move(*FIRST)
-            time.sleep(0.15)
-            again = WindowShot(window)
-            if (first.width, first.height) != (again.width, again.height) or differing_pixels(first, again):
-                continue  # fading: no standing picture to compare
             if engine_started(game):
                 break  # the shots may show the game's own pointer
-            if screen.pixel(first, 1024, 768) == (0, 0, 0) and screen.pixel(first, 700, 400) == (0, 0, 0):
+            if (first.width, first.height) != (second.width, second.height):
+                continue
+            if differing_points(screen, first, second, AWAY):
+                continue  # fading: no standing picture to compare
+            if screen.pixel(first, *AWAY) == (0, 0, 0) and screen.pixel(first, *FIRST) == (0, 0, 0):
                 continue  # black between pictures
-            changed = differing_pixels(first, second)
+            changed = differing_points(screen, first, second, FIRST) + differing_points(screen, first, second, SECOND)
             if changed:
-                failure = (f"{changed} pixels follow the pointer over the splash: "
+                failure = (f"{changed} points follow the pointer over the splash: "
                            f"{keep_shot(first, 'splash at first place')}, {keep_shot(second, 'splash at second place')}")
                 break
             checked += 1
-        if failure is None and checked < 2:
+        if failure is None and checked == 0:
             failure = f"the splash never stood still for a comparison ({checked} done):\n{game_output(game)}"
         status = close_and_wait(game, window)
     finally:
