@@ -13,6 +13,7 @@
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
+#include "Core/HoScreenMetrics.h"
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/Strova.h"
@@ -26,10 +27,12 @@
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptSignal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 using namespace contentscripts;
@@ -39,6 +42,30 @@ namespace {
 constexpr const char* kFoundParticles[HoPickingAnimation::kParticleCount] = {
     "object_found", "object_found2", "object_found3", "object_found4", "iho_start_pick"};
 constexpr int kStopEmittingTicks = 5;
+
+// Where a point of an element's scene is seen on the screen: through the
+// view its scene camera gives the scene's drawing (moved, zoomed and turned
+// about the screen centre). A camera without a usable view yet, and an
+// element drawn in screen space under the older camera logic, leave the
+// point as it is.
+void sceneToScreen(const ESceneElement* element, float& x, float& y)
+{
+    const HoSceneCamera* camera = element->scene != nullptr ? element->scene->camera : nullptr;
+    if (camera == nullptr)
+        return;
+    const float zoom = camera->viewZoom;
+    if (!std::isfinite(camera->viewX) || !std::isfinite(camera->viewY) || !std::isfinite(camera->viewAngle) ||
+        !std::isfinite(zoom) || zoom == 0.0f)
+        return;
+    if (camera->usesElementLogic() && element->ignoreCamera.isNumber() && element->ignoreCamera.number == 1.0f)
+        return;
+    const HoScreenMetrics& screen = screenMetrics();
+    const float radians = camera->viewAngle * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(radians), s = std::sin(radians);
+    const float dx = x - screen.halfWidth, dy = y - screen.halfHeight;
+    x = screen.halfWidth + zoom * (c * dx + s * dy) + camera->viewX;
+    y = screen.halfHeight + zoom * (c * dy - s * dx) + camera->viewY;
+}
 // The bar stays out this long after a flight ends.
 constexpr int kKeepShownAfterFlightTicks = 200;
 constexpr float kJournalFadeFactor = 6.6666665f;
@@ -186,6 +213,7 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
 
     a->start.x = element->transform.absX.numberOr(0.0f);
     a->start.y = element->transform.absY.numberOr(0.0f);
+    sceneToScreen(element, a->start.x, a->start.y);
     if (shrink)
         a->clickParticle =
             spawnParticleByName("object_pick_click", element, 0, hudScene_, a->start.x, a->start.y, false);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,7 +32,9 @@ protected:
         write("data/voice/talk.wav", wav);
         write("data/scenes/room/room.scene", "");
         write("data/scenes/room/room.script", values);
-        content = start("data/scenes/room/room\n");
+        write("data/scenes/hall/hall.scene", "");
+        write("data/scenes/hall/hall.script", "");
+        content = start("data/scenes/room/room\ndata/scenes/hall/hall\n");
         ASSERT_NE(content, nullptr);
         room = content->findScene("room");
         ASSERT_NE(room, nullptr);
@@ -129,6 +132,61 @@ TEST_F(ContentMusic, TheSceneFactorScalesTheSettledVolume)
         ticks(200);
         EXPECT_NEAR(theme->requestedVolume(), c.expected, 1e-4f);
     }
+}
+
+// The room fades out towards the hall, whose track comes in while the room's
+// goes: both are heard at once, the old one falling by 3 s steps, the new one
+// rising with the fade (1 - progress) but never above it.
+TEST_F(ContentMusic, TracksCrossOverThreeSecondsWhileTheSceneFadesOutToItsTarget)
+{
+    startRoom();
+    HoScene* hall = content->findScene("hall");
+    ASSERT_NE(hall, nullptr);
+    hall->load();
+    ASSERT_NE(hall->backgroundMusic, nullptr);
+    hall->backgroundMusic->setSound(storm);
+    room->script->getVariable("#e_fade_to_scene")->value->setScene(hall);
+    content->playMusic(1.0f, theme, false, 0.5f, 0.5f, false);
+    ticks(100);
+    ASSERT_NEAR(theme->requestedVolume(), 0.75f, 1e-4f);
+
+    content->setTransitionTarget(hall);
+    content->setTransitionState(HoContent::kTransitionFadeOut);
+    content->setTransitionProgress(1.0f);
+    content->playSceneMusic(hall);
+    EXPECT_EQ(content->nextMusic(), storm);
+    // The fade-out takes 3 s: the progress falls by 1/300 a tick.
+    int tick = 0;
+    const auto fade = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++tick;
+            content->setTransitionProgress(std::max(0.0f, 1.0f - tick / 300.0f));
+            content->updateSounds();
+        }
+    };
+    fade(100);
+    EXPECT_TRUE(theme->isPlaying());
+    EXPECT_TRUE(storm->isPlaying());
+    EXPECT_NEAR(theme->requestedVolume(), 0.75f - 100 * 0.0025f, 1e-3f);
+    EXPECT_NEAR(storm->requestedVolume(), 100 * 0.0025f, 1e-3f);
+
+    // Held halfway, the new track stops at the fade's share of its target.
+    content->setTransitionProgress(0.5f);
+    ticks(60);
+    EXPECT_NEAR(storm->requestedVolume(), 0.375f, 1e-3f);
+    EXPECT_NEAR(theme->requestedVolume(), 0.75f - 160 * 0.0025f, 1e-3f) << "the old one keeps falling";
+
+    tick = 150;
+    fade(100);
+    EXPECT_EQ(content->currentMusic(), theme);
+    EXPECT_NEAR(storm->requestedVolume(), 250 * 0.0025f, 1e-3f);
+    fade(50);  // the old track is gone by 0.01 and the new one takes over
+    EXPECT_EQ(content->currentMusic(), storm);
+    EXPECT_EQ(content->nextMusic(), nullptr);
+    EXPECT_FALSE(theme->isPlaying());
+    EXPECT_EQ(theme->refCount(), 0);
+    EXPECT_NEAR(storm->requestedVolume(), 0.75f, 1e-3f);
+    EXPECT_EQ(storm->refCount(), 1);
 }
 
 TEST_F(ContentMusic, AVoiceLineDucksTheMusicOnlyWhereTheSceneAsksAndTheVoiceIsHeard)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -454,4 +455,53 @@ TEST_F(HoContentPicking, TheInventoryCommandsActOnTheBar)
     EXPECT_TRUE(item->isUsed());
     EXPECT_EQ(world.content.barItems().count, 0);
     EXPECT_FALSE(item->loaded);
+}
+
+// A flight starts where the picked element is seen: with the room's camera
+// moved, zoomed or turned, at the centre of the blue square drawn on the
+// screen, not at the element's place in the scene.
+TEST_F(HoContentPicking, AFlightStartsWhereTheMovedCameraShowsTheElement)
+{
+    struct Case {
+        float x, y, scale, angle;  // "#CAMERA_X", "#CAMERA_Y", "#CAMERA_SCALE", the CAMERA element's angle
+    } cases[] = {{0, 20, 1, 0}, {40, 40, 1, 0}, {10, 30, 1, 0}, {100, 110, 2, 0}, {40, 40, 1, 90}};
+    ESceneElement* camera = room->camera != nullptr ? room->camera->cameraElement : nullptr;
+    ASSERT_NE(camera, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " x" << c.scale << " " << c.angle << " deg");
+        room->script->getVariable("#CAMERA_X")->value->setNumber(c.x);
+        room->script->getVariable("#CAMERA_Y")->value->setNumber(c.y);
+        room->script->getVariable("#CAMERA_SCALE")->value->setNumber(c.scale);
+        camera->angle.setNumber(c.angle);
+        camera->changed = true;
+        room->tick();
+
+        window->setWorldView(0, 0, 0, 1, true);
+        room->draw(1.0f, nullptr, true);
+        HoTextureBatch::flush();
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(window->captureBackBuffer(rgba, width, height));
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+                if (!colourNear(Rgba{p[0], p[1], p[2], p[3]}, kBlue, 8))
+                    continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "the shell is on the screen";
+        ASSERT_TRUE(left > 0 && top > 0 && right < width - 1 && bottom < height - 1)
+            << "and whole: " << left << ".." << right << " x " << top << ".." << bottom;
+
+        world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+        ASSERT_NE(flight(), nullptr);
+        EXPECT_NEAR(flight()->start.x, (left + right + 1) / 2.0f, 1.0f);
+        EXPECT_NEAR(flight()->start.y, (top + bottom + 1) / 2.0f, 1.0f);
+        world.content.finishPickingAnimation(world.content.pickingAnimations().front().get());
+        ticks(1);
+        ASSERT_TRUE(world.content.pickingAnimations().empty());
+    }
 }

@@ -93,11 +93,11 @@ protected:
         EArchiveResourceLoader::deleteInstance();
     }
 
-    void draw(float x, float y, int counter, int countdown)
+    void draw(float x, float y, int counter, int countdown, const char* text = "AAAAA")
     {
         window->setClearColor(0, 0, 0, 1);
         window->setWorldView(0, 0, 0, 1, true);
-        content->renderSceneTooltip("AAAAA", x, y, 40, 20, counter, countdown);
+        content->renderSceneTooltip(text, x, y, 40, 20, counter, countdown);
         engine->flushBatch();
         HoTextureBatch::flush();
     }
@@ -119,22 +119,31 @@ protected:
     std::unique_ptr<HoContent> content;
 };
 
+// n = max(length, 10) x counter x 0.02 characters: a text of 10 or more
+// types out in 50 ticks; a shorter one types as fast as 10 characters would,
+// so 5 characters are all shown after 25 ticks.
 TEST_F(Tooltips, AShortTextTypesAsIfItHadTenCharacters)
 {
-    // At the pointer (0, 0) plus the offsets: text from (40, 20), the plane
-    // from 38 to 40 + 25 + 6.
+    // At the pointer (0, 0) plus the offsets: text from (40, 20), 5 units a
+    // character; the plane from 38 to 40 + text width + 6.
     struct Case {
+        const char* text;
         int counter;
         int typed;  // characters shown
-    } cases[] = {{0, 0}, {5, 1}, {10, 2}, {25, 5}};
+    } cases[] = {
+        {"AAAAA", 0, 0},         {"AAAAA", 5, 1},         {"AAAAA", 10, 2},         {"AAAAA", 24, 4},
+        {"AAAAA", 25, 5},        {"AAAAAAAAAAAA", 24, 5}, {"AAAAAAAAAAAA", 25, 6}, {"AAAAAAAAAAAA", 49, 11},
+        {"AAAAAAAAAAAA", 50, 12},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.counter);
-        draw(0, 0, c.counter, 25);  // a countdown of 25 or more: fully opaque
-        for (int i = 0; i < 5; ++i)
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.counter));
+        draw(0, 0, c.counter, 25, c.text);  // a countdown of 25 or more: fully opaque
+        const int length = static_cast<int>(std::string(c.text).size());
+        for (int i = 0; i < length; ++i)
             EXPECT_TRUE(colourNear(pixel(41 + 5 * i, 24), i < c.typed ? kText : kPlane)) << "character " << i;
         EXPECT_TRUE(colourNear(pixel(39, 24), kPlane));
-        EXPECT_TRUE(colourNear(pixel(70, 24), kPlane));
-        EXPECT_TRUE(colourNear(pixel(73, 24), kBlack));
+        EXPECT_TRUE(colourNear(pixel(45 + 5 * length, 24), kPlane));
+        EXPECT_TRUE(colourNear(pixel(48 + 5 * length, 24), kBlack));
     }
 }
 
