@@ -20,7 +20,15 @@ public:
     void setBusy(bool busy) { isBusy_ = busy; }
 };
 
-struct GameSaveWorld : ContentGlobalsWorld {
+// Each world's game installs a name table of its own and removes it as it
+// goes: the table of the world made before comes back then.
+struct KeepNameTable {
+    KeepNameTable() : previous(HoNameTable::current()) {}
+    ~KeepNameTable() { HoNameTable::install(previous); }
+    HoNameTable* previous;
+};
+
+struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
     // withRoom false leaves the room scene out (a scene the game lost).
     explicit GameSaveWorld(const std::string& settings = "", const char* contentName = "se", bool withRoom = true,
                            bool withCoin = true)
