@@ -122,7 +122,15 @@ bool writeFile(const std::string& path, const void* data, size_t size, const std
     std::string temporary = temporaryPath.empty() ? path + ".temp" : temporaryPath;
     if (!writeTemporary(temporary, path, data, size))
         return false;
-    return commit(temporary, path);
+    // Synced as it was written: only the rename and the folder are left.
+    if (!renameFile(temporary, path)) {
+        KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
+                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
 }
 
 bool writeRotating(const std::string& path, const std::string& backupPath, const std::string& temporaryPath,
