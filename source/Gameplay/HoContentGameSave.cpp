@@ -510,10 +510,19 @@ bool HoContent::loadStateFile(const char* path)
         if (!xmlArchive_) {
             setXmlArchive(std::make_unique<HoXmlArchive>(this));
             xmlArchive_->load(fullPath.c_str(), false);
+        } else if (xmlArchive_->directory != fullPath) {
+            // Another folder (the quick save) is read by an archive of its
+            // own: the content's archive keeps saving the profile.
+            HoXmlArchive other(this);
+            other.load(fullPath.c_str(), false);
+            serializeStateXml(other);
+            fullPath.clear();
         }
-        xmlArchive_->saving = false;
-        xmlArchive_->resolving = true;
-        serializeStateXml(*xmlArchive_);
+        if (!fullPath.empty()) {
+            xmlArchive_->saving = false;
+            xmlArchive_->resolving = true;
+            serializeStateXml(*xmlArchive_);
+        }
     } else {
         std::string backup = fullPath;
         if (backup.size() > 4 && backup.compare(backup.size() - 4, 4, ".sav") == 0)
