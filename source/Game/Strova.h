@@ -329,10 +329,12 @@ public:
     // unknown, a content is already pushed, or the switch is refused.
     bool pushContent(const char* name);
 
-    // Loads the current profile's save of the content a switch brings in;
-    // on success the script function profile_loaded runs, on failure the
-    // content is asked for again or corrupted_profile runs. The saves give
-    // it its work. Main thread.
+    // Loads the current profile's save of the content a switch brings in
+    // (the pending content); on success the current content's active scene
+    // gets the signal profile_loaded. A failed load discards the pending
+    // content; when the save's backup took its place the content is built
+    // again and loads that, else the signal corrupted_profile is raised.
+    // Main thread.
     void loadProfileState();
 
     // Waits for the content-switch thread to end and forgets it (the

@@ -11,8 +11,11 @@
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
 
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -181,7 +184,43 @@ bool Strova::pushContent(const char* name)
     return false;
 }
 
-void Strova::loadProfileState() {}  // the profile's game state, with the saves
+void Strova::loadProfileState()
+{
+    auto raise = [this](const char* signalName) {
+        HoScene* active = content_ != nullptr ? content_->activeScene() : nullptr;
+        if (active != nullptr && active->script != nullptr) {
+            if (HoScriptSignal* signal = active->script->getSignal(signalName))
+                signal->fireNext = true;
+        }
+    };
+    // A backup put in place of a damaged save gets one more build; a second
+    // failure has moved both aside, so this ends.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HoContent* pending = pendingContent();
+        if (pending == nullptr || content_ == nullptr)
+            return;
+        const char* contentName = pending->name();
+        std::string path = content_->profileSavePath(contentName, pending->xmlSaves() ? "" : ".sav");
+        if (path.empty() || pending->loadStateFile(path.c_str())) {
+            raise("profile_loaded");
+            return;
+        }
+        std::unique_ptr<HoContent> failed;
+        {
+            std::lock_guard lock(contentLock_);
+            failed = std::move(pending_);
+        }
+        // The system scenes' resources stay with the current content.
+        failed->setSystemResourcesLoaded(false);
+        failed.reset();
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            raise("corrupted_profile");
+            return;
+        }
+        switchContent(contentName);
+    }
+}
 
 void Strova::waitForContentSwitch()
 {

@@ -693,9 +693,39 @@ public:
     void bindProfileVariables();
     // The same for the variables of slot (which may be another content's).
     void bindProfileVariables(HoProfileSlot& slot);
-    // The game state of a file of the state folder ("quicksave.sav"), for
-    // the system scenes' natives (a least body until the game-state saves).
-    virtual void loadStateFile(const char* fileName);
+    // --- Game state (HoContentGameSave.cpp) ---
+    // The game state of the current profile and this content: binary, one
+    // save stream per profile written through a temporary file with the
+    // previous save kept as backup; XML, a folder with one document per
+    // scene queued to the save writer. True when a save was written or
+    // queued; false when nothing was due (no profile, the "main" content, a
+    // single-play scene, or, unless forced, a content that is not idle) or
+    // the write failed (logged; the save and backup are left as they were).
+    virtual bool saveProfile(bool force);
+    // Loads a state saved by saveProfile (a relative path, the quick save, is
+    // a file of the data folder, which is never changed). A missing binary
+    // save is a fresh start, or its backup when there is one. A save that
+    // cannot be read is moved aside and a copy of its backup put in its
+    // place (a backup that fails the same way is moved aside as well); false
+    // then, and the content is left half loaded for the caller to discard.
+    virtual bool loadStateFile(const char* path);
+    // Both ways by the back end's direction.
+    bool serializeStateBinary(HoSaveStream& stream);
+    bool serializeStateXml(HoXmlArchive& archive);
+    // The save of the current profile for content (binary: suffix ".sav",
+    // ".temp" or ".bak"; XML: "", the folder); empty without a named profile.
+    std::string profileSavePath(const char* contentName, const char* suffix) const;
+    // The tests an autosave (and a save that is not forced) passes: the
+    // content and the scenes in sight are idle and saving is not disabled.
+    bool isIdleForSave();
+    // Whether scene is part of the saved game state.
+    bool isSavedScene(const HoScene* scene) const;
+    // With lazy_load: every registered scene with its changed mark joins the
+    // autosave list and an autosave is requested (a task was completed).
+    void requestAutosave();
+    const EArray<HoScene*>& autosaveScenes() const { return autosaveScenes_; }
+    bool autosaveRequested() const { return autosaveRequested_; }
+    int autosaveCounter() const { return autosaveCounter_; }
 
     // The profiles list: "profiles.sav" (binary, written through
     // "profiles.temp") or the folder "profiles" holding "global.sav" (XML
@@ -884,6 +914,12 @@ protected:
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use
+    // The autosave: scenes changed since the last save, the request and the
+    // idle ticks counted toward it (the content's own, so a content switch
+    // starts it again).
+    EArray<HoScene*> autosaveScenes_;
+    bool autosaveRequested_ = false;
+    int autosaveCounter_ = 0;
 
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;
@@ -1073,7 +1109,6 @@ public:
     virtual void playSceneMusic(HoScene* scene);
     virtual bool isMusicChangePending() const { return musicPending_; }
     virtual void resetHudForScene();
-    virtual void saveProfile(bool force);
     virtual void saveProfilesList();
 
 protected:

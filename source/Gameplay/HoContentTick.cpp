@@ -371,4 +371,3 @@ void HoContent::resumeSceneVideos(HoScene* scene)
 
 // --- Steps filled in by later subsystems ------------------------------------------------
 
-void HoContent::tickAutosave() {}              // the lazy-load autosave once the content is idle

@@ -434,8 +434,3 @@ bool HoContent::stepTransitionScene()
     }
     return true;
 }
-
-// --- Least forms of steps other subsystems own --------------------------------------------
-
-void HoContent::saveProfile(bool) {}        // the game state of the current profile
-void HoContent::loadStateFile(const char*) {}  // the game state of a save file

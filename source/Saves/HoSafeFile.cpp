@@ -32,6 +32,12 @@ bool writeAll(int descriptor, const void* data, size_t size)
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
+    if (injected.load() == HoSafeFile::Fault::ShortWrite) {
+        ssize_t written = ::write(descriptor, bytes, size / 2);
+        (void)written;
+        errno = ENOSPC;
+        return false;
+    }
     while (size > 0) {
         size_t piece = size < HoSafeFile::kWritePiece ? size : HoSafeFile::kWritePiece;
         ssize_t written = ::write(descriptor, bytes, piece);
@@ -43,6 +49,50 @@ bool writeAll(int descriptor, const void* data, size_t size)
         size -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// Writes data to temporary, flushed and fsync'ed; removes it on failure.
+bool writeTemporary(const std::string& temporary, const std::string& path, const void* data, size_t size)
+{
+    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        KSystem::log("Saves: cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool written = writeAll(descriptor, data, size) && ::fsync(descriptor) == 0;
+    int error = errno;
+    written = ::close(descriptor) == 0 && written;
+    if (!written) {
+        KSystem::log("Saves: cannot write %s: %s; %s is left as it was", temporary.c_str(), std::strerror(error),
+                     path.c_str());
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool renameFile(const std::string& from, const std::string& to)
+{
+    if (injected.load() == HoSafeFile::Fault::Rename) {
+        errno = EIO;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool readAll(const std::string& path, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bytes.clear();
+    char piece[65536];
+    size_t count = 0;
+    while ((count = std::fread(piece, 1, sizeof piece, file)) > 0)
+        bytes.append(piece, count);
+    bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
 }
 
 } // namespace
@@ -70,21 +120,70 @@ bool writeFile(const std::string& path, const void* data, size_t size, const std
     if (path.empty())
         return false;
     std::string temporary = temporaryPath.empty() ? path + ".temp" : temporaryPath;
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        KSystem::log("Saves: cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+    if (!writeTemporary(temporary, path, data, size))
         return false;
-    }
-    bool written = writeAll(descriptor, data, size) && ::fsync(descriptor) == 0;
-    int error = errno;
-    written = ::close(descriptor) == 0 && written;
-    if (!written) {
-        KSystem::log("Saves: cannot write %s: %s; %s is left as it was", temporary.c_str(), std::strerror(error),
-                     path.c_str());
+    // Synced as it was written: only the rename and the folder are left.
+    if (!renameFile(temporary, path)) {
+        KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
+                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
         ::unlink(temporary.c_str());
         return false;
     }
-    return commit(temporary, path);
+    syncFolder(folderOf(path));
+    return true;
+}
+
+bool writeRotating(const std::string& path, const std::string& backupPath, const std::string& temporaryPath,
+                   const void* data, size_t size)
+{
+    if (path.empty() || backupPath.empty() || temporaryPath.empty())
+        return false;
+    if (!writeTemporary(temporaryPath, path, data, size))
+        return false;
+    if (fileExists(path)) {
+        // The backup is put in place whole by a rename too: a crash leaves
+        // the old backup or the old save under its name, never half a copy.
+        std::string link = backupPath + ".link";
+        ::unlink(link.c_str());
+        bool linked = ::link(path.c_str(), link.c_str()) == 0;
+        if (!linked) {
+            // A file system without hard links gets a synced copy.
+            std::string bytes;
+            linked = readAll(path, bytes) && writeTemporary(link, backupPath, bytes.data(), bytes.size());
+        }
+        if (!linked || !renameFile(link, backupPath)) {
+            KSystem::log("Saves: cannot make %s the backup: %s; the save and its backup are left as they were",
+                         path.c_str(), injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
+            ::unlink(link.c_str());
+            ::unlink(temporaryPath.c_str());
+            return false;
+        }
+    }
+    if (!renameFile(temporaryPath, path)) {
+        KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
+                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    std::string bytes;
+    if (!readAll(from, bytes)) {
+        KSystem::log("Saves: cannot read %s: %s", from.c_str(), std::strerror(errno));
+        return false;
+    }
+    return writeFile(to, bytes.data(), bytes.size());
+}
+
+bool sameContents(const std::string& first, const std::string& second)
+{
+    std::string a;
+    std::string b;
+    return readAll(first, a) && readAll(second, b) && a == b;
 }
 
 bool commit(const std::string& temporaryPath, const std::string& path)
@@ -92,7 +191,8 @@ bool commit(const std::string& temporaryPath, const std::string& path)
     // The temporary file may have been written by a library that does not
     // sync: its bytes must be on the disk before the name points at them.
     int descriptor = ::open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-    bool synced = descriptor >= 0 && injected.load() != Fault::Write && ::fsync(descriptor) == 0;
+    const Fault fault = injected.load();
+    bool synced = descriptor >= 0 && fault != Fault::Write && fault != Fault::ShortWrite && ::fsync(descriptor) == 0;
     if (descriptor >= 0)
         ::close(descriptor);
     bool renamed = synced && injected.load() != Fault::Rename && std::rename(temporaryPath.c_str(), path.c_str()) == 0;

@@ -36,12 +36,29 @@ bool commit(const std::string& temporaryPath, const std::string& path);
 // (it then stays where it is: still never deleted).
 std::string moveAside(const std::string& path);
 
+// A save set with a backup: data goes to temporaryPath (written, flushed,
+// fsync'ed); when path exists it becomes the backup (a hard link to it,
+// renamed over backupPath), and only then the temporary file is renamed over
+// path. At every moment a complete save lies at path or, before the first
+// save, nowhere; a crash between the two renames leaves path and backupPath
+// the same save. False, logged, with path and backupPath as they were and
+// the temporary file removed, when a step fails.
+bool writeRotating(const std::string& path, const std::string& backupPath, const std::string& temporaryPath,
+                   const void* data, size_t size);
+
+// Puts a copy of the file at from in place of to (through a temporary file).
+bool copyFile(const std::string& from, const std::string& to);
+// True when both files exist and hold the same bytes.
+bool sameContents(const std::string& first, const std::string& second);
+
 bool fileExists(const std::string& path);
 // The folder part of path ("." when it has none).
 std::string folderOf(const std::string& path);
 
-// Tests make one step fail, for every write until reset to None.
-enum class Fault { None, Write, Rename };
+// Tests make one step fail, for every write until reset to None: Write
+// fails the first write, ShortWrite writes half the bytes and then fails
+// (a full disk), Rename fails every rename into place.
+enum class Fault { None, Write, ShortWrite, Rename };
 void injectFault(Fault fault);
 
 } // namespace HoSafeFile

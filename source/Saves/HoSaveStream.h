@@ -108,6 +108,9 @@ public:
 
     // The bytes written so far (or being read).
     const std::vector<uint8_t>& bytes() const { return buffer_; }
+    // Reading: every byte has been read (a record list ends here, not at the
+    // first read that fails).
+    bool atEnd() const { return readPosition_ >= buffer_.size(); }
 
     // One chunk of count bytes at address (count at most kMaxChunk).
     bool serializeBytes(void* address, size_t count);

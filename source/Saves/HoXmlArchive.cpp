@@ -659,7 +659,27 @@ bool HoXmlArchive::serializeTask(HoScriptTask* task)
 
 bool HoXmlArchive::serializeScene(HoScene* scene)
 {
+    if (scene == nullptr || !cursor)
+        return false;
     EValue owner;
     owner.setScene(scene);
-    return placeNamedNode("Scene", "scene", owner);
+    pugi::xml_node node;
+    if (saving) {
+        if (!placeNamedNode("Scene", "scene", owner))
+            return false;
+        node = cursor.last_child();
+    } else if (std::strcmp(cursor.name(), "Scene") == 0) {
+        // A scene document's cursor is the "Scene" element itself.
+        node = cursor;
+    } else {
+        const char* sceneName = EValueEntities::current().namesOf(owner, true).name;
+        node = sceneName != nullptr ? cursor.find_child_by_attribute("Scene", "name", sceneName) : pugi::xml_node();
+        if (!node)
+            return false;
+    }
+    pugi::xml_node previous = cursor;
+    cursor = node;
+    scene->serializeXml(*this);
+    cursor = previous;
+    return true;
 }

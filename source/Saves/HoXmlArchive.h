@@ -94,9 +94,10 @@ public:
     // file "<directory>/<scene>.sav" when there is one: saving off, resolving
     // on.
     pugi::xml_document* loadSceneDocument(const char* sceneName);
-    // Adds (saving) or finds (loading) the scene's "Scene" node under the
-    // cursor and runs the scene's own XML state there; the scene state itself
-    // is not written yet, so this only places the node. True when placed/found.
+    // Adds (saving) the scene's "Scene" node under the cursor, or takes
+    // (loading) the cursor when it is a "Scene" node (else the child of the
+    // scene's name), and runs the scene's own XML state there; the cursor is
+    // the same afterwards. True when placed/found.
     bool serializeScene(HoScene* scene);
 
     // Plain fields (key null: the default name "value").

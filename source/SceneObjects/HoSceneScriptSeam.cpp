@@ -98,6 +98,12 @@ void HoSceneScriptSeam::markSceneChanged(HoScene* scene)
         scene->changedForSaving = true;
 }
 
+void HoSceneScriptSeam::requestLazySave(HoContent* content)
+{
+    if (content != nullptr)
+        content->requestAutosave();
+}
+
 EArray<HoScriptReferenceLink*>* HoSceneScriptSeam::referenceLinks(HoScene* scene)
 {
     return scene != nullptr ? &scene->referenceLinks : nullptr;

@@ -33,6 +33,8 @@ public:
     HoInventoryItem* findInventoryItem(HoScene* scene, const char* name) override;
     void markGroupReferenced(ESceneGroup* group) override;
     void markSceneChanged(HoScene* scene) override;
+    // The content lists its changed scenes for the autosave.
+    void requestLazySave(HoContent* content) override;
     EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene) override;
     void recordProfileReference(HoScene* scene, const char* name, EValue* slot) override;
     void prepareInteractiveScene(HoScene* scene) override;

@@ -25,7 +25,11 @@ public:
         calls.push_back("delete " + std::to_string(slot));
         return true;
     }
-    void saveProfile(bool force) override { calls.push_back(force ? "save forced" : "save"); }
+    bool saveProfile(bool force) override
+    {
+        calls.push_back(force ? "save forced" : "save");
+        return true;
+    }
     std::vector<std::string> calls;
 };
 

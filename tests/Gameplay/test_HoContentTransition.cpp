@@ -26,7 +26,11 @@ public:
 
     Log* log = nullptr;
 
-    void saveProfile(bool force) override { note(force ? "save profile (forced)" : "save profile"); }
+    bool saveProfile(bool force) override
+    {
+        note(force ? "save profile (forced)" : "save profile");
+        return true;
+    }
     void saveProfilesList() override { note("save profiles list"); }
     void playSceneMusic(HoScene* scene) override { note(std::string("music ") + scene->localName); }
     void resetHudForScene() override { note("reset hud"); }

@@ -49,7 +49,7 @@ TEST(HoSafeFile, AFailedWriteOrRenameLeavesTheOldFileAndNoTemporary)
     ASSERT_TRUE(writeStream(path, 1));
     const std::string before = fixtures::readFile(path);
 
-    for (HoSafeFile::Fault fault : {HoSafeFile::Fault::Write, HoSafeFile::Fault::Rename}) {
+    for (HoSafeFile::Fault fault : {HoSafeFile::Fault::Write, HoSafeFile::Fault::ShortWrite, HoSafeFile::Fault::Rename}) {
         FaultScope scope(fault);
         KSystem::clearLog();
         EXPECT_FALSE(HoSafeFile::writeFile(path, "new", 3));
@@ -69,6 +69,34 @@ TEST(HoSafeFile, AFailedWriteOrRenameLeavesTheOldFileAndNoTemporary)
     broken.openForWrite(path.c_str());
     EXPECT_FALSE(broken.close());
     EXPECT_EQ(fixtures::readFile(path), before);
+}
+
+// The first save writes only the save, each later one keeps the previous
+// save as the backup; a failing write, short write or rename leaves both.
+TEST(HoSafeFile, RotationKeepsThePreviousSaveAsBackup)
+{
+    fixtures::DataFolder folder;
+    const std::string save = folder / "profile_a_se.sav";
+    const std::string backup = folder / "profile_a_se.bak";
+    const std::string temporary = folder / "profile_a_se.temp";
+    auto rotate = [&](const std::string& text) {
+        return HoSafeFile::writeRotating(save, backup, temporary, text.data(), text.size());
+    };
+    ASSERT_TRUE(rotate("first"));
+    EXPECT_EQ(filesUnder(folder.path()), std::vector<std::string> {"profile_a_se.sav"});
+    ASSERT_TRUE(rotate("second"));
+    EXPECT_EQ(fixtures::readFile(save), "second");
+    EXPECT_EQ(fixtures::readFile(backup), "first");
+    ASSERT_TRUE(rotate("third"));
+    EXPECT_EQ(fixtures::readFile(backup), "second");
+
+    for (HoSafeFile::Fault fault : {HoSafeFile::Fault::Write, HoSafeFile::Fault::ShortWrite, HoSafeFile::Fault::Rename}) {
+        FaultScope scope(fault);
+        EXPECT_FALSE(rotate("fourth"));
+        EXPECT_EQ(fixtures::readFile(save), "third");
+        EXPECT_EQ(fixtures::readFile(backup), "second");
+        EXPECT_EQ(filesUnder(folder.path()), (std::vector<std::string> {"profile_a_se.bak", "profile_a_se.sav"}));
+    }
 }
 
 TEST(HoSafeFile, DamagedFilesAreMovedAsideNeverDeleted)

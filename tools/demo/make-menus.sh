@@ -62,6 +62,7 @@ button "$scenes/common/profiles/create.png" "Create"
 button "$scenes/common/profiles/slot_1.png" "Profile 1"
 button "$scenes/common/profiles/slot_2.png" "Profile 2"
 button "$scenes/common/profiles/delete.png" "Delete"
+button "$scenes/common/profiles/continue.png" "Continue"
 button "$scenes/common/profiles/back.png" "Back"
 
 button "$scenes/common/extras/screenshot.png" "Screenshot"

@@ -1,0 +1,107 @@
+// The profile load of a content being switched to: a damaged save is moved
+// aside and the content built again from a copy of the backup; with no good
+// file left the current content hears "corrupted_profile".
+#include "RecordingContent.h"
+
+#include "Core/HoNameTable.h"
+#include "Saves/HoSaveStream.h"
+#include "Script/HoScriptVariable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+using namespace enginetest;
+
+namespace {
+
+class StrovaProfileLoad : public EngineFixture {
+protected:
+    // The engine with "main" current on profile 1, Anna, and "se" pending.
+    RecordingContent* start(Strova& engine)
+    {
+        engine.load();
+        RecordingContent* main = recording(engine.currentContent());
+        active = main->makeActiveScene();
+        profileName.setText(internName("Anna"));
+        main->profileSlot(1).name = &profileName;
+        main->gameScene()->script->getVariable("##profile_index")->value->setNumber(1);
+        engine.switchContent("se");
+        return recording(engine.pendingContent());
+    }
+    // A save without records, which any content reads back whole.
+    static std::string goodSave(HoContent* content)
+    {
+        HoSaveStream stream(content);
+        stream.beginWrite();
+        HoScene* main = nullptr;
+        bool messageActive = false;
+        int32_t ticks = 0;
+        HoSound* music = nullptr;
+        float volume = 1.0f;
+        stream.serializeSceneRef(main);
+        stream.serializeBytes(&messageActive, 1);
+        stream.serializeInt(ticks);
+        stream.serializeInt(ticks);
+        stream.serializeSoundRef(music);
+        stream.serializeFloat(volume);
+        return std::string(stream.bytes().begin(), stream.bytes().end());
+    }
+    bool raised(const char* signalName) { return active->script->getSignal(signalName)->fireNext; }
+    int count(const std::string& line)
+    {
+        auto lines = events.lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    std::string state(const std::string& file) { return folder / ("state/" + file); }
+
+    EValue profileName;
+    HoScene* active = nullptr;
+};
+
+} // namespace
+
+TEST_F(StrovaProfileLoad, ADamagedSaveIsReplacedByItsBackupAndTheContentBuiltAgain)
+{
+    Strova engine(game.get());
+    HoContent* se = start(engine);
+    ASSERT_NE(se, nullptr);
+    fixtures::writeFile(state("profile_Anna_se.sav"), "broken");
+    fixtures::writeFile(state("profile_Anna_se.bak"), goodSave(se));
+
+    engine.loadProfileState();
+    EXPECT_EQ(count("construct se from bonus"), 2) << "built again for the backup";
+    EXPECT_EQ(count("destroy se"), 1);
+    EXPECT_NE(engine.pendingContent(), nullptr);
+    EXPECT_TRUE(raised("profile_loaded"));
+    EXPECT_FALSE(raised("corrupted_profile"));
+    EXPECT_EQ(fixtures::readFile(state("profile_Anna_se.sav")), fixtures::readFile(state("profile_Anna_se.bak")));
+    EXPECT_TRUE(std::filesystem::exists(state("damaged"))) << "the damaged save is kept aside";
+}
+
+TEST_F(StrovaProfileLoad, WithNoGoodFileLeftTheProfileIsCorrupted)
+{
+    Strova engine(game.get());
+    ASSERT_NE(start(engine), nullptr);
+    fixtures::writeFile(state("profile_Anna_se.sav"), "broken");
+    fixtures::writeFile(state("profile_Anna_se.bak"), "broken too");
+
+    engine.loadProfileState();
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_TRUE(raised("corrupted_profile"));
+    EXPECT_FALSE(raised("profile_loaded"));
+    EXPECT_EQ(count("construct se from bonus"), 2) << "one more build for the copy of the backup, which fails too";
+    EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.sav")));
+    EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.bak")));
+}
+
+TEST_F(StrovaProfileLoad, NoSaveIsAFreshStart)
+{
+    Strova engine(game.get());
+    HoContent* se = start(engine);
+    engine.loadProfileState();
+    EXPECT_EQ(engine.pendingContent(), se);
+    EXPECT_TRUE(raised("profile_loaded"));
+}

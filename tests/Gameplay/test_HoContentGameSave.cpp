@@ -1,0 +1,293 @@
+// The game state of a profile: when it is saved, the binary save set with its
+// backup, loads of damaged or missing saves, the XML save folder, the
+// autosave and the quick save.
+#include "GameSaveWorld.h"
+
+#include "Kit/Base/KSystem.h"
+#include "Saves/HoSaveContainer.h"
+#include "Saves/HoXmlArchive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<std::string> kSaveOnly = {"profile_Anna_se.sav", "profiles.sav"};
+const std::vector<std::string> kSaveAndBackup = {"profile_Anna_se.bak", "profile_Anna_se.sav", "profiles.sav"};
+
+// The number of "Scene" elements of a scene document on disk.
+int sceneElements(const std::string& path)
+{
+    std::string text;
+    if (HoSaveContainer::read(path, text) != HoSaveContainer::ReadResult::read)
+        return -1;
+    int count = 0;
+    for (size_t at = text.find("<Scene "); at != std::string::npos; at = text.find("<Scene ", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(HoContentGameSave, NothingIsSavedWithoutAProfileOrInTheMainContent)
+{
+    struct Case {
+        const char* what;
+        const char* content;
+        float profile;
+    };
+    for (const Case& c : {Case {"profile 0", "se", 0}, Case {"profile 11", "se", 11}, Case {"main", "main", 1}}) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world("", c.content);
+        world.variable("##profile_index")->value->setNumber(c.profile);
+        world.change(1);
+        EXPECT_FALSE(world.content->saveProfile(true));
+        EXPECT_TRUE(filesIn(world.state()).empty());
+    }
+    // A scene played once only is never saved either.
+    GameSaveWorld world;
+    world.value(world.hall, "#singleplay").setNumber(1);
+    EXPECT_FALSE(world.content->saveProfile(true));
+    EXPECT_TRUE(filesIn(world.state()).empty());
+}
+
+TEST(HoContentGameSave, ASaveIsOnlyMadeOfAnIdleContentUnlessForced)
+{
+    GameSaveWorld world;
+    world.change(1);
+    world.saves().setBusy(true);
+    EXPECT_FALSE(world.content->saveProfile(false));
+    world.saves().setBusy(false);
+    world.globalScript()->getVariable("##save_disabled")->value->setNumber(1);
+    EXPECT_FALSE(world.content->saveProfile(false));
+    EXPECT_TRUE(filesIn(world.state()).empty());
+    EXPECT_TRUE(world.content->saveProfile(true));
+    world.globalScript()->getVariable("##save_disabled")->value->setNumber(0);
+    EXPECT_TRUE(world.content->saveProfile(false));
+}
+
+// The whole state comes back in a new content, and the backup follows the
+// save one step behind; a body that cannot be saved leaves both.
+TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)
+{
+    GameSaveWorld world;
+    world.change(3);
+    world.content->showHudMessage("hello", 500, 0);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly);
+    const std::string first = fixtures::readFile(world.state("profile_Anna_se.sav"));
+    world.change(4);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    EXPECT_EQ(filesIn(world.state()), kSaveAndBackup);
+    EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.bak")), first);
+
+    const std::string save = fixtures::readFile(world.state("profile_Anna_se.sav"));
+    std::string tooLong(HoSaveStream::kMaxChunk + 10, 'x');
+    world.value(world.hall, "#note").setText(tooLong.c_str());
+    KSystem::clearLog();
+    EXPECT_FALSE(world.content->saveProfile(true));
+    EXPECT_NE(KSystem::logText().find("left as it was"), std::string::npos);
+    EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), save);
+    EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.bak")), first);
+    EXPECT_EQ(filesIn(world.state()), kSaveAndBackup);
+
+    GameSaveWorld loaded;
+    loaded.useStateOf(world);
+    ASSERT_TRUE(loaded.content->loadStateFile(loaded.state("profile_Anna_se.sav").c_str()));
+    EXPECT_EQ(loaded.coins(), 4);
+    EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 8);
+    EXPECT_EQ(loaded.item("key")->countValue.numberOr(-1), 4);
+    ASSERT_EQ(loaded.content->barItems().count, 1);
+    EXPECT_EQ(loaded.content->barItems()[0], loaded.item("key"));
+    EXPECT_EQ(loaded.content->transitionTarget(), loaded.hall) << "the saved main scene is entered";
+    EXPECT_TRUE(loaded.content->hudMessage().active);
+    EXPECT_EQ(loaded.content->hudMessage().total, 500);
+    EXPECT_EQ(loaded.variable("##hud_deserialized")->value->numberOr(0), 1);
+}
+
+// A save that cannot be read is moved aside, never deleted, and a copy of
+// its backup takes its place; the next load gets the backup's state.
+TEST(HoContentGameSave, UnreadableSavesAreReplacedByACopyOfTheBackup)
+{
+    enum class Damage { OldVersion, Header, BackupAsWell, Missing };
+    struct Case {
+        const char* what;
+        Damage damage;
+    };
+    for (const Case& c : {Case {"version 34", Damage::OldVersion}, Case {"damaged header", Damage::Header},
+                          Case {"backup damaged too", Damage::BackupAsWell}, Case {"missing save", Damage::Missing}}) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world;
+        world.change(1);
+        ASSERT_TRUE(world.content->saveProfile(true));
+        world.change(2);
+        ASSERT_TRUE(world.content->saveProfile(true));
+        const std::string save = world.state("profile_Anna_se.sav");
+        const std::string backup = world.state("profile_Anna_se.bak");
+        const std::string backupBytes = fixtures::readFile(backup);
+        switch (c.damage) {
+        case Damage::OldVersion: {
+            HoSaveStream old(world.content.get());
+            old.writing = true;
+            int32_t header = 5;
+            old.serializeInt(header);
+            old.serializeInt(header);
+            old.version = 34;
+            old.serializeInt(old.version);
+            world.content->serializeStateBinary(old);
+            fixtures::writeFile(save, std::string(old.bytes().begin(), old.bytes().end()));
+            break;
+        }
+        case Damage::Header:
+            fixtures::writeFile(save, "broken" + fixtures::readFile(save).substr(6));
+            break;
+        case Damage::BackupAsWell:
+            fixtures::writeFile(save, "broken");
+            fixtures::writeFile(backup, "broken");
+            break;
+        case Damage::Missing:
+            std::filesystem::remove(save);
+            break;
+        }
+
+        GameSaveWorld first;
+        first.useStateOf(world);
+        if (c.damage == Damage::Missing) {
+            EXPECT_TRUE(first.content->loadStateFile(save.c_str()));
+            EXPECT_EQ(first.coins(), 1) << "the backup is loaded";
+            EXPECT_EQ(fixtures::readFile(save), backupBytes);
+            continue;
+        }
+        EXPECT_FALSE(first.content->loadStateFile(save.c_str()));
+        if (c.damage == Damage::BackupAsWell) {
+            EXPECT_EQ(filesIn(world.state()),
+                      (std::vector<std::string> {"damaged/profile_Anna_se.bak", "damaged/profile_Anna_se.sav",
+                                                 "profiles.sav"}));
+            continue;
+        }
+        EXPECT_EQ(filesIn(world.state()), (std::vector<std::string> {"damaged/profile_Anna_se.sav",
+                                                                     "profile_Anna_se.bak", "profile_Anna_se.sav",
+                                                                     "profiles.sav"}));
+        EXPECT_EQ(fixtures::readFile(save), backupBytes);
+        GameSaveWorld second;
+        second.useStateOf(world);
+        EXPECT_TRUE(second.content->loadStateFile(save.c_str()));
+        EXPECT_EQ(second.coins(), 1);
+    }
+}
+
+// An item the game no longer has is read past; a scene it no longer has
+// fails the load (its records cannot be read past).
+TEST(HoContentGameSave, RecordsOfMissingItemsAreSkippedAndOfMissingScenesFail)
+{
+    GameSaveWorld world;
+    world.change(5);
+    world.item("coin")->totalCountValue.setNumber(2);
+    world.item("coin")->countValue.setNumber(2);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    const std::string save = world.state("profile_Anna_se.sav");
+
+    GameSaveWorld withoutCoin("", "se", true, false);
+    withoutCoin.useStateOf(world);
+    EXPECT_TRUE(withoutCoin.content->loadStateFile(save.c_str()));
+    EXPECT_EQ(withoutCoin.coins(), 5);
+    EXPECT_EQ(withoutCoin.item("key")->countValue.numberOr(-1), 5);
+    EXPECT_EQ(withoutCoin.content->barItems().count, 1);
+
+    GameSaveWorld withoutRoom("", "se", false);
+    withoutRoom.useStateOf(world);
+    EXPECT_FALSE(withoutRoom.content->loadStateFile(save.c_str()));
+}
+
+TEST(HoContentGameSave, XmlSavesWriteOnlyChangedScenesOnce)
+{
+    GameSaveWorld world("serialization.xml=1\n");
+    world.change(3);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    const std::string folder = world.state("profile_Anna_se");
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string> {"global.sav", "hall.sav", "room.sav"}));
+    EXPECT_FALSE(world.hall->changedForSaving) << "the mark is cleared by the save";
+
+    // Unchanged scenes are not written again.
+    for (const std::string& file : filesIn(folder))
+        std::filesystem::remove(folder + "/" + file);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string> {"global.sav"});
+    world.change(3);
+    ASSERT_TRUE(world.content->saveProfile(true));
+
+    // A first save of a new content replaces what it read from the disk.
+    GameSaveWorld again("serialization.xml=1\n");
+    again.useStateOf(world);
+    again.change(4);
+    ASSERT_TRUE(again.content->saveProfile(true));
+    EXPECT_EQ(sceneElements(folder + "/room.sav"), 1);
+    EXPECT_EQ(sceneElements(folder + "/hall.sav"), 1);
+
+    // Loading: the room is lazy and not loaded, so it gets its state when it
+    // loads.
+    GameSaveWorld loaded("serialization.xml=1\n");
+    loaded.useStateOf(world);
+    loaded.room->lazy = true;
+    EXPECT_TRUE(loaded.content->loadStateFile(folder.c_str()));
+    EXPECT_EQ(loaded.coins(), 4);
+    EXPECT_EQ(loaded.item("key")->countValue.numberOr(-1), 4);
+    EXPECT_EQ(loaded.content->barItems().count, 1);
+    EXPECT_EQ(loaded.content->transitionTarget(), loaded.hall);
+    EXPECT_FALSE(loaded.value(loaded.room, "#lamp").isNumber());
+    loaded.room->loadSavedState();
+    EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 8);
+}
+
+// The autosave waits for an idle tick in which every listed scene is still
+// changed; its count is the content's own.
+TEST(HoContentGameSave, AutosaveSavesOnceTheContentIsIdle)
+{
+    GameSaveWorld world("lazy_load=1\n");
+    world.change(1);
+    world.content->requestAutosave();
+    EXPECT_EQ(world.content->autosaveScenes().count, 2);
+    world.saves().setBusy(true);
+    world.saves().tickAutosave();
+    EXPECT_TRUE(filesIn(world.state()).empty());
+    world.saves().setBusy(false);
+    world.saves().tickAutosave();
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly) << "two listed scenes save within one idle tick";
+    EXPECT_FALSE(world.content->autosaveRequested());
+
+    // One of two scenes no longer changed: two ticks.
+    world.content->requestAutosave();
+    world.room->changedForSaving = false;
+    world.saves().tickAutosave();
+    EXPECT_EQ(world.content->autosaveCounter(), 1);
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly);
+
+    // The content that comes next counts from 0.
+    GameSaveWorld next("lazy_load=1\n");
+    next.useStateOf(world);
+    next.hall->changedForSaving = true;
+    next.content->requestAutosave();
+    next.saves().tickAutosave();
+    EXPECT_EQ(filesIn(next.state()), kSaveAndBackup);
+}
+
+TEST(HoContentGameSave, TheQuickSaveComesFromTheDataFolderAndChangesNoFile)
+{
+    GameSaveWorld world;
+    world.change(2);
+    ASSERT_TRUE(world.content->saveProfile(true));
+    const std::vector<std::string> before = filesIn(world.state());
+    EXPECT_TRUE(world.content->loadStateFile("quicksave.sav")) << "a missing quick save is a fresh start";
+    EXPECT_EQ(filesIn(world.state()), before);
+
+    fixtures::writeFile(world.folder / "quicksave.sav", "broken");
+    EXPECT_FALSE(world.content->loadStateFile("quicksave.sav"));
+    EXPECT_EQ(fixtures::readFile(world.folder / "quicksave.sav"), "broken");
+    EXPECT_EQ(filesIn(world.state()), before);
+
+    std::filesystem::copy_file(world.state("profile_Anna_se.sav"), world.folder / "quicksave.sav",
+                               std::filesystem::copy_options::overwrite_existing);
+    GameSaveWorld quick;
+    std::filesystem::copy_file(world.folder / "quicksave.sav", quick.folder / "quicksave.sav");
+    EXPECT_TRUE(quick.content->loadStateFile("quicksave.sav"));
+    EXPECT_EQ(quick.coins(), 2);
+}

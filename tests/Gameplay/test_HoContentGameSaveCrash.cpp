@@ -1,0 +1,75 @@
+// A game killed at any moment of a profile save loses nothing: a child
+// process saves the profile of a fixture content in a loop, its state rising
+// each time, and is killed with SIGKILL at seeded random moments; the profile
+// then loads with the previous or the new state, never a fresh start and
+// never a damaged save. In both save modes.
+#include "GameSaveWorld.h"
+
+#include "Saves/HoSafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void saveForever(GameSaveWorld& world, int coins)
+{
+    if (world.content->xmlSaves())
+        world.saves().startSaveWriter();
+    for (;;) {
+        world.change(++coins);
+        world.content->saveProfile(true);
+    }
+}
+
+void killAtRandom(const char* settings, const std::string& firstFile)
+{
+    GameSaveWorld world(settings);
+    const std::string save = world.state(firstFile);
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> delayMicroseconds(500, 25000);
+    float last = 0;
+    for (int round = 0; round < 200 && !testing::Test::HasFailure(); ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            saveForever(world, static_cast<int>(last) + 1);
+        if (round == 0) {
+            // The first child lives until a save exists, however slow the
+            // machine: every later kill meets a save to keep whole.
+            for (int wait = 0; wait < 6000 && !HoSafeFile::fileExists(save); ++wait)
+                usleep(10000);
+        } else {
+            usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        GameSaveWorld loaded(settings);
+        loaded.useStateOf(world);
+        const std::string path = loaded.content->profileSavePath("se", loaded.content->xmlSaves() ? "" : ".sav");
+        ASSERT_TRUE(loaded.content->loadStateFile(path.c_str())) << "round " << round;
+        EXPECT_GE(loaded.coins(), last) << "round " << round << ": an older state or a fresh start";
+        EXPECT_FALSE(std::filesystem::exists(world.state("damaged"))) << "round " << round;
+        last = loaded.coins();
+    }
+    EXPECT_GT(last, 0);
+}
+
+} // namespace
+
+TEST(HoContentGameSaveCrash, AKilledBinarySaveLeavesThePreviousOrTheNewState)
+{
+    killAtRandom("", "profile_Anna_se.sav");
+}
+
+TEST(HoContentGameSaveCrash, AKilledXmlSaveLeavesThePreviousOrTheNewState)
+{
+    killAtRandom("serialization.xml=1\n", "profile_Anna_se/hall.sav");
+}
