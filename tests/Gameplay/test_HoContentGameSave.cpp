@@ -204,14 +204,15 @@ TEST(HoContentGameSave, XmlSavesWriteOnlyChangedScenesOnce)
     world.change(3);
     ASSERT_TRUE(world.content->saveProfile(true));
     const std::string folder = world.state("profile_Anna_se");
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string> {"global.sav", "hall.sav", "room.sav"}));
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string> {"global.sav", "hall.sav", "room.sav", "tasks_data.sav"}));
     EXPECT_FALSE(world.hall->changedForSaving) << "the mark is cleared by the save";
 
-    // Unchanged scenes are not written again.
+    // Unchanged scenes are not written again; the tasks data goes with every
+    // profile save.
     for (const std::string& file : filesIn(folder))
         std::filesystem::remove(folder + "/" + file);
     ASSERT_TRUE(world.content->saveProfile(true));
-    EXPECT_EQ(filesIn(folder), std::vector<std::string> {"global.sav"});
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string> {"global.sav", "tasks_data.sav"}));
     world.change(3);
     ASSERT_TRUE(world.content->saveProfile(true));
 
