@@ -98,6 +98,8 @@ void HoSceneScriptSeam::markSceneChanged(HoScene* scene)
         scene->changedForSaving = true;
 }
 
+bool* HoSceneScriptSeam::sceneChangedFlag(HoScene* scene) { return scene != nullptr ? &scene->changedForSaving : nullptr; }
+
 EArray<HoScriptReferenceLink*>* HoSceneScriptSeam::referenceLinks(HoScene* scene)
 {
     return scene != nullptr ? &scene->referenceLinks : nullptr;

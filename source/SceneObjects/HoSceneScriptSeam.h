@@ -33,6 +33,7 @@ public:
     HoInventoryItem* findInventoryItem(HoScene* scene, const char* name) override;
     void markGroupReferenced(ESceneGroup* group) override;
     void markSceneChanged(HoScene* scene) override;
+    bool* sceneChangedFlag(HoScene* scene) override;
     EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene) override;
     void recordProfileReference(HoScene* scene, const char* name, EValue* slot) override;
     void prepareInteractiveScene(HoScene* scene) override;

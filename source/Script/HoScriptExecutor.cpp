@@ -26,7 +26,7 @@ void callHandler(HoScriptContext* context, HoScriptCommand* command)
 {
     HoScriptCommand* previous = context->currentCommand;
     context->currentCommand = command;
-    command->description->handler(context, command);
+    command->handler(context, command);
     context->currentCommand = previous;
 }
 
@@ -113,7 +113,7 @@ void HoScriptBlock::run(HoScriptContext* context)
     HoScriptCommand* previous = context->currentCommand;
     for (int i = 0; i < count; ++i) {
         HoScriptCommand* command = items[i];
-        if (HoScriptCommandHandler handler = command->description->handler) {
+        if (HoScriptCommandHandler handler = command->handler) {
             context->currentCommand = command;
             handler(context, command);
         }
