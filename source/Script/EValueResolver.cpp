@@ -194,7 +194,16 @@ EValue* EValueResolver::resolveProperty(EValueProperty& property, bool write)
 EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
 {
     EValue* scene = resolveValue(&sceneObject.scene, false);
-    EValue* name = resolveValue(&sceneObject.name, false);
+    // A name read from a variable ("::#%k") while the scene's script is kept
+    // for it: the entities that gave the script give a variable's own value.
+    EValue* name = nullptr;
+    if (sceneObject.name.type == vtVariable && sceneObject.cachedName == nullptr && sceneObject.cachedEntity != nullptr &&
+        sceneObject.cachedEpoch == lookupEpoch()) {
+        HoScriptVariable* variable = sceneObject.name.getVariable();
+        name = variable != nullptr ? variable->value : nullptr;
+    } else {
+        name = resolveValue(&sceneObject.name, false);
+    }
     if (scene == nullptr || scene->getScene() == nullptr || name == nullptr || name->getText() == nullptr)
         return nullptr;
     if (!isSceneObjectTarget(sceneObject.targetType))

@@ -9,6 +9,7 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptInlineCommands.h"
 #include "Script/HoScriptReferenceLink.h"
 #include "SceneObjects/ESceneGroup.h"
 
@@ -308,7 +309,8 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
             HoScriptCommand* inner = body->items[k];
             if (HoScriptCommandHandler handler = inner->handler) {
                 context->currentCommand = inner;
-                handler(context, inner);
+                if (!runCommandInPlace(context, inner))
+                    handler(context, inner);
             }
         }
         context->currentCommand = previous;
