@@ -198,6 +198,11 @@ public:
         return scene == this->scene(0) ? game_.get() : scene == this->scene(1) ? bench_.get() : nullptr;
     }
     HoScene* globalScene(HoContent*) override { return scene(0); }
+    // As the engine's scenes do: arithmetic sets the flag itself.
+    bool* sceneChangedFlag(HoScene* scene) override
+    {
+        return scene == this->scene(0) ? &changed_[0] : scene == this->scene(1) ? &changed_[1] : nullptr;
+    }
 
 private:
     HoScene* scene(int index) { return reinterpret_cast<HoScene*>(&sceneTags_[index]); }
@@ -209,6 +214,7 @@ private:
     EValueEntitiesScope entitiesScope_;
     HoContent content_;
     char sceneTags_[2] = {};
+    bool changed_[2] = {};
     std::unique_ptr<HoScriptContext> game_;
     std::unique_ptr<HoScriptContext> bench_;
 };

@@ -104,6 +104,8 @@ void HoSceneScriptSeam::requestLazySave(HoContent* content)
         content->requestAutosave();
 }
 
+bool* HoSceneScriptSeam::sceneChangedFlag(HoScene* scene) { return scene != nullptr ? &scene->changedForSaving : nullptr; }
+
 EArray<HoScriptReferenceLink*>* HoSceneScriptSeam::referenceLinks(HoScene* scene)
 {
     return scene != nullptr ? &scene->referenceLinks : nullptr;

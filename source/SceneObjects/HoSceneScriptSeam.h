@@ -35,6 +35,7 @@ public:
     void markSceneChanged(HoScene* scene) override;
     // The content lists its changed scenes for the autosave.
     void requestLazySave(HoContent* content) override;
+    bool* sceneChangedFlag(HoScene* scene) override;
     EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene) override;
     void recordProfileReference(HoScene* scene, const char* name, EValue* slot) override;
     void prepareInteractiveScene(HoScene* scene) override;

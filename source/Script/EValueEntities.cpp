@@ -20,6 +20,7 @@ EValue* EValueEntities::objectAssignableValue(HoScriptObject*) { return nullptr;
 EValue* EValueEntities::findProperty(const EValue&, const char*, bool) { return nullptr; }
 EValue* EValueEntities::findSceneObject(HoScene*, const char*, EValueType) { return nullptr; }
 HoScriptVariable* EValueEntities::findSceneVariable(HoScene*, const char*) { return nullptr; }
+HoScriptContext* EValueEntities::variableScript(HoScene*) { return nullptr; }
 EValueArray* EValueEntities::newSavedArray(HoContent*) { return nullptr; }
 EValue* EValueEntities::newSavedValue(HoContent*) { return nullptr; }
 

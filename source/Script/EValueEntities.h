@@ -17,6 +17,7 @@
 #include "Script/EValue.h"
 
 class HoContent;
+class HoScriptContext;
 
 // The names a reference carries: `name` is the object's own name; `scene` is
 // the name of the scene it belongs to (elements, groups, and the script of a
@@ -69,6 +70,11 @@ public:
     // findSceneObject does; null when there is none or the implementation
     // has no variables to give (the resolver then asks findSceneObject).
     virtual HoScriptVariable* findSceneVariable(HoScene* scene, const char* name);
+    // The script context whose getVariable findSceneVariable answers with
+    // for the scene, and whose variables' values variableValue gives
+    // directly; null when variables are answered otherwise (the default).
+    // Lets the resolver find a variable named at run time with one probe.
+    virtual HoScriptContext* variableScript(HoScene* scene);
 
     // Pools of the save readers: a new empty array from the engine's array
     // pool, and a new none value from the content's value pool.

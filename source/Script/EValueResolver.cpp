@@ -2,6 +2,7 @@
 
 #include "Kit/Base/KSystem.h"
 #include "Script/EValueEntities.h"
+#include "Script/HoScriptContext.h"
 
 #include <atomic>
 #include <cmath>
@@ -56,10 +57,6 @@ bool isSceneObjectTarget(int32_t type)
     }
 }
 
-// The epoch of kept scene::object look-ups; starts above 0, which marks a
-// look-up never kept.
-std::atomic<uint64_t> gLookupEpoch{1};
-
 // A name whose look-up may be kept: not a local ("%", found in whatever block
 // is current) and not an alias of an array slot ("_" and two digits, which
 // binds the slot again at every look-up).
@@ -75,7 +72,7 @@ bool isKeptVariableName(const char* name)
 
 } // namespace
 
-void EValueResolver::forgetCachedLookups() { gLookupEpoch.fetch_add(1, std::memory_order_acq_rel); }
+void EValueResolver::forgetCachedLookups() { lookupEpoch_.fetch_add(1, std::memory_order_acq_rel); }
 
 void EValueResolver::reportError(const char* message)
 {
@@ -197,7 +194,16 @@ EValue* EValueResolver::resolveProperty(EValueProperty& property, bool write)
 EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
 {
     EValue* scene = resolveValue(&sceneObject.scene, false);
-    EValue* name = resolveValue(&sceneObject.name, false);
+    // A name read from a variable ("::#%k") while the scene's script is kept
+    // for it: the entities that gave the script give a variable's own value.
+    EValue* name = nullptr;
+    if (sceneObject.name.type == vtVariable && sceneObject.cachedName == nullptr && sceneObject.cachedEntity != nullptr &&
+        sceneObject.cachedEpoch == lookupEpoch()) {
+        HoScriptVariable* variable = sceneObject.name.getVariable();
+        name = variable != nullptr ? variable->value : nullptr;
+    } else {
+        name = resolveValue(&sceneObject.name, false);
+    }
     if (scene == nullptr || scene->getScene() == nullptr || name == nullptr || name->getText() == nullptr)
         return nullptr;
     if (!isSceneObjectTarget(sceneObject.targetType))
@@ -206,14 +212,31 @@ EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
     HoScene* owner = scene->getScene();
     const char* text = name->getText();
     int32_t target = sceneObject.targetType;
-    // Only a name written in the script is kept: a name read from a variable
-    // ("::#%k") changes from run to run and would only thrash the entry.
-    if (target == vtElement || target == vtGroup || sceneObject.name.type != vtText)
+    if (target == vtElement || target == vtGroup)
         return entities.findSceneObject(owner, text, static_cast<EValueType>(target));
-
     // Script entities of a context never go while it lives, so a look-up
     // holds until a context or the entity source changes (the epoch).
-    uint64_t epoch = gLookupEpoch.load(std::memory_order_acquire);
+    uint64_t epoch = lookupEpoch();
+    // Only a name written in the script is kept: a name read from a variable
+    // ("::#%k") changes from run to run and would only thrash the entry. For
+    // a variable the scene's script is kept instead (with no name: the name
+    // slot's kind never changes, so the two uses never meet), and each run
+    // costs one probe of its name index.
+    if (sceneObject.name.type != vtText) {
+        if (target != vtVariable)
+            return entities.findSceneObject(owner, text, static_cast<EValueType>(target));
+        if (sceneObject.cachedEpoch != epoch || sceneObject.cachedScene != owner) {
+            sceneObject.cachedEpoch = epoch;
+            sceneObject.cachedScene = owner;
+            sceneObject.cachedName = nullptr;
+            sceneObject.cachedEntity = entities.variableScript(owner);
+        }
+        auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
+        if (script == nullptr)
+            return entities.findSceneObject(owner, text, vtVariable);
+        HoScriptVariable* variable = script->getVariable(text);
+        return variable != nullptr ? variable->value : nullptr;
+    }
     if (sceneObject.cachedEpoch == epoch && sceneObject.cachedScene == owner && sceneObject.cachedName == text) {
         if (target == vtVariable)
             return entities.variableValue(static_cast<HoScriptVariable*>(sceneObject.cachedEntity));

@@ -13,6 +13,8 @@
 
 #include "Script/EValue.h"
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 
 class EValueResolver {
@@ -49,6 +51,9 @@ public:
     // entity source or scene seam is installed, since any of these can
     // change what a name finds.
     static void forgetCachedLookups();
+    // The count forgetCachedLookups raises (never 0): whatever was kept
+    // under an older count must be looked up again.
+    static uint64_t lookupEpoch() { return lookupEpoch_.load(std::memory_order_acquire); }
 
 protected:
     // A new empty array and a new none value, from the global scene's pools
@@ -61,6 +66,8 @@ protected:
     virtual void reportError(const char* message);
 
 private:
+    static inline std::atomic<uint64_t> lookupEpoch_{1};
+
     EValue* resolveIndexing(EValueIndexing& indexing, bool write);
     EValue* resolveProperty(EValueProperty& property, bool write);
     EValue* resolveSceneObject(EValueSceneObject& sceneObject);

@@ -65,6 +65,9 @@ public:
     // gives one of them, never the one it gave last time when it has more.
     HoSound* getSoundParameter(HoScriptContext* context, int slot);
 
+    // The row's handler, kept beside the slots: loops call it without
+    // reaching through the row first.
+    HoScriptCommandHandler handler = nullptr;
     const HoScriptCommandDescription* description = nullptr;  // the row it was parsed from
     HoScriptParameter* parameters = nullptr;                  // signatureLength slots
 };

@@ -227,6 +227,20 @@ HoScriptObject* HoScriptContext::createObject()
 
 // --- The content's current task -------------------------------------------------
 
+void HoScriptContext::markSceneChangedThroughSeam()
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    uint64_t epoch = lookupEpoch();
+    if (changedFlagEpoch_ != epoch) {
+        changedFlagEpoch_ = epoch;
+        changedFlag_ = seam.sceneChangedFlag(scene);
+    }
+    if (changedFlag_ != nullptr)
+        *changedFlag_ = true;
+    else
+        seam.markSceneChanged(scene);
+}
+
 void HoScriptContext::setCurrentTask(HoScriptTask* task)
 {
     if (content == nullptr)

@@ -204,6 +204,17 @@ public:
     // literal.
     EValue* write(EValue* value) { return designate(value, true); }
 
+    // Marks the scene changed for saving, as HoScriptContextSeam's
+    // markSceneChanged does, through the flag the seam gives when it gives
+    // one (kept until the seam or a script context changes).
+    void markSceneChanged()
+    {
+        if (changedFlag_ != nullptr && changedFlagEpoch_ == lookupEpoch())
+            *changedFlag_ = true;
+        else
+            markSceneChangedThroughSeam();
+    }
+
     // True when the engine or this script ("#runtime_loading" 1) loads sounds
     // when they play rather than with the scene.
     bool loadsSoundsAtRuntime() const;
@@ -319,6 +330,7 @@ private:
         return type == vtIndexing || type == vtProperty || type == vtSceneObject || type == vtObject;
     }
 
+    void markSceneChangedThroughSeam();
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, bool nested, bool atFront,
                     int depth);
@@ -338,4 +350,6 @@ private:
     EArray<const char*> filesBeingRead_;               // interned paths, for include loops
     HoScriptVariable* currentTaskVariable_ = nullptr;  // "#@" of the global script
     HoScriptVariable* currentElementVariable_ = nullptr;  // "#$"
+    bool* changedFlag_ = nullptr;      // the seam's flag for the scene, or null
+    uint64_t changedFlagEpoch_ = 0;    // the lookup epoch changedFlag_ was asked in
 };

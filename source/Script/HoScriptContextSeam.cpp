@@ -25,6 +25,7 @@ ESceneGroup* HoScriptContextSeam::findGroup(HoScene*, const char*) { return null
 HoInventoryItem* HoScriptContextSeam::findInventoryItem(HoScene*, const char*) { return nullptr; }
 void HoScriptContextSeam::markGroupReferenced(ESceneGroup*) {}
 void HoScriptContextSeam::markSceneChanged(HoScene*) {}
+bool* HoScriptContextSeam::sceneChangedFlag(HoScene*) { return nullptr; }
 EArray<HoScriptReferenceLink*>* HoScriptContextSeam::referenceLinks(HoScene*) { return nullptr; }
 void HoScriptContextSeam::recordProfileReference(HoScene*, const char*, EValue*) {}
 void HoScriptContextSeam::prepareInteractiveScene(HoScene*) {}

@@ -86,6 +86,10 @@ public:
     virtual void markGroupReferenced(ESceneGroup* group);
     // Sets the scene's changed-for-saving flag.
     virtual void markSceneChanged(HoScene* scene);
+    // The scene's changed-for-saving flag itself, which arithmetic sets
+    // directly (it marks on every run); null (the default) has every mark go
+    // through markSceneChanged.
+    virtual bool* sceneChangedFlag(HoScene* scene);
     // The scene's list of pending links to functions of an unloaded scene
     // tree (records made with new, owned by the list), or null.
     virtual EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene);

@@ -112,6 +112,8 @@ HoScriptVariable* HoScriptEntities::findSceneVariable(HoScene* scene, const char
     return script != nullptr && name != nullptr ? script->getVariable(name) : nullptr;
 }
 
+HoScriptContext* HoScriptEntities::variableScript(HoScene* scene) { return scriptOf(scene); }
+
 EValue* HoScriptEntities::findSceneObject(HoScene* scene, const char* name, EValueType targetType)
 {
     if (targetType != vtFunction && targetType != vtTask && targetType != vtSignal && targetType != vtVariable)

@@ -27,6 +27,7 @@ public:
     EValue* findProperty(const EValue& owner, const char* name, bool create) override;
     EValue* findSceneObject(HoScene* scene, const char* name, EValueType targetType) override;
     HoScriptVariable* findSceneVariable(HoScene* scene, const char* name) override;
+    HoScriptContext* variableScript(HoScene* scene) override;
 
     // The script context of a scene, or null.
     static HoScriptContext* scriptOf(HoScene* scene);

@@ -19,6 +19,7 @@
 #include "Gameplay/HoContent.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptInlineCommands.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void callHandler(HoScriptContext* context, HoScriptCommand* command)
 {
     HoScriptCommand* previous = context->currentCommand;
     context->currentCommand = command;
-    command->description->handler(context, command);
+    command->handler(context, command);
     context->currentCommand = previous;
 }
 
@@ -113,9 +114,10 @@ void HoScriptBlock::run(HoScriptContext* context)
     HoScriptCommand* previous = context->currentCommand;
     for (int i = 0; i < count; ++i) {
         HoScriptCommand* command = items[i];
-        if (HoScriptCommandHandler handler = command->description->handler) {
+        if (HoScriptCommandHandler handler = command->handler) {
             context->currentCommand = command;
-            handler(context, command);
+            if (!runCommandInPlace(context, command))
+                handler(context, command);
         }
     }
     context->currentCommand = previous;
@@ -141,12 +143,17 @@ void HoScriptCommand::runBlockParameter(HoScriptContext* context, int slot, bool
         block->run(context);
         return;
     }
-    HoScriptBlock* previous = context->specialBlock();
-    context->setSpecialBlock(block);
+    // Every script call comes here: the content's special block is set
+    // directly rather than through the context's out-of-line accessors.
+    HoContent* content = context->content;
+    HoScriptBlock* previous = content != nullptr ? content->currentSpecialBlock() : nullptr;
+    if (content != nullptr)
+        content->setCurrentSpecialBlock(block);
     if (resetLocals)
         block->clearLocals();
     block->run(context);
-    context->setSpecialBlock(previous);
+    if (content != nullptr)
+        content->setCurrentSpecialBlock(previous);
 }
 
 void HoScriptBlock::preloadSounds(HoScriptContext* context)

@@ -188,6 +188,7 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
         if (row != nullptr) {
             command = commandPool.alloc(1);
             command->description = row;
+            command->handler = row->handler;
             command->parameters = row->signatureLength > 0 ? parameterPool.alloc(row->signatureLength) : nullptr;
             for (int i = 0; i < row->signatureLength; ++i)
                 command->parameters[i].setNone();

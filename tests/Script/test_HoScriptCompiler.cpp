@@ -226,3 +226,23 @@ TEST(HoScriptCompiler, CompiledScriptsRunWithTheirValues)
     EXPECT_EQ(compiledText(world.value(forest, "$gate")), "el:town/gate");
     EXPECT_EQ(compiledText(world.value(forest, "gate")), "n:9");
 }
+
+TEST(HoScriptCompiler, VariablesNamedAtRunTimeFollowTheScenesCurrentScript)
+{
+    // The path keeps the script it found for the scene; a script made again
+    // for the scene (as clearing it does) must be the one written next.
+    ScriptWorld world;
+    world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    FakeScene& town = world.addScene("town");
+    HoScriptContext& script = world.load(forest, "fun put %k {\n  set town::#%k 5\n  add town::#%k 1\n}\n");
+    EValue name = EValue::makeText("#a");
+    script.getFunction("put")->callWithArgument(&name);
+    EXPECT_EQ(compiledText(world.value(town, "#a")), "n:6");
+
+    world.renewScript(town);
+    name = EValue::makeText("#b");
+    script.getFunction("put")->callWithArgument(&name);
+    EXPECT_EQ(compiledText(world.value(town, "#b")), "n:6");
+    EXPECT_EQ(compiledText(world.value(town, "#a")), "none") << "the new script starts empty";
+}

@@ -61,7 +61,7 @@ namespace {
 // may already loop above the element being changed.
 constexpr int kMaxAncestors = 4096;
 
-void markSceneChanged(HoScriptContext* context) { HoScriptContextSeam::current().markSceneChanged(context->scene); }
+void markSceneChanged(HoScriptContext* context) { context->markSceneChanged(); }
 
 // The held colour of rgb and rgba: a slot holding a number other than -1
 // gives that component in 0..255; any other slot keeps the element's current

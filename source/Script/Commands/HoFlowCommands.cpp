@@ -9,6 +9,7 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptInlineCommands.h"
 #include "Script/HoScriptReferenceLink.h"
 #include "SceneObjects/ESceneGroup.h"
 
@@ -256,7 +257,17 @@ void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlo
 // to be read by people: "else" by custom, never examined.
 void cmdIf(HoScriptContext* context, HoScriptCommand* command)
 {
-    command->runBlockParameter(context, comparisonHolds(context, command, 0) ? 3 : 5, false);
+    // The row's slots ("*x*bxb") are read in place and its plain blocks run
+    // directly: conditions are among the commonest commands.
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength != 6) {
+        command->runBlockParameter(context, comparisonHolds(context, command, 0) ? 3 : 5, false);
+        return;
+    }
+    EValue* op = context->read(slots + 1);
+    bool holds = compareValues(context->read(slots), context->read(slots + 2), op != nullptr ? op->getText() : nullptr);
+    if (HoScriptBlock* block = slots[holds ? 3 : 5].getBlock())
+        block->run(context);
 }
 
 void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { evaluateConditionChain(context, command, 2); }
@@ -296,9 +307,10 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
             return;
         for (int k = 0; k < body->count; ++k) {
             HoScriptCommand* inner = body->items[k];
-            if (HoScriptCommandHandler handler = inner->description->handler) {
+            if (HoScriptCommandHandler handler = inner->handler) {
                 context->currentCommand = inner;
-                handler(context, inner);
+                if (!runCommandInPlace(context, inner))
+                    handler(context, inner);
             }
         }
         context->currentCommand = previous;

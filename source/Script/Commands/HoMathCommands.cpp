@@ -28,7 +28,7 @@ constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 void storeArithmetic(HoScriptContext* context, EValue* target, float result)
 {
     target->setNumber(result);
-    HoScriptContextSeam::current().markSceneChanged(context->scene);
+    context->markSceneChanged();
 }
 
 // numberParameter, inlined here: arithmetic is the commonest command.

@@ -36,7 +36,7 @@ void changeState(HoScriptContext* context, HoScriptCommand* command, int state)
     }
     target->setState(state);
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
-    seam.markSceneChanged(context->scene);
+    context->markSceneChanged();
     if (state == HoScriptTask::kStateCompleted && context->content != nullptr && context->content->lazyLoad())
         seam.requestLazySave(context->content);
 }
