@@ -6,6 +6,7 @@
 #include "GameSaveWorld.h"
 
 #include "Saves/HoSafeFile.h"
+#include "Saves/HoSaveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,12 @@ namespace {
     for (;;) {
         world.change(++coins);
         world.content->saveProfile(true);
+        // The writer takes the newest job first: a save queued before the
+        // last one was written would starve the files queued earlier, which
+        // the game never does (its saves are seconds apart).
+        if (HoSaveWriter* writer = world.content->saveWriter())
+            while (writer->queuedCount() > 0)
+                usleep(200);
     }
 }
 
