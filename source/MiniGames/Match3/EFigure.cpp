@@ -35,7 +35,7 @@ void EFigure::initFromTemplate(ESceneElement* templateElement, ETable* owner, bo
     HoScene* home = templateElement != nullptr ? templateElement->scene : owner->element->scene;
     if (templateElement == nullptr) {
         // A pooled figure forgets the picture and emitter of its last use.
-        const ESceneElement blank;
+        const ESceneElement blank {};
         ESceneElement::copyFrom(blank);
     }
     initFromSceneName(home, "");
