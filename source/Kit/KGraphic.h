@@ -141,6 +141,8 @@ public:
     // Untextured fills in this picture's blend factors.
     void drawRect(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
     void drawQuad(const float points[8], float r, float g, float b, float a);
+    // A line one unit wide from (x1, y1) to (x2, y2).
+    void drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a);
 
     // Draw calls the kit has made since the last reset (every kind of draw).
     static int drawCallCount();

@@ -164,3 +164,16 @@ void KGraphic::drawQuad(const float points[8], float r, float g, float b, float 
         quad[i] = makeVertex(points[i * 2], points[i * 2 + 1], 0, 0, colour);
     KGL::drawQuads(quad, 1, {0, 0, sourceBlend_, destinationBlend_});
 }
+
+void KGraphic::drawLine(float x1, float y1, float x2, float y2, float r, float g, float b, float a)
+{
+    // A thin quad: the core profile has no wide lines, and a quad keeps the
+    // line in the same batch path as every other fill.
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return;
+    const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+    const float points[8] = {x1 + nx, y1 + ny, x2 + nx, y2 + ny, x2 - nx, y2 - ny, x1 - nx, y1 - ny};
+    drawQuad(points, r, g, b, a);
+}

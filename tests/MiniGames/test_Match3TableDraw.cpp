@@ -106,3 +106,25 @@ TEST_F(TableDrawing, AnEmitterTemplateGivesEveryFigureItsOwnEmitter)
     board->releaseFigure(figure);
     EXPECT_EQ(figure->particles, nullptr) << "the emitter goes back to its pool";
 }
+
+// The debugging outline fills and edges a part's quad in its colour; a part
+// without the flag draws nothing.
+TEST_F(TableDrawing, AnOutlinedPartFillsItsQuadInItsColour)
+{
+    build(false);
+    NSMatch3::EElement part(NSMatch3::kCellPart);
+    part.x = 64, part.y = 64;
+    part.width = 40, part.height = 20;
+    part.r = 0, part.g = 0, part.b = 1;
+    window->setWorldView(0, 0, 0, 1, true);
+    part.render(1);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kBlack)) << "no outline flag";
+    part.outline = true;
+    part.render(1);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kBlue));
+    EXPECT_TRUE(colourNear(pixel(82, 64), kBlue)) << "inside the right edge";
+    EXPECT_TRUE(colourNear(pixel(90, 64), kBlack)) << "outside the quad";
+    EXPECT_TRUE(colourNear(pixel(64, 80), kBlack)) << "outside the quad";
+}

@@ -2,6 +2,7 @@
 #include "MiniGames/Match3/EElement.h"
 
 #include "Kit/Base/KRandom.h"
+#include "Kit/KGraphic.h"
 #include "MiniGames/Match3/ETable.h"
 
 #include <algorithm>
@@ -72,7 +73,23 @@ void EElement::start()
         child->start();
 }
 
-void EElement::render(float) {}
+void EElement::render(float alpha)
+{
+    // One untextured picture serves every element's fill and edges.
+    static KGraphic untextured;
+    if (!outline)
+        return;
+    float quad[8];
+    localQuad(quad);
+    transformQuad(quad);
+    const float shownAlpha = a * alpha;
+    untextured.drawQuad(quad, r, g, b, shownAlpha);
+    for (int corner = 0; corner < 4; ++corner) {
+        const int next = (corner + 1) % 4;
+        untextured.drawLine(quad[corner * 2], quad[corner * 2 + 1], quad[next * 2], quad[next * 2 + 1], r, g, b,
+                            shownAlpha);
+    }
+}
 
 void EElement::localQuad(float quad[8]) const
 {

@@ -48,7 +48,8 @@ public:
     virtual void bind();
     virtual void update();
     virtual void start();
-    // Draws the outline when the flag is set (a debugging aid nothing sets).
+    // Fills and edges the element's quad in its colour when the outline flag
+    // is set (a debugging aid: the board draws only figures).
     virtual void render(float alpha);
     void localQuad(float quad[8]) const;
     // Deletes finished effects, steps the others.
