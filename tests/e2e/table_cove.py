@@ -68,7 +68,7 @@ def shell_at(screen, shot, column, row):
     return name if near(rgb, colour, 40) else None
 
 
-def swap(screen, start, end, steps=8):
+def drag(screen, start, end, steps=8):
     """A press on start, a steady move to end, a release: one drag."""
     screen.move(*start)
     time.sleep(0.3)  # the game sees the pointer arrive before the press
@@ -111,7 +111,7 @@ def main():
         ("cove filled", None),
         ("selection ring", (180, 1020)),
         ("right board's start", None),
-        ("line cleared", lambda: swap(screen, right_cell(4, 6), right_cell(4, 7))),
+        ("line cleared", lambda: drag(screen, right_cell(4, 6), right_cell(4, 7))),
     ]
     failure = None
     try:
