@@ -87,37 +87,62 @@ TEST(Match3TableRules, APressTurnsIntoADragAtTheRequiredDistance)
     }
 }
 
-TEST(Match3TableRules, ATOfFiveMatchesAsOneLine)
+TEST(Match3TableRules, FiveInALineMatchAsOneLineThenImplode)
 {
-    // Moving the 0 at (3,0) left into (2,0) completes 0 0 _ 0 over 0 0 below
-    // the middle: a T of five.
-    LevelBytes level = levelOf({"00101", "13024", "24041", "13213"});
-    level.records[0].cells[2].figure = 1;
-    level.records[0].cells[3].figure = 0;
-    level.records[0].cells[4].figure = 3;
-    TableWorld world(TableWorld::boardText("match3", 0) + "W 500\nH 400\n", kCountingScript, &level);
-    ETable* board = world.board();
-    world.tick(5);
-    Pointer pointer{world, 5, 4};
-    pointer.press(3, 0);
-    pointer.moveBy(-40, 0, 3, 0);
-    pointer.release();
-    for (int i = 0; i < 60 && world.variable("#matches") == 0.0f; ++i)
-        world.tick();
-    EXPECT_EQ(world.variable("#matches"), 1.0f);
-    EXPECT_EQ(world.variable("#d"), 1.0f);
-    EXPECT_EQ(world.variable("#la") + world.variable("#lb"), 5.0f) << world.kinds();
-    bool match4 = false;
-    for (auto& cell : board->cells)
-        for (EEffect* effect : cell->effects)
-            match4 = match4 || effect->key == kMatch4;
-    EXPECT_TRUE(match4);
-    world.tick(30 + 105);
-    EXPECT_EQ(world.kinds().substr(0, 3), "...") << world.kinds();
-    // The array the script kept is still the line of the swap.
-    EValueArray* kept = world.value("#kept")->getArray();
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->count, static_cast<int>(world.variable("#la")));
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int column, row, dx, dy; // the figure moved, and where to
+        // The start of the top row once the line is gone (the figures left
+        // may be reshuffled).
+        std::string cleared;
+    };
+    const Case cases[] = {
+        // The 0 at (3,0) moves left into (2,0): 0 0 _ 0 over 0 0 below the
+        // middle, a T of five.
+        {"T", {"00103", "13024", "24041", "13213"}, 3, 0, -40, 0, "..."},
+        // The 0 at (2,1) moves up into (2,0): a straight row of five.
+        {"row", {"00100", "12023", "23412"}, 2, 1, 0, -40, "....."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelBytes level = levelOf(c.rows);
+        const int columns = static_cast<int>(c.rows[0].size()), rows = static_cast<int>(c.rows.size());
+        TableWorld world(TableWorld::boardText("match3", 0) + "W " + std::to_string(columns * 100) + "\nH " +
+                             std::to_string(rows * 100) + "\n",
+                         kCountingScript, &level);
+        ETable* board = world.board();
+        world.tick(5);
+        Pointer pointer{world, columns, rows};
+        pointer.press(c.column, c.row);
+        pointer.moveBy(c.dx, c.dy, c.column, c.row);
+        pointer.release();
+        for (int i = 0; i < 60 && world.variable("#matches") == 0.0f; ++i)
+            world.tick();
+        EXPECT_EQ(world.variable("#matches"), 1.0f);
+        EXPECT_EQ(world.variable("#d"), 1.0f);
+        EXPECT_EQ(world.variable("#la") + world.variable("#lb"), 5.0f) << world.kinds();
+        auto running = [&](int key) {
+            for (auto& cell : board->cells)
+                for (EEffect* effect : cell->effects)
+                    if (effect->key == key && !effect->finished)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(running(kMatch4));
+        // The line slides onto its anchor, which then implodes.
+        int ticks = 0;
+        for (; ticks < 40 && running(kMatch4); ++ticks)
+            world.tick();
+        EXPECT_FALSE(running(kMatch4));
+        EXPECT_TRUE(running(kImplode)) << "after " << ticks << " ticks";
+        world.tick(105);
+        EXPECT_EQ(world.kinds().substr(0, c.cleared.size()), c.cleared) << world.kinds();
+        // The array the script kept is still the line of the swap.
+        EValueArray* kept = world.value("#kept")->getArray();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->count, static_cast<int>(world.variable("#la")));
+    }
 }
 
 TEST(Match3TableRules, SlidesFillTheShadowUpperRightFirst)

@@ -2,13 +2,22 @@
 the player goes down the stairs to the shore and follows the rocky path to
 the cove, where two boards fill with shells from their top rows. A click on
 the shell in the left board's bottom-left cell selects it: the selection ring
-shows around it. Closing the window ends the game cleanly.
+shows around it. The right board starts the same on every run (its spawners
+drop looping sequences); a drag of the red shell in column 4, row 6 down onto
+the green below it lines up three reds in the bottom row, which the board
+clears: the shells above fall in, blue, blue and green. Closing the window
+ends the game cleanly.
 
 The left board is 8 x 8 cells of 100 units centred on (530, 670) of the
 2048 x 1536 logical screen, so cell (c, r) is centred on (180 + 100 c,
 320 + 100 r); the ring passes 44 units right of the cell's centre, where the
-shell leaves the board's picture showing."""
+shell leaves the board's picture showing. The right board is 6 x 8 cells
+centred on (1490, 670): cell (c, r) is centred on (1240 + 100 c, 320 + 100 r).
+A shell is a triangle with white ribs from its tip: the probes lie 9 units
+left of and below a cell's centre, in the shell's colour between two ribs."""
+import subprocess
 import sys
+import time
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
@@ -30,6 +39,49 @@ PLACES = {
 
 TOLERANCE = {"cove": 6}
 BOARD_GREY = (154, 163, 157)
+SHELLS = {"red": (226, 85, 63), "green": (75, 184, 90), "blue": (58, 123, 224),
+          "yellow": (240, 207, 54), "purple": (160, 79, 208)}
+
+
+def right_cell(column, row):
+    return 1240 + 100 * column, 320 + 100 * row
+
+
+def probe(column, row):
+    x, y = right_cell(column, row)
+    return x - 9, y + 9
+
+
+# The right board's start: reds in the bottom row's columns 2 and 3 and in
+# column 4 one row up, green in the bottom row's column 4; the top row shows
+# the board full, all still.
+RIGHT_START = {(2, 7): "red", (3, 7): "red", (4, 6): "red", (4, 7): "green",
+               (0, 0): "purple", (4, 0): "red", (5, 0): "green"}
+# Once the reds of the bottom row have gone, what fell into their cells.
+AFTER_THE_LINE = {(2, 7): "blue", (3, 7): "blue", (4, 7): "green"}
+
+
+def shell_at(screen, shot, column, row):
+    """The shell colour nearest to what the probe of a cell shows, if close."""
+    rgb = screen.pixel(shot, *probe(column, row))
+    name, colour = min(SHELLS.items(), key=lambda item: sum(abs(a - b) for a, b in zip(rgb, item[1])))
+    return name if near(rgb, colour, 40) else None
+
+
+def drag(screen, start, end, steps=8):
+    """A press on start, a steady move to end, a release: one drag."""
+    screen.move(*start)
+    time.sleep(0.3)  # the game sees the pointer arrive before the press
+    subprocess.run(["xdotool", "mousedown", "--window", str(screen.window), "1"], check=True)
+    time.sleep(0.2)
+    for i in range(1, steps + 1):
+        screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "mouseup", "--window", str(screen.window), "1"], check=True)
+    time.sleep(0.2)
+    # The game draws its own pointer: out of the way of the probes.
+    screen.move(1024, 150)
 
 
 def shows(screen, place):
@@ -39,6 +91,10 @@ def shows(screen, place):
             # and takes the pointer.
             colour = screen.pixel(shot, 180, 1030)
             return not near(colour, BOARD_GREY, 30) and not near(colour, (0, 0, 0), 30)
+        if place == "right board's start":
+            return all(shell_at(screen, shot, *cell) == name for cell, name in RIGHT_START.items())
+        if place == "line cleared":
+            return all(shell_at(screen, shot, *cell) == name for cell, name in AFTER_THE_LINE.items())
         tolerance = TOLERANCE.get(place, 40)
         return all(near(screen.pixel(shot, x, y), colour, tolerance) for (x, y), colour in PLACES[place])
     return accept
@@ -54,25 +110,30 @@ def main():
         ("cove", (1800, 420)),
         ("cove filled", None),
         ("selection ring", (180, 1020)),
+        ("right board's start", None),
+        ("line cleared", lambda: drag(screen, right_cell(4, 6), right_cell(4, 7))),
     ]
     failure = None
     try:
         window = find_window(game)
         screen = Screen(window)
-        for place, click_at in steps:
-            if click_at is not None:
-                screen.click(*click_at)
+        for place, action in steps:
+            if callable(action):
+                action()
+            elif action is not None:
+                screen.click(*action)
             shot, shown = wait_for_shot(window, shows(screen, place))
             if not shown:
                 path = keep_shot(shot, place)
-                probes = {point: screen.pixel(shot, *point) for point, _ in PLACES.get(place, [])}
+                points = [point for point, _ in PLACES.get(place, [])] + [probe(*cell) for cell in RIGHT_START]
+                probes = {point: screen.pixel(shot, *point) for point in points}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "walked down to the cove, saw its boards filled and selected a shell; exit status 0")
+    return ending(failure, status, "walked down to the cove, saw its boards filled, selected a shell and cleared a line of three by a drag; exit status 0")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 The left pool (8 x 8) drops shells from its top row by chance, with a
 barnacle on a fixed cell and two rock cells that are not part of the board;
 the cells below the rocks fill from the side. The right pool (6 x 8) drops
-from its top row too, its middle spawners by a looping sequence.
+from its top row too, each spawner by a looping sequence, so it starts the
+same on every run.
 
 Usage: make-table-cove-level.py OUTPUT
 """
@@ -62,10 +63,15 @@ def left_pool():
 
 
 def right_pool():
-    cells = {(c, 0): cell(spawner={}) for c in range(6)}
-    # The middle two drop red, blue and yellow in turn, over and over.
-    for c in (2, 3):
-        cells[(c, 0)] = cell(spawner={'sequence': [0, 2, 3], 'loop': True})
+    # Every column drops three shells in turn, over and over, so the pool
+    # always starts the same, bottom row first:
+    #     blue   purple red    red    green  yellow
+    #     purple yellow blue   blue   red    green
+    #     red    green  yellow yellow purple blue     (and again)
+    # with no line of three; the middle two drop red, blue and yellow. Moving
+    # the red of column 4 down a row lines up three reds in the bottom row.
+    turns = [[2, 4, 0], [4, 3, 1], [0, 2, 3], [0, 2, 3], [1, 0, 4], [3, 1, 2]]
+    cells = {(c, 0): cell(spawner={'sequence': turn * 10, 'loop': True}) for c, turn in enumerate(turns)}
     return record(6, 8, cells)
 
 
