@@ -17,6 +17,11 @@ def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = state_home or tempfile.mkdtemp(prefix="strova-state-")
     env["STROVA_MESSAGES"] = "1"
+    # Mesa's software rasterizer draws on the calling thread: its worker pool
+    # was seen stuck at its own barrier on a loaded machine (the game's main
+    # thread waiting in the driver for ever), and on a small machine its
+    # threads only compete with the game's own.
+    env.setdefault("LP_NUM_THREADS", "0")
     # The demo's state folder is Pellux/LanternKeeper.
     path = os.path.join(env["XDG_DATA_HOME"], "Pellux", "LanternKeeper", "options.cfg")
     if options is not None and not os.path.exists(path):
