@@ -51,31 +51,8 @@ bool compareValues(const EValue* left, const EValue* right, const char* op)
         op = "";
     bool leftNumber = left != nullptr && left->type == vtNumber;
     bool rightNumber = right != nullptr && right->type == vtNumber;
-    if (leftNumber || rightNumber) {
-        float a = leftNumber ? left->number : 0.0f;
-        float b = rightNumber ? right->number : 0.0f;
-        bool equal = std::fabs(a - b) <= 0.0001f;
-        switch (op[0]) {
-        case '=':
-            return equal;
-        case '<':
-            if (op[1] == '\0')
-                return !equal && a < b;
-            if (op[1] == '=')
-                return equal || a < b;
-            if (op[1] == '>')
-                return !equal;
-            return false;
-        case '>':
-            if (op[1] == '\0')
-                return !equal && a > b;
-            if (op[1] == '=')
-                return equal || a > b;
-            return false;
-        default:
-            return false;
-        }
-    }
+    if (leftNumber || rightNumber)
+        return compareNumbers(leftNumber ? left->number : 0.0f, rightNumber ? right->number : 0.0f, op);
     bool leftText = left != nullptr && left->type == vtText;
     bool rightText = right != nullptr && right->type == vtText;
     if (leftText || rightText) {
@@ -209,7 +186,8 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         given |= 1u << k;
     }
     HoScriptParameter* bodySlot = declaration->parameter(9);
-    if (HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr)
+    HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    if (body != nullptr)
         body->clearLocals();
 
     Copy saved[kArguments];
@@ -228,7 +206,7 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         formals[k] = target;
         assigned |= 1u << k;
     }
-    function->call(false, command);
+    function->callScript(body, body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock);
     for (int k = 0; k < kArguments; ++k) {
         if ((assigned & (1u << k)) != 0)
             *formals[k] = saved[k].value;
