@@ -187,8 +187,14 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     }
     HoScriptParameter* bodySlot = declaration->parameter(9);
     HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
-    if (body != nullptr)
-        body->clearLocals();
+    // The locals are cleared here as clearLocals does, without the call.
+    if (HoScriptLocals* locals = body != nullptr ? body->locals : nullptr) {
+        for (int k = 0; k < locals->count; ++k) {
+            HoScriptVariable* local = locals->items[k];
+            if (local != nullptr && local->value != nullptr)
+                local->value->setNone();
+        }
+    }
 
     Copy saved[kArguments];
     EValue* formals[kArguments];
@@ -207,8 +213,8 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         assigned |= 1u << k;
     }
     function->callScript(body, body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock);
-    for (int k = 0; k < kArguments; ++k) {
-        if ((assigned & (1u << k)) != 0)
+    for (int k = 0; assigned != 0; ++k, assigned >>= 1) {
+        if ((assigned & 1u) != 0)
             *formals[k] = saved[k].value;
     }
 }
