@@ -88,11 +88,9 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
 {
     if (command->handler == &cmdSet)
         return runSetInPlace(command);
-    if (command->handler == &cmdIf)
-        return runIfInPlace(context, command);
     bool add = command->handler == &cmdAdd;
     if (!add && command->handler != &cmdSub)
-        return false;
+        return command->handler == &cmdIf && runIfInPlace(context, command);
     HoScriptParameter* slots = command->parameters;
     if (slots == nullptr || command->description->signatureLength < 2)
         return false;
