@@ -238,6 +238,33 @@ public:
     EValue* currentTaskValue();
     EValue* currentElementValue();
 
+    // The slot x[i] designates when x is a variable holding an array that
+    // already has slot i (a number or a variable holding one): the common
+    // case, taken without the general resolver (and by the commands run in
+    // place). Null otherwise.
+    static EValue* existingArraySlot(const EValueIndexing& indexing)
+    {
+        if (indexing.secondIndex != nullptr || indexing.base.type != vtVariable)
+            return nullptr;
+        const EValue* index = &indexing.index;
+        if (index->type == vtVariable) {
+            HoScriptVariable* variable = index->getVariable();
+            index = variable != nullptr ? variable->value : nullptr;
+        }
+        HoScriptVariable* base = indexing.base.getVariable();
+        if (index == nullptr || index->type != vtNumber || base == nullptr || base->value == nullptr)
+            return nullptr;
+        EValueArray* array = base->value->getArray();
+        // Rounded half away from zero, as the resolver does; negative
+        // indexes and NaN are left to it.
+        if (array == nullptr || !(index->number >= 0.0f))
+            return nullptr;
+        double position = static_cast<double>(index->number) + 0.5;
+        if (!(position < static_cast<double>(array->count)))
+            return nullptr;
+        return array->items[static_cast<int>(position)];
+    }
+
     // --- State ------------------------------------------------------------
 
     HoContent* content;
@@ -296,32 +323,6 @@ private:
         if (isCompiledReference(value->type))
             return resolveValue(value, forWrite);
         return forWrite ? nullptr : value;
-    }
-
-    // The slot x[i] designates when x is a variable holding an array that
-    // already has slot i (a number or a variable holding one): the common
-    // case, taken without the general resolver. Null otherwise.
-    static EValue* existingArraySlot(const EValueIndexing& indexing)
-    {
-        if (indexing.secondIndex != nullptr || indexing.base.type != vtVariable)
-            return nullptr;
-        const EValue* index = &indexing.index;
-        if (index->type == vtVariable) {
-            HoScriptVariable* variable = index->getVariable();
-            index = variable != nullptr ? variable->value : nullptr;
-        }
-        HoScriptVariable* base = indexing.base.getVariable();
-        if (index == nullptr || index->type != vtNumber || base == nullptr || base->value == nullptr)
-            return nullptr;
-        EValueArray* array = base->value->getArray();
-        // Rounded half away from zero, as the resolver does; negative
-        // indexes and NaN are left to it.
-        if (array == nullptr || !(index->number >= 0.0f))
-            return nullptr;
-        double position = static_cast<double>(index->number) + 0.5;
-        if (!(position < static_cast<double>(array->count)))
-            return nullptr;
-        return array->items[static_cast<int>(position)];
     }
 
     // True for the value types that resolving follows.

@@ -66,6 +66,43 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
         context->setCurrentTask(previousTask);
 }
 
+void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
+{
+    if (gCallDepth >= kMaxCallDepth) {
+        context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
+        return;
+    }
+    // What the call changes in the content and puts back afterwards, kept
+    // here rather than through the context's out-of-line accessors.
+    struct Frame {
+        HoScriptTask* task;
+        HoScriptBlock* special;
+    };
+    HoContent* content = context->content;
+    Frame saved{content != nullptr ? content->currentTask() : nullptr,
+                content != nullptr ? content->currentSpecialBlock() : nullptr};
+    if (owningTask != nullptr)
+        context->setCurrentTask(owningTask);
+
+    ++gCallDepth;
+    if (body != nullptr) {
+        if (!specialBlock) {
+            body->run(context);
+        } else {
+            if (content != nullptr)
+                content->setCurrentSpecialBlock(body);
+            body->run(context);
+            if (content != nullptr)
+                content->setCurrentSpecialBlock(saved.special);
+        }
+    }
+    --gCallDepth;
+
+    // Only a change needs undoing ("#@" and "#$" follow the current task).
+    if (content != nullptr && (owningTask != nullptr || content->currentTask() != saved.task))
+        context->setCurrentTask(saved.task);
+}
+
 void HoScriptFunction::callWithArgument(const EValue* argument)
 {
     if (funCommand == nullptr || context == nullptr)

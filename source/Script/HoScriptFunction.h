@@ -50,6 +50,11 @@ public:
     // gets the calling command; a function that is neither declared nor
     // native does nothing.
     void call(bool resetLocals, HoScriptCommand* command);
+    // A call from a script command of a declared function (context set),
+    // as call(false, ...) does, with the body block already found (null
+    // for none) and whether it is the function's own special block: the
+    // path every script call takes.
+    void callScript(HoScriptBlock* body, bool specialBlock);
     // Runs the declared body with one argument in its first formal parameter,
     // which gets its previous value back afterwards; nothing without a body.
     void callWithArgument(const EValue* argument);

@@ -1,31 +1,56 @@
 // Commands the block walks run in place, without the call through their
-// handler: `set`, `add` and `sub` of a plain variable from a plain variable
-// or a literal, the commonest commands in loops and recursions.
+// handler: `set`, `add` and `sub` of a plain variable or an array slot that
+// exists, from one of those or a literal: the commonest commands in loops
+// and recursions, and `if` of two numbers.
 //
-// The behaviour is cmdSet's, cmdAdd's and cmdSub's to the bit; any other
+// The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
 // shape of slots (paths, references left by unloading) is left to the
 // handler. Slots are checked at every run, since unloading a scene tree can
 // change what a slot holds.
 #pragma once
 
+#include "Script/Commands/HoFlowRoutines.h"
+#include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 
-// `set` of a plain variable from a plain variable or a literal, as cmdSet
-// does; false for any other shape.
+// The stored value a slot designates when it names a plain variable or an
+// array slot that already exists, as HoScriptContext::read and write find
+// it (null for a variable without a value). `inPlace` is cleared for every
+// other shape, which only the resolver may follow.
+inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
+{
+    if (slot.type == vtVariable) {
+        HoScriptVariable* variable = slot.getVariable();
+        return variable != nullptr ? variable->value : nullptr;
+    }
+    if (slot.type == vtIndexing) {
+        if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
+            return existing;
+    }
+    inPlace = false;
+    return nullptr;
+}
+
+// `set` of a plain variable or existing array slot from one of those or a
+// literal, as cmdSet does; false for any other shape.
 inline bool runSetInPlace(HoScriptCommand* command)
 {
     HoScriptParameter* slots = command->parameters;
-    if (slots == nullptr || command->description->signatureLength < 2 || slots[0].type != vtVariable)
+    if (slots == nullptr || command->description->signatureLength < 2)
+        return false;
+    bool inPlace = true;
+    EValue* target = storedInPlace(slots[0], inPlace);
+    if (!inPlace)
         return false;
     const EValue* source = &slots[1];
     switch (source->type) {
-    case vtVariable: {
-        HoScriptVariable* variable = source->getVariable();
-        source = variable != nullptr ? variable->value : nullptr;
-        break;
-    }
+    case vtVariable:
     case vtIndexing:
+        source = storedInPlace(*source, inPlace);
+        if (!inPlace)
+            return false;
+        break;
     case vtProperty:
     case vtSceneObject:
     case vtObject:
@@ -33,9 +58,27 @@ inline bool runSetInPlace(HoScriptCommand* command)
     default:
         break;
     }
-    HoScriptVariable* variable = slots[0].getVariable();
-    if (EValue* target = variable != nullptr ? variable->value : nullptr)
+    if (target != nullptr)
         target->assign(source);
+    return true;
+}
+
+// `if` of two numbers (plain variables, existing array slots or literals)
+// under a literal operator, fused with its branch as cmdIf runs it; false
+// for any other shape.
+inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength != 6 || slots[1].type != vtText)
+        return false;
+    bool inPlace = true;
+    const EValue* left = slots[0].type == vtNumber ? &slots[0] : storedInPlace(slots[0], inPlace);
+    const EValue* right = slots[2].type == vtNumber ? &slots[2] : storedInPlace(slots[2], inPlace);
+    if (!inPlace || left == nullptr || right == nullptr || left->type != vtNumber || right->type != vtNumber)
+        return false;
+    const char* op = slots[1].getText();
+    if (HoScriptBlock* block = slots[compareNumbers(left->number, right->number, op != nullptr ? op : "") ? 3 : 5].getBlock())
+        block->run(context);
     return true;
 }
 
@@ -47,19 +90,22 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
         return runSetInPlace(command);
     bool add = command->handler == &cmdAdd;
     if (!add && command->handler != &cmdSub)
-        return false;
+        return command->handler == &cmdIf && runIfInPlace(context, command);
     HoScriptParameter* slots = command->parameters;
-    if (slots == nullptr || command->description->signatureLength < 2 || slots[0].type != vtVariable)
+    if (slots == nullptr || command->description->signatureLength < 2)
+        return false;
+    bool inPlace = true;
+    EValue* target = storedInPlace(slots[0], inPlace);
+    if (!inPlace)
         return false;
     const EValue* operand = &slots[1];
-    if (operand->type == vtVariable) {
-        HoScriptVariable* variable = operand->getVariable();
-        operand = variable != nullptr ? variable->value : nullptr;
+    if (operand->type == vtVariable || operand->type == vtIndexing) {
+        operand = storedInPlace(*operand, inPlace);
+        if (!inPlace)
+            return false;
     } else if (operand->type != vtNumber) {
         return false;
     }
-    HoScriptVariable* variable = slots[0].getVariable();
-    EValue* target = variable != nullptr ? variable->value : nullptr;
     if (target == nullptr)
         return true;
     float current = target->type == vtNumber ? target->number : 0.0f;

@@ -296,3 +296,37 @@ TEST(HoMathCommands, ShufflesStayOnTheArrayWhateverTheGeneratorDraws)
         EXPECT_TRUE(slots.onlyRangeMoved(0, count)) << count;
     }
 }
+
+// The same lines run through their handlers (top-level commands, one tick)
+// and in place (inside a block) leave the same arrays and the same changed
+// marks: slots that exist are taken directly, new and negative slots go
+// through the resolver either way.
+TEST(HoMathCommands, ArraySlotsGiveTheSameResultsInPlaceAndThroughHandlers)
+{
+    const char* lines = "set ##a[0] 5\n"
+                        "set ##a[1] 2\n"
+                        "set ##i 1\n"
+                        "set ##a[0] ##a[##i]\n"
+                        "add ##a[##i] ##a[0]\n"
+                        "sub ##a[0] 0.5\n"
+                        "add ##s ##a[1]\n"
+                        "sub ##s ##a[0]\n"
+                        "set ##a[3] ##a[1]\n"
+                        "add ##t ##a[2]\n"
+                        "set ##u ##a[9]\n"
+                        "add ##a[1.5] 1\n";
+    auto run = [&](bool inBlock) {
+        ScriptWorld world;
+        FakeScene& game = world.addScene("game", true);
+        FakeScene& forest = world.addScene("forest");
+        std::string text = inBlock ? "init {\n" + std::string(lines) + "}\n" : std::string(lines);
+        world.load(forest, text.c_str());
+        if (!inBlock)
+            world.tick();
+        return arrayText(world.value(game, "##a")) + " s=" + compiledText(world.value(game, "##s")) +
+               " t=" + compiledText(world.value(game, "##t")) + " u=" + compiledText(world.value(game, "##u"));
+    };
+    std::string inPlace = run(true);
+    EXPECT_EQ(inPlace, run(false));
+    EXPECT_EQ(inPlace.substr(0, inPlace.find(' ')), "1.5,4,1,4");
+}

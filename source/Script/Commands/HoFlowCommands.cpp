@@ -51,31 +51,8 @@ bool compareValues(const EValue* left, const EValue* right, const char* op)
         op = "";
     bool leftNumber = left != nullptr && left->type == vtNumber;
     bool rightNumber = right != nullptr && right->type == vtNumber;
-    if (leftNumber || rightNumber) {
-        float a = leftNumber ? left->number : 0.0f;
-        float b = rightNumber ? right->number : 0.0f;
-        bool equal = std::fabs(a - b) <= 0.0001f;
-        switch (op[0]) {
-        case '=':
-            return equal;
-        case '<':
-            if (op[1] == '\0')
-                return !equal && a < b;
-            if (op[1] == '=')
-                return equal || a < b;
-            if (op[1] == '>')
-                return !equal;
-            return false;
-        case '>':
-            if (op[1] == '\0')
-                return !equal && a > b;
-            if (op[1] == '=')
-                return equal || a > b;
-            return false;
-        default:
-            return false;
-        }
-    }
+    if (leftNumber || rightNumber)
+        return compareNumbers(leftNumber ? left->number : 0.0f, rightNumber ? right->number : 0.0f, op);
     bool leftText = left != nullptr && left->type == vtText;
     bool rightText = right != nullptr && right->type == vtText;
     if (leftText || rightText) {
@@ -209,8 +186,15 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         given |= 1u << k;
     }
     HoScriptParameter* bodySlot = declaration->parameter(9);
-    if (HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr)
-        body->clearLocals();
+    HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    // The locals are cleared here as clearLocals does, without the call.
+    if (HoScriptLocals* locals = body != nullptr ? body->locals : nullptr) {
+        for (int k = 0; k < locals->count; ++k) {
+            HoScriptVariable* local = locals->items[k];
+            if (local != nullptr && local->value != nullptr)
+                local->value->setNone();
+        }
+    }
 
     Copy saved[kArguments];
     EValue* formals[kArguments];
@@ -228,9 +212,9 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         formals[k] = target;
         assigned |= 1u << k;
     }
-    function->call(false, command);
-    for (int k = 0; k < kArguments; ++k) {
-        if ((assigned & (1u << k)) != 0)
+    function->callScript(body, body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock);
+    for (int k = 0; assigned != 0; ++k, assigned >>= 1) {
+        if ((assigned & 1u) != 0)
             *formals[k] = saved[k].value;
     }
 }
