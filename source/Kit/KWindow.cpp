@@ -275,6 +275,11 @@ KWindow::~KWindow()
 {
     if (native_) {
         KGL::detachContext();
+        // With the connection gone every request that waits for the server's
+        // reply (destroying the context or the window does) waits for ever;
+        // the process is ending, so they are left to it.
+        if (displayLost_)
+            return;
         if (native_->context)
             SDL_GL_DeleteContext(native_->context);
         if (native_->window)

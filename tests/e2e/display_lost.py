@@ -8,7 +8,7 @@ import time
 
 from Xlib import display
 
-from strova_e2e import find_window, game_output, start_game
+from strova_e2e import describe_game, find_window, game_output, start_game
 
 
 def main():
@@ -26,7 +26,7 @@ def main():
         try:
             status = game.wait(timeout=5)
         except Exception:
-            print(f"the game ran on for 5 s without its display; it wrote:\n{game_output(game)}")
+            print(f"the game ran on for 5 s without its display; {describe_game(game)}")
             return 1
     finally:
         if game.poll() is None:
