@@ -8,6 +8,8 @@
 #include "Kit/Base/KResource.h"
 #include "Support/RawDeflate.h"
 
+#include "BestOfRepetitions.h"
+
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -183,50 +185,23 @@ void BM_LookupByName(benchmark::State& state)
     }
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(BM_ZlibInflateFromMemory)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ResourceLayerRead)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ResourceLayerReadFreshMount)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_EngineReadWholeFile)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_LookupByName)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-
-// Keeps each benchmark's best time per iteration over its repetitions, so
-// the ratios printed at the end resist other load on the machine.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                best[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> best;
-};
+BENCHMARK(BM_ZlibInflateFromMemory)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_ResourceLayerRead)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_ResourceLayerReadFreshMount)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_EngineReadWholeFile)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_LookupByName)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", bench::fastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Repeated and interleaved by default, so slow phases of the machine hit
-    // both sides; flags given on the command line come later and win.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char summary[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, summary});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initializeRepeated(argc, argv);
     prepare();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> t = bench::runBest();
     KResource::removeAllArchives();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(g_folder);
 
-    auto& t = reporter.best;
     double zlib = t["BM_ZlibInflateFromMemory"];
     if (zlib > 0) {
         std::printf("\nread %d deflated entries, best time against bare zlib's best (aim < 1.1):\n", kEntryCount);

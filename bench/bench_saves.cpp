@@ -11,6 +11,8 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 
+#include "BestOfRepetitions.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,44 +126,19 @@ void BM_PugixmlPrintAndParse(benchmark::State& state)
     }
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(BM_BinaryRoundTrip)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_BinaryMemcpy)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_XmlArchivePrintAndLoad)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PugixmlPrintAndParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-// Keeps each benchmark's best time over its repetitions, so the ratios
-// resist other load on the machine.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                best[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> best;
-};
+BENCHMARK(BM_BinaryRoundTrip)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_BinaryMemcpy)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_XmlArchivePrintAndLoad)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_PugixmlPrintAndParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char summary[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, summary});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initializeRepeated(argc, argv);
     prepare();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> t = bench::runBest();
 
-    auto& t = reporter.best;
     if (t["BM_BinaryMemcpy"] > 0)
         std::printf("\nbinary round trip against memcpy of the same bytes: %.1f\n",
                     t["BM_BinaryRoundTrip"] / t["BM_BinaryMemcpy"]);

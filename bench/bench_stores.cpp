@@ -9,6 +9,8 @@
 #include "Saves/XMLDataStore.h"
 #include "Script/ScriptWorld.h"
 
+#include "BestOfRepetitions.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,42 +88,17 @@ void BM_PugixmlBuildPrintParse(benchmark::State& state)
     }
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(BM_StoreCopyPrintParseRead)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_PugixmlBuildPrintParse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
-
-// Keeps each benchmark's best time over its repetitions, so the ratio
-// resists other load on the machine.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                best[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> best;
-};
+BENCHMARK(BM_StoreCopyPrintParseRead)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_PugixmlBuildPrintParse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", bench::fastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char summary[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, summary});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initializeRepeated(argc, argv);
     prepare();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> t = bench::runBest();
 
-    auto& t = reporter.best;
     if (t["BM_PugixmlBuildPrintParse"] > 0)
         std::printf("\nstore copy, print, parse and read against pugixml alone: %.2f\n",
                     t["BM_StoreCopyPrintParseRead"] / t["BM_PugixmlBuildPrintParse"]);

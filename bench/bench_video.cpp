@@ -21,6 +21,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BestOfRepetitions.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -181,41 +183,14 @@ void BM_VideoLayerDecodeAndUpload(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(BM_BareFfmpegDecodeAndConvert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_VideoLayerDecodeAndUpload)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-// Keeps each benchmark's best time and rate over its repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                best[run.run_name.str()] = run.GetAdjustedRealTime();
-                auto rate = run.counters.find("frames/s");
-                if (rate != run.counters.end())
-                    rates[run.run_name.str()] = rate->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> best;
-    std::map<std::string, double> rates;
-};
+BENCHMARK(BM_BareFfmpegDecodeAndConvert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_VideoLayerDecodeAndUpload)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char summary[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, summary});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench::initializeRepeated(argc, argv);
 
     char pattern[] = "/tmp/strova-bench-XXXXXX";
     g_folder = mkdtemp(pattern);
@@ -225,17 +200,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot encode the clip (libavcodec without libtheora?)\n");
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> t = bench::runBest();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(g_folder);
 
-    auto& t = reporter.best;
     const double bare = t["BM_BareFfmpegDecodeAndConvert"];
     if (bare > 0 && t.count("BM_VideoLayerDecodeAndUpload")) {
         std::printf("\n%d frames of %d x %d Theora, best time against the bare FFmpeg loop's best (aim < 1.2): %.3f\n",
                     kFrames, kWidth, kHeight, t["BM_VideoLayerDecodeAndUpload"] / bare);
-        std::printf("frames uploaded per second: %.0f\n", reporter.rates["BM_VideoLayerDecodeAndUpload"]);
+        std::printf("frames uploaded per second: %.0f\n", kFrames * 1000.0 / t["BM_VideoLayerDecodeAndUpload"]);
     }
     return 0;
 }
