@@ -43,6 +43,37 @@ def element_places(scene_file):
     return {key: tuple(value) for key, value in places.items()}
 
 
+
+def play_steps(game, steps, places, away, name):
+    """Plays steps of (clicks, place): one click per object, then waits for
+    the place's probe colours. The game draws its pointer where the last click
+    was, over a found object's place: it waits at `away`, clear of every probe.
+    Returns the first failure (None) and the exit status after one close."""
+    def shows(screen, place):
+        def accept(shot):
+            return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in places[place])
+        return accept
+
+    failure = None
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+        for number, (clicks, place) in enumerate(steps):
+            for point in clicks:
+                screen.click(*point)
+            screen.move(*away)
+            shot, shown = wait_for_shot(window, shows(screen, place))
+            if not shown:
+                path = keep_shot(shot, f"{name}-step-{number}")
+                probes = {point: screen.pixel(shot, *point) for point, _ in places[place]}
+                failure = f"step {number}: the {place} never showed: {probes}; picture kept in {path}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    return failure, status
+
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     chest_folder = os.path.join(data_folder, "data", "scenes", "lighthouse_chest")
@@ -65,11 +96,6 @@ def main():
         "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
     }
 
-    def shows(screen, place):
-        def accept(shot):
-            return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in places[place])
-        return accept
-
     game, _ = start_game(binary, data_folder)
     # Each step: the clicks that lead on (none or more, one per object), what then shows.
     steps = [
@@ -86,27 +112,7 @@ def main():
          "riddle's note"),
         ([chest["ho_key"]], "shore"),
     ]
-    failure = None
-    try:
-        window = find_window(game)
-        screen = Screen(window)
-        for number, (clicks, place) in enumerate(steps):
-            for point in clicks:
-                screen.click(*point)
-            # The game draws its pointer where the last click was, over a
-            # found object's place: it waits at the left edge, away from
-            # every probe.
-            screen.move(*AWAY)
-            shot, shown = wait_for_shot(window, shows(screen, place))
-            if not shown:
-                path = keep_shot(shot, f"chest-step-{number}")
-                probes = {point: screen.pixel(shot, *point) for point, _ in places[place]}
-                failure = f"step {number}: the {place} never showed: {probes}; picture kept in {path}"
-                break
-        status = close_and_wait(game, window)
-    finally:
-        if game.poll() is None:
-            game.kill()
+    failure, status = play_steps(game, steps, places, AWAY, "chest")
     return ending(failure, status, "opened the sea chest, finished its drawer across two openings, found the "
                   "chest's objects and the riddle's key and was back on the shore; exit status 0")
 

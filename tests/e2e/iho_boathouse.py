@@ -16,8 +16,8 @@ the scenes' own pictures."""
 import os
 import sys
 
-from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
-from ho_chest import element_places, near
+from strova_e2e import ending, start_game
+from ho_chest import element_places, play_steps
 
 
 # No probe and no element of the walk lies here (an item in the hand is
@@ -76,11 +76,6 @@ def main():
         "oar in the boat": [(house["oar_in_boat"], OAR), (ring_of(in_bar(0, 1), 116 / 140), RED)],
     }
 
-    def shows(screen, place):
-        def accept(shot):
-            return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in places[place])
-        return accept
-
     game, _ = start_game(binary, data_folder)
     # Each step: the clicks that lead on (none or more, one per object), what then shows.
     steps = [
@@ -97,26 +92,7 @@ def main():
         ([in_bar(0, 2), house["dinghy"]], "oar in the boat"),
         ([in_bar(0, 1), house["post"]], "shore"),
     ]
-    failure = None
-    try:
-        window = find_window(game)
-        screen = Screen(window)
-        for number, (clicks, place) in enumerate(steps):
-            for point in clicks:
-                screen.click(*point)
-            # The game draws its pointer where the last click was: it waits
-            # at the left edge, away from every probe.
-            screen.move(*AWAY)
-            shot, shown = wait_for_shot(window, shows(screen, place))
-            if not shown:
-                path = keep_shot(shot, f"boathouse-step-{number}")
-                probes = {point: screen.pixel(shot, *point) for point, _ in places[place]}
-                failure = f"step {number}: the {place} never showed: {probes}; picture kept in {path}"
-                break
-        status = close_and_wait(game, window)
-    finally:
-        if game.poll() is None:
-            game.kill()
+    failure, status = play_steps(game, steps, places, AWAY, "boathouse")
     return ending(failure, status, "went into the boathouse, collected its things into the bar across two "
                   "visits and the locker, used the lantern, the oar and the buoy where they belong and was back "
                   "on the shore; exit status 0")
