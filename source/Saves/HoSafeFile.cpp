@@ -115,14 +115,12 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeFile(const std::string& path, const void* data, size_t size, const std::string& temporaryPath)
+namespace {
+
+// The temporary file, synced as it was written, takes the path's place;
+// only the rename and the folder are left to sync.
+bool replaceWithTemporary(const std::string& temporary, const std::string& path)
 {
-    if (path.empty())
-        return false;
-    std::string temporary = temporaryPath.empty() ? path + ".temp" : temporaryPath;
-    if (!writeTemporary(temporary, path, data, size))
-        return false;
-    // Synced as it was written: only the rename and the folder are left.
     if (!renameFile(temporary, path)) {
         KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
                      injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
@@ -131,6 +129,16 @@ bool writeFile(const std::string& path, const void* data, size_t size, const std
     }
     syncFolder(folderOf(path));
     return true;
+}
+
+} // namespace
+
+bool writeFile(const std::string& path, const void* data, size_t size, const std::string& temporaryPath)
+{
+    if (path.empty())
+        return false;
+    std::string temporary = temporaryPath.empty() ? path + ".temp" : temporaryPath;
+    return writeTemporary(temporary, path, data, size) && replaceWithTemporary(temporary, path);
 }
 
 bool writeRotating(const std::string& path, const std::string& backupPath, const std::string& temporaryPath,
@@ -159,14 +167,7 @@ bool writeRotating(const std::string& path, const std::string& backupPath, const
             return false;
         }
     }
-    if (!renameFile(temporaryPath, path)) {
-        KSystem::log("Saves: cannot replace %s: %s; it is left as it was", path.c_str(),
-                     injected.load() != Fault::None ? "injected fault" : std::strerror(errno));
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-    syncFolder(folderOf(path));
-    return true;
+    return replaceWithTemporary(temporaryPath, path);
 }
 
 bool copyFile(const std::string& from, const std::string& to)
