@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         archive.serializeVariable(variable);
         archive.serializeElement(static_cast<ESceneElement*>(door.pointer));
         archive.serializeTask(static_cast<HoScriptTask*>(task.pointer));
-        archive.serializeScene(static_cast<HoScene*>(forest.pointer));
+        // A scene node is read by the scene itself, which needs a real scene:
+        // the game-state tests and the scene-state reader cover it.
     }
     return 0;
 }
