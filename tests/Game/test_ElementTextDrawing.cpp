@@ -25,7 +25,7 @@
 #include "Support/FontFixtures.h"
 #include "Support/MessageCatcher.h"
 #include "Support/PictureFiles.h"
-#include "Support/LeakChecks.h"
+#include "Support/WindowedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,7 @@ namespace {
 constexpr int kSize = 128;
 const Rgba kHalfRed{128, 0, 0, 255};
 
-class WindowGame : public HoGame {
-public:
-    void adoptWindow(std::unique_ptr<KWindow> window) { window_ = std::move(window); }
-};
+using windowed::WindowGame;
 
 // The label: no picture, font 1, red, style flags as given ("G" fields).
 std::string labelRecords(const std::string& style = "1 0 255 0 0 0 0 0 0 0 0 0", float z = 5)
@@ -64,26 +61,11 @@ protected:
         fontfixture::writeFont(folder.path(), 1);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
 
-#if STROVA_LEAK_CHECKS
-        __lsan_disable();
-#endif
-        std::unique_ptr<KWindow> made = KWindow::create("Strova element text test", kSize, kSize, false);
-        if (made)
-            keepGraphicsDriverLoaded();
-#if STROVA_LEAK_CHECKS
-        __lsan_enable();
-#endif
-        ASSERT_NE(made, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
-        window = made.get();
-        // The window comes first: the engine's batch needs its context.
-        game = std::make_unique<WindowGame>();
-        game->setStatePath(folder / "state");
-        game->adoptWindow(std::move(made));
-        engine = std::make_unique<Strova>(game.get());
-        engine->load();
+        windowed::openEngine("Strova element text test", kSize, folder / "state", window, game, engine);
+        if (HasFatalFailure())
+            return;
         game->info().wideScreenWidth = kSize;
         game->info().screenHeight = kSize;
-        screenMetrics() = HoScreenMetrics{kSize, kSize, kSize / 2, kSize / 2, kSize, 0, 0};
         ASSERT_NE(engine->getFont(1), nullptr);
     }
 

@@ -17,16 +17,13 @@
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
 #include "Support/PictureFiles.h"
+#include "Support/WindowedEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -35,10 +32,7 @@ const Rgba kPlane{255, 255, 255, 255};
 const Rgba kText{199, 171, 138, 255};
 const Rgba kBlack{0, 0, 0, 255};
 
-class WindowGame : public HoGame {
-public:
-    void adoptWindow(std::unique_ptr<KWindow> window) { window_ = std::move(window); }
-};
+using windowed::WindowGame;
 
 class Tooltips : public testing::Test {
 protected:
@@ -47,23 +41,9 @@ protected:
         fixtures::writeFile(folder / "data/game.cfg", "textures.atlas_format=png\nlocalization.charset=1\n");
         fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
         fontfixture::writeFont(folder.path(), 1);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        std::unique_ptr<KWindow> made = KWindow::create("Strova tooltip test", kSize, kSize, false);
-        if (made)
-            keepGraphicsDriverLoaded();
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-        ASSERT_NE(made, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
-        window = made.get();
-        game = std::make_unique<WindowGame>();
-        game->setStatePath(folder / "state");
-        game->adoptWindow(std::move(made));
-        engine = std::make_unique<Strova>(game.get());
-        engine->load();
-        screenMetrics() = HoScreenMetrics{kSize, kSize, kSize / 2, kSize / 2, kSize, 0, 0};
+        windowed::openEngine("Strova tooltip test", kSize, folder / "state", window, game, engine);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(engine->getFont(1), nullptr);
 
         const std::string picture = folder / "scenes/images/back.png";

@@ -21,6 +21,7 @@
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
 #include "Support/PictureFiles.h"
+#include "Support/WindowedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 constexpr int kSize = 128;
 
-class WindowGame : public HoGame {
-public:
-    void adoptWindow(std::unique_ptr<KWindow> window) { window_ = std::move(window); }
-};
+using windowed::WindowGame;
 
 class HoSceneHoDrawing : public testing::Test {
 protected:
@@ -51,25 +45,11 @@ protected:
                             "hud.inventory_ho.y=64\nho.color.normal_g=0\nho.color.normal_b=0\n");
         fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
         fontfixture::writeFont(folder.path(), 1);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        std::unique_ptr<KWindow> made = KWindow::create("Strova hidden-object list test", kSize, kSize, false);
-        if (made)
-            keepGraphicsDriverLoaded();
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-        ASSERT_NE(made, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
-        window = made.get();
-        game = std::make_unique<WindowGame>();
-        game->setStatePath(folder / "state");
-        game->adoptWindow(std::move(made));
-        engine = std::make_unique<Strova>(game.get());
-        engine->load();
+        windowed::openEngine("Strova hidden-object list test", kSize, folder / "state", window, game, engine);
+        if (HasFatalFailure())
+            return;
         game->info().wideScreenWidth = kSize;
         game->info().screenHeight = kSize;
-        screenMetrics() = HoScreenMetrics{kSize, kSize, kSize / 2, kSize / 2, kSize, 0, 0};
         ASSERT_NE(engine->getFont(1), nullptr);
 
         pictures::writeBytes("scenes/ho_t/ho_t.scene", "O ho_AB\nW 20\nH 20\nX 1\nK 0 20\nY 1\nK 0 20\n");
