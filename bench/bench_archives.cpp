@@ -1,7 +1,7 @@
 // Reading a data archive through the file layer, against inflating the same
-// deflate streams with bare zlib from memory; and the cost of look-ups by name
-// as archives grow. Prints the read ratio (aim: under 1.1) and the look-up
-// cost per archive size (aim: flat).
+// deflate streams with bare zlib, from memory and from the archive file; and
+// the cost of look-ups by name as archives grow. Prints the read ratios (aim:
+// under 1.1) and the look-up cost per archive size (aim: flat).
 //
 // Run from the build folder: bench/strova_bench_archives
 #include "Core/HoResourceFile.h"
@@ -11,12 +11,14 @@
 #include "BestOfRepetitions.h"
 
 #include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,11 +33,13 @@ struct Entry {
     std::string name;
     std::string data;
     std::string deflated;
+    uint64_t dataOffset = 0; // where the deflated bytes sit in the archive
 };
 
 std::string g_folder;
 std::vector<Entry> g_entries;
 size_t g_largest = 0;
+size_t g_largestDeflated = 0;
 
 // Script-like text: words from a small vocabulary, so it deflates about 3:1.
 std::string sampleText(size_t size, unsigned seed)
@@ -70,6 +74,25 @@ void writeZip(const std::string& path, const std::vector<Entry>& entries, bool d
     zipClose(zip, nullptr);
 }
 
+// Where each entry's deflated bytes sit in the archive, as an index would hold them.
+void findDataOffsets(const std::string& path, std::vector<Entry>& entries)
+{
+    unzFile zip = unzOpen64(path.c_str());
+    std::map<std::string, uint64_t> offsets;
+    char name[1024];
+    for (int result = unzGoToFirstFile(zip); result == UNZ_OK; result = unzGoToNextFile(zip)) {
+        int method = 0, level = 0;
+        if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+            unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK) {
+            offsets[name] = unzGetCurrentFileZStreamPos64(zip);
+            unzCloseCurrentFile(zip);
+        }
+    }
+    unzClose(zip);
+    for (Entry& entry : entries)
+        entry.dataOffset = offsets[entry.name];
+}
+
 std::string lookupArchive(int count) { return g_folder + "/names" + std::to_string(count) + ".pak"; }
 
 void prepare()
@@ -83,9 +106,11 @@ void prepare()
         entry.data = sampleText(1000 + static_cast<size_t>(i * 7919) % 31000, static_cast<unsigned>(i + 1));
         entry.deflated = fixtures::rawDeflate(entry.data);
         g_largest = std::max(g_largest, entry.data.size());
+        g_largestDeflated = std::max(g_largestDeflated, entry.deflated.size());
         g_entries.push_back(std::move(entry));
     }
     writeZip(g_folder + "/data.pak", g_entries, true);
+    findDataOffsets(g_folder + "/data.pak", g_entries);
 
     // Archives of tiny stored entries for the look-up scaling.
     for (int count : {200, 2000, 20000}) {
@@ -121,6 +146,35 @@ void BM_ZlibInflateFromMemory(benchmark::State& state)
         }
     }
     inflateEnd(&stream);
+}
+
+// Bare zlib reading the same archive file: one pread of each entry's
+// deflated bytes (at offsets found beforehand), then the same inflate. The
+// file layer has to read the archive too; this is that read at its cheapest.
+void BM_ZlibInflateFromFile(benchmark::State& state)
+{
+    const int descriptor = ::open((g_folder + "/data.pak").c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<unsigned char> in(g_largestDeflated);
+    std::vector<unsigned char> out(g_largest);
+    z_stream stream {};
+    inflateInit2(&stream, -MAX_WBITS);
+    for (auto _ : state) {
+        for (const Entry& entry : g_entries) {
+            if (pread(descriptor, in.data(), entry.deflated.size(), static_cast<off_t>(entry.dataOffset)) !=
+                static_cast<ssize_t>(entry.deflated.size()))
+                state.SkipWithError("read failed");
+            inflateReset(&stream);
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(entry.deflated.size());
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(entry.data.size());
+            if (inflate(&stream, Z_FINISH) != Z_STREAM_END)
+                state.SkipWithError("inflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    inflateEnd(&stream);
+    ::close(descriptor);
 }
 
 void BM_ResourceLayerRead(benchmark::State& state)
@@ -186,6 +240,7 @@ void BM_LookupByName(benchmark::State& state)
 }
 
 BENCHMARK(BM_ZlibInflateFromMemory)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
+BENCHMARK(BM_ZlibInflateFromFile)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
 BENCHMARK(BM_ResourceLayerRead)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
 BENCHMARK(BM_ResourceLayerReadFreshMount)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
 BENCHMARK(BM_EngineReadWholeFile)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
@@ -202,12 +257,16 @@ int main(int argc, char** argv)
     std::filesystem::current_path("/");
     std::filesystem::remove_all(g_folder);
 
-    double zlib = t["BM_ZlibInflateFromMemory"];
-    if (zlib > 0) {
+    // Against zlib inflating from memory, the archive's read is ours alone;
+    // against zlib reading the same file, both sides read it.
+    const double fromMemory = t["BM_ZlibInflateFromMemory"], fromFile = t["BM_ZlibInflateFromFile"];
+    if (fromMemory > 0 && fromFile > 0) {
         std::printf("\nread %d deflated entries, best time against bare zlib's best (aim < 1.1):\n", kEntryCount);
+        std::printf("  %-32s %12s %12s\n", "", "from memory", "from file");
+        std::printf("  %-32s %12.3f %12.3f\n", "BM_ZlibInflateFromFile", fromFile / fromMemory, 1.0);
         for (const char* name : {"BM_ResourceLayerRead", "BM_ResourceLayerReadFreshMount", "BM_EngineReadWholeFile"})
             if (t.count(name))
-                std::printf("  %-32s %.3f\n", name, t[name] / zlib);
+                std::printf("  %-32s %12.3f %12.3f\n", name, t[name] / fromMemory, t[name] / fromFile);
     }
     std::printf("2000 look-ups by name (aim: flat as the archive grows):\n");
     for (int count : {200, 2000, 20000}) {

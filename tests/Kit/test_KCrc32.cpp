@@ -7,8 +7,9 @@
 
 namespace {
 
-// The fast path folds 64 and 16 bytes at a time and leaves the rest to the
-// table: every length and alignment around those steps must agree with zlib.
+// The fast paths fold 256, 64 and 16 bytes at a time and leave the rest to
+// the table: every length and alignment around those steps must agree with
+// zlib.
 TEST(KCrc32, MatchesZlibForEveryLengthAndAlignment)
 {
     std::vector<unsigned char> bytes(70000);
@@ -20,7 +21,7 @@ TEST(KCrc32, MatchesZlibForEveryLengthAndAlignment)
     int mismatches = 0;
     for (uint32_t start : {0u, 0xdeadbeefu}) {
         for (size_t offset = 0; offset < 4; ++offset) {
-            for (size_t length = 0; length <= 300; ++length)
+            for (size_t length = 0; length <= 600; ++length)
                 mismatches += KCrc32::update(start, bytes.data() + offset, length) != crc32(start, bytes.data() + offset, static_cast<uInt>(length));
         }
         mismatches += KCrc32::update(start, bytes.data(), bytes.size()) != crc32(start, bytes.data(), static_cast<uInt>(bytes.size()));

@@ -364,6 +364,35 @@ TEST(KResourceArchives, EntryDataIsFoundOnlyThroughAgreeingHeaders)
     }
 }
 
+// A first open reads the local header with the start of the data: whatever
+// the local extra field's length and the data's, the bytes come out whole,
+// on the first open and on later ones, and after seeking back.
+TEST(KResourceArchives, FirstOpensReadPastLocalExtraFieldsOfAnyLength)
+{
+    // An extra field block of an unknown kind: two bytes of id, two of length.
+    auto extra = [](size_t length) {
+        std::string field = {'\xfe', '\xca', static_cast<char>(length), static_cast<char>(length >> 8)};
+        return field + std::string(length, 'e');
+    };
+    const std::string text = fixtures::sampleText(6000);
+    const std::string noise = fixtures::noiseBytes(150000); // more compressed data than one read takes
+    DataFolder folder;
+    const std::vector<ZipEntry> entries = {{"none.txt", text}, {"short.txt", text, true, "", extra(20)},
+        {"long.txt", text, true, "", extra(300)}, {"large.bin", noise, true, "", extra(10)}, {"large-long.bin", noise, true, "", extra(1000)}};
+    fixtures::writeZip(folder / "data.pak", entries);
+    ASSERT_TRUE(KResource::addArchive(folder / "data.pak", ""));
+    for (const ZipEntry& entry : entries) {
+        for (int open = 0; open < 2; ++open) {
+            auto file = KResource::open(entry.name);
+            ASSERT_NE(file, nullptr) << entry.name;
+            EXPECT_EQ(readSome(*file, entry.data.size()), entry.data) << entry.name << " open " << open;
+            ASSERT_TRUE(file->seek(1)) << entry.name;
+            EXPECT_EQ(readSome(*file, 100), entry.data.substr(1, 100)) << entry.name;
+            EXPECT_FALSE(file->failed()) << entry.name;
+        }
+    }
+}
+
 TEST(KResourceArchives, DamagedTarKeepsTheEntriesBeforeTheDamage)
 {
     DataFolder folder;

@@ -98,14 +98,15 @@ inline std::string noiseBytes(size_t size, unsigned seed = 7)
 }
 
 struct ZipEntry {
-    ZipEntry(std::string name, std::string data, bool deflate = true, std::string password = "")
-        : name(std::move(name)), data(std::move(data)), deflate(deflate), password(std::move(password))
+    ZipEntry(std::string name, std::string data, bool deflate = true, std::string password = "", std::string localExtra = "")
+        : name(std::move(name)), data(std::move(data)), deflate(deflate), password(std::move(password)), localExtra(std::move(localExtra))
     {
     }
     std::string name;
     std::string data;
     bool deflate;
     std::string password; // empty: not encrypted
+    std::string localExtra; // the local header's extra field, not repeated in the directory
 };
 
 // Entries are compressed and encrypted here and written raw: Debian's minizip
@@ -125,7 +126,8 @@ inline void writeZip(const std::string& path, const std::vector<ZipEntry>& entri
             body = header + body;
             KZipCipher(entry.password).encrypt(reinterpret_cast<unsigned char*>(body.data()), body.size());
         }
-        ASSERT_EQ(zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, entry.deflate ? Z_DEFLATED : 0,
+        ASSERT_EQ(zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, entry.localExtra.data(),
+                      static_cast<uInt>(entry.localExtra.size()), nullptr, 0, nullptr, entry.deflate ? Z_DEFLATED : 0,
                       Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, entry.password.empty() ? 0 : 1),
             ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(zip, body.data(), static_cast<unsigned>(body.size())), ZIP_OK);

@@ -105,6 +105,9 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kCentralRecordSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
+// The local header's extra field is not in the directory; first opens read
+// this much of it along with the header (a longer one costs a second read).
+constexpr size_t kLocalExtraGuess = 64;
 
 int64_t toEpochTime(const tm_unz& date)
 {
@@ -259,26 +262,26 @@ void KZipArchive::readLocalHeaderOffsets()
     }
 }
 
-// The data of a plain entry (32-bit offsets, nothing before the archive)
-// found by reading its local header (and its directory record, unless the
-// mount read it), where minizip would read a window around each. The headers
-// get the checks minizip gives them; 0 leaves anything else (zip64 offsets,
-// prepended data, disagreeing headers) to minizip, to be found or refused as
-// before.
-uint64_t KZipArchive::readDataOffset(const Entry& entry) const
+// Where a plain entry's local header is (32-bit offsets, nothing before the
+// archive): from the directory the mount read, else from the entry's own
+// directory record. False leaves the entry to minizip.
+bool KZipArchive::localHeaderOf(const Entry& entry, uint64_t& local, uint32_t& nameLength) const
 {
-    const KZipEntryInfo& info = entry.info;
-    uint64_t local = entry.localHeader;
-    uint32_t centralNameLength = entry.nameLength;
-    if (local == kUnknown) {
-        unsigned char central[kCentralRecordSize];
-        if (source_->readAt(central, sizeof central, info.position.pos_in_zip_directory) != sizeof central ||
-            !plainRecord(central, info, local, centralNameLength))
-            return 0;
-    }
-    unsigned char header[kLocalHeaderSize];
-    if (source_->readAt(header, sizeof header, local) != sizeof header || le32(header) != kLocalSignature ||
-        le16(header + 8) != info.method)
+    local = entry.localHeader;
+    nameLength = entry.nameLength;
+    if (local != kUnknown)
+        return true;
+    unsigned char central[kCentralRecordSize];
+    return source_->readAt(central, sizeof central, entry.info.position.pos_in_zip_directory) == sizeof central &&
+        plainRecord(central, entry.info, local, nameLength);
+}
+
+// The data offset a local header gives, when the header gets the checks
+// minizip gives it; 0 leaves anything else (zip64 sizes, disagreeing
+// headers) to minizip, to be found or refused as before.
+uint64_t KZipArchive::dataOffsetFrom(const unsigned char* header, const KZipEntryInfo& info, uint64_t local, uint32_t nameLength)
+{
+    if (le32(header) != kLocalSignature || le16(header + 8) != info.method)
         return 0;
     // Sizes and CRC may follow the data instead (flag 8); 0xFFFFFFFF sizes
     // are in a zip64 extra field.
@@ -288,10 +291,54 @@ uint64_t KZipArchive::readDataOffset(const Entry& entry) const
             (size != 0xFFFFFFFF && size != info.size))
             return 0;
     }
-    const uint32_t nameLength = le16(header + 26);
-    if (nameLength != centralNameLength)
+    if (le16(header + 26) != nameLength)
         return 0;
     return local + kLocalHeaderSize + nameLength + le16(header + 28);
+}
+
+// The data of a plain entry found by reading its local header (and its
+// directory record, unless the mount read it), where minizip would read a
+// window around each.
+uint64_t KZipArchive::readDataOffset(const Entry& entry) const
+{
+    uint64_t local = 0;
+    uint32_t nameLength = 0;
+    unsigned char header[kLocalHeaderSize];
+    if (!localHeaderOf(entry, local, nameLength) || source_->readAt(header, sizeof header, local) != sizeof header)
+        return 0;
+    return dataOffsetFrom(header, entry.info, local, nameLength);
+}
+
+bool KZipArchive::dataFits(const Entry& entry, uint64_t offset) const
+{
+    return offset != 0 && offset <= source_->size() && entry.info.compressedSize <= source_->size() - offset;
+}
+
+// A first open of a deflated entry reads its local header and its data in
+// one read: the header gets its checks, and the bytes after it are inflate's
+// first input. Null leaves the entry to the usual way.
+std::unique_ptr<KZipEntryFile> KZipArchive::openFirstTime(const Entry& entry, const std::string& name)
+{
+    uint64_t local = 0;
+    uint32_t nameLength = 0;
+    if (!localHeaderOf(entry, local, nameLength))
+        return nullptr;
+    auto file = std::make_unique<KZipEntryFile>(source_, entry.info, name, KZipCipher());
+    size_t capacity = 0;
+    unsigned char* buffer = file->inputBuffer(capacity);
+    if (!buffer)
+        return nullptr;
+    const uint64_t wanted = kLocalHeaderSize + nameLength + kLocalExtraGuess + entry.info.compressedSize;
+    const size_t got = source_->readAt(buffer, static_cast<size_t>(std::min<uint64_t>(capacity, wanted)), local);
+    const uint64_t offset = got >= kLocalHeaderSize ? dataOffsetFrom(buffer, entry.info, local, nameLength) : 0;
+    if (!dataFits(entry, offset))
+        return nullptr;
+    entry.dataOffset.store(offset, std::memory_order_relaxed);
+    const uint64_t skip = offset - local;
+    const size_t preloaded = skip < got ? static_cast<size_t>(std::min<uint64_t>(got - skip, entry.info.compressedSize)) : 0;
+    if (!file->start(offset, static_cast<size_t>(skip), preloaded))
+        return nullptr;
+    return file;
 }
 
 uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
@@ -300,7 +347,7 @@ uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
     if (offset != 0)
         return offset;
     offset = readDataOffset(entry);
-    if (offset != 0 && offset <= source_->size() && entry.info.compressedSize <= source_->size() - offset) {
+    if (dataFits(entry, offset)) {
         entry.dataOffset.store(offset, std::memory_order_relaxed);
         return offset;
     }
@@ -318,7 +365,7 @@ uint64_t KZipArchive::locateData(const Entry& entry, const std::string& name)
         unzCloseCurrentFile(handle);
     }
     giveBackHandle(handle);
-    if (offset == 0 || offset > source_->size() || entry.info.compressedSize > source_->size() - offset) {
+    if (!dataFits(entry, offset)) {
         KSystem::log("Resource: '%s' in '%s' is damaged (its data lies outside the archive)", name.c_str(), source_->path().c_str());
         return 0;
     }
@@ -351,15 +398,18 @@ std::unique_ptr<KResourceFile> KZipArchive::open(std::string_view name)
             static_cast<unsigned long long>(info.size), static_cast<unsigned long long>(info.compressedSize));
         return nullptr;
     }
+    if (info.method == Z_DEFLATED && !info.encrypted() && found->second.dataOffset.load(std::memory_order_relaxed) == 0) {
+        if (auto file = openFirstTime(found->second, entryName))
+            return file;
+    }
     uint64_t dataOffset = locateData(found->second, entryName);
     if (dataOffset == 0)
         return nullptr;
     if (info.method == 0 && !info.encrypted())
         return std::make_unique<KSliceFile>(source_, dataOffset, info.size);
 
-    auto file = std::make_unique<KZipEntryFile>(source_, info, dataOffset, std::move(entryName),
-        info.encrypted() ? KZipCipher(password_) : KZipCipher());
-    if (!file->start())
+    auto file = std::make_unique<KZipEntryFile>(source_, info, std::move(entryName), info.encrypted() ? KZipCipher(password_) : KZipCipher());
+    if (!file->start(dataOffset))
         return nullptr;
     return file;
 }

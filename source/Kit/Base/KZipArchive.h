@@ -20,8 +20,11 @@
 #include <minizip/unzip.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class KZipEntryFile;
 
 struct KZipEntryInfo {
     unz64_file_pos position; // where the entry sits in the central directory
@@ -69,7 +72,11 @@ private:
     void index(unzFile handle);
     uint64_t locateData(const Entry& entry, const std::string& name);
     void readLocalHeaderOffsets();
+    bool localHeaderOf(const Entry& entry, uint64_t& local, uint32_t& nameLength) const;
+    static uint64_t dataOffsetFrom(const unsigned char* header, const KZipEntryInfo& info, uint64_t local, uint32_t nameLength);
     uint64_t readDataOffset(const Entry& entry) const;
+    bool dataFits(const Entry& entry, uint64_t offset) const;
+    std::unique_ptr<KZipEntryFile> openFirstTime(const Entry& entry, const std::string& name);
 
     std::shared_ptr<KArchiveSource> source_;
     std::string password_;

@@ -45,18 +45,29 @@ void giveBackInflater(std::unique_ptr<KZipInflater> inflater)
 }
 } // namespace
 
-KZipEntryFile::KZipEntryFile(std::shared_ptr<const KArchiveSource> source, const KZipEntryInfo& info, uint64_t dataOffset,
-    std::string name, const KZipCipher& keys)
-    : source_(std::move(source)), info_(info), dataOffset_(dataOffset), name_(std::move(name)), initialKeys_(keys)
+KZipEntryFile::KZipEntryFile(std::shared_ptr<const KArchiveSource> source, const KZipEntryInfo& info, std::string name,
+    const KZipCipher& keys)
+    : source_(std::move(source)), info_(info), name_(std::move(name)), initialKeys_(keys)
 {
 }
 
 KZipEntryFile::~KZipEntryFile() { close(); }
 
-bool KZipEntryFile::start()
+unsigned char* KZipEntryFile::inputBuffer(size_t& capacity)
+{
+    if (!inflater_)
+        inflater_ = takeInflater();
+    if (!inflater_)
+        return nullptr;
+    capacity = inflater_->input.size();
+    return inflater_->input.data();
+}
+
+bool KZipEntryFile::start(uint64_t dataOffset, size_t preloadedAt, size_t preloaded)
 {
     if (!source_)
         return false;
+    dataOffset_ = dataOffset;
     open_ = false;
     position_ = 0;
     crc_ = 0;
@@ -89,6 +100,11 @@ bool KZipEntryFile::start()
         }
         inflateReset(&inflater_->stream);
         inflater_->stream.avail_in = 0;
+        if (preloaded > 0 && !info_.encrypted()) {
+            inflater_->stream.next_in = inflater_->input.data() + preloadedAt;
+            inflater_->stream.avail_in = static_cast<uInt>(preloaded);
+            payloadRead_ = preloaded;
+        }
     }
     open_ = true;
     return true;
@@ -175,7 +191,7 @@ bool KZipEntryFile::seek(uint64_t position)
         return !failed_;
     // Compressed and encrypted data only read forwards: going back restarts.
     if (position < position_ || !open_) {
-        if (!start())
+        if (!start(dataOffset_))
             return false;
     }
     unsigned char scratch[16384];

@@ -12,13 +12,18 @@ class KZipEntryFile final : public KResourceFile {
 public:
     // keys: the cipher keyed with the archive's password (unused when the
     // entry is not encrypted); the file never sees the password itself.
-    KZipEntryFile(std::shared_ptr<const KArchiveSource> source, const KZipEntryInfo& info, uint64_t dataOffset,
-        std::string name, const KZipCipher& keys);
+    KZipEntryFile(std::shared_ptr<const KArchiveSource> source, const KZipEntryInfo& info, std::string name, const KZipCipher& keys);
     ~KZipEntryFile() override;
 
-    // Starts (or restarts) at the first byte; false (logged) for a wrong
-    // password or damaged sizes.
-    bool start();
+    // The buffer inflate reads from (null when out of memory), for the
+    // archive to fill with the entry's first bytes in the read that finds
+    // where they start.
+    unsigned char* inputBuffer(size_t& capacity);
+    // Starts at the first byte of the entry's data at dataOffset; the first
+    // preloaded bytes of a deflated, unencrypted entry's data may already sit
+    // in the input buffer at preloadedAt. False (logged) for a wrong password
+    // or damaged sizes.
+    bool start(uint64_t dataOffset, size_t preloadedAt = 0, size_t preloaded = 0);
 
     size_t read(void* buffer, size_t size) override;
     bool seek(uint64_t position) override;
@@ -34,7 +39,7 @@ private:
 
     std::shared_ptr<const KArchiveSource> source_;
     KZipEntryInfo info_;
-    uint64_t dataOffset_;
+    uint64_t dataOffset_ = 0;
     std::string name_;
     KZipCipher initialKeys_;
     KZipCipher keys_;
