@@ -1,10 +1,11 @@
 """Helpers for driving the real game binary under an X display."""
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
 
 
 def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
@@ -63,8 +64,32 @@ def describe_game(game):
     windows = run_tool(["xdotool", "search", "--pid", pid])
     states = "\n".join(run_tool(["xwininfo", "-id", w]) for w in windows.split() if w.isdigit())
     stacks = run_tool(["gdb", "-p", pid, "-batch", "-nx", "-ex", "thread apply all bt 12"], timeout=120.0)
+    try:
+        tops = "\n".join(f"  {w:#x} pid={p} class={c} viewable={v}" for w, p, c, v in top_level_windows())
+    except Exception as failure:  # the listing is a diagnosis: it must not hide the stacks
+        tops = f"  cannot list them: {failure}"
     return (f"the game wrote:\n{game_output(game)}\n-- its windows: {windows or 'none'}\n{states}\n"
+            f"-- top-level windows of {os.environ.get('DISPLAY')}:\n{tops or '  none'}\n"
             f"-- its threads:\n{stacks}")
+
+
+def top_level_windows():
+    """(id, _NET_WM_PID or None, class, viewable) of each top-level window."""
+    d = display.Display()
+    try:
+        pid_atom = d.intern_atom("_NET_WM_PID")
+        found = []
+        for window in d.screen().root.query_tree().children:
+            try:
+                pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+                wm_class = window.get_wm_class()
+                viewable = window.get_attributes().map_state == X.IsViewable
+            except error.BadWindow:  # gone while listed
+                continue
+            found.append((window.id, pid.value[0] if pid else None, wm_class[1] if wm_class else None, viewable))
+        return found
+    finally:
+        d.close()
 
 
 def find_window(game, timeout=90.0):
@@ -85,6 +110,15 @@ def find_window(game, timeout=90.0):
             ids = []
         if ids:
             return int(ids[-1])
+        # A test's game once showed its splash for a minute while no window
+        # carried its process id; its window is then the one shown window of
+        # the game's class that names no process at all.
+        if time.time() > deadline - timeout + 15.0:
+            unnamed = [w for w, p, c, v in top_level_windows() if c == "strova" and p is None and v]
+            if len(unnamed) == 1:
+                print(f"window {unnamed[0]:#x} of the game's class names no process: taken as process {pid}'s",
+                      file=sys.stderr)
+                return unnamed[0]
         time.sleep(0.2)
     raise TimeoutError(f"no window of process {pid} within {timeout} s; {describe_game(game)}")
 
