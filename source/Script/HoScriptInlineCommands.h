@@ -9,6 +9,7 @@
 // change what a slot holds.
 #pragma once
 
+#include "Gameplay/HoContent.h"
 #include "Script/Commands/HoFlowRoutines.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
@@ -142,7 +143,28 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         formals[k] = target;
         assigned |= 1u << k;
     }
-    function->callScript(plan->body, plan->specialBlock);
+    if (HoScriptFunction::callDepth < HoScriptFunction::kMaxCallDepth) {
+        // HoScriptFunction::callScript, here without the call.
+        HoScriptContext* owner = function->context;
+        HoContent* content = owner->content;
+        HoScriptTask* savedTask = content != nullptr ? content->currentTask() : nullptr;
+        HoScriptBlock* savedSpecial = content != nullptr ? content->currentSpecialBlock() : nullptr;
+        if (function->owningTask != nullptr)
+            owner->setCurrentTask(function->owningTask);
+        ++HoScriptFunction::callDepth;
+        if (HoScriptBlock* body = plan->body) {
+            if (plan->specialBlock && content != nullptr)
+                content->setCurrentSpecialBlock(body);
+            body->run(owner);
+            if (plan->specialBlock && content != nullptr)
+                content->setCurrentSpecialBlock(savedSpecial);
+        }
+        --HoScriptFunction::callDepth;
+        if (content != nullptr && (function->owningTask != nullptr || content->currentTask() != savedTask))
+            owner->setCurrentTask(savedTask);
+    } else {
+        function->callScript(plan->body, plan->specialBlock);  // refuses with its error
+    }
     for (unsigned rest = assigned; rest != 0; rest &= rest - 1) {
         int k = std::countr_zero(rest);
         *formals[k] = saved[k].value;
