@@ -152,11 +152,14 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         if (function->owningTask != nullptr)
             owner->setCurrentTask(function->owningTask);
         ++HoScriptFunction::callDepth;
+        // The plan is not read once the body runs: a call inside may make
+        // it again.
         if (HoScriptBlock* body = plan->body) {
-            if (plan->specialBlock && content != nullptr)
+            bool special = plan->specialBlock && content != nullptr;
+            if (special)
                 content->setCurrentSpecialBlock(body);
             body->run(owner);
-            if (plan->specialBlock && content != nullptr)
+            if (special)
                 content->setCurrentSpecialBlock(savedSpecial);
         }
         --HoScriptFunction::callDepth;
