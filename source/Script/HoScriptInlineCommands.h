@@ -179,8 +179,6 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
 // caller must call its handler.
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
-    if (command->handler == &cmdCall)
-        return runCallInPlace(context, command);
     if (command->handler == &cmdSet)
         return runSetInPlace(command);
     bool add = command->handler == &cmdAdd;
