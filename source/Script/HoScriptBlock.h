@@ -18,9 +18,15 @@
 #include "Core/ENamedArray.h"
 #include "Script/EValue.h"
 #include "Script/HoScriptCommandDescription.h"
+#include "Script/HoScriptSteps.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 class HoScriptClosure;
 class HoScriptContext;
+class HoScriptFunction;
 class HoScriptTask;
 class HoScriptVariable;
 class HoSound;
@@ -33,8 +39,36 @@ struct HoScriptParameter : EValue {
 
 static_assert(sizeof(HoScriptParameter) == sizeof(EValue), "parameter slots are plain values");
 
+class HoScriptCommand;
+class HoScriptBlock;
+
+// What a `call` command needs of its callee, found on its first run rather
+// than on every call: the function's declaration and body, and for each
+// argument slot the caller gives, the callee's formal it goes to (null for
+// none). Kept while the generation of compiled slots is the one it was found
+// in and the command's function slot and the function's declaration are
+// still the ones it was found with.
+struct HoScriptCallPlan {
+    static constexpr int kArguments = 8;
+    uint64_t generation = 0;
+    HoScriptFunction* function = nullptr;
+    HoScriptCommand* declaration = nullptr;
+    HoScriptBlock* body = nullptr;
+    bool specialBlock = false;  // the body is the function's own `B` block
+    int argumentCount = 0;      // slots 1..argumentCount of the caller are looked at
+    HoScriptParameter* arguments[kArguments] = {};  // the caller's slot k + 1, or null when none
+    HoScriptVariable* formals[kArguments] = {};     // the callee's formal k, or null when none
+};
+
 class HoScriptCommand {
 public:
+    // The generation of compiled slots: advanced wherever a slot can change
+    // what it holds after compiling (compile and link passes, unlinking and
+    // relinking references across scene trees), so what was found from the
+    // slots before is found again.
+    static uint64_t slotGeneration() { return slotGeneration_.load(std::memory_order_relaxed); }
+    static void slotsChanged() { slotGeneration_.fetch_add(1, std::memory_order_relaxed); }
+
     // The slot at a position, or null past the signature.
     HoScriptParameter* parameter(int slot) const
     {
@@ -70,6 +104,10 @@ public:
     HoScriptCommandHandler handler = nullptr;
     const HoScriptCommandDescription* description = nullptr;  // the row it was parsed from
     HoScriptParameter* parameters = nullptr;                  // signatureLength slots
+    std::unique_ptr<HoScriptCallPlan> callPlan;               // `call` only, made on its first run
+
+private:
+    static inline std::atomic<uint64_t> slotGeneration_{1};
 };
 
 // The local variables of a `B` block, found by interned name.
@@ -99,4 +137,17 @@ public:
     void preloadSounds(HoScriptContext* context);
 
     HoScriptLocals* locals = nullptr;  // only for blocks in a `B` slot
+
+private:
+    // The records run walks (HoScriptSteps.h), made on its first run and
+    // again when the slots or the commands changed.
+    const HoScriptStep* currentSteps()
+    {
+        if (steps_ == nullptr || steps_->generation != HoScriptCommand::slotGeneration() || steps_->commandCount != count)
+            rebuildSteps();
+        return steps_->steps.data();
+    }
+    void rebuildSteps();
+
+    std::unique_ptr<HoScriptBlockSteps> steps_;
 };

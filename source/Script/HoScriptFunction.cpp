@@ -33,18 +33,13 @@ EValue* HoScriptFunction::getProperty(const char* internedName)
     return nullptr;
 }
 
-namespace {
-
 // Script functions may call each other (and themselves) without end; the
-// calls nested on this thread are counted so such a script stops with an
-// error instead of exhausting the stack.
-thread_local int gCallDepth = 0;
-
-} // namespace
+// calls nested on this thread are counted (callDepth) so such a script stops
+// with an error instead of exhausting the stack.
 
 void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
 {
-    if (gCallDepth >= kMaxCallDepth) {
+    if (callDepth >= kMaxCallDepth) {
         if (context != nullptr)
             context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
         return;
@@ -54,12 +49,12 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
     if (owningTask != nullptr && context != nullptr)
         context->setCurrentTask(owningTask);
 
-    ++gCallDepth;
+    ++callDepth;
     if (funCommand != nullptr)
         runBody(resetLocals);
     else if (native != nullptr)
         native(nativeUser != nullptr ? nativeUser : static_cast<void*>(context), command);
-    --gCallDepth;
+    --callDepth;
 
     // Only a change needs undoing ("#@" and "#$" follow the current task).
     if (content != nullptr && (owningTask != nullptr || content->currentTask() != previousTask))
@@ -68,7 +63,7 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
 
 void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
 {
-    if (gCallDepth >= kMaxCallDepth) {
+    if (callDepth >= kMaxCallDepth) {
         context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
         return;
     }
@@ -84,7 +79,7 @@ void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
     if (owningTask != nullptr)
         context->setCurrentTask(owningTask);
 
-    ++gCallDepth;
+    ++callDepth;
     if (body != nullptr) {
         if (!specialBlock) {
             body->run(context);
@@ -96,7 +91,7 @@ void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
                 content->setCurrentSpecialBlock(saved.special);
         }
     }
-    --gCallDepth;
+    --callDepth;
 
     // Only a change needs undoing ("#@" and "#$" follow the current task).
     if (content != nullptr && (owningTask != nullptr || content->currentTask() != saved.task))

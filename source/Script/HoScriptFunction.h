@@ -29,6 +29,8 @@ public:
     // Calls nested deeper than this (on one thread) are refused with an
     // error: a function that calls itself without end stops there.
     static constexpr int kMaxCallDepth = 256;
+    // The script calls nested on this thread now.
+    static inline thread_local int callDepth = 0;
 
     HoScriptFunction() = default;
     virtual ~HoScriptFunction() = default;

@@ -9,10 +9,14 @@
 // change what a slot holds.
 #pragma once
 
+#include "Gameplay/HoContent.h"
 #include "Script/Commands/HoFlowRoutines.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
+
+#include <bit>
+#include <cmath>
 
 // The stored value a slot designates when it names a plain variable or an
 // array slot that already exists, as HoScriptContext::read and write find
@@ -82,6 +86,95 @@ inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
     return true;
 }
 
+// `call` of a declared script function of the same scene with its plan, as
+// callScriptFunction does; false for any other call (natives, functions of
+// other scenes, formals that are not plain locals, a placeholder left by
+// unloading).
+inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
+{
+    const HoScriptCallPlan* plan = command->callPlan.get();
+    if (plan == nullptr || plan->generation != HoScriptCommand::slotGeneration() ||
+        command->parameters[0].type != vtFunction || command->parameters[0].pointer != plan->function ||
+        plan->function->funCommand != plan->declaration) {
+        plan = planScriptCall(command);
+        if (plan == nullptr)
+            return false;
+    }
+    HoScriptFunction* function = plan->function;
+    if (function->native != nullptr || function->scene != context->scene)
+        return false;
+
+    // Every argument is read before anything changes, so an argument may
+    // name the function's own formals.
+    union Copy {
+        Copy() {}
+        EValue value;
+    };
+    Copy arguments[HoScriptCallPlan::kArguments];
+    unsigned given = 0;
+    for (int k = 0; k < plan->argumentCount; ++k) {
+        HoScriptParameter* slot = plan->arguments[k];
+        if (slot == nullptr)
+            continue;
+        EValue* value = context->read(slot);
+        if (value == nullptr || value->isNone())
+            continue;
+        arguments[k].value = *value;
+        given |= 1u << k;
+    }
+    if (HoScriptLocals* locals = plan->body != nullptr ? plan->body->locals : nullptr) {
+        for (int k = 0; k < locals->count; ++k) {
+            HoScriptVariable* local = locals->items[k];
+            if (local != nullptr && local->value != nullptr)
+                local->value->setNone();
+        }
+    }
+    Copy saved[HoScriptCallPlan::kArguments];
+    EValue* formals[HoScriptCallPlan::kArguments];
+    unsigned assigned = 0;
+    for (unsigned rest = given; rest != 0; rest &= rest - 1) {
+        int k = std::countr_zero(rest);
+        HoScriptVariable* formal = plan->formals[k];
+        EValue* target = formal != nullptr ? formal->value : nullptr;
+        if (target == nullptr)
+            continue;
+        saved[k].value = *target;
+        *target = arguments[k].value;
+        formals[k] = target;
+        assigned |= 1u << k;
+    }
+    if (HoScriptFunction::callDepth < HoScriptFunction::kMaxCallDepth) {
+        // HoScriptFunction::callScript, here without the call.
+        HoScriptContext* owner = function->context;
+        HoContent* content = owner->content;
+        HoScriptTask* savedTask = content != nullptr ? content->currentTask() : nullptr;
+        HoScriptBlock* savedSpecial = content != nullptr ? content->currentSpecialBlock() : nullptr;
+        if (function->owningTask != nullptr)
+            owner->setCurrentTask(function->owningTask);
+        ++HoScriptFunction::callDepth;
+        // The plan is not read once the body runs: a call inside may make
+        // it again.
+        if (HoScriptBlock* body = plan->body) {
+            bool special = plan->specialBlock && content != nullptr;
+            if (special)
+                content->setCurrentSpecialBlock(body);
+            body->run(owner);
+            if (special)
+                content->setCurrentSpecialBlock(savedSpecial);
+        }
+        --HoScriptFunction::callDepth;
+        if (content != nullptr && (function->owningTask != nullptr || content->currentTask() != savedTask))
+            owner->setCurrentTask(savedTask);
+    } else {
+        function->callScript(plan->body, plan->specialBlock);  // refuses with its error
+    }
+    for (unsigned rest = assigned; rest != 0; rest &= rest - 1) {
+        int k = std::countr_zero(rest);
+        *formals[k] = saved[k].value;
+    }
+    return true;
+}
+
 // Runs command in place when it is one of the forms above; false when the
 // caller must call its handler.
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
@@ -112,5 +205,91 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
     float amount = operand != nullptr && operand->type == vtNumber ? operand->number : 0.0f;
     target->setNumber(add ? current + amount : current - amount);
     context->markSceneChanged();
+    return true;
+}
+
+// --- The flat records of a block (HoScriptSteps.h) ----------------------------------
+
+// The stored value an operand designates, as storedInPlace finds it (the
+// slot itself for a literal). `inPlace` is cleared for an array slot that
+// does not exist yet, and for a slot that no longer has its shape.
+inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
+{
+    const EValue* slot = operand.slot;
+    switch (operand.kind) {
+    case HoScriptOperand::kVariable:
+        if (slot->type == vtVariable) {
+            auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        break;
+    case HoScriptOperand::kArraySlot:
+        if (slot->type == vtIndexing) {
+            if (EValue* existing = HoScriptContext::existingArraySlot(*static_cast<const EValueIndexing*>(slot->pointer)))
+                return existing;
+        }
+        break;
+    default:
+        return operand.slot;
+    }
+    inPlace = false;
+    return nullptr;
+}
+
+// compareNumbers with its operator already read.
+inline bool compareNumbersBy(HoScriptStep::Compare compare, float a, float b)
+{
+    bool equal = std::fabs(a - b) <= 0.0001f;
+    switch (compare) {
+    case HoScriptStep::kEqual:
+        return equal;
+    case HoScriptStep::kLess:
+        return !equal && a < b;
+    case HoScriptStep::kLessOrEqual:
+        return equal || a < b;
+    case HoScriptStep::kDifferent:
+        return !equal;
+    case HoScriptStep::kGreater:
+        return !equal && a > b;
+    case HoScriptStep::kGreaterOrEqual:
+        return equal || a > b;
+    default:
+        return false;
+    }
+}
+
+// A `set`, `add` or `sub` record, as runSetInPlace and runCommandInPlace
+// run it; false when the handler must run.
+inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step)
+{
+    bool inPlace = true;
+    EValue* target = locateOperand(step.a, inPlace);
+    const EValue* source = locateOperand(step.b, inPlace);
+    if (!inPlace)
+        return false;
+    if (step.op == HoScriptStep::kSet) {
+        if (target != nullptr)
+            target->assign(source);
+        return true;
+    }
+    if (target == nullptr)
+        return true;
+    float current = target->type == vtNumber ? target->number : 0.0f;
+    float amount = source != nullptr && source->type == vtNumber ? source->number : 0.0f;
+    target->setNumber(step.op == HoScriptStep::kAdd ? current + amount : current - amount);
+    context->markSceneChanged();
+    return true;
+}
+
+// The branch an `if` record takes, or null for none; false when either side
+// is no number and the handler must run.
+inline bool chooseIfBranch(const HoScriptStep& step, HoScriptBlock*& branch)
+{
+    bool inPlace = true;
+    const EValue* left = locateOperand(step.a, inPlace);
+    const EValue* right = locateOperand(step.b, inPlace);
+    if (!inPlace || left == nullptr || right == nullptr || left->type != vtNumber || right->type != vtNumber)
+        return false;
+    branch = compareNumbersBy(step.compare, left->number, right->number) ? step.then : step.otherwise;
     return true;
 }

@@ -382,6 +382,7 @@ void HoScriptContext::compile()
     topBlock->compile(this);
     topBlock->linkDeclarations(this, nullptr);
     currentCommand = nullptr;
+    HoScriptCommand::slotsChanged();
 }
 
 void HoScriptContext::runInitialization()

@@ -141,6 +141,7 @@ void HoScriptContext::unlinkFunctionReferences(HoScriptBlock* block, HoScene* bl
         return;
     HoScene* root = topmostScene(scene);
     unlinkBlock(block, root, *links);
+    HoScriptCommand::slotsChanged();
     // A wait on a signal of the unloading tree could never be resumed; it
     // loses its signal and the next wait step drops it.
     if (HoScriptContext* holder = seam.sceneScript(blockScene)) {
@@ -195,4 +196,5 @@ void HoScriptContext::relinkFunctionReferences()
             delete link;
         }
     }
+    HoScriptCommand::slotsChanged();
 }

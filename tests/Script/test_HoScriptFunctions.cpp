@@ -199,6 +199,56 @@ TEST(HoScriptFunctions, AFunctionReferenceSurvivesALazyUnloadAndRelink)
               forest.script->getFunction("greet"));
 }
 
+TEST(HoScriptFunctions, CommandsThatRanBeforeAnUnloadFollowTheRelinkedTree)
+{
+    // The block runs once before the tree unloads, so whatever it kept of
+    // its slots (the function called, the variable written) is of the old
+    // script, which stays alive here: while the tree is away nothing may
+    // reach it, and once it is back only the new script is written.
+    ScriptWorld world;
+    FakeScene& game = world.addScene("game", true);
+    FakeScene& town = world.addScene("town");
+    FakeScene& forest = world.addScene("forest");
+    const char* forestScript = "fun greet %n { add ##greeted %n }\n";
+    world.load(forest, forestScript);
+    world.load(town, "on ping {\n"
+                     "  call forest:greet 2\n"
+                     "  add $forest:count 1\n"
+                     "  if $forest:count > 1 {\n"
+                     "    add $forest:count 10\n"
+                     "  }\n"
+                     "}\n");
+    world.onLoadScene = [&](FakeScene& scene) {
+        scene.loaded = true;
+        world.load(scene, forestScript);
+        scene.script->relinkFunctionReferences();
+    };
+    auto ping = [&] {
+        town.script->getSignal("ping")->fireNext = true;
+        world.tick();
+    };
+    ping();
+    ASSERT_EQ(number(world, game, "##greeted"), 2.0f);
+    ASSERT_EQ(number(world, forest, "$count"), 1.0f);
+
+    forest.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    forest.loaded = false;
+    std::unique_ptr<HoScriptContext> old = std::move(forest.script);
+    world.renewScript(forest);
+    HoScriptVariable* oldCount = old->findVariable(internName("$count"));
+    ping();
+    EXPECT_EQ(number(world, game, "##greeted"), 2.0f) << "no lazy loading: the call finds a placeholder";
+    EXPECT_EQ(oldCount->value->number, 1.0f) << "the unloaded script is left alone";
+
+    world.content.setLazyLoad(true);
+    ping();
+    EXPECT_EQ(number(world, game, "##greeted"), 4.0f);
+    EXPECT_EQ(number(world, forest, "$count"), 1.0f) << "the new script's variable";
+    EXPECT_EQ(oldCount->value->number, 1.0f);
+    ping();
+    EXPECT_EQ(number(world, forest, "$count"), 12.0f);
+}
+
 TEST(HoScriptFunctions, SignalsTasksAndVariablesOfAnUnloadedTreeAreRelinkedToo)
 {
     // Other kinds of reference into the unloaded tree would point into its

@@ -219,6 +219,44 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     }
 }
 
+const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description == nullptr || command->description->signatureLength < 1)
+        return nullptr;
+    HoScriptFunction* function = slots[0].getFunction();
+    HoScriptCommand* declaration = function != nullptr ? function->funCommand : nullptr;
+    if (declaration == nullptr || function->context == nullptr || declaration->parameters == nullptr)
+        return nullptr;
+    auto argumentSlots = [](const HoScriptCommand* row) {
+        return std::clamp(row->description->signatureLength - 1, 0, HoScriptCallPlan::kArguments);
+    };
+    HoScriptCallPlan plan;
+    plan.generation = HoScriptCommand::slotGeneration();
+    plan.function = function;
+    plan.declaration = declaration;
+    HoScriptParameter* bodySlot = declaration->parameter(9);
+    plan.body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
+    plan.specialBlock = plan.body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock;
+    plan.argumentCount = argumentSlots(command);
+    int declared = argumentSlots(declaration);
+    for (int k = 0; k < plan.argumentCount; ++k) {
+        HoScriptParameter* argument = slots + k + 1;
+        plan.arguments[k] = argument->isNone() ? nullptr : argument;
+        HoScriptParameter* formal = k < declared ? declaration->parameters + k + 1 : nullptr;
+        if (formal == nullptr || formal->isNone())
+            continue;
+        // A formal that is not a plain local is written through the resolver.
+        if (formal->type != vtVariable)
+            return nullptr;
+        plan.formals[k] = formal->getVariable();
+    }
+    if (command->callPlan == nullptr)
+        command->callPlan = std::make_unique<HoScriptCallPlan>();
+    *command->callPlan = plan;
+    return command->callPlan.get();
+}
+
 void scheduleAfter(HoScriptContext* context, HoScriptCommand* command, bool nonBlocking)
 {
     if (HoScriptClosure* closure = command->makeClosure(context, 1, nonBlocking)) {

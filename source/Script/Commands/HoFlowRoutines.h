@@ -64,6 +64,11 @@ inline constexpr long long kMaxWhilePasses = 1000000;
 // `call`: runs function with the command's slots 1 to 8 as arguments.
 void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptFunction* function);
 
+// The plan of a `call` command whose slot 0 holds a declared script function
+// and whose callee's formals are all plain locals (or none), made or made
+// again for the current slots; null when the call must take the general path.
+const struct HoScriptCallPlan* planScriptCall(HoScriptCommand* command);
+
 // `after` and `after_fx`: the block of slot 1 runs after slot 0 seconds.
 void scheduleAfter(HoScriptContext* context, HoScriptCommand* command, bool nonBlocking);
 
