@@ -128,6 +128,17 @@ void mountOnly(const std::string& path)
         std::fprintf(stderr, "cannot mount %s\n", path.c_str());
 }
 
+// One entry's deflated bytes inflated in one step, as both zlib peers do.
+bool inflateWhole(z_stream& stream, const unsigned char* in, size_t inSize, unsigned char* out, size_t outSize)
+{
+    inflateReset(&stream);
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inSize);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(outSize);
+    return inflate(&stream, Z_FINISH) == Z_STREAM_END;
+}
+
 void BM_ZlibInflateFromMemory(benchmark::State& state)
 {
     std::vector<unsigned char> out(g_largest);
@@ -135,12 +146,8 @@ void BM_ZlibInflateFromMemory(benchmark::State& state)
     inflateInit2(&stream, -MAX_WBITS);
     for (auto _ : state) {
         for (const Entry& entry : g_entries) {
-            inflateReset(&stream);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.deflated.data()));
-            stream.avail_in = static_cast<uInt>(entry.deflated.size());
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(entry.data.size());
-            if (inflate(&stream, Z_FINISH) != Z_STREAM_END)
+            if (!inflateWhole(stream, reinterpret_cast<const unsigned char*>(entry.deflated.data()), entry.deflated.size(),
+                              out.data(), entry.data.size()))
                 state.SkipWithError("inflate failed");
             benchmark::DoNotOptimize(out.data());
         }
@@ -163,12 +170,7 @@ void BM_ZlibInflateFromFile(benchmark::State& state)
             if (pread(descriptor, in.data(), entry.deflated.size(), static_cast<off_t>(entry.dataOffset)) !=
                 static_cast<ssize_t>(entry.deflated.size()))
                 state.SkipWithError("read failed");
-            inflateReset(&stream);
-            stream.next_in = in.data();
-            stream.avail_in = static_cast<uInt>(entry.deflated.size());
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(entry.data.size());
-            if (inflate(&stream, Z_FINISH) != Z_STREAM_END)
+            if (!inflateWhole(stream, in.data(), entry.deflated.size(), out.data(), entry.data.size()))
                 state.SkipWithError("inflate failed");
             benchmark::DoNotOptimize(out.data());
         }
