@@ -265,6 +265,32 @@ public:
         return array->items[static_cast<int>(position)];
     }
 
+    // The value of the scene variable a run-time name designates
+    // ("::#%k") when the resolver has kept the scene's script for the slot
+    // and the name, interned, is one the script's index already knows:
+    // one probe by pointer, no call. Null otherwise (the resolver then takes
+    // its whole path, which gives the same value or makes the variable).
+    static EValue* keptSceneVariable(const EValueSceneObject& sceneObject)
+    {
+        if (sceneObject.name.type != vtVariable || sceneObject.cachedName != nullptr ||
+            sceneObject.cachedEntity == nullptr || sceneObject.targetType != vtVariable ||
+            sceneObject.cachedEpoch != lookupEpoch())
+            return nullptr;
+        const EValue* scene = &sceneObject.scene;
+        if (scene->type == vtVariable) {
+            HoScriptVariable* variable = scene->getVariable();
+            scene = variable != nullptr ? variable->value : nullptr;
+        }
+        HoScriptVariable* nameVariable = sceneObject.name.getVariable();
+        const EValue* name = nameVariable != nullptr ? nameVariable->value : nullptr;
+        if (scene == nullptr || scene->type != vtScene || scene->pointer != sceneObject.cachedScene ||
+            name == nullptr || name->type != vtText || name->text == nullptr || name->text[0] == '%')
+            return nullptr;
+        auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
+        HoScriptVariable* variable = script->plainVariables_.findKnown(script->variables, name->text);
+        return variable != nullptr ? variable->value : nullptr;
+    }
+
     // --- State ------------------------------------------------------------
 
     HoContent* content;
@@ -319,6 +345,10 @@ private:
         if (value->type == vtIndexing) {
             if (EValue* slot = existingArraySlot(*value->getIndexing()))
                 return slot;
+        }
+        if (value->type == vtSceneObject && value->pointer != nullptr) {
+            if (EValue* kept = keptSceneVariable(*value->getSceneObject()))
+                return kept;
         }
         if (isCompiledReference(value->type))
             return resolveValue(value, forWrite);

@@ -1,7 +1,8 @@
 // Commands the block walks run in place, without the call through their
-// handler: `set`, `add` and `sub` of a plain variable or an array slot that
-// exists, from one of those or a literal: the commonest commands in loops
-// and recursions, and `if` of two numbers.
+// handler: `set`, `add` and `sub` of a plain variable, an array slot or a
+// scene variable named at run time ("::#%k") that exists, from one of those
+// or a literal: the commonest commands in loops and recursions, and `if` of
+// two numbers.
 //
 // The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
 // shape of slots (paths, references left by unloading) is left to the
@@ -14,10 +15,11 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 
-// The stored value a slot designates when it names a plain variable or an
-// array slot that already exists, as HoScriptContext::read and write find
-// it (null for a variable without a value). `inPlace` is cleared for every
-// other shape, which only the resolver may follow.
+// The stored value a slot designates when it names a plain variable, an
+// array slot that already exists or a scene variable named at run time that
+// exists, as HoScriptContext::read and write find it (null for a variable
+// without a value). `inPlace` is cleared for every other shape, which only
+// the resolver may follow.
 inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
 {
     if (slot.type == vtVariable) {
@@ -27,6 +29,10 @@ inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
     if (slot.type == vtIndexing) {
         if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
             return existing;
+    }
+    if (slot.type == vtSceneObject && slot.pointer != nullptr) {
+        if (EValue* kept = HoScriptContext::keptSceneVariable(*slot.getSceneObject()))
+            return kept;
     }
     inPlace = false;
     return nullptr;
@@ -47,12 +53,12 @@ inline bool runSetInPlace(HoScriptCommand* command)
     switch (source->type) {
     case vtVariable:
     case vtIndexing:
+    case vtSceneObject:
         source = storedInPlace(*source, inPlace);
         if (!inPlace)
             return false;
         break;
     case vtProperty:
-    case vtSceneObject:
     case vtObject:
         return false;
     default:
@@ -99,7 +105,7 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
     if (!inPlace)
         return false;
     const EValue* operand = &slots[1];
-    if (operand->type == vtVariable || operand->type == vtIndexing) {
+    if (operand->type == vtVariable || operand->type == vtIndexing || operand->type == vtSceneObject) {
         operand = storedInPlace(*operand, inPlace);
         if (!inPlace)
             return false;
