@@ -133,7 +133,7 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
         variable = makeVariable(name, bindTo);
         list->add(variable);
         if (plain)
-            plainVariables_.remember(name, variables.count - 1);
+            plainVariables_.remember(name, variables, variables.count - 1);
     }
     if (array != nullptr)
         array->setAt(slot, variable->value);
@@ -159,7 +159,7 @@ HoScriptFunction* HoScriptContext::getFunction(const char* text)
         function = functionPool.alloc(1);
         function->initialize(this, name);
         functions.add(function);
-        functionIndex_.remember(name, functions.count - 1);
+        functionIndex_.remember(name, functions, functions.count - 1);
     }
     return function;
 }
@@ -176,7 +176,7 @@ HoScriptTask* HoScriptContext::getTask(const char* text)
         task = taskPool.alloc(1);
         task->initialize(this, name);
         tasks.add(task);
-        taskIndex_.remember(name, tasks.count - 1);
+        taskIndex_.remember(name, tasks, tasks.count - 1);
     }
     return task;
 }
@@ -193,7 +193,7 @@ HoScriptSignal* HoScriptContext::getSignal(const char* text)
         signal = signalPool.alloc(1);
         signal->initialize(this, name);
         signals.add(signal);
-        signalIndex_.remember(name, signals.count - 1);
+        signalIndex_.remember(name, signals, signals.count - 1);
     }
     return signal;
 }

@@ -284,8 +284,10 @@ public:
         HoScriptVariable* nameVariable = sceneObject.name.getVariable();
         const EValue* name = nameVariable != nullptr ? nameVariable->value : nullptr;
         if (scene == nullptr || scene->type != vtScene || scene->pointer != sceneObject.cachedScene ||
-            name == nullptr || name->type != vtText || name->text == nullptr || name->text[0] == '%')
+            name == nullptr || name->type != vtText)
             return nullptr;
+        // Locals ("%") and aliases of array slots are never in the index, so
+        // their names always take the whole path.
         auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
         HoScriptVariable* variable = script->plainVariables_.findKnown(script->variables, name->text);
         return variable != nullptr ? variable->value : nullptr;
