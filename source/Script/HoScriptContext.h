@@ -268,30 +268,11 @@ public:
     // The value of the scene variable a run-time name designates
     // ("::#%k") when the resolver has kept the scene's script for the slot
     // and the name, interned, is one the script's index already knows:
-    // one probe by pointer, no call. Null otherwise (the resolver then takes
+    // one probe by pointer, without the resolver. Null otherwise (which then takes
     // its whole path, which gives the same value or makes the variable).
-    static EValue* keptSceneVariable(const EValueSceneObject& sceneObject)
-    {
-        if (sceneObject.name.type != vtVariable || sceneObject.cachedName != nullptr ||
-            sceneObject.cachedEntity == nullptr || sceneObject.targetType != vtVariable ||
-            sceneObject.cachedEpoch != lookupEpoch())
-            return nullptr;
-        const EValue* scene = &sceneObject.scene;
-        if (scene->type == vtVariable) {
-            HoScriptVariable* variable = scene->getVariable();
-            scene = variable != nullptr ? variable->value : nullptr;
-        }
-        HoScriptVariable* nameVariable = sceneObject.name.getVariable();
-        const EValue* name = nameVariable != nullptr ? nameVariable->value : nullptr;
-        if (scene == nullptr || scene->type != vtScene || scene->pointer != sceneObject.cachedScene ||
-            name == nullptr || name->type != vtText)
-            return nullptr;
-        // Locals ("%") and aliases of array slots are never in the index, so
-        // their names always take the whole path.
-        auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
-        HoScriptVariable* variable = script->plainVariables_.findKnown(script->variables, name->text);
-        return variable != nullptr ? variable->value : nullptr;
-    }
+    // Out of line: inlined into the block walks, it slowed their loops of
+    // plain arithmetic.
+    static EValue* keptSceneVariable(const EValueSceneObject& sceneObject);
 
     // --- State ------------------------------------------------------------
 

@@ -1,8 +1,9 @@
 // Commands the block walks run in place, without the call through their
-// handler: `set`, `add` and `sub` of a plain variable, an array slot or a
-// scene variable named at run time ("::#%k") that exists, from one of those
-// or a literal: the commonest commands in loops and recursions, and `if` of
-// two numbers.
+// handler: `set`, `add` and `sub` of a plain variable or an array slot that
+// exists, from one of those or a literal: the commonest commands in loops
+// and recursions, and `if` of two numbers. `set` and `add` of a scene
+// variable named at run time ("::#%k") that exists take a path of their own
+// (runSceneVariableInPlace), so the loops of plain arithmetic stay as tight.
 //
 // The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
 // shape of slots (paths, references left by unloading) is left to the
@@ -15,11 +16,10 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 
-// The stored value a slot designates when it names a plain variable, an
-// array slot that already exists or a scene variable named at run time that
-// exists, as HoScriptContext::read and write find it (null for a variable
-// without a value). `inPlace` is cleared for every other shape, which only
-// the resolver may follow.
+// The stored value a slot designates when it names a plain variable or an
+// array slot that already exists, as HoScriptContext::read and write find
+// it (null for a variable without a value). `inPlace` is cleared for every
+// other shape, which only the resolver may follow.
 inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
 {
     if (slot.type == vtVariable) {
@@ -29,10 +29,6 @@ inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
     if (slot.type == vtIndexing) {
         if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
             return existing;
-    }
-    if (slot.type == vtSceneObject && slot.pointer != nullptr) {
-        if (EValue* kept = HoScriptContext::keptSceneVariable(*slot.getSceneObject()))
-            return kept;
     }
     inPlace = false;
     return nullptr;
@@ -53,12 +49,12 @@ inline bool runSetInPlace(HoScriptCommand* command)
     switch (source->type) {
     case vtVariable:
     case vtIndexing:
-    case vtSceneObject:
         source = storedInPlace(*source, inPlace);
         if (!inPlace)
             return false;
         break;
     case vtProperty:
+    case vtSceneObject:
     case vtObject:
         return false;
     default:
@@ -88,12 +84,17 @@ inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
     return true;
 }
 
+// `set` or `add` (add set) with a slot that names a scene variable at run
+// time, the other slot a plain variable, array slot, literal or such a
+// scene variable, as cmdSet and cmdAdd run them; false for any other shape.
+bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add);
+
 // Runs command in place when it is one of the forms above; false when the
 // caller must call its handler.
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
     if (command->handler == &cmdSet)
-        return runSetInPlace(command);
+        return runSetInPlace(command) || runSceneVariableInPlace(context, command, false);
     bool add = command->handler == &cmdAdd;
     if (!add && command->handler != &cmdSub)
         return command->handler == &cmdIf && runIfInPlace(context, command);
@@ -103,14 +104,14 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
     bool inPlace = true;
     EValue* target = storedInPlace(slots[0], inPlace);
     if (!inPlace)
-        return false;
+        return add && runSceneVariableInPlace(context, command, true);
     const EValue* operand = &slots[1];
-    if (operand->type == vtVariable || operand->type == vtIndexing || operand->type == vtSceneObject) {
+    if (operand->type == vtVariable || operand->type == vtIndexing) {
         operand = storedInPlace(*operand, inPlace);
         if (!inPlace)
             return false;
     } else if (operand->type != vtNumber) {
-        return false;
+        return add && runSceneVariableInPlace(context, command, true);
     }
     if (target == nullptr)
         return true;
