@@ -7,6 +7,7 @@
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContextSeam.h"
+#include "Script/HoScriptInlineCommands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -133,11 +134,91 @@ HoScriptVariable* HoScriptContext::getVariable(const char* text, EValue* bindTo)
         variable = makeVariable(name, bindTo);
         list->add(variable);
         if (plain)
-            plainVariables_.remember(name, variables.count - 1);
+            plainVariables_.remember(name, variables, variables.count - 1);
     }
     if (array != nullptr)
         array->setAt(slot, variable->value);
     return variable;
+}
+
+EValue* HoScriptContext::keptSceneVariable(const EValueSceneObject& sceneObject)
+{
+    if (sceneObject.name.type != vtVariable || sceneObject.cachedName != nullptr ||
+        sceneObject.cachedEntity == nullptr || sceneObject.targetType != vtVariable ||
+        sceneObject.cachedEpoch != lookupEpoch())
+        return nullptr;
+    const EValue* scene = &sceneObject.scene;
+    if (scene->type == vtVariable) {
+        HoScriptVariable* variable = scene->getVariable();
+        scene = variable != nullptr ? variable->value : nullptr;
+    }
+    HoScriptVariable* nameVariable = sceneObject.name.getVariable();
+    const EValue* name = nameVariable != nullptr ? nameVariable->value : nullptr;
+    if (scene == nullptr || scene->type != vtScene || scene->pointer != sceneObject.cachedScene ||
+        name == nullptr || name->type != vtText)
+        return nullptr;
+    // Locals ("%") and aliases of array slots are never in the index, so
+    // their names always take the whole path.
+    auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
+    HoScriptVariable* variable = script->plainVariables_.findKnown(script->variables, name->text);
+    return variable != nullptr ? variable->value : nullptr;
+}
+
+namespace {
+
+// A slot's stored value as storedInPlace gives it, scene variables named at
+// run time included.
+EValue* storedOrKept(const EValue& slot, bool& inPlace)
+{
+    if (slot.type != vtSceneObject)
+        return storedInPlace(slot, inPlace);
+    EValue* kept = slot.pointer != nullptr ? HoScriptContext::keptSceneVariable(*slot.getSceneObject()) : nullptr;
+    inPlace = kept != nullptr;
+    return kept;
+}
+
+} // namespace
+
+bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength < 2 ||
+        (slots[0].type != vtSceneObject && slots[1].type != vtSceneObject))
+        return false;
+    bool inPlace = true;
+    EValue* target = storedOrKept(slots[0], inPlace);
+    if (!inPlace)
+        return false;
+    const EValue* source = &slots[1];
+    switch (source->type) {
+    case vtVariable:
+    case vtIndexing:
+    case vtSceneObject:
+        source = storedOrKept(*source, inPlace);
+        if (!inPlace)
+            return false;
+        break;
+    case vtNumber:
+        break;
+    case vtProperty:
+    case vtObject:
+        return false;
+    default:
+        if (add)
+            return false;
+        break;
+    }
+    if (target == nullptr)
+        return true;
+    if (!add) {
+        target->assign(source);
+        return true;
+    }
+    float current = target->type == vtNumber ? target->number : 0.0f;
+    float amount = source != nullptr && source->type == vtNumber ? source->number : 0.0f;
+    target->setNumber(current + amount);
+    context->markSceneChanged();
+    return true;
 }
 
 HoScriptVariable* HoScriptContext::findVariable(const char* text) const
@@ -159,7 +240,7 @@ HoScriptFunction* HoScriptContext::getFunction(const char* text)
         function = functionPool.alloc(1);
         function->initialize(this, name);
         functions.add(function);
-        functionIndex_.remember(name, functions.count - 1);
+        functionIndex_.remember(name, functions, functions.count - 1);
     }
     return function;
 }
@@ -176,7 +257,7 @@ HoScriptTask* HoScriptContext::getTask(const char* text)
         task = taskPool.alloc(1);
         task->initialize(this, name);
         tasks.add(task);
-        taskIndex_.remember(name, tasks.count - 1);
+        taskIndex_.remember(name, tasks, tasks.count - 1);
     }
     return task;
 }
@@ -193,7 +274,7 @@ HoScriptSignal* HoScriptContext::getSignal(const char* text)
         signal = signalPool.alloc(1);
         signal->initialize(this, name);
         signals.add(signal);
-        signalIndex_.remember(name, signals.count - 1);
+        signalIndex_.remember(name, signals, signals.count - 1);
     }
     return signal;
 }

@@ -265,6 +265,15 @@ public:
         return array->items[static_cast<int>(position)];
     }
 
+    // The value of the scene variable a run-time name designates
+    // ("::#%k") when the resolver has kept the scene's script for the slot
+    // and the name, interned, is one the script's index already knows:
+    // one probe by pointer, without the resolver. Null otherwise (which then takes
+    // its whole path, which gives the same value or makes the variable).
+    // Out of line: inlined into the block walks, it slowed their loops of
+    // plain arithmetic.
+    static EValue* keptSceneVariable(const EValueSceneObject& sceneObject);
+
     // --- State ------------------------------------------------------------
 
     HoContent* content;
@@ -319,6 +328,10 @@ private:
         if (value->type == vtIndexing) {
             if (EValue* slot = existingArraySlot(*value->getIndexing()))
                 return slot;
+        }
+        if (value->type == vtSceneObject && value->pointer != nullptr) {
+            if (EValue* kept = keptSceneVariable(*value->getSceneObject()))
+                return kept;
         }
         if (isCompiledReference(value->type))
             return resolveValue(value, forWrite);

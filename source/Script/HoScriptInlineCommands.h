@@ -1,7 +1,9 @@
 // Commands the block walks run in place, without the call through their
 // handler: `set`, `add` and `sub` of a plain variable or an array slot that
 // exists, from one of those or a literal: the commonest commands in loops
-// and recursions, and `if` of two numbers.
+// and recursions, and `if` of two numbers. `set` and `add` of a scene
+// variable named at run time ("::#%k") that exists take a path of their own
+// (runSceneVariableInPlace), so the loops of plain arithmetic stay as tight.
 //
 // The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
 // shape of slots (paths, references left by unloading) is left to the
@@ -174,13 +176,17 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     }
     return true;
 }
+// `set` or `add` (add set) with a slot that names a scene variable at run
+// time, the other slot a plain variable, array slot, literal or such a
+// scene variable, as cmdSet and cmdAdd run them; false for any other shape.
+bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add);
 
 // Runs command in place when it is one of the forms above; false when the
 // caller must call its handler.
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
     if (command->handler == &cmdSet)
-        return runSetInPlace(command);
+        return runSetInPlace(command) || runSceneVariableInPlace(context, command, false);
     bool add = command->handler == &cmdAdd;
     if (!add && command->handler != &cmdSub)
         return command->handler == &cmdIf && runIfInPlace(context, command);
@@ -190,14 +196,14 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
     bool inPlace = true;
     EValue* target = storedInPlace(slots[0], inPlace);
     if (!inPlace)
-        return false;
+        return add && runSceneVariableInPlace(context, command, true);
     const EValue* operand = &slots[1];
     if (operand->type == vtVariable || operand->type == vtIndexing) {
         operand = storedInPlace(*operand, inPlace);
         if (!inPlace)
             return false;
     } else if (operand->type != vtNumber) {
-        return false;
+        return add && runSceneVariableInPlace(context, command, true);
     }
     if (target == nullptr)
         return true;

@@ -9,6 +9,9 @@
 // anything else (a name never indexed, a record moved or removed) falls back
 // to the list's scan and remembers the answer. So a repeated look-up costs one
 // probe, and the index can never give a record the list no longer holds.
+// Each entry keeps the record beside its position: the record, and so what
+// the caller wants of it, is then one load from the entry, and the list's
+// slot is only compared with it.
 //
 // Keys are interned pointers, compared by address: a text that is equal but
 // not interned finds nothing, exactly as the lists behave. Open addressing
@@ -36,12 +39,11 @@ public:
         for (size_t i = slotOf(name, capacity_);; i = (i + 1) & (capacity_ - 1)) {
             const Entry& entry = entries_[i];
             if (entry.name == name) {
+                Record* record = entry.record;
                 int position = entry.position;
-                if (position >= 0 && position < list.count) {
-                    Record* record = list.items[position];
-                    if (record != nullptr && List::nameOf(record) == name)
-                        return record;
-                }
+                if (position >= 0 && position < list.count && list.items[position] == record &&
+                    List::nameOf(record) == name)
+                    return record;
                 return nullptr;
             }
             if (entry.name == nullptr)
@@ -60,18 +62,18 @@ public:
         int position = list.findIndex(name);
         if (position < 0)
             return nullptr;
-        remember(name, position);
+        remember(name, list, position);
         return list.items[position];
     }
 
     // Notes that list position holds the record named name.
-    void remember(const char* name, int position)
+    void remember(const char* name, const List& list, int position)
     {
-        if (name == nullptr)
+        if (name == nullptr || position < 0 || position >= list.count || list.items[position] == nullptr)
             return;
         if ((count_ + 1) * 2 > capacity_)
             grow();
-        if (place(entries_.get(), capacity_, name, position))
+        if (place(entries_.get(), capacity_, Entry{name, position, list.items[position]}))
             ++count_;
     }
 
@@ -79,6 +81,7 @@ private:
     struct Entry {
         const char* name = nullptr;
         int position = -1;
+        Record* record = nullptr;
     };
 
     static size_t slotOf(const char* name, size_t capacity)
@@ -89,17 +92,16 @@ private:
                (capacity - 1);
     }
 
-    // Enters or updates name; true when it was new.
-    static bool place(Entry* entries, size_t capacity, const char* name, int position)
+    // Enters or updates the entry's name; true when it was new.
+    static bool place(Entry* entries, size_t capacity, const Entry& entry)
     {
-        for (size_t i = slotOf(name, capacity);; i = (i + 1) & (capacity - 1)) {
-            if (entries[i].name == name) {
-                entries[i].position = position;
+        for (size_t i = slotOf(entry.name, capacity);; i = (i + 1) & (capacity - 1)) {
+            if (entries[i].name == entry.name) {
+                entries[i] = entry;
                 return false;
             }
             if (entries[i].name == nullptr) {
-                entries[i].name = name;
-                entries[i].position = position;
+                entries[i] = entry;
                 return true;
             }
         }
@@ -111,7 +113,7 @@ private:
         std::unique_ptr<Entry[]> entries(new Entry[capacity]);
         for (size_t i = 0; i < capacity_; ++i) {
             if (entries_[i].name != nullptr)
-                place(entries.get(), capacity, entries_[i].name, entries_[i].position);
+                place(entries.get(), capacity, entries_[i]);
         }
         entries_ = std::move(entries);
         capacity_ = capacity;

@@ -246,3 +246,62 @@ TEST(HoScriptCompiler, VariablesNamedAtRunTimeFollowTheScenesCurrentScript)
     EXPECT_EQ(compiledText(world.value(town, "#b")), "n:6");
     EXPECT_EQ(compiledText(world.value(town, "#a")), "none") << "the new script starts empty";
 }
+
+TEST(HoScriptCompiler, VariablesNamedAtRunTimeAnswerAsTheirNamesDoOnEveryPass)
+{
+    // Interned names, read and written in a loop, take the kept script's
+    // index once the variables exist. An alias name must still bind its slot
+    // again, a name that is not text must find nothing, and a script made
+    // again for the scene must be the one written.
+    ScriptWorld world;
+    world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    FakeScene& town = world.addScene("town");
+    HoScriptContext& script = world.load(forest, "fun keys %unused {\n"
+                                                 "  for %j 0 4 1 {\n"
+                                                 "    set %k $names[%j]\n"
+                                                 "    set town::#%k %j\n"
+                                                 "    add town::#%k 10\n"
+                                                 "    add #sum town::#%k\n"
+                                                 "    set #last town::#%k\n"
+                                                 "  }\n"
+                                                 "}\n"
+                                                 "init {\n"
+                                                 "  set $names[0] ~#a\n"
+                                                 "  set $names[1] ~#b\n"
+                                                 "  set $names[2] ~#list_05\n"
+                                                 "  set $names[3] 4\n"
+                                                 "  set $names[4] ~#a\n"
+                                                 "}\n");
+    EValue none;
+    auto pass = [&] {
+        world.value(forest, "#sum").setNumber(0.0f);
+        script.getFunction("keys")->callWithArgument(&none);
+    };
+    auto slotFive = [&]() -> std::string {
+        EValueArray* list = world.value(town, "#list").getArray();
+        return list != nullptr && list->count > 5 && list->items[5] != nullptr ? compiledText(*list->items[5]) : "none";
+    };
+
+    pass();
+    EXPECT_EQ(compiledText(world.value(town, "#a")), "n:14");
+    EXPECT_EQ(compiledText(world.value(town, "#b")), "n:11");
+    EXPECT_EQ(slotFive(), "n:12");
+    EXPECT_EQ(compiledText(world.value(forest, "#sum")), "n:47");
+    EXPECT_EQ(compiledText(world.value(forest, "#last")), "n:14");
+
+    // The variables exist now. An alias binds its slot again when found.
+    world.value(town, "#list").setNumber(0.0f);
+    pass();
+    EXPECT_EQ(compiledText(world.value(town, "#a")), "n:14");
+    EXPECT_EQ(slotFive(), "n:12");
+    EXPECT_EQ(compiledText(world.value(forest, "#sum")), "n:47");
+
+    world.renewScript(town);
+    world.value(town, "#a").setNumber(100.0f);
+    pass();
+    EXPECT_EQ(compiledText(world.value(town, "#a")), "n:14");
+    EXPECT_EQ(compiledText(world.value(town, "#b")), "n:11");
+    EXPECT_EQ(slotFive(), "n:12");
+    EXPECT_EQ(compiledText(world.value(forest, "#sum")), "n:47");
+}
