@@ -185,8 +185,11 @@ bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command,
 // caller must call its handler.
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
-    if (command->handler == &cmdSet)
-        return runSetInPlace(command) || runSceneVariableInPlace(context, command, false);
+    if (command->handler == &cmdSet) {
+        if (runSetInPlace(command))
+            return true;
+        [[unlikely]] return runSceneVariableInPlace(context, command, false);
+    }
     bool add = command->handler == &cmdAdd;
     if (!add && command->handler != &cmdSub)
         return command->handler == &cmdIf && runIfInPlace(context, command);
@@ -195,14 +198,14 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
         return false;
     bool inPlace = true;
     EValue* target = storedInPlace(slots[0], inPlace);
-    if (!inPlace)
+    if (!inPlace) [[unlikely]]
         return add && runSceneVariableInPlace(context, command, true);
     const EValue* operand = &slots[1];
     if (operand->type == vtVariable || operand->type == vtIndexing) {
         operand = storedInPlace(*operand, inPlace);
         if (!inPlace)
             return false;
-    } else if (operand->type != vtNumber) {
+    } else if (operand->type != vtNumber) [[unlikely]] {
         return add && runSceneVariableInPlace(context, command, true);
     }
     if (target == nullptr)
