@@ -193,32 +193,36 @@ void ESceneCredits::assignColumns(std::vector<CreditsEnty>& entries, const std::
         cycle = 0;
         split = false;
     };
+    if (styles.empty())
+        return;
     for (size_t i = 0; i < entries.size(); ++i) {
-        for (const CreditsStyle& style : styles) {
-            CreditsEnty& entry = entries[i];
-            if (!hasText(entry)) {
-                endRun(i);
-                continue;
-            }
-            if (style.id != entry.style)
-                continue;
-            entry.bold = style.bold ? 1 : 0;
-            if (style.centred) {
-                endRun(i);
-                continue;
-            }
-            if (split) {
-                static const int kColumns[3] = {-1, 1, 0};
-                entry.column = kColumns[cycle];
-                cycle = (cycle + 1) % 3;
-                continue;
-            }
-            if (++run > splitNumber) {
-                // Back to the run's first line, which stays in the centre.
-                split = true;
-                i = i + 1 - static_cast<size_t>(run);
-                run = 0;
-            }
+        CreditsEnty& entry = entries[i];
+        if (!hasText(entry)) {
+            endRun(i);
+            continue;
+        }
+        // An entry takes the first style of its id: a sheet that names one
+        // id twice still counts each line of a run once.
+        auto style = std::find_if(styles.begin(), styles.end(),
+                                  [&](const CreditsStyle& candidate) { return candidate.id == entry.style; });
+        if (style == styles.end())
+            continue;
+        entry.bold = style->bold ? 1 : 0;
+        if (style->centred) {
+            endRun(i);
+            continue;
+        }
+        if (split) {
+            static const int kColumns[3] = {-1, 1, 0};
+            entry.column = kColumns[cycle];
+            cycle = (cycle + 1) % 3;
+            continue;
+        }
+        if (++run > splitNumber) {
+            // Back to the run's first line, which stays in the centre.
+            split = true;
+            i = i + 1 - static_cast<size_t>(run);
+            run = 0;
         }
     }
 }

@@ -273,3 +273,16 @@ TEST(ESceneCredits, AnEmptySheetEndsAtOnceAndAMissingOneNever)
     EXPECT_EQ(SpecialSceneWorld::number(missing.credits, "#ended"), 0);
     EXPECT_EQ(missing.credits->findElement("e_credits_01"), nullptr);
 }
+
+TEST_F(CreditsSheet, AStyleNamedTwiceCountsEachLineOnce)
+{
+    // A second "n" once counted every name twice, and the run's way back to
+    // its first line went before the sheet's start.
+    std::string text = sheet(row("Cast", "t") + names(11) + "<Row/>\n");
+    const std::string twice = "<Style ss:ID=\"n\"><Alignment ss:Horizontal=\"Left\"/></Style>";
+    text.insert(text.find("</Styles>"), twice);
+    ASSERT_TRUE(parse(text));
+    EXPECT_EQ(columns(entries), "c" "CLRCLRCLRRL" "C");
+    ASSERT_TRUE(parse(text, 0));
+    EXPECT_EQ(columns(entries).size(), 13u);
+}
