@@ -245,28 +245,6 @@ inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
     return nullptr;
 }
 
-// compareNumbers with its operator already read.
-inline bool compareNumbersBy(HoScriptStep::Compare compare, float a, float b)
-{
-    bool equal = std::fabs(a - b) <= 0.0001f;
-    switch (compare) {
-    case HoScriptStep::kEqual:
-        return equal;
-    case HoScriptStep::kLess:
-        return !equal && a < b;
-    case HoScriptStep::kLessOrEqual:
-        return equal || a < b;
-    case HoScriptStep::kDifferent:
-        return !equal;
-    case HoScriptStep::kGreater:
-        return !equal && a > b;
-    case HoScriptStep::kGreaterOrEqual:
-        return equal || a > b;
-    default:
-        return false;
-    }
-}
-
 // A `set`, `add` or `sub` record, as runSetInPlace and runCommandInPlace
 // run it; false when the handler must run.
 inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step)

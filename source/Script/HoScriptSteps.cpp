@@ -36,26 +36,6 @@ bool takeApartNumber(HoScriptParameter& slot, HoScriptOperand& operand)
     return takeApart(slot, operand) && operand.kind != HoScriptOperand::kLiteral;
 }
 
-// The operator as compareNumbers reads it: its first two characters.
-HoScriptStep::Compare compareCode(const char* op)
-{
-    if (op == nullptr)
-        return HoScriptStep::kNever;
-    switch (op[0]) {
-    case '=':
-        return HoScriptStep::kEqual;
-    case '<':
-        return op[1] == '\0' ? HoScriptStep::kLess
-               : op[1] == '=' ? HoScriptStep::kLessOrEqual
-               : op[1] == '>' ? HoScriptStep::kDifferent
-                              : HoScriptStep::kNever;
-    case '>':
-        return op[1] == '\0' ? HoScriptStep::kGreater : op[1] == '=' ? HoScriptStep::kGreaterOrEqual : HoScriptStep::kNever;
-    default:
-        return HoScriptStep::kNever;
-    }
-}
-
 HoScriptStep stepFor(HoScriptCommand* command)
 {
     HoScriptStep step;
@@ -85,7 +65,7 @@ HoScriptStep stepFor(HoScriptCommand* command)
             !takeApartNumber(slots[2], taken.b))
             return step;
         const char* op = slots[1].getText();
-        taken.compare = compareCode(op != nullptr ? op : "");
+        taken.compare = op != nullptr ? numberComparisonOf(op) : NumberComparison::kNever;
         taken.then = slots[3].getBlock();
         taken.otherwise = slots[5].getBlock();
         taken.op = HoScriptStep::kIf;

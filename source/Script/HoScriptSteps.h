@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Script/EValue.h"
+#include "Script/HoNumberComparison.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,11 +49,8 @@ struct HoScriptStep {
         kIf,    // `if` of two numbers, fused with its branch
         kCall,  // `call` with its plan
     };
-    // The comparisons of `if` between two numbers (compareNumbers).
-    enum Compare : uint8_t { kEqual, kLess, kLessOrEqual, kDifferent, kGreater, kGreaterOrEqual, kNever };
-
     Op op = kHandler;
-    Compare compare = kNever;
+    NumberComparison compare = NumberComparison::kNever;  // if
     HoScriptCommand* command = nullptr;
     HoScriptOperand a;  // set, add, sub: the target; if: the left side
     HoScriptOperand b;  // set: the source; add, sub: the amount; if: the right side

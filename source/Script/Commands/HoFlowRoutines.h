@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Script/EValue.h"
+#include "Script/HoNumberComparison.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,30 +19,7 @@ class HoScriptFunction;
 // values compare by identity, a missing or none side counting as none.
 bool compareValues(const EValue* left, const EValue* right, const char* op);
 // compareValues when a side is a number (the other given as a, or b, of 0).
-inline bool compareNumbers(float a, float b, const char* op)
-{
-    bool equal = std::fabs(a - b) <= 0.0001f;
-    switch (op[0]) {
-    case '=':
-        return equal;
-    case '<':
-        if (op[1] == '\0')
-            return !equal && a < b;
-        if (op[1] == '=')
-            return equal || a < b;
-        if (op[1] == '>')
-            return !equal;
-        return false;
-    case '>':
-        if (op[1] == '\0')
-            return !equal && a > b;
-        if (op[1] == '=')
-            return equal || a > b;
-        return false;
-    default:
-        return false;
-    }
-}
+inline bool compareNumbers(float a, float b, const char* op) { return compareNumbersBy(numberComparisonOf(op), a, b); }
 
 // text cut to at most limit bytes without splitting a UTF-8 sequence.
 std::string cutUtf8(std::string text, size_t limit);
