@@ -35,10 +35,30 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== normal build"
 build "$root/build/release" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+
+# The normal tests leave processor time over (the end-to-end tests run one at
+# a time and mostly wait on the game), so the sanitizer build runs beside
+# them at the lowest priority, where it takes only what they leave. Its
+# output is shown once the tests are done.
+sanitized_log=$(mktemp)
+set -m  # the build gets a process group of its own, ended with the script
+(renice -n 19 "$BASHPID" >/dev/null; CC=clang CXX=clang++ build "$root/build/sanitized" "${sanitized_flags[@]}") \
+  >"$sanitized_log" 2>&1 &
+sanitized_build=$!
+set +m
+trap 'kill -- -"$sanitized_build" 2>/dev/null || true; rm -f "$sanitized_log"' EXIT
+
 run "$root/build/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the fuzz programs)"
-CC=clang CXX=clang++ build "$root/build/sanitized" "${sanitized_flags[@]}"
+status=0
+wait "$sanitized_build" || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$sanitized_log"
+  echo "the sanitizer build failed (status $status)"
+  exit "$status"
+fi
+tail -n 1 "$sanitized_log"
 run "$root/build/sanitized"
 echo "== ThreadSanitizer build (test suites named *Threads)"
 build "$root/build/tsan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=thread -DSTROVA_TESTS_THREADS_ONLY=ON

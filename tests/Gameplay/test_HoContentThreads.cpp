@@ -93,12 +93,14 @@ TEST(HoSaveWriterThreads, NewestFirstAndOneJobPerPath)
 TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
 {
     std::atomic<bool> contentMark{false};
-    HoSaveWriter writer(contentMark);
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> go = release.get_future().share();
     std::atomic<int> writes{0};
     std::atomic<bool> firstDone{false};
+    // Made after what its write step uses: its end writes the jobs still
+    // queued, which runs the step once more.
+    HoSaveWriter writer(contentMark);
     writer.setWriteStep([&](const HoSaveJob&) {
         if (writes.fetch_add(1) == 0) {
             entered.set_value();

@@ -114,7 +114,11 @@ def find_window(game, timeout=90.0):
         # carried its process id; its window is then the one shown window of
         # the game's class that names no process at all.
         if time.time() > deadline - timeout + 15.0:
-            unnamed = [w for w, p, c, v in top_level_windows() if c == "strova" and p is None and v]
+            try:
+                windows = top_level_windows()
+            except (error.DisplayError, error.ConnectionClosedError, OSError) as failure:
+                raise RuntimeError(f"the X server refused a connection: {failure}; {describe_game(game)}")
+            unnamed = [w for w, p, c, v in windows if c == "strova" and p is None and v]
             if len(unnamed) == 1:
                 print(f"window {unnamed[0]:#x} of the game's class names no process: taken as process {pid}'s",
                       file=sys.stderr)
