@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace NSMatch3;
 
 TEST(Match3TableLevels, FilesAreReadOrRefused)
@@ -111,4 +113,75 @@ TEST(Match3TableLevels, ASceneLoadedAgainRebuildsItsBoards)
     world.tick(1500);
     EXPECT_EQ(world.board()->columns, 9);
     EXPECT_EQ(world.kinds().find('.'), std::string::npos);
+}
+
+namespace {
+
+// Every figure has one owner: no figure is listed twice in the free list
+// (which would make it a cycle), none is both free and drawn, no two cells
+// share one and none is drawn twice.
+void expectOneOwnerEach(ETable* board, const char* when)
+{
+    SCOPED_TRACE(when);
+    std::set<EFigure*> free;
+    for (EFigure* figure = board->freeList; figure != nullptr; figure = figure->freeLink) {
+        ASSERT_TRUE(free.insert(figure).second) << "a figure is in the free list twice";
+        ASSERT_LE(free.size(), board->pool.size());
+    }
+    std::set<EFigure*> drawn;
+    for (EFigure* figure : board->live) {
+        EXPECT_TRUE(drawn.insert(figure).second) << "a figure is drawn twice";
+        EXPECT_EQ(free.count(figure), 0u) << "a drawn figure is free";
+    }
+    std::set<EFigure*> held;
+    for (auto& cell : board->cells) {
+        if (cell->figure != nullptr) {
+            EXPECT_TRUE(held.insert(cell->figure).second) << "two cells hold one figure";
+        }
+    }
+}
+
+} // namespace
+
+TEST(Match3TableLevels, ABoardTakesALevelAgainAndPlaysOn)
+{
+    // Markers and the pattern have child figures, so every figure of the
+    // board carries children too.
+    const std::string parts = "O selected_figure\nW 10\nH 10\nO ring\nW 5\nH 5\nP selected_figure\n"
+                              "O hint_figure\nW 10\nH 10\n"
+                              "O figure_pattern\nW 10\nH 10\nO spark\nW 5\nH 5\nP figure_pattern\n";
+    TableWorld world(TableWorld::boardText("match3") + parts, "");
+    world.tick(1500);
+    ETable* board = world.board();
+    ASSERT_EQ(world.kinds().find('.'), std::string::npos);
+    board->detach(board->cellAt(4, 4)->figure, nullptr);
+    ASSERT_EQ(board->detached.size(), 1u);
+    expectOneOwnerEach(board, "first level");
+
+    for (int level = 2; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        board->loadLevel(defaultMatch3Level());
+        board->start();
+        EXPECT_TRUE(board->detached.empty());
+        expectOneOwnerEach(board, "level loaded again");
+        world.tick(1500);
+        ASSERT_EQ(world.kinds().find('.'), std::string::npos) << world.kinds();
+        // A swap and a board emptied and filled again take figures from
+        // the free list.
+        const int x = 1024 - 450 + 150, y = 768 - 450 + 150;
+        KInput::injectMouseMove(x, y);
+        world.tick();
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        world.tick();
+        KInput::injectMouseMove(x + 40, y);
+        world.tick();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        world.tick(300);
+        ASSERT_NE(board->cellAt(2, 2)->figure, nullptr) << world.kinds();
+        board->detach(board->cellAt(2, 2)->figure, nullptr);
+        board->emptyBoard();
+        world.tick(1500);
+        EXPECT_EQ(world.kinds().find('.'), std::string::npos) << world.kinds();
+        expectOneOwnerEach(board, "after play");
+    }
 }

@@ -215,8 +215,19 @@ void ETable::clear()
     cleared.clear();
     arrived.clear();
     moves.clear();
+    // Each release takes the figure, and its child figures with it, out of
+    // the drawn list, so every figure goes back to the free list once.
+    for (EDetachedFigure& record : detached)
+        releaseFigure(record.figure);
+    detached.clear();
+    for (EFigure** marker : {&patternFigure, &selectionFigure, &hintFigure}) {
+        releaseFigure(*marker);
+        *marker = nullptr;
+    }
+    // A destroyed cell releases its figure.
     children.clear();
     cells.clear();
+    // Prototypes are not drawn; neither are their child figures.
     for (EFigure*& prototype : prototypes) {
         if (prototype != nullptr) {
             prototype->unlink();
@@ -224,22 +235,21 @@ void ETable::clear()
         }
         prototype = nullptr;
     }
-    for (EFigure** marker : {&patternFigure, &selectionFigure, &hintFigure}) {
-        if (*marker != nullptr) {
-            (*marker)->unlink();
-            freeFigure(*marker);
-        }
-        *marker = nullptr;
+    // Anything still drawn belongs to no cell, record or marker; a child
+    // figure goes with its parent.
+    for (;;) {
+        auto isChild = [this](const EFigure* figure) {
+            return std::any_of(live.begin(), live.end(), [figure](const EFigure* other) {
+                return std::find(other->childFigures.begin(), other->childFigures.end(), figure) !=
+                       other->childFigures.end();
+            });
+        };
+        auto top = std::find_if(live.begin(), live.end(),
+                                [&isChild](const EFigure* figure) { return !isChild(figure); });
+        if (top == live.end())
+            break;
+        releaseFigure(*top);
     }
-    for (EFigure* figure : live) {
-        figure->unlink();
-        freeFigure(figure);
-    }
-    for (EDetachedFigure& record : detached) {
-        record.figure->unlink();
-        freeFigure(record.figure);
-    }
-    detached.clear();
     live.clear();
     columns = rows = 0;
     currentSide = 2;
