@@ -585,6 +585,7 @@ HoScenesMatch3::Figure* HoScenesMatch3::placeFigure(int kindIndex, int column, i
     if (figure == nullptr)
         return nullptr;
     figure->free = false;
+    ++figure->use;
     figure->kindIndex = static_cast<float>(kindIndex);
     figure->colour = kind.colour;
     figure->type = kind.type;

@@ -142,6 +142,9 @@ public:
         float screenLeft = 0, screenRight = 0, screenTop = 0, screenBottom = 0;
         float screenCentreX = 0, screenCentreY = 0;
         float kindIndex = 0;
+        // Counts the placements of this pool record, so that an effect can
+        // tell its figure from a later one in the same record.
+        uint32_t use = 0;
     };
 
     explicit HoScenesMatch3(HoContent* owningContent);

@@ -276,8 +276,9 @@ void EffectChangeFigure::tick()
 
 // --- Thunderbolt, bomb, timer ---------------------------------------------------------------
 
-EffectThunderbolt::EffectThunderbolt(HoScenesMatch3* scene, Figure* figure, Cell* cell)
-    : Effect(scene, figure, kThunderbolt), origin(cell)
+EffectThunderbolt::EffectThunderbolt(HoScenesMatch3* scene, Figure* destroyedFigure, Cell* cell)
+    : Effect(scene, nullptr, kThunderbolt), origin(cell), destroyed(destroyedFigure),
+      destroyedUse(destroyedFigure != nullptr ? destroyedFigure->use : 0)
 {
     if (scene->thunderboltFigure == nullptr)
         return;
@@ -331,10 +332,14 @@ void EffectThunderbolt::tick()
             return;
         beam->main.visible = false;
     }
-    // Without a beam figure the effect ends at once; the figure in the origin
-    // cell takes the rest of the chain either way.
+    // Without a beam figure the effect ends at once. The rest of the chain
+    // shrinks the destroyed figure wherever a swap during the beam took it,
+    // never the figure that came into the origin cell; a figure that left
+    // the board meanwhile takes nothing, and the chain goes with the beam.
     done = true;
-    figure = origin->occupied ? origin->figure : nullptr;
+    const bool onBoard = destroyed != nullptr && !destroyed->free && destroyed->use == destroyedUse &&
+                         destroyed->cell != nullptr && destroyed->cell->occupied && destroyed->cell->figure == destroyed;
+    figure = onBoard ? destroyed : nullptr;
 }
 
 void EffectBomb::tick()

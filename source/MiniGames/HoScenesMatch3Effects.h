@@ -112,10 +112,13 @@ public:
 
 class EffectThunderbolt : public Effect {
 public:
-    // Walks and destroys at once; the beam then shows for 200 ms.
-    EffectThunderbolt(HoScenesMatch3* scene, Figure* figure, Cell* origin);
+    // Walks and destroys at once; the beam then shows for 200 ms. When it
+    // ends, the rest of the chain goes to the destroyed thunderbolt figure.
+    EffectThunderbolt(HoScenesMatch3* scene, Figure* destroyed, Cell* origin);
     void tick() override;
     Cell* origin;
+    Figure* destroyed;
+    uint32_t destroyedUse;  // the destroyed figure's use count at the start
     bool directions[4] = {false, false, false, false};  // up, right, down, left
     float reach[4] = {0, 0, 0, 0};
     float lengthScale[4] = {0, 0, 0, 0};

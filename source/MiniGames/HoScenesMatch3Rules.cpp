@@ -166,8 +166,7 @@ void HoScenesMatch3::destroyFigure(Figure* figure, bool makeSpecial, int special
         Cell* origin = figure->cell;
         if (origin == nullptr)
             return;
-        // The beam's effect takes the figure found in the cell when it ends.
-        auto* beam = new EffectThunderbolt(this, nullptr, origin);
+        auto* beam = new EffectThunderbolt(this, figure, origin);
         auto* implode = new EffectImplode(this, figure, 0.05f);
         beam->then(implode);
         if (special != nullptr)

@@ -136,6 +136,49 @@ TEST(HoScenesMatch3Rules, ThunderboltWalkPassesOverProofFigures)
     EXPECT_EQ(world.scene->boardEffects.size(), 1u);
 }
 
+TEST(HoScenesMatch3Rules, AThunderboltSwappedDuringItsBeamStillShrinksItself)
+{
+    // Kind 2 is a thunderbolt; no beam picture, so the beam ends at its
+    // first step and hands on its chain at the next visit.
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 1;
+    layout.kinds = {{1}, {2}, {7, 64}};
+    layout.extra = "set &props.hintTime 0";
+    layout.figures = "0200";
+    Match3World world(layout);
+    world.tick();
+    HoScenesMatch3::Figure* bolt = world.at(1, 0);
+    HoScenesMatch3::Figure* other = world.at(0, 0);
+    world.scene->destroyFigure(bolt, false, 0);
+    ASSERT_EQ(world.scene->boardEffects.size(), 1u);
+    // The player swaps the bolt left: the other figure lands in the bolt's
+    // cell and makes a row of three there.
+    world.scene->selected = bolt;
+    world.scene->trySwap(bolt, world.scene->cellAt(0, 0));
+    ASSERT_EQ(world.at(1, 0), other);
+    ASSERT_EQ(world.at(0, 0), bolt);
+    world.scene->visitBoardEffects();
+    world.scene->visitBoardEffects();
+    EXPECT_TRUE(world.scene->boardEffects.empty());
+
+    auto has = [](HoScenesMatch3::Figure* figure, int kind) {
+        for (HoScenesMatch3::Effect* effect : figure->effects) {
+            if (effect->kind == kind)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has(bolt, HoScenesMatch3::Effect::kImplode)) << "the chain goes to the figure it was made for";
+    EXPECT_FALSE(has(other, HoScenesMatch3::Effect::kImplode));
+    ASSERT_FALSE(other->effects.empty());
+    EXPECT_EQ(other->effects.front()->kind, HoScenesMatch3::Effect::kMove);
+    EXPECT_FALSE(other->effects.front()->done) << "the other figure's move goes on";
+
+    world.tick(40);
+    EXPECT_EQ(world.at(0, 0), nullptr) << "the bolt shrank and left the board";
+}
+
 TEST(HoScenesMatch3Rules, ABoardWithoutMovesIsReshuffledOnlyWhenFull)
 {
     // A hint check every 100 ticks: the reshuffle's figures (imploding at
