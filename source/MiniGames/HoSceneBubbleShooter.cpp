@@ -606,8 +606,10 @@ void HoSceneBubbleShooter::stepBullet()
     const float r = halfWidth;
     float px = bullet->x, py = bullet->y;
     const float speed = tuning(kBulletSpeed);
-    // A cannonball that ends: it is destroyed where it stopped.
-    auto endCannonball = [&]() {
+    // A cannonball that ends: it is destroyed where it stopped. At the top
+    // edge the new-row rule comes before the gun is loaded again, as for
+    // every bullet that ends there; at a side wall it does not.
+    auto endCannonball = [&](bool atTop) {
         Figure* ball = bullet;
         bullet = nullptr;
         ball->setX(px);
@@ -620,6 +622,8 @@ void HoSceneBubbleShooter::stepBullet()
         destroying.push_back(ball);
         ++busy;
         dropLoose();
+        if (atTop)
+            newRowRule();
         refillGun();
     };
     for (int step = 1; step <= speed; ++step) {
@@ -643,7 +647,7 @@ void HoSceneBubbleShooter::stepBullet()
             }
             if (tuning(kStickyCeiling) != 0.0f || cannonball) {
                 if (cannonball) {
-                    endCannonball();
+                    endCannonball(true);
                     return;
                 }
                 Field* cell = findFreeField(px, py);
@@ -687,7 +691,7 @@ void HoSceneBubbleShooter::stepBullet()
                 break;
             }
             if (cannonball) {
-                endCannonball();
+                endCannonball(false);
                 return;
             }
             callBubbleEvent("onBulletWallHit", bullet);
