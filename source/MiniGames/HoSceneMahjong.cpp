@@ -153,7 +153,14 @@ bool HoSceneMahjong::findCustomHint()
         marker->tick();
         marker->update();
     }
-    markers[0]->usePartner = markers[1];
+    // The hint answer names as its second element the one used on the
+    // first: the second marker, so that both tiles of the pair are shown.
+    // The first counts as a use target for this request only (the scene's
+    // next update clears the mark), and hidden it takes no pointer.
+    if (markers[1] != nullptr) {
+        markers[1]->usePartner = markers[0];
+        markers[0]->useTarget = true;
+    }
     if (content != nullptr)
         content->addHintCandidate(markers[0]);
     return true;

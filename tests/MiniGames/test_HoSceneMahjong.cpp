@@ -154,6 +154,17 @@ TEST(HoSceneMahjong, TheLastTwoStackedTilesStepApartAndFinish)
     }
 }
 
+TEST(HoSceneMahjong, ANegativeLevelGivesTheSmallestBoardThatCanBeFinished)
+{
+    MahjongWorld world;
+    world.run("call e_mahjong_reset -1");
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_EQ(world.board()->tileCount(), 10);
+    EXPECT_TRUE(world.board()->active);
+    ASSERT_TRUE(world.clearInAssignmentOrder());
+    EXPECT_EQ(world.variable("#e_mj_on_finish"), 1.0f);
+}
+
 TEST(HoSceneMahjong, TheLastTwoWithNoRoomToStepApartAreLaidOutAgain)
 {
     MahjongWorld world(mahjongSetup(2, 8));
@@ -230,7 +241,6 @@ TEST(HoSceneMahjong, TheHintMarksAFreePair)
         ESceneElement* second = world.scene->findElement(internName("mj_normal_01"));
         ASSERT_EQ(world.content.hintSearch().candidates.count, 1);
         EXPECT_EQ(world.content.hintSearch().candidates[0].element, first);
-        EXPECT_EQ(first->usePartner, second);
         EXPECT_FALSE(first->visible);
         const EFigure* over = t[1];  // the pair is found from the last free tile
         EXPECT_EQ(first->x.numberOr(0.0f), over->transform.absX.numberOr(0.0f) - 10.0f + 30.0f);
@@ -243,6 +253,24 @@ TEST(HoSceneMahjong, TheHintMarksAFreePair)
     stuck.scene->rebuildBoard(1);
     stuck.layout({{0, 0, 0, 0}, {0, 4, 0, 1}});
     EXPECT_FALSE(stuck.scene->findCustomHint());
+}
+
+TEST(HoSceneMahjong, TheHintButtonPointsAtBothTilesOfThePair)
+{
+    MahjongWorld world;
+    HoScene* hud = world.add("hud");
+    world.files(hud, "", "init {\n set #hint_shown 0\n set #hint_for_glitter 0\n set #hint_element 0\n"
+                         " set #hint_element_item 0\n set #hint_element_2 0\n}\n");
+    hud->load();
+    world.content.setHudScene(hud);
+    world.content.setActiveScene(world.scene);
+    world.scene->rebuildBoard(1);
+    world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}});
+    world.content.requestHint();
+    auto hudValue = [hud](const char* name) { return hud->script->getVariable(name)->value; };
+    EXPECT_EQ(hudValue("#hint_shown")->numberOr(-1.0f), 1.0f);
+    EXPECT_EQ(hudValue("#hint_element")->getElement(), world.scene->findElement(internName("mj_normal_00")));
+    EXPECT_EQ(hudValue("#hint_element_2")->getElement(), world.scene->findElement(internName("mj_normal_01")));
 }
 
 TEST(HoSceneMahjong, EnteringBuildsAnIdleBoardThatOpensOnceEntered)
