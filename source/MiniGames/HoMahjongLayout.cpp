@@ -291,8 +291,10 @@ void HoMahjongBoard::generateLayout(int count, int maxLayers)
 {
     if (!valid_)
         return;
+    // Only a count of 0 means "as many as now"; any other count, a negative
+    // one too, is raised to the smallest board below.
     int n = count != 0 ? count : placed.count;
-    if (n <= 0)
+    if (n == 0)
         return;
     if (n > kMaxTiles) {
         report("Mahjong board of scene '" + std::string(scene->name != nullptr ? scene->name : "?") + "': " +

@@ -38,7 +38,7 @@ TEST(HoMahjongLayout, TileCountsAreEvenAndAtLeastTen)
 {
     const struct {
         int asked, placed;
-    } cases[] = {{6, 10}, {11, 12}, {60, 60}};
+    } cases[] = {{6, 10}, {11, 12}, {60, 60}, {-7, 10}};
     MahjongWorld world(mahjongSetup(15, 15));
     world.scene->rebuildBoard(1);
     EXPECT_EQ(world.board()->tileCount(), 10) << "level 1 asks for 6 tiles";
