@@ -99,11 +99,13 @@ void nativeHintPosition(void* user, HoScriptCommand* command)
     if (scene->initialized) {
         if (scene->tutorialActive) {
             static const int kCells[3][2] = {{4, 4}, {3, 7}, {5, 5}};
+            // The first tutorial figure that exists and whose cell lies on
+            // the board names the cell; an empty cell gives no hint.
             for (int i = 0; i < 3; ++i) {
-                if (scene->tutorialFigures[i] == nullptr)
-                    continue;
                 HoScenesMatch3::Cell* cell = scene->cellAt(kCells[i][0], kCells[i][1]);
-                if (cell != nullptr && cell->occupied)
+                if (scene->tutorialFigures[i] == nullptr || cell == nullptr)
+                    continue;
+                if (cell->occupied)
                     figure = cell->figure;
                 break;
             }

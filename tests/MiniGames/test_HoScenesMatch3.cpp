@@ -176,6 +176,24 @@ TEST(HoScenesMatch3, TutorialCellsAndSkip)
         EXPECT_TRUE(cell.enabled);
 }
 
+TEST(HoScenesMatch3, TheTutorialHintTakesTheNextTutorialCellOnTheBoard)
+{
+    // Four columns: the first tutorial cell (4,4) lies off the board, so the
+    // hint goes to the second one, (3,7).
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 8;
+    layout.figures = "0123" "1230" "2301" "3012" "0123" "1230" "2301" "3012";
+    layout.extra = "set &props.tutorial1 0\nset &props.tutorial2 1\nset &props.hintTime 0";
+    Match3World world(layout);
+    world.tick(2);
+    ASSERT_TRUE(world.scene->tutorialActive);
+    world.runScript("call match3_hintPosition #found #x #y");
+    EXPECT_EQ(world.variable("#found"), 1.0f);
+    EXPECT_FLOAT_EQ(world.variable("#x"), world.at(3, 7)->screenCentreX);
+    EXPECT_FLOAT_EQ(world.variable("#y"), world.at(3, 7)->screenCentreY);
+}
+
 namespace {
 
 // The kinds of the first twelve figures spawned during a tutorial, at one
