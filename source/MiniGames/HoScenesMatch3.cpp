@@ -37,10 +37,11 @@ EValue* numberProperty(HoScriptFunction* object, const char* key)
 int kindIndexProperty(HoScriptFunction* object, const char* key, int count)
 {
     EValue* value = numberProperty(object, key);
-    if (value == nullptr)
+    // The range is checked on the number itself: a number no int can hold
+    // (or not a number at all) names no kind.
+    if (value == nullptr || !(value->number >= 0 && value->number < static_cast<float>(count)))
         return -1;
-    int index = static_cast<int>(value->number);
-    return index >= 0 && index < count && std::isfinite(value->number) ? index : -1;
+    return static_cast<int>(value->number);
 }
 
 int truncated(float number)

@@ -148,15 +148,21 @@ HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, b
         springs[i].b = i + 1;
         springs[i].restLength = rest;
     }
-    int k = 50;
-    if (ENamedValue* pieces = owner->getNamedValue("pieces_count", false)) {
-        k = pieces->value.isNumber() ? static_cast<int>(pieces->value.number) : 50;
-        if (k < pointCount)
-            k = pointCount;
-    }
     // Each sample is drawn every frame: a count past this would only hang
     // the game.
     constexpr int kMaxSamples = 100000;
+    int k = 50;
+    if (ENamedValue* pieces = owner->getNamedValue("pieces_count", false)) {
+        // The script's number is bounded before it becomes a whole number.
+        if (pieces->value.isNumber() && !std::isnan(pieces->value.number)) {
+            const float count = pieces->value.number;
+            k = count >= static_cast<float>(kMaxSamples) ? kMaxSamples
+                : count <= 0.0f                         ? 0
+                                                        : static_cast<int>(count);
+        }
+        if (k < pointCount)
+            k = pointCount;
+    }
     if (k > kMaxSamples)
         k = kMaxSamples;
     for (int j = 0; j < k; ++j)

@@ -56,6 +56,29 @@ TEST(HoScenesMatch3, FieldsOneShortBuildNothingAndSayNothing)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
+TEST(HoScenesMatch3, KindIndexesOutsideTheKindsAreIgnored)
+{
+    // Four kinds: 3.5 names kind 3; the others name none, even those no
+    // whole number of the machine can hold.
+    const struct {
+        const char* index;
+        int kind;
+    } cases[] = {{"3.5", 3}, {"4", -1}, {"-1", -1}, {"3000000000", -1}, {"-3000000000", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        Match3Board layout;
+        layout.extra = std::string("set &props.effectSelection ") + c.index + "\nset &props.effectThunderbolt " +
+                       c.index + "\nset &props.tutorial1 " + c.index;
+        Match3World world(layout);
+        world.tick();
+        ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+        HoScenesMatch3::FigureKind* expected = c.kind >= 0 ? &world.scene->kinds[static_cast<size_t>(c.kind)] : nullptr;
+        EXPECT_EQ(world.scene->selectionKind, expected);
+        EXPECT_EQ(world.scene->thunderboltFigure != nullptr, c.kind >= 0);
+        EXPECT_EQ(world.scene->tutorialFigures[0] != nullptr, c.kind >= 0);
+    }
+}
+
 TEST(HoScenesMatch3, BadTableOrKindIsReportedEveryTick)
 {
     struct Case {

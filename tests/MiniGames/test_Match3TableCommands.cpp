@@ -111,3 +111,55 @@ TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
     world.tick();
     EXPECT_EQ(board->currentSide, 2);
 }
+
+TEST(Match3TableCommands, NumbersBeyondWholeNumbersNameNoCellOrFigure)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    ETable* board = world.board();
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figure #f #b 3 2");
+    EFigure* figure = board->cellAt(3, 2)->figure;
+    ASSERT_NE(figure, nullptr);
+    // A figure whose row or column a script set beyond any board stays.
+    for (float far : {3.0e9f, -3.0e9f}) {
+        figure->columnValue.setNumber(far);
+        world.runScript("detach_figure #b #f 0");
+        EXPECT_TRUE(board->detached.empty()) << far;
+        EXPECT_EQ(board->cellAt(3, 2)->figure, figure);
+        figure->columnValue.setNumber(3.0f);
+        figure->rowValue.setNumber(far);
+        world.runScript("detach_figure #b #f 0");
+        EXPECT_TRUE(board->detached.empty()) << far;
+        figure->rowValue.setNumber(2.0f);
+    }
+    world.runScript("detach_figure #b #f 0");
+    EXPECT_EQ(board->detached.size(), 1u) << "its own cell lets it go";
+
+    // A figure's index beyond any slot is no slot's.
+    EFigure* other = board->cellAt(0, 0)->figure;
+    ASSERT_NE(other, nullptr);
+    other->index.setNumber(3.0e9f);
+    world.runScript("get_figures #g #b 0");
+    EValueArray* listed = world.value("#g")->getArray();
+    ASSERT_NE(listed, nullptr);
+    for (int i = 0; i < listed->count; ++i)
+        EXPECT_NE(listed->at(i)->getElement(), other);
+
+    // A flash of a very long period spreads without end but safely.
+    world.runScript("fire_light_surf #b 3000000000");
+    world.tick(5);
+    EXPECT_GT(board->lastCell()->lightTimer, 1.0e9f);
+}
+
+TEST(Match3TableCommands, ASpawnReplacedByANumberBeyondTheSlotsIsTakenBack)
+{
+    for (const char* replacement : {"3000000000", "-3000000000"}) {
+        SCOPED_TRACE(replacement);
+        TableWorld world(TableWorld::boardText("match3"),
+                         std::string("fun e_m3_on_spawn %t %f %r {\n  set %r ") + replacement + "\n}\n");
+        world.tick(300);
+        const bool filled = world.kinds().find_first_not_of("./") != std::string::npos;
+        // Below the first slot the spawner draws by chance instead.
+        EXPECT_EQ(filled, replacement[0] == '-') << world.kinds();
+    }
+}

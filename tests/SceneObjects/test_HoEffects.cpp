@@ -295,6 +295,23 @@ TEST(HoEffects, RopeHangsBetweenItsControlElements)
     EXPECT_GT(loose->masses[0].y, 1000.0f) << "without controls the rope falls";
 }
 
+TEST(HoEffects, RopeSampleCountFollowsPiecesCountWithinItsBounds)
+{
+    // At least one sample a point mass; a count past what can be drawn each
+    // frame is held at the most the rope draws.
+    const struct {
+        const char* value;
+        int samples;
+    } cases[] = {{"2", 3}, {"80.7", 80}, {"'many'", 50}, {"3000000000", 100000}, {"-3000000000", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EffectWorld world(std::string("on go {\n set e'a.pieces_count ") + c.value + "\n effect_rope $a 200 3\n}\n");
+        world.run();
+        ASSERT_EQ(world.a->effects.count, 1);
+        EXPECT_EQ(static_cast<HoEffectRope*>(world.a->effects.items[0])->samples.count, c.samples);
+    }
+}
+
 TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
 {
     EffectWorld world("");

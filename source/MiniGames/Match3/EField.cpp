@@ -132,7 +132,8 @@ void EField::update()
     }
     hoverPulse *= 0.9f;
     moveStep(board->dropSpeed.numberOr(4.0f));
-    if (static_cast<int>(lightTimer) == static_cast<int>(lightPeriod * 0.7f)) {
+    // Whole parts compared as floats: a script may set any period.
+    if (std::trunc(lightTimer) == std::trunc(lightPeriod * 0.7f)) {
         for (EField* next : {board->neighbour(this, 1, 0), board->neighbour(this, 0, 1)}) {
             if (next != nullptr)
                 next->lightTimer = next->lightPeriod = lightPeriod;
@@ -243,8 +244,15 @@ bool ESpawner::announce(const float start[2])
         board->releaseFigure(cell->removeFigure());
         return false;
     }
-    if (reference.isNumber())
-        return replace(static_cast<int>(reference.number), start);
+    if (reference.isNumber()) {
+        // Below the first slot the spawner draws by chance; past the last
+        // (or not a number at all) it takes the figure back.
+        const float slot = reference.number;
+        const int index = slot > -1.0f && slot < static_cast<float>(kPrototypeCount) ? static_cast<int>(slot)
+                          : slot <= -1.0f                                          ? -1
+                                                                                   : kPrototypeCount;
+        return replace(index, start);
+    }
     cell->spawned = true;
     cell->figureX = start[0];
     cell->figureY = start[1];

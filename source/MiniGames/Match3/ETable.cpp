@@ -779,8 +779,12 @@ bool ETable::resolveSwap(EField* a, EField* b)
 
 void ETable::detach(EFigure* figure, EValue* sleepValue)
 {
-    EField* cell = cellAt(static_cast<int>(figure->columnValue.numberOr(0.0f)),
-                          static_cast<int>(figure->rowValue.numberOr(0.0f)));
+    // A row or column a script set beyond the grid names no cell; it is
+    // checked before it becomes a whole number.
+    const float column = figure->columnValue.numberOr(0.0f), row = figure->rowValue.numberOr(0.0f);
+    if (!(column > -1.0f && column < static_cast<float>(columns) && row > -1.0f && row < static_cast<float>(rows)))
+        return;
+    EField* cell = cellAt(static_cast<int>(column), static_cast<int>(row));
     if (cell == nullptr || cell->figure != figure)
         return;
     figure->deleteEffects();

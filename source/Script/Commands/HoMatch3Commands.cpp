@@ -98,7 +98,8 @@ void cmdGetFigures(HoScriptContext* context, HoScriptCommand* command)
         EFigure* figure = cell->figure;
         if (!cell->active || !cell->idle() || figure == nullptr || !figure->idle())
             continue;
-        if (static_cast<int>(figure->index.numberOr(0.0f)) == index)
+        // Compared before any conversion: a script may set any index.
+        if (std::trunc(figure->index.numberOr(0.0f)) == static_cast<float>(index))
             figures.push_back(figure);
     }
     target->setArray(board->figureArray(figures));
