@@ -236,14 +236,15 @@ void ETable::clear()
         prototype = nullptr;
     }
     // Anything still drawn belongs to no cell, record or marker; a child
-    // figure goes with its parent.
+    // figure goes with its parent. A release changes the list, so it is
+    // searched again after each one.
+    auto isChild = [this](const EFigure* figure) {
+        return std::any_of(live.begin(), live.end(), [figure](const EFigure* other) {
+            return std::find(other->childFigures.begin(), other->childFigures.end(), figure) !=
+                   other->childFigures.end();
+        });
+    };
     for (;;) {
-        auto isChild = [this](const EFigure* figure) {
-            return std::any_of(live.begin(), live.end(), [figure](const EFigure* other) {
-                return std::find(other->childFigures.begin(), other->childFigures.end(), figure) !=
-                       other->childFigures.end();
-            });
-        };
         auto top = std::find_if(live.begin(), live.end(),
                                 [&isChild](const EFigure* figure) { return !isChild(figure); });
         if (top == live.end())
