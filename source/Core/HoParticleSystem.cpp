@@ -324,16 +324,18 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* cache, const c
 
 HoParticleSystem* HoResourceManager::getParticleSystem(const char* path)
 {
-    // Held across the look-up and the first load, so no other thread sees a
-    // new definition before it is read.
-    std::lock_guard guard(lock());
+    // Held across the look-up and the first load, so no other thread asking
+    // for the definition sees it before it is read.
+    std::lock_guard files(HoResource::fileCheckLock());
     bool made = false;
     HoParticleSystem* definition = getOrCreate<HoParticleSystem>(path, 0, [&made](HoParticleSystem* fresh) {
         fresh->reset();
         made = true;
     });
     if (made) {
-        acquire(definition);
+        // Read at once, as the load of a record nobody else can hold yet:
+        // no wait for the foreground with the file-check lock held.
+        acquireAndLoad(definition);
         // A file that is not there is never loaded (its time stays 0), yet
         // it must not emit with the defaults.
         if (definition->fileTime() == 0 && !definition->failed && definition->refCount() > 0) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 class HoResourceManager;
 
@@ -62,8 +63,8 @@ public:
     // time through the file layer (0 for a missing file) and loads only when
     // it differs from fileTime, storing it first; mode 2 always loads.
     // The time test and the load are one step under the file-check lock.
-    // Callers go through the cache (acquire, reloadChangedFiles), which holds
-    // its own lock around this.
+    // Callers go through the cache (acquire, reloadChangedFiles), which marks
+    // the record as loading meanwhile.
     int loadIfChanged(HoResourceManager* cache);
 
     // The process-wide file-check lock. Recursive: a load may acquire another
@@ -105,4 +106,7 @@ private:
     int32_t refCount_ = 0;
     int kind_ = 0;
     int64_t fileTime_ = 0;
+    // The thread running the record's load, none between loads. Guarded by
+    // the cache lock; the load itself runs outside it.
+    std::thread::id loadingThread_{};
 };

@@ -13,6 +13,9 @@ namespace {
 
 constexpr auto kForegroundPollInterval = std::chrono::milliseconds(10);
 
+// How many loads this thread is inside (a load may acquire more).
+thread_local int t_loadDepth = 0;
+
 // The kinds the graphics switch drops and reloads, in the order it does so.
 constexpr int kGraphicsKinds[] = {kResourceAtlasTexture, kResourceTexture, kResourceFont};
 
@@ -157,14 +160,17 @@ void HoResourceManager::acquire(HoResource* resource)
     if (resource == nullptr)
         return;
     // A nested acquisition belongs to a load that already waited; waiting
-    // here would hold the lock while the window needs the other thread.
-    const bool mayWait = !lock_.heldByThisThread();
+    // here would hold up the load while the window needs the other thread.
+    const bool mayWait = !lock_.heldByThisThread() && t_loadDepth == 0;
     for (;;) {
         std::unique_lock guard(lock_);
         if (!mayWait || !mustWaitForForegroundLocked(resource)) {
-            if (++resource->refCount_ == 1)
-                resource->loadIfChanged(this);
-            return;
+            // Held and complete already: one more holder, nothing to wait for.
+            if (resource->refCount_ > 0 && !loadingElsewhere(resource)) {
+                ++resource->refCount_;
+                return;
+            }
+            break;
         }
         if (hooks_.isQuitRequested && hooks_.isQuitRequested()) {
             ++resource->refCount_;
@@ -178,13 +184,48 @@ void HoResourceManager::acquire(HoResource* resource)
             pump();
         std::this_thread::sleep_for(kForegroundPollInterval);
     }
+    // A first load, or a load still running elsewhere: loads take turns
+    // under the file-check lock, so having it means no other thread is
+    // loading this record any more.
+    std::lock_guard files(HoResource::fileCheckLock());
+    acquireAndLoad(resource);
+}
+
+void HoResourceManager::acquireAndLoad(HoResource* resource)
+{
+    std::unique_lock guard(lock_);
+    if (++resource->refCount_ != 1 || resource->loadingThread_ != std::thread::id())
+        return;
+    resource->loadingThread_ = std::this_thread::get_id();
+    guard.unlock();
+    ++t_loadDepth;
+    resource->loadIfChanged(this);
+    --t_loadDepth;
+    guard.lock();
+    resource->loadingThread_ = std::thread::id();
 }
 
 void HoResourceManager::release(HoResource* resource)
 {
     if (resource == nullptr)
         return;
+    {
+        std::lock_guard guard(lock_);
+        // Unloading under another thread's load would pull its data away
+        // while it is being made: the last release waits for the load.
+        const bool waitForLoad = resource->refCount_ <= 1 && loadingElsewhere(resource) && !lock_.heldByThisThread();
+        if (!waitForLoad) {
+            releaseLocked(resource);
+            return;
+        }
+    }
+    std::lock_guard files(HoResource::fileCheckLock());
     std::lock_guard guard(lock_);
+    releaseLocked(resource);
+}
+
+void HoResourceManager::releaseLocked(HoResource* resource)
+{
     if (--resource->refCount_ > 0)
         return;
     if (resource->refCount_ < 0)
@@ -200,6 +241,8 @@ void HoResourceManager::unloadLocked(HoResource* record)
 
 void HoResourceManager::unloadGraphics()
 {
+    // After any load running elsewhere, which may be one of these records.
+    std::lock_guard files(HoResource::fileCheckLock());
     std::lock_guard guard(lock_);
     for (int kind : kGraphicsKinds) {
         for (HoResource* record = first_; record != nullptr; record = record->listNext_) {
@@ -211,6 +254,9 @@ void HoResourceManager::unloadGraphics()
 
 void HoResourceManager::reloadChangedFiles()
 {
+    // The loads run under the cache lock here: the graphics switch happens
+    // on the main thread with no frame to keep.
+    std::lock_guard files(HoResource::fileCheckLock());
     std::lock_guard guard(lock_);
     // Textures, then the atlas textures cut from them, then fonts drawn from both.
     for (HoResource* record = first_; record != nullptr; record = record->listNext_) {

@@ -24,11 +24,16 @@
 //     }
 //
 // Threads: the main thread and the content-switch thread both use the cache.
-// One recursive lock guards the table, the list, the pools, the string pool
-// and the counts; get-or-create, acquire, release and the bulk operations
-// hold it, loads included (a load may re-enter the cache), so a record is
-// never seen half loaded nor unloaded during its load. The wait for the
-// foreground (acquire) happens outside the lock.
+// One recursive lock guards the table, the list, the pools, the string pool,
+// the counts and each record's loading mark; it is only ever held for short
+// steps, so the main thread keeps its frames while the switch thread reads
+// and decodes a content's files. Loads run outside it, one at a time under
+// the process-wide file-check lock (HoResource::fileCheckLock), with the
+// record marked as loading: a second holder of a record being loaded waits
+// for the load to end, and the walks over the records (forEachSettled)
+// pass over records being loaded. Lock order: the file-check lock before
+// the cache lock, never the other way. The wait for the foreground
+// (acquire) happens outside both.
 //
 // Requires an installed name table (HoNameTable.h): names are interned.
 #pragma once
@@ -218,8 +223,9 @@ public:
     // while the window is not in the foreground: on the main thread pumping
     // its messages every 10 ms, on another thread sleeping; a quit request
     // ends the wait and returns without loading, the count raised. An
-    // acquisition made while this thread holds the cache lock (inside a load
-    // or a prepare step) does not wait.
+    // acquisition made inside a load or a prepare step does not wait. A
+    // record another thread is loading is returned once that load has
+    // ended.
     void acquire(HoResource* resource);
     // Nothing for null. Counts one holder less; the last holder unloads and
     // clears fileTime. A count already at 0 stays 0 and unloads again.
@@ -245,6 +251,20 @@ public:
     void updateSoundVolumes();
     // Stops every command sound and empties the list; counts stay.
     void stopAllSounds();
+
+    // Runs action(record) on every record of the kind, in creation order,
+    // under the cache lock, passing over records another thread is loading:
+    // their data is not theirs to touch yet. No record is added, loaded or
+    // unloaded during the walk. Any thread.
+    template <typename Action>
+    void forEachSettled(int kind, Action action)
+    {
+        std::lock_guard guard(lock_);
+        for (HoResource* record = first_; record != nullptr; record = record->listNext_) {
+            if (record->kind_ == kind && !loadingElsewhere(record))
+                action(record);
+        }
+    }
 
     // --- inspection ------------------------------------------------------------
 
@@ -294,8 +314,17 @@ private:
     void linkLocked(HoResource* record);
     // Unloads the record and clears its file time.
     void unloadLocked(HoResource* record);
+    void releaseLocked(HoResource* record);
     // Whether an acquisition of a record of this kind must wait now.
     bool mustWaitForForegroundLocked(const HoResource* record) const;
+    // Whether another thread is running the record's load (cache lock held).
+    static bool loadingElsewhere(const HoResource* record)
+    {
+        return record->loadingThread_ != std::thread::id() && record->loadingThread_ != std::this_thread::get_id();
+    }
+    // Counts a holder and, for the first, runs the load outside the cache
+    // lock; the caller holds the file-check lock.
+    void acquireAndLoad(HoResource* resource);
 
     Strova* engine_;
     mutable Lock lock_;

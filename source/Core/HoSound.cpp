@@ -142,7 +142,12 @@ void HoSound::load(HoResourceManager* cache)
 {
     if (cache == nullptr)
         cache = cache_;
-    sound_.reset();
+    {
+        // The main thread reads sound_ under the cache lock; the load itself
+        // (decoding included) runs outside it.
+        CacheGuard guard(cache_);
+        sound_.reset();
+    }
     if (!KSound::hasSoundDevice())
         return;
     if (!variants_.empty()) {
@@ -163,6 +168,7 @@ void HoSound::load(HoResourceManager* cache)
         loaded = type_ == kTypeStream ? kitSound->loadStream(path()) : kitSound->loadSample(path(), loop_);
     }
     if (loaded) {
+        CacheGuard guard(cache_);
         sound_ = std::move(kitSound);
         return;
     }

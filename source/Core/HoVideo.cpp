@@ -168,28 +168,24 @@ void HoVideo::pause()
 
 void HoResourceManager::pauseVideos()
 {
-    for (HoResource* record = firstResource(); record != nullptr; record = record->listNext()) {
-        if (record->kind() != kResourceVideo)
-            continue;
+    forEachSettled(kResourceVideo, [](HoResource* record) {
         auto* video = static_cast<HoVideo*>(record);
         KVideoClip* clip = video->clip();
         if (clip == nullptr || !video->playing)
-            continue;
+            return;
         if (!clip->getTimer()->isPaused() && !clip->isDone()) {
             clip->getTimer()->pause();
             video->pausedByCache = true;
         }
-    }
+    });
 }
 
 void HoResourceManager::resumeVideos()
 {
-    for (HoResource* record = firstResource(); record != nullptr; record = record->listNext()) {
-        if (record->kind() != kResourceVideo)
-            continue;
+    forEachSettled(kResourceVideo, [](HoResource* record) {
         auto* video = static_cast<HoVideo*>(record);
         if (!video->pausedByCache)
-            continue;
+            return;
         video->pausedByCache = false;
         if (KVideoClip* clip = video->clip()) {
             if (video->rewindPending) {
@@ -198,5 +194,5 @@ void HoResourceManager::resumeVideos()
             }
             clip->getTimer()->play();
         }
-    }
+    });
 }

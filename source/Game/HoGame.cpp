@@ -214,34 +214,6 @@ void HoGame::createEngine()
     g_firstEngineCreated = true;
 }
 
-void HoGame::pause()
-{
-    KSound::suspendAll();
-    if (!engine_ || !engine_->isReady())
-        return;
-    if (HoContent* content = engine_->currentContent())
-        content->clearHeldElement();
-    engine_->setRunning(false);
-    engine_->resources().pauseVideos();
-}
-
-void HoGame::resume()
-{
-    if (window_ && !window_->isForeground())
-        return;
-    suspended_ = false;
-    KSound::resumeAll(false);
-    if (!engine_ || !engine_->isReady())
-        return;
-    engine_->setRunning(true);
-    engine_->resources().resumeVideos();
-    if (HoContent* content = engine_->currentContent())
-        content->forceTicks(1);
-    if (window_)
-        window_->resetFrameTimer();
-    frameTiming().reset();
-}
-
 bool HoGame::onWindowEvent(const KEvent& event)
 {
     switch (event.type) {

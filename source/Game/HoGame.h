@@ -78,8 +78,18 @@ public:
     void step();
     void createEngine();
     void updateSplash();
+    // The window left the foreground: sounds suspended, the held element
+    // let go, the pause screen drawn, the engine stopped, videos paused.
     void pause();
+    // The window is in the foreground again: everything pause stopped runs
+    // again, the content's particle and pointer settings are read anew and
+    // the global script's on_resume runs. Nothing while still in the
+    // background.
     void resume();
+    // Whether the game shows a pause menu: the engine is ready and the
+    // current content has a "paused_menu" scene (what resume tells the
+    // sound layer).
+    bool pauseMenuShown() const;
     bool onWindowEvent(const KEvent& event);
     bool shutdown();
 
@@ -130,6 +140,9 @@ private:
     // The resource cache's view of the window: foreground and quit as the
     // main thread last saw them, and its message pump.
     void installResourceHooks(Strova& engine);
+    // Dims the wide screen and draws the content's "paused_menu" scene over
+    // it, centred; nothing without that scene or the white picture.
+    void drawPauseScreen();
     void publishWindowState();
 
     std::unique_ptr<HoNameTable> names_;

@@ -89,7 +89,10 @@ HoContent::~HoContent()
     if (saveWriter_)
         saveWriter_->requestStop();
 
-    if (mainScene_ != nullptr && !mainScene_->isSystem)
+    // A system scene keeps its resources to the end, but its videos stop now.
+    if (mainScene_ != nullptr && mainScene_->isSystem)
+        pauseSceneVideos(mainScene_);
+    else if (mainScene_ != nullptr)
         mainScene_->unloadResources();
     stopCurrentMusic();
     stopTransientEffects();

@@ -604,6 +604,9 @@ public:
     // is process-wide: the engine calls it on the main thread when the
     // content becomes current.
     void applyInputSettings() const;
+    // Reads again the settings a resume re-applies: particle_multiplier
+    // (clamped to 0..1), disable_mouse and cursor_speed.
+    void readResumeSettings();
     // "data/<folder>/unload_helper.cfg", held while the content lives.
     HoConfiguration* unloadHelper() const { return unloadHelper_; }
     // The kind of the content (EContentType); null when made without a name.

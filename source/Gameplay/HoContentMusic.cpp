@@ -150,16 +150,14 @@ void HoContent::updateSounds()
     if (engine_ == nullptr || engine_->isLoading())
         return;
     voicePlaying_ = false;
-    for (HoResource* record = engine_->resources().firstResource(); record != nullptr; record = record->listNext()) {
-        if (record->kind() != kResourceSound)
-            continue;
+    engine_->resources().forEachSettled(kResourceSound, [this](HoResource* record) {
         auto* sound = static_cast<HoSound*>(record);
         if (!sound->isVoice() || sound->kitSound() == nullptr)
-            continue;
+            return;
         sound->refreshVolume();
         if (sound->isPlaying())
             voicePlaying_ = true;
-    }
+    });
     HoGameOptions* options = musicOptions();
     if (voicePlaying_ && options != nullptr && optionNumber(options->voice) < 0.01f)
         voicePlaying_ = false;

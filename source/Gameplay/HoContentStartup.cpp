@@ -240,6 +240,11 @@ void HoContent::readRuntimeSettings()
     bounce.yFrequency = contentsettings::number(engine_, "camera_bounce_y_frequency", 0.0f);
     cameraBounce_ = bounce;
 
+    readResumeSettings();
+}
+
+void HoContent::readResumeSettings()
+{
     float multiplier = contentsettings::number(engine_, "particle_multiplier", 1.0f);
     // Not a number counts as the default rather than reaching the particles.
     particleMultiplier_ = std::isnan(multiplier) ? 1.0f : std::clamp(multiplier, 0.0f, 1.0f);

@@ -72,8 +72,10 @@ void HoContent::update(int grantedTicks)
         forcedTickCount_ = 0;
     }
     for (int i = 0; i < ticks; ++i) {
-        // The display mode and the sound volumes follow the options every tick.
-        if (engine_ != nullptr)
+        // The display mode and the sound volumes follow the options every
+        // tick, except while a content is being built: a display switch then
+        // would stall the frames the loading screen is drawn in.
+        if (engine_ != nullptr && !engine_->isLoading())
             engine_->updateFullscreenState();
         forEachActiveScene(&HoScene::applyAllAnimations);
         tick();

@@ -330,6 +330,7 @@ bool HoContent::switchToPendingScene()
                 loadNeighbours(main);
         }
         resumeSceneVideos(main);
+        main->cameraEffectCount = 0;
     }
 
     resetHudForScene();

@@ -136,6 +136,9 @@ bool HoSaveWriter::pendingText(const std::string& path, std::string& text)
 
 void HoSaveWriter::run()
 {
+    // Saves reach the disk ahead of the game's own work where the system
+    // lets the thread rise; elsewhere it keeps the normal priority.
+    KSystem::raiseThreadPriority(kRaisedPrioritySteps);
     if (stopRequested_.load())
         return;
     for (;;) {

@@ -21,9 +21,9 @@
 // the queued text of a path, or waits while the path is being written, so a
 // load never restores an older state than the last one saved.
 //
-// The writer runs at the normal priority: on Linux an unprivileged process
-// cannot raise a thread's priority, and the queue keeps the writer ahead
-// anyway.
+// The writer thread raises its priority two steps above normal where the
+// system allows it (a privileged process); an unprivileged one keeps the
+// normal priority, and the queue keeps the writer ahead anyway.
 //
 // Threads: the queue is guarded by the writer's lock; the stop flag and the
 // being-saved marks are atomics read without it.
@@ -55,6 +55,8 @@ struct HoSaveJob {
 
 class HoSaveWriter {
 public:
+    // How far the writer thread raises its priority above normal.
+    static constexpr int kRaisedPrioritySteps = 2;
     // Writes one job's text to its path; false when it could not.
     using WriteStep = std::function<bool(const HoSaveJob& job)>;
 

@@ -346,6 +346,9 @@ public:
     std::atomic<bool> beingSaved{false};  // set by the save writer thread
     int32_t tickCount = 0;
     int32_t drawnFrameCount = 0;          // frames the content drew with this as its main scene
+    // Camera effects running on the scene; back to 0 when the scene is
+    // entered as the main scene.
+    int cameraEffectCount = 0;
     HoSceneCamera* camera = nullptr;      // owned
     ENamedArray<ETaskInfo*> tasks;        // owned
     // The work search visits a scene once per content tick: the tick of its

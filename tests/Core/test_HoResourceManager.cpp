@@ -4,12 +4,15 @@
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
+#include "Core/HoVideo.h"
 #include "Support/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,4 +429,112 @@ TEST_F(HoResourceManagerThreads, OnlyTheMainThreadPumpsMessagesWhileWaiting)
     EXPECT_EQ(pumps, 0);
     EXPECT_EQ(texture->loads, 1);
     EXPECT_EQ(texture->refCount(), 1);
+}
+
+namespace {
+
+// A texture whose load stays open until the test lets it end.
+class GatedTexture : public HoResource {
+public:
+    static constexpr int kKind = kResourceTexture;
+    int getLoadMode() const override { return 2; }
+    void load(HoResourceManager*) override
+    {
+        std::unique_lock lock(gateLock);
+        inside = true;
+        gateChanged.notify_all();
+        gateChanged.wait(lock, [this] { return open; });
+        loaded = true;
+    }
+    void unload(HoResourceManager*) override { loaded = false; }
+
+    void waitUntilInside()
+    {
+        std::unique_lock lock(gateLock);
+        gateChanged.wait(lock, [this] { return inside; });
+    }
+    void letGo()
+    {
+        std::lock_guard lock(gateLock);
+        open = true;
+        gateChanged.notify_all();
+    }
+
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool inside = false;
+    bool open = false;
+    bool loaded = false;  // written by the loading thread before the gate's lock is let go
+};
+
+} // namespace
+
+// A load runs outside the cache lock: while the switch thread decodes a
+// picture, the main thread gets, acquires, releases and walks the cache, and
+// the walk passes over the record being loaded. A second holder of that
+// record gets it complete.
+TEST_F(HoResourceManagerThreads, TheMainThreadUsesTheCacheWhileAnotherThreadLoads)
+{
+    HoResourceManager cache;
+    auto* slow = cache.getOrCreate<GatedTexture>("slow.png");
+    auto* ready = cache.getOrCreate<GatedTexture>("ready.png");
+    ready->letGo();
+    cache.acquire(ready);
+
+    std::thread switchThread([&] { cache.acquire(slow); });
+    slow->waitUntilInside();
+
+    // None of these may wait for the load: the gate opens only after them.
+    auto* other = cache.getOrCreate<GatedTexture>("other.png");
+    other->letGo();
+    cache.acquire(other);
+    cache.acquire(ready);
+    cache.release(ready);
+    std::vector<std::string> walked;
+    cache.forEachSettled(kResourceTexture, [&](HoResource* record) { walked.push_back(record->name()); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"ready.png", "other.png"}));
+
+    bool secondHolderSawItLoaded = false;
+    std::thread secondHolder([&] {
+        cache.acquire(slow);
+        secondHolderSawItLoaded = slow->loaded;
+    });
+    slow->letGo();
+    switchThread.join();
+    secondHolder.join();
+    EXPECT_TRUE(secondHolderSawItLoaded);
+    EXPECT_EQ(slow->refCount(), 2);
+    walked.clear();
+    cache.forEachSettled(kResourceTexture, [&](HoResource* record) { walked.push_back(record->name()); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"slow.png", "ready.png", "other.png"}));
+}
+
+// The window's pause and resume walk the videos while the switch thread adds
+// and loads the records of a new content.
+TEST_F(HoResourceManagerThreads, VideosPauseAndResumeWhileAnotherThreadAddsRecords)
+{
+    HoResourceManager cache;
+    for (int i = 0; i < 5; ++i)
+        cache.acquire(cache.getVideo(("old_" + std::to_string(i) + ".ogv").c_str()));
+    std::atomic<bool> built{false};
+    std::thread switchThread([&] {
+        for (int i = 0; i < 300; ++i) {
+            cache.acquire(cache.getVideo(("new_" + std::to_string(i) + ".ogv").c_str()));
+            cache.getSound(("new_" + std::to_string(i) + ".ogg").c_str(), false);
+        }
+        built = true;
+    });
+    int walks = 0;
+    while (!built.load() || walks < 3) {
+        cache.pauseVideos();
+        cache.resumeVideos();
+        int sounds = 0;
+        cache.forEachSettled(kResourceSound, [&](HoResource*) { ++sounds; });
+        EXPECT_LE(sounds, 300);
+        ++walks;
+    }
+    switchThread.join();
+    int videos = 0;
+    cache.forEachSettled(kResourceVideo, [&](HoResource*) { ++videos; });
+    EXPECT_EQ(videos, 305);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -134,6 +136,35 @@ TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
     EXPECT_TRUE(firstDone.load());
     EXPECT_NE(KSystem::logText().find("Tryed loading while saving: a.sav"), std::string::npos);
     releaser.join();
+}
+
+// The writer rises two steps above the thread that started it where the
+// system lets a thread rise (a probe thread finds out), and otherwise keeps
+// that thread's priority.
+TEST(HoSaveWriterThreads, TheWriterRunsAtARaisedPriorityWhereAllowed)
+{
+    bool allowed = false;
+    int probeBase = 0;
+    std::thread probe([&] {
+        probeBase = KSystem::threadNiceValue();
+        allowed = KSystem::raiseThreadPriority(HoSaveWriter::kRaisedPrioritySteps);
+    });
+    probe.join();
+    const int base = KSystem::threadNiceValue();
+    ASSERT_EQ(probeBase, base);
+
+    std::atomic<bool> contentMark{false};
+    std::atomic<int> writerNice{1000};
+    {
+        HoSaveWriter writer(contentMark);
+        writer.setWriteStep([&](const HoSaveJob&) {
+            writerNice = KSystem::threadNiceValue();
+            return true;
+        });
+        writer.queue(new HoSaveJob("a.sav", "a", nullptr));
+        ASSERT_TRUE(writer.start());
+    }
+    EXPECT_EQ(writerNice.load(), allowed ? std::max(base - HoSaveWriter::kRaisedPrioritySteps, -20) : base);
 }
 
 TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)

@@ -391,8 +391,10 @@ TEST(HoContentTransition, LifecycleStepsInOrder)
     EXPECT_EQ(world.content.mainScene(), harbour) << "the switch comes in the next tick";
 
     world.log.clear();
+    lighthouse->cameraEffectCount = 3;
     world.content.update(1);
     EXPECT_EQ(world.content.mainScene(), lighthouse);
+    EXPECT_EQ(lighthouse->cameraEffectCount, 0) << "the entered scene's camera effects start over";
     EXPECT_EQ(world.content.transitionState(), HoContent::kTransitionFadeIn);
     EXPECT_FLOAT_EQ(world.content.transitionProgress(), 1.0f / 50.0f) << "the first fade-in step in the same tick";
     world.finish();

@@ -247,3 +247,29 @@ TEST(HoSceneHo, TheHintOffersObjectsNotYetBeingFound)
     world.find("ho_o03")->hoInfo->picked = world.find("ho_o02");
     EXPECT_EQ(offered(), std::set<std::string>{"ho_o04"});
 }
+
+// goto_clean rebuilds the scene from its files: the search starts over, so
+// no item is left pointing at an element of the old layout.
+TEST(HoSceneHo, GotoCleanStartsTheSearchOver)
+{
+    HoWorld world(objects(4), kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 3");
+    ASSERT_TRUE(world.desk->started);
+    ASSERT_EQ(world.desk->items.count, 3);
+    world.findAndSettle(world.desk->items[0]->elements[0]->name);
+
+    HoWorld::run(world.desk, "goto_clean ho_desk");
+    EXPECT_FALSE(world.desk->started);
+    EXPECT_FALSE(world.desk->finished);
+    EXPECT_EQ(world.desk->items.count, 0);
+    EXPECT_EQ(world.desk->silhouettes.count, 0);
+    EXPECT_EQ(world.desk->objectCount, 0);
+
+    HoWorld::run(world.desk, "call ho_do_init 0 4");
+    ASSERT_EQ(world.desk->items.count, 4);
+    for (const HoSceneHOItem* item : world.desk->items) {
+        ASSERT_EQ(item->elements.count, 1);
+        EXPECT_EQ(item->elements[0], world.find(item->elements[0]->name)) << "an element of the new layout";
+        EXPECT_EQ(item->foundCount, 0);
+    }
+}

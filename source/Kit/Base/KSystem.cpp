@@ -13,6 +13,8 @@
 #include <fstream>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,4 +291,24 @@ bool KSystem::takeRaiseRequest()
         return false;
     g_raiseRequested = 0;
     return true;
+}
+
+namespace {
+
+id_t currentThreadId() { return static_cast<id_t>(::syscall(SYS_gettid)); }
+
+} // namespace
+
+int KSystem::threadNiceValue()
+{
+    errno = 0;
+    int nice = ::getpriority(PRIO_PROCESS, currentThreadId());
+    return errno == 0 ? nice : 0;
+}
+
+bool KSystem::raiseThreadPriority(int steps)
+{
+    // On Linux a thread id names that one thread for the priority calls.
+    const int current = threadNiceValue();
+    return ::setpriority(PRIO_PROCESS, currentThreadId(), std::max(current - steps, -20)) == 0;
 }

@@ -85,4 +85,12 @@ public:
     static void setUrlOpener(const std::string& program);
     // Waits for every handler launchUrl started (tests, shutdown).
     static void waitForLaunchedPrograms();
+
+    // Raises the calling thread's scheduling priority by the given number of
+    // steps (its nice value lowered by as much). False, the priority left as
+    // it was, where the system does not allow it: an unprivileged process
+    // may only lower its threads' priorities.
+    static bool raiseThreadPriority(int steps);
+    // The calling thread's nice value (lower runs first).
+    static int threadNiceValue();
 };

@@ -9,6 +9,7 @@
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneHo.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -37,10 +38,32 @@ void unlinkReferencesInto(HoScene* scene, const std::vector<HoScene*>& rebuilt)
     }
 }
 
+// A hidden-object scene's search starts over: its items point at elements
+// that are about to leave the scene.
+void resetHiddenObjectSearch(HoScene* scene)
+{
+    auto* ho = dynamic_cast<HoSceneHo*>(scene);
+    if (ho == nullptr)
+        return;
+    ho->deleteItems();
+    ho->resetSilhouettes();
+    ho->started = false;
+    ho->finished = false;
+    ho->totalIterations = 0;
+    ho->currentIteration = 0;
+    ho->objectCount = 0;
+    ho->nextIterationTick = 0;
+    ho->extraIterations = 0;
+    ho->extraItemsPending = true;
+    ho->extraItemsTotal.setNumber(0.0f);
+    ho->currentIterationValue.setNumber(0.0f);
+}
+
 // Everything the layout, setup and scripts made goes out of the scene's
 // lists; the pools keep the records.
 void emptyScene(HoScene* scene)
 {
+    resetHiddenObjectSearch(scene);
     HoContent* content = scene->content;
     if (content != nullptr)
         content->dropHeldElementOfScene(scene);

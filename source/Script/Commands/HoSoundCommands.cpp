@@ -71,13 +71,13 @@ void forEachLoadedSound(Test test, Action action)
     HoResourceManager* resources = cache();
     if (resources == nullptr)
         return;
-    for (HoResource* record = resources->firstResource(); record != nullptr; record = record->listNext()) {
-        if (record->kind() != kResourceSound)
-            continue;
+    // Under the cache's walk: a content switch may be adding and loading
+    // sounds on its own thread meanwhile.
+    resources->forEachSettled(kResourceSound, [&](HoResource* record) {
         auto* sound = static_cast<HoSound*>(record);
         if (sound->kitSound() != nullptr && test(*sound))
             action(*sound);
-    }
+    });
 }
 
 // pause_all_voice and pause_sounds: pausing leaves silent sounds alone, so a

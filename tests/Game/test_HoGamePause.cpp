@@ -1,0 +1,201 @@
+// The game's pause and resume driven by the window's real focus under Xvfb:
+// a focus loss lets go of the carried element, dims the screen under the
+// content's "paused_menu" scene and stops the engine; a resume while still
+// in the background changes nothing; focus back runs everything again, with
+// the global script's on_resume and the settings read anew.
+#include "Game/HoGameWindowFixture.h"
+
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/KSound.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptVariable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kTitle = "strova-pause-test";
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string commandOutput(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char line[128] = {};
+    std::string text = fgets(line, sizeof line, pipe) != nullptr ? line : "";
+    pclose(pipe);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+class HoGamePauseMainLoop : public HoGameWindowTest {
+protected:
+    void SetUp() override
+    {
+        HoGameWindowTest::SetUp();
+        if (!std::getenv("DISPLAY") || !run("command -v xdotool >/dev/null && command -v xwininfo >/dev/null"))
+            GTEST_SKIP() << "needs an X display, xdotool and xwininfo";
+    }
+
+    // A content with the white picture, a room of red with a lens to carry,
+    // and, when asked, a "paused_menu" scene: a green panel at the centre.
+    void writeGame(bool pausedMenu)
+    {
+        describe(std::string("<WideScreen>0</WideScreen><GameName>") + kTitle + "</GameName>");
+        fixtures::writeFile(folder / "data/content.cfg", "main=main\n");
+        fixtures::writeFile(folder / "data/game.cfg",
+                            "startup=room\nparticle_multiplier=2\ndisable_mouse=1\ncursor_speed=3\n");
+        std::string scenes = "data/scenes/common/images/images\n";
+        if (pausedMenu)
+            scenes += "data/scenes/common/paused_menu/paused_menu\n";
+        fixtures::writeFile(folder / "data/main/scenes.cfg", scenes + "data/scenes/room/room\n");
+        fixtures::writeFile(folder / "data/game.script", "fun on_startup {\n  set ##resumed 0\n  set ##untaken 0\n}\n"
+                                                         "fun on_resume {\n  add ##resumed 1\n}\n"
+                                                         "fun on_untake_element {\n  add ##untaken 1\n}\n");
+        writePicture("data/scenes/common/images/white.png", {{255, 255, 255, 255}}, 8, 8);
+        fixtures::writeFile(folder / "data/scenes/common/images/images.scene", "O white.png:white.png\nI white.png\nW 8\nH 8\n");
+        writePicture("data/scenes/common/paused_menu/panel.png", {{0, 255, 0, 255}}, 40, 30);
+        fixtures::writeFile(folder / "data/scenes/common/paused_menu/paused_menu.scene",
+                            "O panel.png:panel.png\nI panel.png\nW 400\nH 300\nX 1\nK 0 1024\nY 1\nK 0 768\n");
+        writePicture("data/scenes/room/background.png", {{255, 0, 0, 255}}, 16, 16);
+        writePicture("data/scenes/room/lens.png", {{0, 0, 255, 255}}, 10, 10);
+        fixtures::writeFile(folder / "data/scenes/room/room.scene",
+                            "O BACKGROUND.png:background.png\nI background.png\nW 2048\nH 1536\nZ 1\nK 0 100\n"
+                            "O lens.png:lens.png\nI lens.png\nW 100\nH 100\nX 1\nK 0 300\nY 1\nK 0 300\nZ 1\nK 0 50\n");
+    }
+
+    // Runs the game's frames until the condition holds; false when it never does.
+    bool framesUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 600; ++i) {
+            game->frame();
+            if (condition())
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+
+    // Starts the game and plays until the room is fully shown.
+    HoContent* startInRoom()
+    {
+        HoGame& opened = openGame(1920, 1080);
+        if (opened.window() == nullptr)
+            return nullptr;
+        windowId = commandOutput(std::string("xdotool search --name '^") + kTitle + "$' | head -n1");
+        if (windowId.empty() || !run("xdotool windowmove --sync " + windowId + " 0 0 windowfocus --sync " + windowId))
+            return nullptr;
+        HoContent* content = nullptr;
+        bool inRoom = framesUntil([&] {
+            Strova* engine = game->engine();
+            content = engine != nullptr ? engine->currentContent() : nullptr;
+            return content != nullptr && content->mainScene() != nullptr &&
+                   content->transitionProgress() == 1.0f && game->window()->isForeground();
+        });
+        return inRoom ? content : nullptr;
+    }
+
+    // The focus goes to the root window, as when the player switches away.
+    bool loseFocus()
+    {
+        std::string root = commandOutput("xwininfo -root | awk '/Window id:/{print $4}'");
+        return !root.empty() && run("xdotool windowfocus " + root);
+    }
+
+    float globalNumber(HoContent* content, const char* name)
+    {
+        HoScriptVariable* variable = content->globalScene()->script->findVariable(name);
+        return variable != nullptr && variable->value != nullptr ? variable->value->numberOr(-1) : -1;
+    }
+
+    std::string windowId;
+};
+
+} // namespace
+
+TEST_F(HoGamePauseMainLoop, FocusLossPausesUnderThePausedMenuAndFocusBackResumes)
+{
+    writeGame(true);
+    HoContent* content = startInRoom();
+    ASSERT_NE(content, nullptr) << "the game never showed its room in the foreground";
+    EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255}));
+    ESceneElement* lens = content->mainScene()->findElement("lens");
+    ASSERT_NE(lens, nullptr);
+    lens->takeInHand();
+    ASSERT_EQ(content->heldElement(), lens);
+    content->setParticleMultiplier(0.5f);
+    KInput::setMouseEnabled(true);
+    KInput::setCursorSpeed(1.0f);
+
+    ASSERT_TRUE(loseFocus());
+    ASSERT_TRUE(framesUntil([&] { return !game->engine()->isRunning(); })) << "the focus loss never paused the game";
+    game->frame();
+    EXPECT_TRUE(KSound::isSuspended());
+    EXPECT_EQ(content->heldElement(), nullptr) << "the carried lens went back";
+    EXPECT_EQ(globalNumber(content, "##untaken"), 1.0f);
+    EXPECT_TRUE(game->pauseMenuShown());
+    // The menu drawn last, at full opacity, over the dimmed room.
+    EXPECT_EQ(logicalPixel(1030, 775), (Rgba{0, 255, 0, 255}));
+    Rgba dimmed = logicalPixel(100, 1400);
+    EXPECT_LT(dimmed[0], 128);
+    EXPECT_EQ(dimmed[1], 0);
+
+    // Still in the background: a resume changes nothing.
+    game->resume();
+    EXPECT_FALSE(game->engine()->isRunning());
+    EXPECT_EQ(globalNumber(content, "##resumed"), 0.0f);
+    EXPECT_TRUE(KSound::isSuspended());
+
+    ASSERT_TRUE(run("xdotool windowfocus --sync " + windowId));
+    ASSERT_TRUE(framesUntil([&] { return game->engine()->isRunning(); })) << "the focus came back without a resume";
+    EXPECT_FALSE(KSound::isSuspended());
+    EXPECT_EQ(globalNumber(content, "##resumed"), 1.0f);
+    EXPECT_EQ(content->particleMultiplier(), 1.0f) << "particle_multiplier 2, clamped";
+    EXPECT_FALSE(KInput::isMouseEnabled());
+    EXPECT_EQ(KInput::cursorSpeed(), 3.0f);
+    game->frame();
+    EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255})) << "the room draws again";
+}
+
+TEST_F(HoGamePauseMainLoop, WithoutAPausedMenuNothingIsDrawnOverTheRoom)
+{
+    writeGame(false);
+    HoContent* content = startInRoom();
+    ASSERT_NE(content, nullptr) << "the game never showed its room in the foreground";
+    game->frame();
+    EXPECT_FALSE(game->pauseMenuShown());
+    game->pause();
+    EXPECT_FALSE(game->engine()->isRunning());
+    EXPECT_EQ(logicalPixel(1030, 775), (Rgba{255, 0, 0, 255}));
+    game->resume();
+    EXPECT_TRUE(game->engine()->isRunning());
+}
+
+// The display's suspension (kit events 16 and 17) stops the loop only for a
+// full-screen game.
+TEST_F(HoGameWindowTest, DisplaySuspensionStopsOnlyAFullScreenGame)
+{
+    for (float fullscreen : {0.0f, 1.0f}) {
+        SCOPED_TRACE(fullscreen);
+        HoGame& opened = openGame(1920, 1080);
+        opened.options().fullscreen.setNumber(fullscreen);
+        KEvent suspend;
+        suspend.type = K_EVENT_SUSPENDED;
+        opened.onWindowEvent(suspend);
+        EXPECT_EQ(opened.isSuspended(), fullscreen != 0.0f);
+        KEvent resumed;
+        resumed.type = K_EVENT_RESUMED;
+        opened.onWindowEvent(resumed);
+        EXPECT_FALSE(opened.isSuspended());
+    }
+}
