@@ -230,6 +230,18 @@ void HoSound::play(float volume, bool randomStart, bool ignoreTransition, float 
         sound_->playSample();
 }
 
+void HoSound::playLooping(float volume)
+{
+    CacheGuard guard(cache_);
+    HoSoundMix mix;
+    if (cache_ == nullptr || !sound_ || !cache_->currentSoundMix(mix))
+        return;
+    ignoreTransition_ = false;
+    setVolume(volume);
+    // Either kind loops through the stream call.
+    sound_->playStream(true, false);
+}
+
 void HoSound::setVolume(float volume)
 {
     CacheGuard guard(cache_);

@@ -98,6 +98,9 @@ public:
     // randomStart starts a stream at a random point.
     void play(float volume, bool randomStart = false, bool ignoreTransition = false, float pan = 0.0f,
               float pitch = 1.0f);
+    // Plays the sound looping whatever its name says (an element's hover
+    // sound), not listed for the release pass; otherwise as play.
+    void playLooping(float volume);
     // Keeps volume as the requested volume and, while a content runs, gives
     // the kit sound the volume of the rule above.
     void setVolume(float volume);
@@ -140,6 +143,9 @@ public:
 
     // The variant a script's sound parameter gave last (-1 before the first).
     int lastVariant = -1;
+    // The scene element whose hover level sets this sound's volume: the
+    // last one the pointer claimed it for (null before). Only compared.
+    const void* hoverOwner = nullptr;
 
 private:
     void resolveFile();

@@ -170,6 +170,7 @@ void HoPointerSlots::clearForUpdate()
     movePointed = dragElement = nullptr;
     drag = DragRecord{};
     pressConsumed = false;
+    hoveredElement = nullptr;
 }
 
 bool isPointOnScreen(float x, float y)

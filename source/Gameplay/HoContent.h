@@ -67,9 +67,9 @@ struct HoPointerSlots {
     };
 
     // Every slot a scene update writes, back to nothing. What the content
-    // keeps across ticks (the position, the click flag, the previous and
-    // hovered elements, the rotated, pressed and drag-start elements, the
-    // idle timers, the input-blocked flag) stays.
+    // keeps across ticks (the position, the click flag, the previous
+    // element, the rotated, pressed and drag-start elements, the idle
+    // timers, the input-blocked flag) stays.
     void clearForUpdate();
 
     // Logical screen coordinates (the kit's mouse position plus the screen
@@ -109,6 +109,8 @@ struct HoPointerSlots {
     ESceneElement* dragEndedElement = nullptr;
     ESceneElement* rotatedElement = nullptr;
     ESceneElement* pressedElement = nullptr;
+    // The element the pointer rests on: the first that took the pointer
+    // this tick, or the target of what the hand holds. Its picture lights up.
     ESceneElement* hoveredElement = nullptr;
     EArray<ESceneElement*> useTargets;  // element use targets of this tick
     float idleTimers[2] = {};           // reset when something is clicked
@@ -320,6 +322,9 @@ public:
     // True when a fully opened overlay that is not "#non_blocking" hides the
     // main scene, which then neither ticks nor draws.
     bool isMiniSceneCoveringMain() const;
+    // How far the overlays cover the main scene, 0 .. 1: the progress of the
+    // most opened overlay drawn over a dimmed backdrop (not transparent).
+    float overlayDimming() const;
     // The hud ticks and draws while there is a main scene whose "#no_hud"
     // is not a number other than 0.
     bool isHudLive() const;

@@ -181,6 +181,19 @@ bool HoContent::isMiniSceneCoveringMain() const
     return false;
 }
 
+float HoContent::overlayDimming() const
+{
+    float dimming = 0.0f;
+    for (const EMiniSceneStack* stack : {&bottomStack_, &topStack_}) {
+        for (int i = 0; i < stack->count; ++i) {
+            const EMiniSceneInfo* record = stack->items[i];
+            if (record != nullptr && record->scene != nullptr && !record->scene->openedTransparent)
+                dimming = std::max(dimming, record->progress);
+        }
+    }
+    return std::clamp(dimming, 0.0f, 1.0f);
+}
+
 bool HoContent::isHudLive() const { return mainScene_ != nullptr && !isNonZeroNumber(mainScene_->noHud); }
 
 bool HoContent::isPaused() const { return isNumberOne(gameSceneValue("##paused")); }

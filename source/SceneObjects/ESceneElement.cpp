@@ -1,13 +1,16 @@
 // ESceneElement: initialisation from the scene string, names, copies,
-// destruction, finishing after the scene file and the operations whose work
-// belongs to drawing, resources and saving (kept empty here until those
-// arrive). Properties are in ESceneElementProperties.cpp, the world
+// destruction, finishing after the scene file, resource loading and the
+// hover sound's volume. Properties are in ESceneElementProperties.cpp, the world
 // transform and the per-tick update in ESceneElementTransform.cpp.
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
+#include "Core/HoSound.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
@@ -201,6 +204,7 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     particles = nullptr;
     secondaryParticles = nullptr;
     particleSystemHeld = false;
+    fontHeld = false;  // the copy takes its font when it loads
     if (source.particles != nullptr)
         particles = particlePools().obtainInstance(nullptr);
 }
@@ -277,6 +281,11 @@ void ESceneElement::dropPendingClosures()
 
 ESceneElement::~ESceneElement()
 {
+    if (hoverSound != nullptr && hoverSound->hoverOwner == this) {
+        if (hoverSound->isPlaying())
+            hoverSound->stop();
+        hoverSound->hoverOwner = nullptr;
+    }
     recycleParticleEmitters();
     setSpine(nullptr);
     setTextInput(nullptr);
@@ -381,34 +390,75 @@ void ESceneElement::finishLoading()
 
 void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
-// Fonts join the pictures, the mask, the particle definition and the video
-// as they arrive.
+// --- Resources -------------------------------------------------------------------
+// An element showing another element's picture (set_image) leaves that
+// picture to its owner: it holds only its own one, kept aside meanwhile.
+
 void ESceneElement::loadResources()
 {
-    if (renderable != nullptr)
+    if (renderable != nullptr && imageElement == nullptr)
         renderable->acquireTextures();
+    if (ownRenderable != nullptr && ownRenderable != renderable)
+        ownRenderable->acquireTextures();
     loadHitMask();
     acquireParticleDefinition();
-    loadSpineResources();
     acquireVideo();
+    if (HoInventoryItem* item = inventory.getInventoryItem())
+        item->acquireResources();
+    bool showsText = (textKey.isText() && textKey.text != nullptr && textKey.text[0] != '\0') || fontId > 0 ||
+                     textInput != nullptr;
+    if (showsText && !fontHeld) {
+        if (Strova* engine = Strova::instance()) {
+            engine->useFont(fontId, true);
+            fontHeld = true;
+        }
+    }
+    loadSpineResources();
 }
 
 void ESceneElement::unloadResources()
 {
-    if (renderable != nullptr)
+    deleteEffects();
+    // An item in the bar keeps its pictures: the bar shows them.
+    if (HoInventoryItem* item = inventory.getInventoryItem(); item != nullptr && !item->isPicked())
+        item->releaseResources();
+    if (renderable != nullptr && imageElement == nullptr)
         renderable->releaseTextures();
     freeHitMask();
+    // The own picture is kept (not forgotten): taking the borrowed one away
+    // later must bring it back.
+    if (ownRenderable != nullptr && ownRenderable != renderable)
+        ownRenderable->releaseTextures();
     releaseParticleDefinition();
-    deleteEffects();
-    unloadSpineResources();
     releaseVideo();
+    if (fontHeld) {
+        if (Strova* engine = Strova::instance())
+            engine->useFont(fontId, false);
+        fontHeld = false;
+    }
+    unloadSpineResources();
 }
-
 
 void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }
 
-void ESceneElement::updateSoundVolume() {}
-
+void ESceneElement::updateSoundVolume()
+{
+    if (hoverSoundLevel < hoverTargetLevel)
+        hoverSoundLevel = std::min(hoverTargetLevel, hoverSoundLevel + kHoverSoundRise);
+    else if (hoverSoundLevel > hoverTargetLevel)
+        hoverSoundLevel = std::max(hoverTargetLevel, hoverSoundLevel - kHoverSoundFall);
+    if (hoverSound == nullptr || hoverSound->hoverOwner != this)
+        return;
+    float volume = hoverVolume * hoverSoundLevel;
+    // An overlay over the main scene quiets the main scene's hover sounds.
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    if (content != nullptr && content->mainScene() == scene)
+        volume *= 1.0f - content->overlayDimming();
+    if (hoverSound->isPlaying())
+        hoverSound->setVolume(volume);
+    else
+        hoverSound->playLooping(volume);
+}
 
 void ESceneElement::collectPreloadResources(EArray<const char*>&) {}
 

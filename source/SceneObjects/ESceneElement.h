@@ -318,6 +318,11 @@ public:
 
     // The longest name kept for the "$name" script variable.
     static constexpr int kMaxVariableNameLength = 63;
+    // Per tick: the hover highlight fades in and out over 20 ticks; a hover
+    // sound rises over 100 ticks and dies away over 200.
+    static constexpr float kHoverStep = 0.05f;
+    static constexpr float kHoverSoundRise = 0.01f;
+    static constexpr float kHoverSoundFall = 0.005f;
 
     // A pool element: empty until initFromSceneName.
     ESceneElement() = default;
@@ -348,9 +353,13 @@ public:
     virtual void draw(float drawAlpha, bool loadIfNeeded, bool noOverlay);
     // Sets the hover sound's target level to 0.
     virtual void preTick();
-    // The per-tick update after the tracks were applied: typing, the world
-    // transform and the effective alpha.
+    // The per-tick update after the tracks were applied: the hover
+    // highlight, typing, the world transform, pointer parallax and the
+    // effective alpha.
     virtual void update();
+    // Moves the hover sound's level toward its target; the element the
+    // pointer last claimed the sound for sets its volume (and starts it
+    // looping on its first hover).
     virtual void updateSoundVolume();
     // Computes the world transform from the local values and the parent's
     // world values (parents are updated first: the draw list holds parents
@@ -359,6 +368,17 @@ public:
     virtual void updateSpine();
     virtual bool falseHook() { return false; }
     virtual void collectPreloadResources(EArray<const char*>& names);
+
+    // --- Steps of the per-tick update (ESceneElementTransform.cpp) ---
+    // An element with a picture or a text field lights up while it is the
+    // content's hovered element and fades otherwise; a hovered text field
+    // that is also pressed takes the focus. Nothing changes while the
+    // content is busy.
+    void updateHoverLevel();
+    // Shifts a root element with a parallax record against the pointer's
+    // offset from the screen centre, smoothed over ticks, while its scene
+    // allows pointer parallax.
+    void applyPointerParallax();
 
     // --- Copies ---
     // Takes every field of source except the pick mask and the idle motion

@@ -1,4 +1,5 @@
-// The world transform of an element and its per-tick update.
+// The world transform of an element and its per-tick update: the hover
+// highlight, the world transform, pointer parallax and the effective alpha.
 //
 // With both position flags on (the default) the local x, y are offsets from
 // the parent's pivot, scaled by the parent's world scale and turned by its
@@ -8,17 +9,24 @@
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoScreenMetrics.h"
 #include "SceneObjects/ESceneElementSwing.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoTextInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
 
 float numberOf(const EValue& value) { return value.numberOr(0.0f); }
+
+// The pointer may stand this far outside the screen and still steer the
+// parallax; shifts this small are not applied.
+constexpr float kParallaxMargin = 2.0f;
+constexpr float kParallaxDeadZone = 0.1f;
 
 } // namespace
 
@@ -128,18 +136,60 @@ void ESceneElement::updateTransform()
     transform.h.setNumber(height * scaleY);
 }
 
-void ESceneElement::update()
+void ESceneElement::updateHoverLevel()
 {
+    if (renderable == nullptr && textInput == nullptr)
+        return;
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    if (content == nullptr || content->isBusy())
+        return;
+    const HoPointerSlots& pointer = content->pointer();
+    if (pointer.hoveredElement != this) {
+        hoverLevel = std::max(0.0f, hoverLevel - kHoverStep);
+        return;
+    }
+    hoverLevel = std::min(1.0f, hoverLevel + kHoverStep);
     // A press on a text field (hovered and pressed at once) gives it the
     // focus.
-    if (textInput != nullptr && scene != nullptr && scene->content != nullptr &&
-        scene->content->pointer().hoveredElement == this && scene->content->pointer().pressedElement == this)
+    if (textInput != nullptr && pointer.pressedElement == this)
         textInput->focus();
-    // Hover highlight and pointer parallax join with the content's pointer
-    // handling.
+}
+
+void ESceneElement::applyPointerParallax()
+{
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    if (content == nullptr || !scene->pointerParallax)
+        return;
+    // The pointer's offset from the screen centre, -1 .. 1 on each axis; a
+    // pointer off the screen leaves the last one.
+    const HoScreenMetrics& screen = screenMetrics();
+    const float px = content->pointer().x;
+    const float py = content->pointer().y;
+    if (px >= -kParallaxMargin && px <= screen.width + kParallaxMargin && py >= -kParallaxMargin &&
+        py <= screen.height + kParallaxMargin && screen.halfWidth > 0.0f && screen.halfHeight > 0.0f) {
+        scene->parallaxX = std::clamp(px / screen.halfWidth - 1.0f, -1.0f, 1.0f);
+        scene->parallaxY = std::clamp(py / screen.halfHeight - 1.0f, -1.0f, 1.0f);
+    }
+    smoothedParallaxX = scene->parallaxX * parallaxSmoothing + (1.0f - parallaxSmoothing) * smoothedParallaxX;
+    smoothedParallaxY = scene->parallaxY * parallaxSmoothing + (1.0f - parallaxSmoothing) * smoothedParallaxY;
+    // Children follow their parent's shift through their transform.
+    if (parent != nullptr && parent != this)
+        return;
+    const float dx = smoothedParallaxX * parallaxFactor;
+    const float dy = smoothedParallaxY * parallaxFactor;
+    if (std::fabs(dx) > kParallaxDeadZone && parallaxXOn != 0)
+        transform.absX.setNumber(numberOf(transform.absX) - dx);
+    if (std::fabs(dy) > kParallaxDeadZone && parallaxYOn != 0)
+        transform.absY.setNumber(numberOf(transform.absY) - dy);
+}
+
+void ESceneElement::update()
+{
+    updateHoverLevel();
     if (charsCount.isNumber() && charsCount.number >= 0.0f)
         charsCount.setNumber(charsCount.number + numberOf(charsSpeed));
     updateTransform();
+    applyPointerParallax();
     if (!visible) {
         alpha.setNumber(0.0f);
         return;

@@ -330,6 +330,11 @@ public:
     bool isKho = false;
     // Opened with open_transparent: no dimming is drawn under the overlay.
     bool openedTransparent = false;
+    // Elements with a parallax record shift against the pointer while this
+    // is on; the pointer's last offset from the screen centre, -1 .. 1.
+    bool pointerParallax = true;
+    float parallaxX = 0.0f;
+    float parallaxY = 0.0f;
 
     bool customResourcesHeld = false;
     bool leaving = false;

@@ -423,6 +423,9 @@ void HoScene::onLeave()
     releaseResources();
     fireSignal("leave");
     settleOnLeaving(false);
+    // The item in hand was taken for this scene.
+    if (content != nullptr)
+        content->setHandItem(nullptr);
 }
 
 void HoScene::onOpen()

@@ -10,6 +10,7 @@
 #include "SceneObjects/HoScene.h"
 
 #include "Core/HoScreenMetrics.h"
+#include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
@@ -95,6 +96,14 @@ bool takePointer(const HoScene& scene, ESceneElement* element, HoPointerSlots& p
         return true;
     }
     return false;
+}
+
+// The front-most scene's find stands: a scene updated later in the tick
+// (the HUD's layers, then the active scene) does not take it over.
+void hover(HoPointerSlots& pointer, ESceneElement* element)
+{
+    if (pointer.hoveredElement == nullptr)
+        pointer.hoveredElement = element;
 }
 
 } // namespace
@@ -226,6 +235,7 @@ bool HoScene::findPointerTarget()
                 !target->visible || !target->hitTest(pointer.x, pointer.y))
                 return false;
             pointer.handTargetPointed = target;
+            hover(pointer, target);
             if (pointer.clickThisTick) {
                 pointer.dropTarget = target;
                 held->pick();
@@ -241,6 +251,7 @@ bool HoScene::findPointerTarget()
             if (target == nullptr || !target->hitTest(pointer.x, pointer.y))
                 continue;
             pointer.handTargetPointed = target;
+            hover(pointer, target);
             if (pointer.clickThisTick)
                 pointer.dropTarget = target;
             return true;
@@ -260,6 +271,7 @@ bool HoScene::findPointerTarget()
                 pointer.droppedItem = hand;
             }
         }
+        hover(pointer, pointer.handTargetPointed);
         return pointer.handTargetPointed != nullptr;
     }
     return false;
@@ -283,10 +295,14 @@ void HoScene::dispatchPointer(bool taken)
             continue;
         if (!soundClaimed && element->hoverSound != nullptr) {
             element->hoverTargetLevel = 1.0f;
+            element->hoverSound->hoverOwner = element;
             soundClaimed = true;
         }
-        if (!taken)
+        if (!taken) {
             taken = takePointer(*this, element, pointer);
+            if (taken)
+                hover(pointer, element);
+        }
     }
 }
 

@@ -21,6 +21,8 @@
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoFont.h"
+#include "Kit/KTrueText.h"
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoScenesMatch3.h"
@@ -272,6 +274,37 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->scene, content->mainScene());
     EXPECT_EQ(allMessages(), "");
+}
+
+TEST_F(DemoContent, TheStairDoorLightsUpAndDrawsADraughtAndTheRoomIsNamedInTheTitleFont)
+{
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    settleOn("lighthouse");
+    HoScene* room = content->findScene("lighthouse");
+    ESceneElement* door = room->findElement(lookupName("portal_stairs"));
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->hoverSound, nullptr);
+    EXPECT_EQ(std::string(door->hoverSound->path()), "data/sounds/stairs_draught.wav");
+
+    KInput::injectMouseMove(420, 900);
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_EQ(content->pointer().hoveredElement, door);
+    EXPECT_EQ(door->hoverLevel, 1.0f) << "door_h.png shows over the door";
+    EXPECT_NEAR(door->hoverSound->requestedVolume(), 0.6f, 1e-3f) << "the draught at its hover volume";
+
+    // The title's font is none the engine holds for the HUD.
+    ESceneElement* title = room->findElement(lookupName("room_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fontId, 3);
+    ASSERT_NE(engine->getFontResource(3), nullptr);
+    EXPECT_NE(engine->getFontResource(3), engine->getFontResource(1));
+    EXPECT_GT(engine->getFontResource(3)->refCount(), 0);
+    ASSERT_NE(engine->getFont(3), nullptr);
+    EXPECT_NE(engine->getLocalizedText(title->textKey.getText(), engine->getFont(3)->getDefaultEncoding()),
+              nullptr);
+    KInput::reset();
 }
 
 TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)

@@ -10,6 +10,7 @@
 // y 30..37 unless a case moves them.
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/HoAngleTables.h"
+#include "Core/HoFont.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/HoGame.h"
@@ -54,11 +55,13 @@ protected:
     {
         buildSinCosTables();
         fixtures::writeFile(folder / "data/game.cfg", "textures.atlas_format=png\nlocalization.charset=1\n");
-        fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
+        // Font 1 is one the engine holds for the HUD; font 2 only its texts hold.
+        fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\nSecond\n");
         fixtures::writeFile(folder / "data/texts/Localization.xml",
                             "<Workbook><Worksheet><Table><Row><Cell><Data>one_b</Data></Cell><Cell><Data>B</Data>"
                             "</Cell></Row></Table></Worksheet></Workbook>");
         fontfixture::writeFont(folder.path(), 1);
+        fontfixture::writeFont(folder.path(), 2);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
 
         windowed::openEngine("Strova element text test", kSize, folder / "state", window, game, engine);
@@ -92,7 +95,8 @@ protected:
         scene->setup();
         scene->tick();
         scene->loadResources();
-        label()->text.setText(Strova::internName("AB"));
+        if (ESceneElement* text = label())
+            text->text.setText(Strova::internName("AB"));
         return *scene;
     }
 
@@ -204,6 +208,32 @@ TEST_F(ElementTextDrawing, TheTextSitsInItsBoxInItsColour)
         expectPixels(c.probes, c.what);
         scene->unloadResources();
     }
+}
+
+TEST_F(ElementTextDrawing, AnElementHoldsItsFontWhileItsResourcesAre)
+{
+    HoFont* second = engine->getFontResource(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->refCount(), 0) << "no HUD setting names font 2";
+    const int hudHolds = engine->getFontResource(1)->refCount();
+
+    load(labelRecords("2 0 255 0 0 0 0 0 0 0 0 0"));
+    EXPECT_EQ(second->refCount(), 1);
+    drawScene();
+    expectPixels({{54, 30, kRed}, {57, 37, kRed}, {60, 33, kRed}, {58, 33, kBlack}}, "font 2");
+    label()->loadResources();
+    EXPECT_EQ(second->refCount(), 1) << "taken once";
+
+    scene->unloadResources();
+    EXPECT_EQ(second->refCount(), 0) << "given back";
+    scene->unloadResources();
+    EXPECT_EQ(second->refCount(), 0) << "given back once";
+    EXPECT_EQ(engine->getFontResource(1)->refCount(), hudHolds) << "the HUD's font stays with the engine";
+
+    // An element with neither a text key, a font of its own nor a field
+    // takes no font.
+    load("O plain\nW 10\nH 10\n");
+    EXPECT_EQ(engine->getFontResource(1)->refCount(), hudHolds);
 }
 
 TEST_F(ElementTextDrawing, VspaceHoldsForTheElementOnly)

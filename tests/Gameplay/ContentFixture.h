@@ -24,6 +24,8 @@ public:
     using HoContent::HoContent;
     // The tick's sound step, for the music tests.
     using HoContent::updateSounds;
+    // The tick's hover-sound step.
+    using HoContent::updateLiveSoundVolumes;
 
     struct Record {
         StartupStep step;

@@ -4,6 +4,7 @@
 #include "SceneWorld.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 

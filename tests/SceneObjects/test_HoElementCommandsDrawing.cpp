@@ -2,6 +2,7 @@
 // back from a 128 x 128 window under Xvfb.
 #include "SceneDrawingFixture.h"
 
+#include "Core/HoTexture.h"
 #include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 
@@ -53,4 +54,41 @@ TEST_F(ElementCommandDrawing, ShowHideMoveAndColourReachTheDrawnScene)
     EXPECT_TRUE(colourNear(pixel(90, 30), kBlue)) << "b moved and tinted blue";
     EXPECT_TRUE(colourNear(pixel(30, 90), kBlack)) << "b left its place";
     EXPECT_TRUE(colourNear(pixel(90, 90), kGreen)) << "c shown";
+}
+
+TEST_F(ElementCommandDrawing, ABorrowedPictureStaysWithItsOwner)
+{
+    load(elementText("a", "red.png", 30, 30) + elementText("b", "white.png", 90, 30));
+    ESceneElement* a = scene->findElement("a");
+    ESceneElement* b = scene->findElement("b");
+    HoTexture* red = a->renderable->getTexture();
+    HoTexture* white = b->renderable->getTexture();
+    ASSERT_EQ(red->refCount(), 1);
+    ASSERT_EQ(white->refCount(), 1);
+
+    runScript("set_image $a $b");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(30, 30), kWhite)) << "a shows b's picture";
+
+    // a's resources go (its picture element was drawn once, say): b's
+    // picture stays for b, a's own is given back.
+    a->unloadResources();
+    EXPECT_EQ(white->refCount(), 1);
+    EXPECT_EQ(red->refCount(), 0);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(90, 30), kWhite)) << pixel(90, 30) << " b still has its picture";
+
+    // Loaded again, a holds its own picture, not b's, and gets it back.
+    a->loadResources();
+    EXPECT_EQ(white->refCount(), 1);
+    EXPECT_EQ(red->refCount(), 1);
+    runScript("set_image $a");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(30, 30), kRed)) << pixel(30, 30) << " a's own picture is back";
+    EXPECT_TRUE(colourNear(pixel(90, 30), kWhite));
+
+    scene->unloadResources();
+    EXPECT_EQ(white->refCount(), 0);
+    EXPECT_EQ(red->refCount(), 0);
+    scene->loadResources();  // the fixture gives them back at the end
 }

@@ -5,6 +5,7 @@
 // may still be writing.
 #include "ContentWorld.h"
 
+#include "Gameplay/HoInventoryItem.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoXmlArchive.h"
 
@@ -141,10 +142,14 @@ TEST(HoSceneLifecycle, StepsFireTheirSignalsInOrder)
         {&HoScene::onLeave, "leave"}, {&HoScene::onOpen, "open"},       {&HoScene::onOpened, "opened"},
         {&HoScene::onClose, "close"}, {&HoScene::onClosed, "closed"},
     };
+    HoInventoryItem key("key", &world.content);
     for (const Step& step : steps) {
+        world.content.setHandItem(&key);
         (hall->*step.call)();
         world.tick();
         EXPECT_EQ(takePrinted(world), std::vector<std::string>{step.signal});
+        EXPECT_EQ(world.content.handItem(), step.call == &HoScene::onLeave ? nullptr : &key)
+            << step.signal << ": only leaving drops the item in hand";
         if (step.call == &HoScene::onEnter) {
             EXPECT_EQ(clock->currentTime, 0.0f) << "entering rewinds the animations";
             EXPECT_EQ(rug->currentTime, -20.0f) << "a time below 0 is left alone";
@@ -154,6 +159,7 @@ TEST(HoSceneLifecycle, StepsFireTheirSignalsInOrder)
     }
     world.tick();
     EXPECT_TRUE(world.messages.empty()) << "each signal fires once";
+    world.content.setHandItem(nullptr);
 }
 
 TEST(HoSceneLifecycle, LeavingRunsTimedBlocksAndDropsElementCallbacksClosingRunsBoth)

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Makes the demo's bitmap font from DejaVu Sans, which Debian ships
+"""Makes a bitmap font of the demo from a DejaVu typeface, which Debian ships
 (fonts-dejavu-core), with ImageMagick: white glyphs on transparent pages and
 the ".ktext" glyph table the engine reads.
 
-Writes under demo/data/texts/: font_1.ktext, font_1_0.png, font_1_1.png, ...
-and the character list "characters1" of Localization.cfg.
+Writes under demo/data/texts/: font_<number>.ktext, font_<number>_0.png,
+font_<number>_1.png, ... and the character list "characters1" of
+Localization.cfg (the same for every font).
 
 The page files follow the engine's "textures.atlas_format" setting of
 data/game.cfg: png (the demo's), or dds (DXT5) when the setting is missing.
 
-Usage: tools/demo/make-font.py [png|dds] [pointsize]
+Usage: tools/demo/make-font.py [png|dds] [pointsize] [font number] [typeface]
+The demo's fonts (data/texts/fonts.cfg):
+  tools/demo/make-font.py png 32 1 DejaVu-Sans     font 1, also font 2 (an alias)
+  tools/demo/make-font.py png 40 3 DejaVu-Serif    font 3, the room titles
 """
 import os
 import re
@@ -19,12 +23,12 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 OUT = os.path.join(ROOT, "demo", "data", "texts")
 CONVERT = "/usr/bin/convert"
-FONT = "DejaVu-Sans"
 FORMAT = sys.argv[1] if len(sys.argv) > 1 else "png"
 POINTSIZE = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+FONT_NUMBER = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+FONT = sys.argv[4] if len(sys.argv) > 4 else "DejaVu-Sans"
 PAGE = 256      # page pictures are PAGE x PAGE
 GAP = 2         # transparent pixels between glyph cells, so filtering never bleeds
-FONT_NUMBER = 1
 WRITE = {"png": ["-strip", "-define", "png:exclude-chunks=date,time"],
          "dds": ["-define", "dds:compression=dxt5", "-define", "dds:mipmaps=0"]}
 PREFIX = {"png": "PNG32:", "dds": "DDS:"}

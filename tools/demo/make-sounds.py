@@ -4,7 +4,8 @@
   make-sounds.py <out folder>
 
 writes <out>/lantern_chime.wav (the sound effect: a small bell, when the
-lantern is lit), <out>/click.wav (a click on things), <out>/shore_theme.wav
+lantern is lit), <out>/click.wav (a click on things), <out>/stairs_draught.wav
+(the hover sound of the stair door: a soft draught that loops without a seam), <out>/shore_theme.wav
 (the shore's music) and <out>/lighthouse_theme.wav (the music: a slow arpeggio
 over soft chords in A minor that loops without a seam; make-sounds.sh
 encodes it as Ogg Vorbis). Nothing is random, so the files come out the same
@@ -104,6 +105,21 @@ def click(seconds=0.06):
     return samples
 
 
+def draught(seconds=2.0):
+    """A low, breathy moan: a few partials swelling slowly. Every frequency is
+    a whole number of cycles over the length, so the sound loops seamlessly."""
+    partials = [(110, 0.5, 1), (165, 0.35, 2), (220, 0.25, 3), (330, 0.12, 1)]
+    samples = []
+    for i in range(int(seconds * RATE)):
+        t = i / RATE
+        value = 0.0
+        for frequency, gain, swell in partials:
+            envelope = 0.6 + 0.4 * math.sin(2 * math.pi * swell * t / seconds)
+            value += gain * envelope * math.sin(2 * math.pi * frequency * t)
+        samples.append(value)
+    return samples
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make-sounds.py <out folder>")
@@ -112,6 +128,7 @@ def main():
     write_wav(folder + "/lighthouse_theme.wav", theme(), 0.6)
     write_wav(folder + "/shore_theme.wav", shore_theme(), 0.6)
     write_wav(folder + "/click.wav", click(), 0.7)
+    write_wav(folder + "/stairs_draught.wav", draught(), 0.5)
 
 
 if __name__ == "__main__":

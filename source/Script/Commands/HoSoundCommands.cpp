@@ -149,8 +149,11 @@ void cmdHoverSound(HoScriptContext* context, HoScriptCommand* command)
     ESceneElement* element = targetElement(context, command);
     if (element == nullptr)
         return;
-    if (element->hoverSound != nullptr)
+    if (element->hoverSound != nullptr) {
         element->hoverSound->stop();
+        if (element->hoverSound->hoverOwner == element)
+            element->hoverSound->hoverOwner = nullptr;
+    }
     element->hoverSound = command->getSoundParameter(context, 1);
     element->hoverVolume = numberParameter(context, command, 2, 1.0f);
 }

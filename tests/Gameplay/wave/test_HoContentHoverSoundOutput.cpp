@@ -1,0 +1,147 @@
+// An element's hover sound heard in the mix itself: it starts when the
+// pointer first rests on the element, loops while it stays, sounds at the
+// element's hover volume once its level has risen, and dies away when the
+// pointer leaves. An overlay over the main scene quiets it.
+//
+// The wave writer is chosen in main (test_HoContentMusicOutput.cpp).
+#include "Gameplay/ContentFixture.h"
+
+#include "Core/HoResourceManager.h"
+#include "Core/HoSound.h"
+#include "Game/HoInput.h"
+#include "Gameplay/EMiniSceneInfo.h"
+#include "Kit/KInput.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Support/WaveOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace soundtest;
+
+namespace {
+
+class ContentHoverSoundOutputThreads : public contenttest::ContentFixture {
+protected:
+    void SetUp() override
+    {
+        ContentFixture::SetUp();
+        KInput::reset();
+        // No window: the kit's pixels are the logical screen's units.
+        KInput::setCursorBounds(2560, 1536);
+    }
+    void TearDown() override
+    {
+        KInput::reset();
+        ContentFixture::TearDown();
+    }
+
+    // Starts the content in the room, whose door (200 x 200 about 1000, 700)
+    // hums at volume when hovered, and lets the room's fade-in end. The hum
+    // is a tenth of a second long: it is heard longer only when it loops.
+    HoSound* enterRoom(float volume)
+    {
+        const Bytes bytes = makeWav(1, kRate, 16, sineValues(1, kRate, 0.1, 500, 0.5));
+        write("data/sounds/hum.wav", std::string(bytes.begin(), bytes.end()));
+        write("data/scenes/room/room.scene", "O door\nW 200\nH 200\nX 1\nK 0 1000\nY 1\nK 0 700\n");
+        write("data/scenes/room/room.script", "init {\n hover_sound $door hum " + std::to_string(volume) + "\n}\n");
+        write("data/scenes/menu/menu.scene", "");
+        write("data/scenes/menu/menu.script", "");
+        content = start("data/scenes/room/room\ndata/scenes/menu/menu\n", "startup=room\n");
+        EXPECT_NE(content, nullptr);
+        if (content == nullptr)
+            return nullptr;
+        game->options().sfx.setNumber(1.0f);
+        room = content->findScene("room");
+        KInput::injectMouseMove(100, 100);
+        frames(200);
+        EXPECT_EQ(content->mainScene(), room);
+        EXPECT_FLOAT_EQ(content->transitionProgress(), 1.0f);
+        ESceneElement* door = room->findElement("door");
+        EXPECT_NE(door, nullptr);
+        return door != nullptr ? door->hoverSound : nullptr;
+    }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            engine->input().poll();
+            content->update(1);
+        }
+    }
+    void stopEngine()
+    {
+        engine.reset();
+        game.reset();
+    }
+
+    contenttest::ProbeContent* content = nullptr;
+    HoScene* room = nullptr;
+};
+
+TEST_F(ContentHoverSoundOutputThreads, TheHumLoopsAtItsVolumeWhileHoveredAndDiesAwayAfter)
+{
+    struct Case {
+        float volume;
+        bool leave;  // the pointer leaves before the end
+    } cases[] = {{1.0f, false}, {0.5f, false}, {1.0f, true}};
+    float full = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        SCOPED_TRACE(c.leave);
+        MixedOutput output = recordMix([&] {
+            HoSound* hum = enterRoom(c.volume);
+            ASSERT_NE(hum, nullptr);
+            EXPECT_FALSE(hum->isPlaying()) << "nothing before the first hover";
+            KInput::injectMouseMove(1000, 700);
+            frames(110);  // the level rises by 0.01 a tick
+            EXPECT_TRUE(hum->isPlaying());
+            EXPECT_NEAR(hum->requestedVolume(), c.volume, 1e-4f);
+            pause(0.6);
+            if (c.leave) {
+                KInput::injectMouseMove(100, 100);
+                frames(210);  // and falls by 0.005
+                EXPECT_NEAR(hum->requestedVolume(), 0.0f, 1e-4f);
+                pause(0.4);
+            }
+            stopEngine();
+        });
+        if (c.leave) {
+            EXPECT_GT(output.peak(), 0.1f) << "heard while hovered";
+            EXPECT_LT(tailPeak(output, 0.25), kSilence) << "silent once the pointer left";
+        } else if (c.volume == 1.0f) {
+            full = tailPeak(output, 0.2);
+            EXPECT_GT(full, 0.1f) << "still heard half a second on: it loops";
+        } else {
+            EXPECT_NEAR(tailPeak(output, 0.2) / full, c.volume, 0.05f);
+        }
+    }
+}
+
+TEST_F(ContentHoverSoundOutputThreads, AnOverlayOverTheMainSceneQuietsItsHoverSound)
+{
+    HoSound* hum = enterRoom(1.0f);
+    ASSERT_NE(hum, nullptr);
+    KInput::injectMouseMove(1000, 700);
+    frames(110);
+    EXPECT_NEAR(hum->requestedVolume(), 1.0f, 1e-4f);
+
+    // A backdrop three quarters up over the main scene; a transparent
+    // overlay dims nothing.
+    auto* record = new EMiniSceneInfo;
+    record->scene = content->findScene("menu");
+    record->state = EMiniSceneInfo::kStateOpen;
+    record->progress = 0.75f;
+    content->bottomStack().add(record);
+    ASSERT_NE(record->scene, nullptr);
+    content->updateLiveSoundVolumes();
+    EXPECT_NEAR(hum->requestedVolume(), 0.25f, 1e-3f);
+    record->scene->openedTransparent = true;
+    content->updateLiveSoundVolumes();
+    EXPECT_NEAR(hum->requestedVolume(), 1.0f, 1e-3f);
+    record->scene->openedTransparent = false;
+    record->scene = nullptr;
+    stopEngine();
+}
+
+} // namespace
