@@ -88,8 +88,10 @@ TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)
     std::string tooLong(HoSaveStream::kMaxChunk + 10, 'x');
     world.value(world.hall, "#note").setText(tooLong.c_str());
     KSystem::clearLog();
+    std::filesystem::remove(world.state("profiles.sav"));
     EXPECT_FALSE(world.content->saveProfile(true));
     EXPECT_NE(KSystem::logText().find("left as it was"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(world.state("profiles.sav"))) << "the profiles list is written all the same";
     EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), save);
     EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.bak")), first);
     EXPECT_EQ(filesIn(world.state()), kSaveAndBackup);
