@@ -299,6 +299,9 @@ public:
     // Whether a content of that name is listed or generated; otherwise false
     // and the message "ERROR: The requested content ... does not exist!".
     bool hasContent(const char* name);
+    // The same test without the message, for callers that report it in
+    // their own words.
+    bool knowsContent(const char* name) const { return findContentFolder(name) != nullptr; }
 
     // Generated contents (the generate_content command). define makes the
     // record of name, or empties and refills the one of that name in place;

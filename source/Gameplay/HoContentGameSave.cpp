@@ -205,8 +205,11 @@ bool HoContent::saveProfile(bool force)
     HoSaveStream stream(this);
     stream.beginWrite();
     if (!serializeStateBinary(stream) || stream.failed) {
+        // Reported as not saved, and the save set left alone; the profiles
+        // list, which holds the profile variables, is still written.
         KSystem::log("Saves: the game state of %s could not be put together; %s is left as it was", name_,
                      path.c_str());
+        saveProfilesList();
         return false;
     }
     KSystem::makeFolders(HoSafeFile::folderOf(path));

@@ -309,7 +309,11 @@ bool HoContent::switchToPendingScene()
     setMainScene(transitionTarget_);
     transitionTarget_ = nullptr;
 
-    if (mainScene_ != nullptr && mainScene_->isGameplay && activeScene_ != nullptr) {
+    // Entering a gameplay scene saves, the first one of a content included:
+    // the tick has not picked an active scene yet then, and waiting for one
+    // would leave a player who plays a single location after a content
+    // change without a save.
+    if (mainScene_ != nullptr && mainScene_->isGameplay) {
         bool generated = false;
         if (engine_ != nullptr) {
             EArray<const char*, 0> sceneNames;

@@ -232,6 +232,12 @@ void HoTasksDataDocument::queueSave(const std::string& path)
 {
     if (path.empty())
         return;
+    // A content that saved no gameplay scene yet still writes a document
+    // with its root element: an empty text is no XML document.
+    if (!document_.document_element()) {
+        document_.append_child(kRootElement);
+        cursor_ = document_.document_element();
+    }
     std::string text = HoXmlArchive::documentText(document_);
     if (content_ != nullptr && content_->saveWriter() != nullptr) {
         content_->queueSaveJob(new HoSaveJob(path.c_str(), text.c_str(), nullptr));

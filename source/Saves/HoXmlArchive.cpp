@@ -159,6 +159,13 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
     }
     pugi::xml_document parsed;
     pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size());
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        // Earlier versions wrote an empty tasks document themselves: it holds
+        // nothing to lose, so it reads as the empty document it is rather
+        // than as damage.
+        document.reset();
+        return true;
+    }
     if (!result) {
         KSystem::log("Saves: %s: %s at byte %lld", path.c_str(), result.description(),
                      static_cast<long long>(result.offset));

@@ -292,7 +292,9 @@ public:
     EPropertiesArray variables;         // type flags, child scenes by local name
     EArray<ReferenceLinks*> referenceLinks;  // owned; emptied when a fresh script context starts
     EArray<HoScriptClosure*> closures;       // made in this scene; owned by their context
-    std::map<const char*, EValue*> profileReferences;
+    // Every compiled "#&" slot with its name: a name used several times has
+    // several slots, and selecting a profile rebinds each of them.
+    std::vector<std::pair<const char*, EValue*>> profileReferences;
 
     // Settings bound by setup.
     EValue* backgroundMusic = nullptr;

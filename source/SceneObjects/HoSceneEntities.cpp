@@ -1,6 +1,9 @@
 #include "SceneObjects/HoSceneEntities.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoResourceManager.h"
+#include "Core/HoSound.h"
+#include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
@@ -39,6 +42,12 @@ EValueNames HoSceneEntities::namesOf(const EValue& reference, bool globalSceneNa
         if (const HoInventoryItem* item = reference.getInventoryItem())
             return {nullptr, item->name};
         return {};
+    case vtSound:
+        // The name the cache knows it by, name marks included, so a load
+        // finds the same record.
+        if (const HoSound* sound = reference.getSound())
+            return {nullptr, sound->name()};
+        return {};
     default:
         return HoScriptEntities::namesOf(reference, globalSceneName);
     }
@@ -52,6 +61,12 @@ void* HoSceneEntities::findReference(HoContent* content, EValueType type, const 
         return seam.findScene(content, name);
     case vtInventoryItem:
         return content != nullptr ? content->findInventoryItem(name) : nullptr;
+    case vtSound: {
+        Strova* engine = content != nullptr && content->engine() != nullptr ? content->engine() : Strova::instance();
+        if (engine == nullptr || name == nullptr || name[0] == '\0')
+            return nullptr;
+        return engine->resources().getSound(name, true);
+    }
     case vtElement:
     case vtGroup: {
         HoScene* owner = seam.findScene(content, scene);

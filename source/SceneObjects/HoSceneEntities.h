@@ -12,11 +12,12 @@
 
 class HoSceneEntities : public HoScriptEntities {
 public:
-    // Elements and groups: {scene name, own name}; scenes: {-, scene name}.
-    // globalSceneName chooses the scene's global name over its local name.
+    // Elements and groups: {scene name, own name}; scenes: {-, scene name};
+    // sounds: {-, the cache's name}. globalSceneName chooses the scene's
+    // global name over its local name.
     EValueNames namesOf(const EValue& reference, bool globalSceneName) override;
     // A scene by global name; an element or group by its scene's global name
-    // and its own name.
+    // and its own name; a sound by name from the engine's cache, acquired.
     void* findReference(HoContent* content, EValueType type, const char* scene, const char* name) override;
     // Looking at an element marks it referenced (its state is then saved).
     EValue* findProperty(const EValue& owner, const char* name, bool create) override;

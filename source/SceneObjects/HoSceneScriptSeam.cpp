@@ -114,7 +114,7 @@ EArray<HoScriptReferenceLink*>* HoSceneScriptSeam::referenceLinks(HoScene* scene
 void HoSceneScriptSeam::recordProfileReference(HoScene* scene, const char* name, EValue* slot)
 {
     if (scene != nullptr && name != nullptr)
-        scene->profileReferences[name] = slot;
+        scene->profileReferences.emplace_back(name, slot);
 }
 
 void HoSceneScriptSeam::prepareInteractiveScene(HoScene* scene)

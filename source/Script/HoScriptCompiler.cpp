@@ -300,7 +300,7 @@ void HoScriptContext::compileWord(char slotLetter, const char* word, EValue& res
         }
         if (sigil.letter == kSignatureFunction && sigil.plain && !prefixed &&
             findCommandByWord(entityName.c_str()) != nullptr) {
-            const char* ownName = seam.sceneName(scene, false);
+            const char* ownName = seam.sceneName(scene, true);
             std::string message = "Command name used as name of function - ";
             message += ownName != nullptr ? ownName : "";
             message += ":" + entityName;

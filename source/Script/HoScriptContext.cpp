@@ -212,6 +212,7 @@ bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command,
         return true;
     if (!add) {
         target->assign(source);
+        context->markSceneChanged();
         return true;
     }
     float current = target->type == vtNumber ? target->number : 0.0f;

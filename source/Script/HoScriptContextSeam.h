@@ -53,8 +53,8 @@ public:
     virtual ~HoScriptContextSeam() = default;
 
     // Scenes.
-    // The scene's name: its plain name for messages and text forms, its
-    // global name (unique in the content) for saves when global is set.
+    // The scene's name: its plain name for text forms, its global name
+    // (unique in the content) for messages and saves when global is set.
     virtual const char* sceneName(HoScene* scene, bool global);
     // The scene's current script context, or null.
     virtual HoScriptContext* sceneScript(HoScene* scene);

@@ -100,8 +100,13 @@ void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
 
 void HoScriptFunction::callWithArgument(const EValue* argument)
 {
-    if (funCommand == nullptr || context == nullptr)
+    // A function with only a native body has no formal to fill: it runs as
+    // a plain call does.
+    if (funCommand == nullptr || context == nullptr) {
+        if (native != nullptr)
+            call(false, nullptr);
         return;
+    }
     HoScriptParameter* formal = funCommand->parameter(1);
     EValue* slot = formal != nullptr && !formal->isNone() ? context->write(formal) : nullptr;
     EValue saved;

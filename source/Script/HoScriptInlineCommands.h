@@ -40,7 +40,7 @@ inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
 
 // `set` of a plain variable or existing array slot from one of those or a
 // literal, as cmdSet does; false for any other shape.
-inline bool runSetInPlace(HoScriptCommand* command)
+inline bool runSetInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
     HoScriptParameter* slots = command->parameters;
     if (slots == nullptr || command->description->signatureLength < 2)
@@ -64,8 +64,10 @@ inline bool runSetInPlace(HoScriptCommand* command)
     default:
         break;
     }
-    if (target != nullptr)
+    if (target != nullptr) {
         target->assign(source);
+        context->markSceneChanged();
+    }
     return true;
 }
 
@@ -186,7 +188,7 @@ bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command,
 inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
 {
     if (command->handler == &cmdSet) {
-        if (runSetInPlace(command))
+        if (runSetInPlace(context, command))
             return true;
         [[unlikely]] return runSceneVariableInPlace(context, command, false);
     }
@@ -255,8 +257,10 @@ inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step
     if (!inPlace)
         return false;
     if (step.op == HoScriptStep::kSet) {
-        if (target != nullptr)
+        if (target != nullptr) {
             target->assign(source);
+            context->markSceneChanged();
+        }
         return true;
     }
     if (target == nullptr)

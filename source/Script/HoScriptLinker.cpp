@@ -186,7 +186,7 @@ void linkTask(HoScriptContext* context, HoScriptCommand* command)
 
     HoScriptCommand* declaring = command;
     if (task->declaringCommand != nullptr && task->declaringCommand != command) {
-        const char* sceneName = HoScriptContextSeam::current().sceneName(context->scene, false);
+        const char* sceneName = HoScriptContextSeam::current().sceneName(context->scene, true);
         std::string message = std::string("Duplicate task declaration: ") + (sceneName ? sceneName : "") + ":" +
                               task->name;
         context->reportError(message.c_str());

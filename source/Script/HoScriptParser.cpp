@@ -99,7 +99,7 @@ void HoScriptContext::loadSceneScripts()
         loadScriptFile("data/scripts/common_dia.script", topBlock, "common_dia");
     if (known && info.folder != nullptr && info.localName != nullptr) {
         std::string path = cutPath(std::string(info.folder) + "/" + info.localName + ".script");
-        const char* label = seam.sceneName(scene, false);
+        const char* label = seam.sceneName(scene, true);
         loadScriptFile(path.c_str(), topBlock, label != nullptr ? label : info.localName);
     }
     loadScriptFile("data/scripts/common_post.script", topBlock, "common_post");

@@ -81,7 +81,7 @@ void HoScriptTask::finishEvent()
         return;
     }
     if (context != nullptr) {
-        const char* sceneName = seam.sceneName(scene, false);
+        const char* sceneName = seam.sceneName(scene, true);
         std::string message = "State of task ";
         message += displayName();
         message += " in script ";

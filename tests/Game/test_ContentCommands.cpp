@@ -83,7 +83,8 @@ TEST_F(ContentCommands, ChangeContentChecksTheNameBeforeSwitching)
     EXPECT_STREQ(main->requestedContent(), "main");
 
     run(scene, "missing");
-    EXPECT_TRUE(has(takeMessages(), "The requested content \"nowhere\" does not exist!"));
+    // One line for the author, not the engine's own report as well.
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Error: The requested content \"nowhere\" does not exist!"}));
     EXPECT_FALSE(engine->hasContentSwitchThread());
 
     run(scene, "other");

@@ -74,3 +74,22 @@ TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheS
     EXPECT_EQ(ce->transitionTarget(), ce->findScene("harbour"));
     EXPECT_EQ(countOf("goto none"), 1);
 }
+
+// A content name the engine does not know is reported once, by the engine:
+// the command adds no second line about the scene it then cannot find.
+TEST_F(NavigationContentSwitch, AnUnknownContentIsReportedOnce)
+{
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    HoScene* scene = sceneWithScript(main, "on plain {\n set $w harbour\n goto $w nowhere\n}\n"
+                                           "on clean {\n set $w harbour\n goto_clean $w nowhere\n}\n");
+    for (const char* signal : {"plain", "clean"}) {
+        SCOPED_TRACE(signal);
+        takeMessages();
+        run(scene, signal);
+        EXPECT_EQ(engine.pendingContent(), nullptr);
+        EXPECT_EQ(takeMessages(), (std::vector<std::string>{"ERROR: The requested content \"nowhere\" does not exist!"}));
+    }
+}

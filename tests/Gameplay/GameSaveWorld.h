@@ -29,9 +29,10 @@ struct KeepNameTable {
 };
 
 struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
-    // withRoom false leaves the room scene out (a scene the game lost).
+    // withRoom false leaves the room scene out (a scene the game lost);
+    // hallText is the hall's scene file.
     explicit GameSaveWorld(const std::string& settings = "", const char* contentName = "se", bool withRoom = true,
-                           bool withCoin = true)
+                           bool withCoin = true, const std::string& hallText = "")
         : ContentGlobalsWorld(settings)
     {
         content = std::make_unique<GameSaveContent>(engine.get(), internName(contentName), internName(contentName));
@@ -40,7 +41,7 @@ struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
             room = add("room");
             room->isGameplay = true;
         }
-        hall = add("hall");
+        hall = add("hall", hallText);
         hall->isGameplay = true;
         start();
         for (const char* itemName : {"key", "coin"}) {

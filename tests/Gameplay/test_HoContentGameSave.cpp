@@ -3,8 +3,12 @@
 // autosave and the quick save.
 #include "GameSaveWorld.h"
 
+#include "Core/HoResourceManager.h"
+#include "Core/HoSound.h"
 #include "Kit/Base/KSystem.h"
+#include "SceneObjects/ESceneElement.h"
 #include "Saves/HoSaveContainer.h"
+#include "Saves/HoScriptObjectStore.h"
 #include "Saves/HoXmlArchive.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +88,10 @@ TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)
     std::string tooLong(HoSaveStream::kMaxChunk + 10, 'x');
     world.value(world.hall, "#note").setText(tooLong.c_str());
     KSystem::clearLog();
+    std::filesystem::remove(world.state("profiles.sav"));
     EXPECT_FALSE(world.content->saveProfile(true));
     EXPECT_NE(KSystem::logText().find("left as it was"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(world.state("profiles.sav"))) << "the profiles list is written all the same";
     EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), save);
     EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.bak")), first);
     EXPECT_EQ(filesIn(world.state()), kSaveAndBackup);
@@ -237,6 +243,48 @@ TEST(HoContentGameSave, XmlSavesWriteOnlyChangedScenesOnce)
     EXPECT_FALSE(loaded.value(loaded.room, "#lamp").isNumber());
     loaded.room->loadSavedState();
     EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 8);
+}
+
+// Sounds are saved by the names the engine's cache knows them by, name
+// marks included: the content's music, an element's hover sound and a sound
+// held in a scene's array come back as the same records, in both modes.
+TEST(HoContentGameSave, SoundsComeBackThroughTheEnginesNames)
+{
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings[0] ? "XML" : "binary");
+        const char* hallText = "O bell\n";
+        GameSaveWorld world(settings, "se", true, true, hallText);
+        HoResourceManager& cache = world.engine->resources();
+        HoSound* theme = cache.getSound("data/music/theme@", false);
+        HoSound* chime = cache.getSound("data/sounds/chime", false);
+        HoSound* knock = cache.getSound("data/voice/knock!", false);
+        world.change(2);
+        world.content->setCurrentMusic(theme, 1.0f);
+        ESceneElement* bell = world.hall->findElement("bell");
+        ASSERT_NE(bell, nullptr);
+        bell->referenced = true;
+        bell->hoverSound = chime;
+        world.value(world.hall, "#noises_01").setSound(knock);
+        ASSERT_TRUE(world.content->saveProfile(true));
+        // A data store writes the same name.
+        EXPECT_EQ(formatStoredValue(world.value(world.hall, "#noises_01")), "8|s'data/voice/knock!");
+
+        GameSaveWorld loaded(settings, "se", true, true, hallText);
+        loaded.useStateOf(world);
+        const std::string path = loaded.content->profileSavePath("se", settings[0] ? "" : ".sav");
+        ASSERT_TRUE(loaded.content->loadStateFile(path.c_str()));
+        HoResourceManager& loadedCache = loaded.engine->resources();
+        EXPECT_EQ(loaded.content->nextMusic(), loadedCache.getSound("data/music/theme@", false)) << "the music";
+        ASSERT_NE(loaded.content->nextMusic(), nullptr);
+        EXPECT_EQ(loaded.hall->findElement("bell")->hoverSound, loadedCache.getSound("data/sounds/chime", false));
+        EXPECT_NE(loaded.hall->findElement("bell")->hoverSound, nullptr);
+        EValueArray* noises = loaded.value(loaded.hall, "#noises").getArray();
+        ASSERT_NE(noises, nullptr);
+        ASSERT_GE(noises->count, 2);
+        ASSERT_NE(noises->items[1], nullptr);
+        EXPECT_EQ(noises->items[1]->getSound(), loadedCache.getSound("data/voice/knock!", false));
+        EXPECT_NE(noises->items[1]->getSound(), nullptr);
+    }
 }
 
 // The autosave waits for an idle tick in which every listed scene is still

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using contenttest::ContentFixture;
 
@@ -168,4 +173,120 @@ TEST_F(HoContentProfiles, AnXmlListOfTwelveProfilesFillsTen)
     EXPECT_EQ(content->currentProfileNumber(), 2);
     for (int number = 1; number <= 10; ++number)
         EXPECT_EQ(nameOf(*content, number), "X" + std::to_string(number));
+}
+
+namespace {
+
+// A room that writes, adds to and reads one "&" variable in three places; the
+// game scene selects profile 2 and saves the list.
+class ProfileReferenceGame : public HoContentProfiles {
+protected:
+    HoContent* startGame(const char* config)
+    {
+        write("data/scenes/room/room.scene", "");
+        write("data/scenes/room/room.script",
+              "fun put { set #&coins 5 }\nfun bump { add #&coins 1 }\nfun look { set #seen #&coins }\n");
+        write("data/game.script", "fun pick { call select_profile 2 }\nfun keep { call save_profiles }\n");
+        HoContent* content = start("data/scenes/room/room\n", config);
+        room = content->findScene("room");
+        return content;
+    }
+    void call(HoScene* scene, const char* function) { scene->script->getFunction(function)->call(true, nullptr); }
+    float seen() { return room->script->getVariable("#seen")->value->numberOr(-1); }
+
+    HoScene* room = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProfileReferenceGame, EveryUseOfAProfileVariableFollowsTheSelectedProfileAcrossARestart)
+{
+    for (const char* config : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(config[0] ? "XML" : "binary");
+        std::filesystem::remove_all(state());
+        HoContent* content = startGame(config);
+        ASSERT_NE(room, nullptr);
+        nameProfiles(*content);
+        call(content->gameScene(), "pick");
+        call(room, "put");
+        call(room, "bump");
+        call(room, "look");
+        EXPECT_EQ(seen(), 6.0f);
+        ASSERT_NE(variable(*content, 2, "#&coins"), nullptr);
+        EXPECT_EQ(variable(*content, 2, "#&coins")->number, 6.0f);
+        call(content->gameScene(), "keep");
+        engine.reset();
+        game.reset();
+
+        content = startGame(config);
+        call(content->gameScene(), "pick");
+        call(room, "look");
+        EXPECT_EQ(seen(), 6.0f);
+        call(room, "bump");
+        EXPECT_EQ(variable(*content, 2, "#&coins")->number, 7.0f);
+        engine.reset();
+        game.reset();
+    }
+}
+
+// A game killed at any moment of "save_profiles" keeps its "&" counter: a
+// child starts the game, then adds to the counter and saves the list in a
+// loop, and is killed with SIGKILL at seeded random moments; the next start
+// reads the previous or the new count, never less and never a damaged list.
+TEST_F(ProfileReferenceGame, AKilledProfilesSaveKeepsTheCounterInBothModes)
+{
+    for (const char* config : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(config[0] ? "XML" : "binary");
+        std::filesystem::remove_all(state());
+        std::mt19937 random(20261215);
+        std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
+        float last = 0;
+        for (int round = 0; round < 40 && !HasFailure(); ++round) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(ready[0]);
+                HoContent* content = startGame(config);
+                if (round == 0)
+                    nameProfiles(*content);
+                call(content->gameScene(), "pick");
+                for (bool first = true;; first = false) {
+                    call(room, "bump");
+                    call(content->gameScene(), "keep");
+                    if (first) {
+                        // Told once the first list is on disk: the kill then
+                        // falls inside the saves, not the start-up.
+                        const std::string list = state() + (config[0] ? "/profiles/global.sav" : "/profiles.sav");
+                        while (!std::filesystem::exists(list))
+                            usleep(200);
+                        char byte = 1;
+                        if (::write(ready[1], &byte, 1) != 1)
+                            _exit(1);
+                    }
+                }
+            }
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child died before its first save";
+            close(ready[0]);
+            usleep(static_cast<useconds_t>(delayMicroseconds(random)));
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+
+            HoContent* content = startGame(config);
+            EXPECT_EQ(content->currentProfileNumber(), 2) << "round " << round;
+            EValue* coins = variable(*content, 2, "#&coins");
+            const float count = coins != nullptr ? coins->numberOr(-1) : -1;
+            EXPECT_GE(count, last) << "round " << round << ": an older count or a fresh start";
+            EXPECT_FALSE(std::filesystem::exists(state() + "/damaged")) << "round " << round;
+            last = std::max(last, count);
+            engine.reset();
+            game.reset();
+        }
+        EXPECT_GT(last, 0);
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using contenttest::ContentFixture;
 using contenttest::ProbeContent;
 using Step = HoContent::StartupStep;
@@ -96,7 +98,9 @@ TEST_F(ContentStartup, ProfileReferencesBindToTheSlotOnStartupSelects)
         ProbeContent* content = start("");
         HoScene* gameScene = content->gameScene();
         ASSERT_NE(gameScene, nullptr);
-        auto reference = gameScene->profileReferences.find(lookupName("#&coins"));
+        const char* coins = lookupName("#&coins");
+        auto reference = std::find_if(gameScene->profileReferences.begin(), gameScene->profileReferences.end(),
+                                      [coins](const auto& entry) { return entry.first == coins; });
         ASSERT_NE(reference, gameScene->profileReferences.end());
         EXPECT_EQ(content->currentProfileNumber(), c.slot);
         for (int slot = 0; slot < HoProfileSlot::kSlotCount; ++slot) {

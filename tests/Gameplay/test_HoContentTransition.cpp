@@ -372,10 +372,10 @@ TEST(HoContentTransition, LifecycleStepsInOrder)
     EXPECT_EQ(world.content.transitionState(), HoContent::kTransitionSwitch) << "no main scene: switch at once";
     world.finish();
     EXPECT_FLOAT_EQ(world.content.transitionProgress(), 1.0f);
-    EXPECT_EQ(world.log, (Log{"close mini scenes", "music harbour", "harbour load resources",
-                              "harbour resume videos", "reset hud", "hud enter", "harbour enter", "music harbour",
-                              "harbour entered"}))
-        << "nothing is active before the first scene: no save";
+    EXPECT_EQ(world.log, (Log{"close mini scenes", "music harbour", "save profile (forced)", "save profiles list",
+                              "harbour load resources", "harbour resume videos", "reset hud", "hud enter",
+                              "harbour enter", "music harbour", "harbour entered"}))
+        << "the first gameplay scene is saved too, before any scene is active";
 
     world.log.clear();
     world.content.gotoScene(lighthouse, nullptr);

@@ -191,6 +191,36 @@ TEST(HoTasksDataDocument, RecordsReadFromADocument)
     EXPECT_FALSE(world.forest->skipStarted);
 }
 
+// A profile saved before any gameplay scene was written still saves a
+// document that reads back, and an empty one left by earlier versions reads
+// as empty: neither is moved aside as damaged, and scenes written after
+// reading it land in it.
+TEST(HoTasksDataDocument, ADocumentWithoutScenesReadsBack)
+{
+    TasksWorld world("task open $a { }\n");
+    std::string saved = world.path("state/profile_anna_main/tasks_data.sav");
+    world.document.queueSave(saved);
+    std::string empty = world.path("state/profile_bob_main/tasks_data.sav");
+    KSystem::makeFolders(world.path("state/profile_bob_main"));
+    ASSERT_TRUE(HoSaveContainer::write(empty, ""));
+    for (const std::string& path : {saved, empty}) {
+        SCOPED_TRACE(path);
+        HoTasksDataDocument fresh(&world.content);
+        ASSERT_TRUE(fresh.load(path, false));
+        EXPECT_TRUE(HoSafeFile::fileExists(path));
+        world.task(world.room, "open")->state = HoScriptTask::kStateEnabled;
+        fresh.writeSceneTasks(world.room);
+        fresh.queueSave(path);
+        HoTasksDataDocument again(&world.content);
+        ASSERT_TRUE(again.load(path, false));
+        world.room->tasks.deleteAll();
+        again.readSceneTasks(world.room);
+        ASSERT_EQ(world.room->tasks.count, 1);
+        EXPECT_EQ(world.room->tasks[0]->state, "2");
+        world.room->tasks.deleteAll();
+    }
+}
+
 TEST(HoTasksDataDocument, ADocumentThatDoesNotLoadChangesNoRecord)
 {
     TasksWorld world;

@@ -213,12 +213,15 @@ TEST(HoElementCommands, SetImageShowsAnotherPictureAndRestoresTheOwnOnce)
     ASSERT_NE(own, nullptr);
     ASSERT_NE(world.b->renderable, nullptr);
     ASSERT_NE(d->renderable, own);
+    const int activity = world.content.activityCount();
     world.room->script->getVariable("$step")->value->setNumber(1.0f);
     world.run();
     EXPECT_EQ(world.a->renderable, d->renderable);
     EXPECT_EQ(world.a->imageElement, d);
+    EXPECT_EQ(world.content.activityCount(), activity + 2) << "each new picture keeps the content busy a tick";
     world.room->script->getVariable("$step")->value->setNumber(2.0f);
     world.run();
+    EXPECT_EQ(world.content.activityCount(), activity + 2) << "a restore adds nothing";
     EXPECT_EQ(world.a->renderable, own) << "the element's own picture, saved at the first change only";
     EXPECT_EQ(world.a->imageElement, nullptr);
 

@@ -153,14 +153,38 @@ TEST(HoMathCommands, ArithmeticDefaultsAndEdgeValues)
                 << c.command << " " << c.preset << " " << c.operands;
     }
 
-    // Only the arithmetic commands mark the scene changed; math and modulo
-    // do not, and a literal target is left alone.
+    // Only set and the arithmetic commands mark the scene changed; math and
+    // modulo do not, and a literal target is left alone.
     FakeScene& field = world.addScene("field");
-    world.load(field, "init {\n  set %a 5\n  modulo %a 2\n  math %a 1 + 1\n  abs 5 -2\n}\n");
+    world.load(field, "init {\n  modulo %a 2\n  math %a 1 + 1\n  abs 5 -2\n  set 5 1\n}\n");
     EXPECT_EQ(field.changes, 0);
     FakeScene& meadow = world.addScene("meadow");
     world.load(meadow, "init { floor %b 2.5 }\n");
     EXPECT_EQ(meadow.changes, 1);
+}
+
+// `set` marks its scene changed whichever way it runs: in place in a block, as a top-level line of the main
+// block, and into a scene variable named by a path.
+TEST(HoMathCommands, SetMarksTheSceneChangedOnEveryPath)
+{
+    const struct {
+        const char* label;
+        const char* script;
+    } cases[] = {
+        {"plain variable in a block", "init { set #door_open 1 }\n"},
+        {"text into an array slot", "init {\n  set #list[0] 1\n  set #list[0] ~open\n}\n"},
+        {"top-level line", "set #door_open 1\n"},
+        {"scene variable path", "init { set ::#door_open 1 }\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptWorld world;
+        world.addScene("game", true);
+        FakeScene& forest = world.addScene("forest");
+        world.load(forest, c.script);
+        world.tick();
+        EXPECT_GT(forest.changes, 0);
+    }
 }
 
 TEST(HoMathCommands, SetRandomStaysWithinItsBounds)

@@ -282,3 +282,28 @@ TEST(HoScriptExecutor, LinkAndCompileErrors)
         EXPECT_EQ(catcher.messages, c.messages) << c.text;
     }
 }
+
+// Messages name a scene by its global name, which tells apart two child
+// scenes of the same local name: the script file's label, a command name
+// used as a function, a duplicate task and a task left handling its event.
+TEST(HoScriptExecutor, MessagesNameTheSceneByItsGlobalName)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    world.addScene("game", true);
+    FakeScene& desk = world.addScene("desk");
+    desk.globalName = internName("harbour/desk");
+    desk.addElement("door");
+    world.files["data/scenes/desk.script"] = "frobnicate\ncall show\ntask t $door { }\naction t $door { }\n";
+    desk.script->loadSceneScripts();
+    desk.script->compile();
+    HoScriptTask* task = desk.script->getTask("t");
+    task->setState(HoScriptTask::kStateHandlingEvent);
+    task->finishEvent();
+    const std::vector<std::string> expected = {
+        "Error in script harbour/desk, line 1: Unknown command",
+        "Error: Command name used as name of function - harbour/desk:show",
+        "Error: Duplicate task declaration: harbour/desk:t",
+        "Error: State of task t in script harbour/desk is invalid!"};
+    EXPECT_EQ(catcher.messages, expected);
+}

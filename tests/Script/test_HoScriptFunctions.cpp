@@ -117,6 +117,13 @@ TEST(HoScriptFunctions, NativeFunctionsGetTheCallingCommand)
     };
     world.load(forest, "init { call &&native_thing ~hello }\n");
     EXPECT_EQ(seen.argument, "hello");
+
+    // With an argument handed by the engine rather than a command: the
+    // native body runs, with no command to read.
+    seen.argument = "not called";
+    EValue argument = EValue::makeNumber(3.0f);
+    native->callWithArgument(&argument);
+    EXPECT_EQ(seen.argument, "");
 }
 
 TEST(HoScriptFunctions, EachSubtaskHasATaskFunctionOfItsOwn)

@@ -159,8 +159,9 @@ void cmdChangeContent(HoScriptContext* context, HoScriptCommand* command)
         context->reportError("Warning: You are changing to content you already are in.");
         return;
     }
-    // Refused switches say why themselves.
-    if (engine->hasContent(interned)) {
+    // Refused switches say why themselves; an unknown name is reported once,
+    // here, in the script's words.
+    if (engine->knowsContent(interned)) {
         engine->switchContentAsync(interned);
         return;
     }

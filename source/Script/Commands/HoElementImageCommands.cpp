@@ -155,6 +155,10 @@ void cmdSetImage(HoScriptContext* context, HoScriptCommand* command)
         target->renderable = image->renderable;
         if (runtimeLoading && target->renderable != nullptr)
             target->renderable->acquireTextures();
+        // A new picture may still be loading: the content's transition and
+        // autosave wait a tick for it.
+        if (context->content != nullptr)
+            context->content->addActivity();
         return;
     }
     target->imageElement = nullptr;

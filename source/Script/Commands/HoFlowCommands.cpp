@@ -412,6 +412,7 @@ void cmdSet(HoScriptContext* context, HoScriptCommand* command)
     if (target == nullptr)
         return;
     target->assign(context->read(command->parameter(1)));
+    context->markSceneChanged();
 }
 
 void cmdGroupAdd(HoScriptContext* context, HoScriptCommand* command)

@@ -11,6 +11,7 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -129,12 +130,14 @@ void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdHash(HoScriptContext* context, HoScriptCommand* command)
 {
-    static unsigned counter = 0;
+    // Process-wide: a content being built on the content-switch thread runs
+    // its scripts while the current content runs its own.
+    static std::atomic<unsigned> counter{0};
     EValue* target = context->write(command->parameter(0));
     if (target == nullptr)
         return;
     char name[32];
-    std::snprintf(name, sizeof(name), "__hash__%u", counter++);
+    std::snprintf(name, sizeof(name), "__hash__%u", counter.fetch_add(1, std::memory_order_relaxed));
     if (HoScriptFunction* function = context->getFunction(name))
         target->setFunction(function);
 }

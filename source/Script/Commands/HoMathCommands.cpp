@@ -3,8 +3,8 @@
 //
 // Every command here writes a number into the target of slot 0 and does
 // nothing when that slot names no stored value (a literal). The arithmetic
-// commands mark the scene changed for saving; `math` and `modulo` do not,
-// which scripts that count in temporaries rely on.
+// commands, like `set`, mark the scene changed for saving; `math` and
+// `modulo` do not, which scripts that count in temporaries rely on.
 #include "Script/Commands/HoFlowRoutines.h"
 
 #include "Kit/Base/KRandom.h"

@@ -43,10 +43,16 @@ HoContent* pendingContentOf(HoContent* content)
 
 // Builds the named content on this thread; it waits as the engine's pending
 // content. Without an engine (tools, tests) there is nothing to switch.
-void switchContentNow(HoContent* content, const char* contentName)
+// True when the engine knows no content of that name and has said so: the
+// command's own line about the scene would only repeat the fault.
+bool switchContentNow(HoContent* content, const char* contentName)
 {
-    if (Strova* engine = content->engine())
-        engine->switchContent(contentName);
+    Strova* engine = content->engine();
+    if (engine == nullptr)
+        return false;
+    const bool unknown = !engine->knowsContent(internName(contentName));
+    engine->switchContent(contentName);
+    return unknown;
 }
 
 void reportError(HoScriptContext* context, const std::string& message) { context->reportError(message.c_str()); }
@@ -165,9 +171,10 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
         target = gotoTargetOf(element, entry);
     }
 
+    bool reported = false;
     if (pendingContentOf(content) == nullptr) {
         if (const char* contentName = textParameter(context, command, 1))
-            switchContentNow(content, contentName);
+            reported = switchContentNow(content, contentName);
     }
 
     const char* sceneName = given != nullptr ? given->getText() : nullptr;
@@ -187,7 +194,8 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
             target = content->findScene(sceneName);
     }
     if (target == nullptr) {
-        reportError(context, missingTargetMessage("goto", given));
+        if (!reported)
+            reportError(context, missingTargetMessage("goto", given));
         return;
     }
     content->gotoScene(target, entry);
@@ -205,6 +213,7 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
     HoContent* pending = pendingContentOf(content);
 
     HoScene* target = nullptr;
+    bool reported = false;
     if (sceneValue != nullptr || pending != nullptr) {
         if (pending != nullptr) {
             target = sceneName != nullptr ? pending->findScene(sceneName) : nullptr;
@@ -218,14 +227,15 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
             reportError(context, missingTargetMessage("goto_clean", given));
             return;
         }
-        switchContentNow(content, contentName);
+        reported = switchContentNow(content, contentName);
         pending = pendingContentOf(content);
         target = (pending != nullptr ? pending : content)->findScene(sceneName);
         if (pending != nullptr)
             pending->setTransitionTarget(target);
     }
     if (target == nullptr) {
-        reportError(context, missingTargetMessage("goto_clean", given));
+        if (!reported)
+            reportError(context, missingTargetMessage("goto_clean", given));
         return;
     }
 
