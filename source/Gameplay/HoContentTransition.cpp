@@ -310,12 +310,7 @@ bool HoContent::switchToPendingScene()
     transitionTarget_ = nullptr;
 
     if (mainScene_ != nullptr && mainScene_->isGameplay && activeScene_ != nullptr) {
-        bool generated = false;
-        if (engine_ != nullptr) {
-            EArray<const char*, 0> sceneNames;
-            generated = engine_->generatedContentScenes(name_, sceneNames);
-        }
-        if (!generated)
+        if (!isGeneratedContent())
             saveProfile(true);
         saveProfilesList();
     }

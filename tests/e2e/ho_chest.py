@@ -83,7 +83,7 @@ def main():
     comb = (drawer["ho_comb"][0], drawer["ho_comb"][1] - 18)  # its back: the middle is between teeth
     background_of_drawer = (90, 58, 32)
     places = {
-        "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+        "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
         "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
         "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
         # The red crab and the white starfish among the chest's things.
