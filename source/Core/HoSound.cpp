@@ -106,12 +106,19 @@ void HoSound::resolveFile()
     if (base.find(':') != std::string::npos)
         return;  // a composite: its variants have files, it has none
     std::string file = base + ".ogg";
+    bool found = true;
     {
         std::lock_guard guard(HoResourceFile::fileReadLock());
-        if (!KResource::getFileInfo(file).exists)
+        if (!KResource::getFileInfo(file).exists) {
             file = base + ".wav";
+            found = KResource::getFileInfo(file).exists;
+        }
     }
     setPath(cache_->storeString(file.c_str()));
+    if (!found)
+        HoMessages::report(("Sound " + base + ": neither " + base + ".ogg nor " + base +
+                            ".wav exists; it plays nothing")
+                               .c_str());
 }
 
 void HoSound::findVolumeEntry()

@@ -260,6 +260,9 @@ bool HoGame::shutdown()
         HoContent* content = engine_->currentContent();
         if (HoScene* global = content ? content->globalScene() : nullptr; global && global->script)
             global->script->getFunction("on_cleanup")->call(true, nullptr);
+        // A normal close keeps the player's progress since the last scene switch.
+        if (content != nullptr)
+            content->saveBeforeQuit();
         engine_->setShuttingDown();
         const HoConfiguration* config = engine_->gameConfig();
         const HoConfigurationValue* survey = config ? config->find(lookupName("game.is_survey")) : nullptr;

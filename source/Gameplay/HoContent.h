@@ -710,6 +710,13 @@ public:
     // single-play scene, or, unless forced, a content that is not idle) or
     // the write failed (logged; the save and backup are left as they were).
     virtual bool saveProfile(bool force);
+    // The save of a normal quit, before the content is torn down: the
+    // progress since the last scene switch is kept the way a switch keeps
+    // it (forced, while a gameplay scene is shown and the content is not a
+    // generated one), with the profiles list. True when a save was written.
+    bool saveBeforeQuit();
+    // A content the engine generated from a list of scenes saves no game state.
+    bool isGeneratedContent() const;
     // Loads a state saved by saveProfile (a relative path, the quick save, is
     // a file of the data folder, which is never changed). A missing binary
     // save is a fresh start, or its backup when there is one. A save that

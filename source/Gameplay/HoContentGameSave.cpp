@@ -220,6 +220,23 @@ bool HoContent::saveProfile(bool force)
     return written;
 }
 
+bool HoContent::isGeneratedContent() const
+{
+    if (engine_ == nullptr)
+        return false;
+    EArray<const char*, 0> sceneNames;
+    return engine_->generatedContentScenes(name_, sceneNames);
+}
+
+bool HoContent::saveBeforeQuit()
+{
+    if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr || isGeneratedContent())
+        return false;
+    const bool saved = saveProfile(true);
+    saveProfilesList();
+    return saved;
+}
+
 bool HoContent::serializeStateBinary(HoSaveStream& stream)
 {
     if (stream.writing) {

@@ -314,12 +314,7 @@ bool HoContent::switchToPendingScene()
     // would leave a player who plays a single location after a content
     // change without a save.
     if (mainScene_ != nullptr && mainScene_->isGameplay) {
-        bool generated = false;
-        if (engine_ != nullptr) {
-            EArray<const char*, 0> sceneNames;
-            generated = engine_->generatedContentScenes(name_, sceneNames);
-        }
-        if (!generated)
+        if (!isGeneratedContent())
             saveProfile(true);
         saveProfilesList();
     }

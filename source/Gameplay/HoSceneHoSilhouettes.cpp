@@ -306,7 +306,12 @@ void HoSceneHo::renderSilhouettes()
             element->loadResources();
             element->loadedByDrawing = true;
         }
+        // A silhouette stays hidden among the scene's elements (the scene
+        // never draws it itself); the strip draws it with its own opacity.
+        const EValue hiddenAlpha = element->alpha;
+        element->alpha.setNumber(element->a.numberOr(1.0f) * element->customAlpha);
         element->drawFrame(1.0f);
+        element->alpha = hiddenAlpha;
         if (item->elements.count > 1 && counterFont != nullptr && engine != nullptr) {
             char counter[32];
             std::snprintf(counter, sizeof counter, "%d/%d", item->foundCount, item->elements.count);

@@ -201,8 +201,13 @@ bool ESceneLoader::compile()
 void ESceneLoader::compileLine(char tag, const std::string& lineText, int line)
 {
     const char* row = grammarRow(tag);
-    if (row == nullptr)
-        return;  // no row: a comment line
+    if (row == nullptr) {
+        // No row: a comment line. One that does not look like a comment is
+        // most likely a mistake (a bad merge, a line broken in two).
+        if (tag != ';' && tag != '#' && tag != '/')
+            report(line, std::string("'") + tag + lineText.substr(0, 40) + "' is no record; the line is skipped");
+        return;
+    }
 
     std::vector<std::string> lists;
     for (const char* start = row + 1;;) {

@@ -354,6 +354,17 @@ private:
         image->setImage(path.c_str());
         element_->renderable = image;
         image_ = image;
+        if (!pictureExists(path))
+            report("the picture " + path + " of element " + element_->name + " does not exist; it draws nothing");
+    }
+
+    // A picture file of the data folder or the archives, or a region of an atlas.
+    static bool pictureExists(const std::string& path)
+    {
+        if (KResource::getFileInfo(path).exists)
+            return true;
+        Strova* engine = Strova::instance();
+        return engine != nullptr && engine->findAtlasTextureInfo(internName(path.c_str())) != nullptr;
     }
 
     // Columns or rows from the cell fraction 1 / n. A fraction of 0 or less
@@ -598,7 +609,19 @@ private:
 
 void HoScene::loadSceneFile(const char* sceneFolder, const char* sceneName)
 {
-    readSceneFile(sceneFolder, sceneName, std::string());
+    if (readSceneFile(sceneFolder, sceneName, std::string()))
+        return;
+    // A scene the registry names without any file (a misspelt or a moved
+    // folder) plays on empty; its author is told which file was looked for.
+    // A scene made of a script alone, such as the game's, is no mistake.
+    const std::string base = std::string(sceneFolder != nullptr ? sceneFolder : "") + "/" +
+                             (sceneName != nullptr ? sceneName : "");
+    if (KResource::getFileInfo(base + ".script").exists)
+        return;
+    const std::string path = base + ".scene";
+    HoMessages::report(("Scene " + std::string(name != nullptr ? name : "") + ": its scene file " + path +
+                        " does not exist; the scene has no elements")
+                           .c_str());
 }
 
 bool HoScene::readSceneFile(const char* sceneFolder, const char* sceneName, const std::string& includedFrom)

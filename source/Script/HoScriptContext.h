@@ -148,7 +148,8 @@ public:
     void loadSceneScripts();
     // Reads one file and parses it into block under label; a file that cannot
     // be read is skipped without a message.
-    void loadScriptFile(const char* path, HoScriptBlock* block, const char* label);
+    // False when the file cannot be read (nothing is parsed then).
+    bool loadScriptFile(const char* path, HoScriptBlock* block, const char* label);
     // Parses text into block. With atFront set, every command of the text's
     // outermost level is inserted at the start of the block (generated task
     // text), so they end up before all earlier ones, the last of them first.

@@ -12,7 +12,9 @@
 #include "Script/HoScriptContext.h"
 
 #include "Core/EWordReader.h"
+#include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
+#include "Kit/Base/KResource.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContextSeam.h"
 
@@ -70,6 +72,18 @@ HoScriptBlock* HoScriptContext::newBlock(bool withLocals)
     return block;
 }
 
+namespace {
+
+// A scene whose own file is missing is reported as such by its layout; its
+// script is then no news.
+bool sceneFileExists(const HoSceneScriptInfo& info)
+{
+    const std::string base = std::string(info.folder) + "/" + info.localName + ".scene";
+    return KResource::getFileInfo(base).exists || KResource::getFileInfo(base + "b").exists;
+}
+
+} // namespace
+
 void HoScriptContext::loadSceneScripts()
 {
     if (topBlock == nullptr)
@@ -100,21 +114,29 @@ void HoScriptContext::loadSceneScripts()
     if (known && info.folder != nullptr && info.localName != nullptr) {
         std::string path = cutPath(std::string(info.folder) + "/" + info.localName + ".script");
         const char* label = seam.sceneName(scene, true);
-        loadScriptFile(path.c_str(), topBlock, label != nullptr ? label : info.localName);
+        if (!loadScriptFile(path.c_str(), topBlock, label != nullptr ? label : info.localName) && info.gameplay &&
+            sceneFileExists(info)) {
+            // Every place the player walks through has its script; one that
+            // is gone leaves the scene without a reaction to anything.
+            HoMessages::report(("Scene " + std::string(label != nullptr ? label : info.localName) +
+                                ": its script file " + path + " does not exist; the scene runs no script of its own")
+                                   .c_str());
+        }
     }
     loadScriptFile("data/scripts/common_post.script", topBlock, "common_post");
 }
 
-void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, const char* label)
+bool HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, const char* label)
 {
     std::string text;
     if (path == nullptr || block == nullptr || !HoScriptContextSeam::current().readScriptFile(path, text))
-        return;
+        return false;
     includeDirectories.add(internName(folderOf(path).c_str()));
     filesBeingRead_.add(internName(path));
     parseScriptText(text.c_str(), block, label, false);
     filesBeingRead_.takeAt(filesBeingRead_.count - 1);
     includeDirectories.takeAt(includeDirectories.count - 1);
+    return true;
 }
 
 std::string HoScriptContext::includePath(const char* name) const

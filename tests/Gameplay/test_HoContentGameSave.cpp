@@ -69,6 +69,27 @@ TEST(HoContentGameSave, ASaveIsOnlyMadeOfAnIdleContentUnlessForced)
     EXPECT_TRUE(world.content->saveProfile(false));
 }
 
+// A quit keeps what was played since the last scene switch, busy or not,
+// as the switch would; nothing is saved while no gameplay scene is shown.
+TEST(HoContentGameSave, AQuitSavesTheStateOfAGameplaySceneForced)
+{
+    GameSaveWorld world;
+    world.change(3);
+    world.saves().setBusy(true);
+    ASSERT_TRUE(world.content->saveBeforeQuit());
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly);
+    GameSaveWorld loaded;
+    loaded.useStateOf(world);
+    ASSERT_TRUE(loaded.content->loadStateFile(loaded.state("profile_Anna_se.sav").c_str()));
+    EXPECT_EQ(loaded.coins(), 3);
+
+    GameSaveWorld menu;
+    menu.hall->isGameplay = false;
+    menu.change(3);
+    EXPECT_FALSE(menu.content->saveBeforeQuit());
+    EXPECT_TRUE(filesIn(menu.state()).empty());
+}
+
 // The whole state comes back in a new content, and the backup follows the
 // save one step behind; a body that cannot be saved leaves both.
 TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)

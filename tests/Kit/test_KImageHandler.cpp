@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
@@ -168,6 +169,66 @@ TEST(KImageHandlerPNG, DecodesWhatLibpngWroteAndEncodesBack)
     ASSERT_TRUE(KImageHandler::encodePng(shot, encoded, error)) << error;
     ASSERT_TRUE(png.decode(encoded, record));
     EXPECT_EQ(record.pixels, rgba);
+}
+
+// A PNG of one pixel (r, g, b, a) written with libpng's own writer: 8 or 16
+// bits a channel, with or without a gamma chunk (gamma 0 writes none).
+Bytes writeOnePixelPng(const std::vector<uint16_t>& rgba, int depth, double gamma)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng could not write the test picture";
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 1, 1, depth, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma > 0)
+        png_set_gAMA(png, info, gamma);
+    png_write_info(png, info);
+    Bytes row;
+    for (uint16_t v : rgba) {
+        if (depth == 16)
+            row.push_back(uint8_t(v >> 8));
+        row.push_back(uint8_t(v));
+    }
+    png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The colours a picture stores are the colours drawn: a 16-bit picture is
+// scaled to 8 bits, and a gamma chunk changes nothing.
+TEST(KImageHandlerPNG, SixteenBitAndGammaTaggedPicturesKeepTheirStoredColours)
+{
+    struct Case {
+        const char* what;
+        int depth;
+        double gamma;
+        std::vector<uint16_t> stored;
+    };
+    const Rgba expected = {107, 74, 46, 255};
+    for (const Case& c : {Case {"16-bit", 16, 0.0, {107 * 257, 74 * 257, 46 * 257, 65535}},
+                          Case {"16-bit with gamma 1.0", 16, 1.0, {107 * 257, 74 * 257, 46 * 257, 65535}},
+                          Case {"8-bit with gamma 1/2.2", 8, 1 / 2.2, {107, 74, 46, 255}},
+                          Case {"8-bit with gamma 1.0", 8, 1.0, {107, 74, 46, 255}}}) {
+        SCOPED_TRACE(c.what);
+        KImageRecord record;
+        KImageHandlerPNG png;
+        ASSERT_TRUE(png.decode(writeOnePixelPng(c.stored, c.depth, c.gamma), record)) << png.error();
+        EXPECT_EQ(pixelAt(record, 0, 0), expected);
+        EXPECT_TRUE(record.hasAlpha);
+    }
 }
 
 TEST(KImageHandlerPNG, DamagedFilesAreRefusedWithAReason)

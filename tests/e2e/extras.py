@@ -10,7 +10,7 @@ import tempfile
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, start_game, wait_for_shot
 
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 # The night sky left of the rolling lines.
 CREDITS = [((80, 760), (20, 31, 68)), ((1960, 1000), (23, 35, 74))]
 # The parchment beside the paging plates; no screenshot on the contents page.

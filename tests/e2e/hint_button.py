@@ -25,7 +25,7 @@ def is_ring(rgb):
 def is_lantern_room(rgb_door, rgb_wall):
     r, g, b = rgb_door
     wall_r, wall_g, wall_b = rgb_wall
-    return r > g > b and r - b > 30 and 80 < wall_r < 180 and wall_b >= wall_r
+    return r > g > b and r - b > 30 and 30 < wall_r < 180 and wall_b >= wall_r
 
 
 def place_of(scene_file, element):

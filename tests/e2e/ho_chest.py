@@ -1,8 +1,8 @@
 """The demo's hidden-object searches can be finished with the mouse: from the
 lantern room the player goes down to the shore and opens the sea chest. Its
-drawer opens a close-up searched with silhouettes; one thing found there, the
-drawer closed and opened again shows the search as it was left, and the last
-two finds close it. Back in the chest, a click on each listed object (three
+drawer opens a close-up searched with silhouettes, shown in a band below the
+drawer; one thing found there, the drawer closed and opened again shows the
+search as it was left, and the last two finds close it. Back in the chest, a click on each listed object (three
 copies of one shell among them) finds it; then the riddle's note asks for the
 key, and finding it ends the search: the game goes back to the shore; closing
 the window ends the game cleanly.
@@ -19,6 +19,9 @@ from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, s
 
 # No probe and no element of the walk lies here.
 AWAY = (20, 400)
+# The drawer's band of silhouettes: its right end, and its centre.
+BAND_EDGE, BAND = (1550, 1335), (60, 58, 66)
+BAND_CENTRE, SILHOUETTE = (1024, 1335), (16, 16, 16)
 
 
 def near(rgb, expected, tolerance=40):
@@ -83,16 +86,18 @@ def main():
     comb = (drawer["ho_comb"][0], drawer["ho_comb"][1] - 18)  # its back: the middle is between teeth
     background_of_drawer = (90, 58, 32)
     places = {
-        "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+        "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
         "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
         "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
         # The red crab and the white starfish among the chest's things.
         "sea chest": [(chest["ho_crab"], (210, 85, 58)), (chest["ho_starfish"], (242, 242, 242))],
-        # The drawer's wood, its blue button and its gold coin.
+        # The drawer's wood, its blue button and its gold coin; below the
+        # drawer its band (clear of the chest's list) with the three dark
+        # silhouettes side by side, the middle one at the band's centre.
         "drawer": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
-                   (drawer["ho_coin"], (224, 176, 48))],
+                   (drawer["ho_coin"], (224, 176, 48)), (BAND_EDGE, BAND), (BAND_CENTRE, SILHOUETTE)],
         "drawer without its coin": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
-                                    (drawer["ho_coin"], background_of_drawer)],
+                                    (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
         "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
     }
 

@@ -59,7 +59,7 @@ def main():
     oar_place, buoy_place = house["iho_oar"], house["iho_buoy"]
     glass_place = (house["iho_lantern_01"][0], house["iho_lantern_01"][1] - 30)  # above a floor board's seam
     places = {
-        "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+        "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
         "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
         "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106)),
                   (shore["portal_iho_boathouse"], (138, 106, 72))],

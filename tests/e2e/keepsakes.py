@@ -11,11 +11,11 @@ import tempfile
 
 from strova_e2e import Screen, close_and_wait, find_window, start_game, wait_for_shot
 
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 LANTERN = (900, 1120)  # the lantern's glass
 AWAY = (1900, 100)  # nothing sampled under the pointer
-LIT = (232, 236, 238)
-OUT = (136, 148, 159)
+LIT = (207, 216, 220)
+OUT = (122, 136, 147)
 
 
 def near(rgb, expected, tolerance=20):

@@ -69,7 +69,7 @@ def at(shot, point):
 
 
 # What each step leads to: points of the logical screen and their colours.
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 STAIR_LANDING = [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))]
 BOARD_BEFORE = [(cell(2, 4), GREEN), (cell(3, 4), GREEN), (cell(4, 3), GREEN), (cell(4, 4), BLUE),
                 (cell(0, 7), RED)]

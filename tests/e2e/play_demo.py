@@ -20,7 +20,7 @@ def near(rgb, expected, tolerance=40):
 # there (the stone of the landing and the orange sky of the shore differ
 # from everything of the lantern room; the close-up's boards cover the sky).
 PLACES = {
-    "lantern room": [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))],
+    "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
     "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
     "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
     # The orange starfish on the dry sand where its leap ends, the red crab

@@ -25,7 +25,7 @@ def is_brass(rgb):
     return r > 180 and g > 130 and r - b > 70
 
 
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 STAIR_LANDING = [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))]
 # The HUD's menu button, the menu's and the profile screen's buttons.
 MENU_BUTTON = (130, 1340)

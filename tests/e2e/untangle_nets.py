@@ -37,8 +37,8 @@ def tan(rgb):
 
 
 PLACES = {
-    "lantern room": lambda screen, shot: near(screen.pixel(shot, 330, 800), (172, 145, 117))
-    and near(screen.pixel(shot, 700, 400), (124, 128, 138)),
+    "lantern room": lambda screen, shot: near(screen.pixel(shot, 330, 800), (107, 74, 46))
+    and near(screen.pixel(shot, 700, 400), (53, 56, 66)),
     "stair landing": lambda screen, shot: near(screen.pixel(shot, 1040, 640), (201, 161, 60))
     and near(screen.pixel(shot, 700, 400), (75, 79, 92)),
     "shore": lambda screen, shot: near(screen.pixel(shot, 1320, 1180), (123, 90, 58))

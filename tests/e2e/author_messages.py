@@ -1,0 +1,96 @@
+"""A game author's mistakes are each told once, with the file (and line where
+there is one) and what is missing, and the game goes on: in a copy of the
+demo the stair door names a picture that is not there, the click sound's file
+is gone, the scene list names a scene that has no folder, the stair landing's
+script is gone and the shore's scene file starts with a junk line. The game
+starts, the player goes through the (invisible) stair door to the landing and
+closes the window: exit status 0."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from strova_e2e import Screen, close_and_wait, ending, find_window, game_output, keep_shot, start_game, wait_for_shot
+
+
+def near(rgb, expected, tolerance=30):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def edit(path, change):
+    with open(path) as f:
+        text = f.read()
+    changed = change(text)
+    assert changed != text, f"{path} was not changed"
+    with open(path, "w") as f:
+        f.write(changed)
+
+
+def broken_copy(demo):
+    """The copy and, for each mistake, the words its one message must hold."""
+    copy = os.path.join(tempfile.mkdtemp(prefix="strova-broken-demo-"), "demo")
+    shutil.copytree(demo, copy)
+    data = os.path.join(copy, "data")
+    edit(os.path.join(data, "scenes", "lighthouse", "lighthouse.scene"),
+         lambda t: t.replace("\nI door.png\n", "\nI door_gone.png\n", 1))
+    os.remove(os.path.join(data, "sounds", "click.wav"))
+    edit(os.path.join(data, "main", "scenes.cfg"),
+         lambda t: t.replace("data/scenes/lighthouse_crossing/crossing\n",
+                             "data/scenes/lighthouse_crossing/crossing\ndata/scenes/lighthouse_nowhere/nowhere\n", 1))
+    os.remove(os.path.join(data, "scenes", "lighthouse_stairs", "stairs.script"))
+    shore = os.path.join(data, "scenes", "lighthouse_shore", "shore.scene")
+    with open(shore) as f:
+        lines = f.read().splitlines()
+    # The junk goes after the first element's record, where records are read.
+    junk_at = next(i for i, line in enumerate(lines) if line.startswith("O ")) + 1
+    lines.insert(junk_at, "%% junk from a bad merge")
+    with open(shore, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    expected = {
+        "missing picture": ["data/scenes/lighthouse/lighthouse.scene, line", "door_gone.png", "does not exist"],
+        "missing sound": ["data/sounds/click", "neither", "exists"],
+        "missing scene": ["nowhere", "data/scenes/lighthouse_nowhere/nowhere.scene", "does not exist"],
+        "missing script": ["data/scenes/lighthouse_stairs/stairs.script", "does not exist"],
+        "junk line": [f"data/scenes/lighthouse_shore/shore.scene, line {junk_at + 1}"],
+    }
+    return copy, expected
+
+
+def main():
+    binary, demo = sys.argv[1], sys.argv[2]
+    copy, expected = broken_copy(demo)
+    failure, status = None, 0
+    game, _ = start_game(binary, copy)
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+        lantern_room = lambda s: near(screen.pixel(s, 700, 400), (52, 56, 66))
+        shot, shown = wait_for_shot(window, lantern_room)
+        if not shown:
+            failure = f"the lantern room never showed; picture kept in {keep_shot(shot, 'broken-lantern-room')}"
+        else:
+            time.sleep(2.0)
+            screen.click(420, 900)  # the stair door draws nothing but still leads down
+            landing = lambda s: near(screen.pixel(s, 1040, 640), (201, 161, 60))
+            shot, shown = wait_for_shot(window, landing)
+            if not shown:
+                failure = f"the stair landing never showed; picture kept in {keep_shot(shot, 'broken-landing')}"
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+        shutil.rmtree(os.path.dirname(copy), ignore_errors=True)
+    output = game_output(game, lines=2000)
+    if failure is None:
+        for mistake, words in expected.items():
+            told = [line for line in output.splitlines() if all(w in line for w in words)]
+            if len(told) != 1:
+                failure = f"the {mistake} was told {len(told)} times (words {words}): {told}\nthe game wrote:\n{output}"
+                break
+    return ending(failure, status, "each of five mistakes was told once and the game went on to the stair landing; "
+                  "exit status 0")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
