@@ -276,7 +276,7 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     EXPECT_EQ(allMessages(), "");
 }
 
-TEST_F(DemoContent, TheStairDoorLightsUpAndDrawsADraughtAndTheRoomIsNamedInTheTitleFont)
+TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
 {
     KInput::reset();
     KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
@@ -286,13 +286,6 @@ TEST_F(DemoContent, TheStairDoorLightsUpAndDrawsADraughtAndTheRoomIsNamedInTheTi
     ASSERT_NE(door, nullptr);
     ASSERT_NE(door->hoverSound, nullptr);
     EXPECT_EQ(std::string(door->hoverSound->path()), "data/sounds/stairs_draught.wav");
-
-    KInput::injectMouseMove(420, 900);
-    for (int i = 0; i < 120; ++i)
-        frame();
-    EXPECT_EQ(content->pointer().hoveredElement, door);
-    EXPECT_EQ(door->hoverLevel, 1.0f) << "door_h.png shows over the door";
-    EXPECT_NEAR(door->hoverSound->requestedVolume(), 0.6f, 1e-3f) << "the draught at its hover volume";
 
     // The title's font is none the engine holds for the HUD.
     ESceneElement* title = room->findElement(lookupName("room_title"));

@@ -241,9 +241,9 @@ TEST(HoContentInput, EscapeEmptiesTheHandAndCallsOnEscape)
     KInput::injectVirtualKey(27, false);
     world.frame();
 
-    // While input is blocked Escape waits.
+    // While input is blocked (an overlay opening) Escape waits.
     world.content.setHandItem(&lamp);
-    world.content.gotoScene(world.addLoaded("hall", "", ""), nullptr);
+    world.content.openScene(world.addLoaded("hall", "", ""), nullptr, false);
     world.frame();
     KInput::injectVirtualKey(27, true);
     world.frame();
