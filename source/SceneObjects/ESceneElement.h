@@ -522,6 +522,12 @@ public:
     void applyMask();
     void drawUntangleStrings();
     void drawItemTargetGlow();
+    // Everything draw does between the camera exception and its undoing:
+    // the current effect, the element's own parts and its glow.
+    void drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOverlay);
+    // A revealing hidden-object list entry (wipe kind 1) sets its x1/x2 crop
+    // from the wipe's progress; true while it reveals.
+    bool updateRevealCrop();
     void drawWaveGrid(const float corners[8], float drawAlpha, const float frame[4]);
     // The camera culling of the element's pictures: whether a quad (four x, y
     // pairs) can be seen; always true when the element ignores the camera.
