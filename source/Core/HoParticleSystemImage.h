@@ -1,40 +1,49 @@
 // HoParticleSystemImage: the picture a particle definition draws its
-// particles with: an image or a sprite sheet of equal frames, read from the
-// particle folder.
+// particles with, as its "I" line gives it: an image or a sprite sheet of
+// equal frames, or a frame animation (".anim"), named under the particle
+// folder.
 //
-// The picture is a kit picture loaded by path while the definition's
-// textures are held (acquireTextures / releaseTextures, counted), so a
-// definition costs no texture memory until something shows it. Frame
-// animations (".anim") are remembered by name; they draw nothing until the
-// animation reader exists.
+// The picture itself is a renderable of the scene code (an image found
+// through the resource cache under the atlas rule, or an animated image),
+// which the definitions here sit below: the scene code installs the maker,
+// and the picture is made when the definition's textures are first held
+// (acquireTextures / releaseTextures, counted). Without a maker the
+// definition has no picture and its particles draw nothing.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-class KGraphic;
+class HoRenderable;
 
 class HoParticleSystemImage {
 public:
-    HoParticleSystemImage();
+    // What the scene code supplies: make a renderable for the settings (null
+    // when there is nothing to show), destroy one, and take and give back its
+    // textures.
+    struct Maker {
+        HoRenderable* (*make)(const HoParticleSystemImage& settings) = nullptr;
+        void (*destroy)(HoRenderable* picture) = nullptr;
+        void (*acquire)(HoRenderable* picture) = nullptr;
+        void (*release)(HoRenderable* picture) = nullptr;
+    };
+    // Process-wide; installed once at start, before any definition loads.
+    static void installMaker(const Maker& maker);
+
+    HoParticleSystemImage() = default;
     ~HoParticleSystemImage();
 
     HoParticleSystemImage(const HoParticleSystemImage&) = delete;
     HoParticleSystemImage& operator=(const HoParticleSystemImage&) = delete;
 
-    // Counted: the first holder loads the picture, the last one frees it.
+    // Counted: the first holder makes the picture when needed and takes its
+    // textures, the last one gives them back.
     void acquireTextures();
     void releaseTextures();
 
-    // The loaded picture, or null.
-    KGraphic* graphic() const { return graphic_.get(); }
-
-    // The frame shown at time (ticks) as left, top, right, bottom in picture
-    // pixels: the whole picture for a plain image; for a sprite sheet, frame
-    // 0 holds for `delay` ticks, then the frames share the rest of the loop
-    // evenly, offset by startFrame. All zero without a picture.
-    void frameRect(int32_t time, float rect[4]) const;
+    // The picture, while the textures are held or after; null before the
+    // first acquire, or when nothing could be made.
+    HoRenderable* renderable() const { return renderable_; }
 
     std::string path;  // particle folder plus the name
     bool animation = false;  // an ".anim" definition
@@ -46,6 +55,7 @@ public:
     int32_t blendMode = 0;
 
 private:
-    std::unique_ptr<KGraphic> graphic_;
+    HoRenderable* renderable_ = nullptr;
+    bool made_ = false;
     int holders_ = 0;
 };

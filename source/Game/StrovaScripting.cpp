@@ -2,6 +2,7 @@
 
 #include "Game/StrovaElementText.h"
 #include "Gameplay/HoContent.h"
+#include "SceneObjects/HoParticlePicture.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneDraw.h"
@@ -58,6 +59,7 @@ void installSceneScripting()
     drawHooks.renderParticles = renderParticles;
     drawHooks.renderSceneParticles = renderSceneParticles;
     drawHooks.drawText = drawElementText;
+    installParticlePictures();
 
     // Process-wide: scripts of a content built on the switch thread use them too.
     static HoSceneScriptSeam seam;

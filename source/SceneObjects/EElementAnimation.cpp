@@ -193,11 +193,12 @@ void ESceneElement::setSpriteAnimation(const EValue& value)
 
 void ESceneElement::advanceAnimation()
 {
-    if (shader != nullptr)
-        shader->update(0.01f);
     bool wasRunning = animationActive;
     float before = currentTime;
     if (active.isNumber() && roundToInt(active.number) > 0) {
+        // The shader's time stands still with the element's.
+        if (shader != nullptr)
+            shader->update(0.01f);
         if (animateFrom > animateTo) {
             currentTime -= animationSpeed;
             if (currentTime <= static_cast<float>(animateTo)) {

@@ -514,6 +514,10 @@ public:
     void takeInHand();
     void releaseFromHand();
     void pick();
+    // Runs the `on_end_move` handlers of the tasks of this element (task or
+    // subtask) in its scene's script, as if its drag had just ended; for a
+    // drag that the game ends itself (an overlay opens, the game saves).
+    void runEndMoveHooks();
     // A list entry revealed by a wipe shows its whole image again.
     void resetHoValues();
 
@@ -538,6 +542,12 @@ public:
     void applyMask();
     void drawUntangleStrings();
     void drawItemTargetGlow();
+    // Everything draw does between the camera exception and its undoing:
+    // the current effect, the element's own parts and its glow.
+    void drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOverlay);
+    // A revealing hidden-object list entry (wipe kind 1) sets its x1/x2 crop
+    // from the wipe's progress; true while it reveals.
+    bool updateRevealCrop();
     void drawWaveGrid(const float corners[8], float drawAlpha, const float frame[4]);
     // The camera culling of the element's pictures: whether a quad (four x, y
     // pairs) can be seen; always true when the element ignores the camera.

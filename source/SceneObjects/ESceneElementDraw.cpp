@@ -1,8 +1,8 @@
-// Drawing one element: the camera exception, the crop, exactly one of its
-// draw callback, video, particles or picture (with the highlight redraw),
-// its text and the item-target glow. An effect that draws its owner replaces
-// the callback, video, particles, picture and text (HoEffect.h). The wave
-// grid is in ESceneElementDrawWave.cpp.
+// Drawing one element: the camera exception, its current effect (which may
+// hide it or draw it in its place), its shader, a canvas, the crop, exactly
+// one of its draw callback, video, particles or picture (with the highlight
+// redraw), its text field, its text and the item-target glow. The wave grid
+// is in ESceneElementDrawWave.cpp.
 //
 // Every element frame ends the engine's batch after drawing, so quads are
 // batched only within one element; nothing is allocated while drawing.
@@ -22,6 +22,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneDraw.h"
+#include "SceneObjects/HoSceneHoRecords.h"
 #include "SceneObjects/HoShader.h"
 #include "SceneObjects/HoTextInput.h"
 
@@ -160,70 +161,98 @@ void ESceneElement::draw(float drawAlpha, bool loadIfNeeded, bool noOverlay)
     }
 
     drawUntangleStrings();
+    drawOwnParts(drawAlpha, loadIfNeeded, noOverlay);
+
+    if (viewChanged)
+        setSceneWorldView(savedView[0], savedView[1], savedView[2], savedView[3]);
+}
+
+void ESceneElement::drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOverlay)
+{
+    // The current effect comes first, so an element hidden as its effect
+    // starts (an explosion, sand) is still drawn by it. Nothing else of the
+    // element shows around an effect's drawing: no field, text or glow.
+    if (HoEffect* effect = currentEffect) {
+        if (!effect->showOwner)
+            return;
+        if (effect->drawsOwner) {
+            // The pieces keep to the element's own crop, not to the one the
+            // element drawn before left in the stencil.
+            applyMask();
+            effect->render(drawAlpha);
+            return;
+        }
+    }
 
     if (!visible) {
         if (loadIfNeeded && (renderable != nullptr || video != nullptr) && loadedByDrawing) {
             unloadResources();
             loadedByDrawing = false;
         }
-    } else {
-        if (loadIfNeeded && !loadedByDrawing) {
-            loadResources();
-            loadedByDrawing = true;
-        }
-        applyMask();
-        HoEffect* effect = currentEffect;
-        // The element's own picture, video and text go through its shader.
-        HoShader* ownShader = drawCallback == nullptr ? shader : nullptr;
-        if (ownShader != nullptr)
-            ownShader->bind();
-        if (effect != nullptr && !effect->showOwner) {
-            // The effect hides its owner altogether.
-        } else if (effect != nullptr && effect->drawsOwner) {
-            effect->render(drawAlpha);
-        } else if (drawCallback != nullptr) {
-            drawCallback(this, scene);
-        } else if (video != nullptr) {
-            drawVideo(drawAlpha);
-        } else if (hasParticles && (particles != nullptr || secondaryParticles != nullptr)) {
-            drawParticles(drawAlpha);
-        } else if (renderable != nullptr) {
-            drawFrame(drawAlpha);
-            const float level = highlight.isNumber() ? highlight.number : 0.0f;
-            if (level != 0.0f && renderable->kind != HoRenderable::kDrawableImage) {
-                // The same frame again, added for a brightening highlight and
-                // darkening for a negative one.
-                const int8_t ownMode = renderable->blendMode;
-                renderable->blendMode = level > 0.0f ? 2 : 1;
-                const bool glowRecorded = g_glow.element == this;
-                float glowFrame[4];
-                std::copy(g_glow.frame, g_glow.frame + 4, glowFrame);
-                drawFrame(drawAlpha * std::fabs(level));
-                renderable->blendMode = ownMode;
-                if (HoTexture* texture = renderable->getTexture())
-                    texture->setBlendMode(ownMode);
-                if (glowRecorded) {
-                    g_glow.element = this;
-                    std::copy(glowFrame, glowFrame + 4, g_glow.frame);
-                }
-            }
-        } else if (spine != nullptr && spineLoaded) {
-            drawSpine(drawAlpha);
-        }
-        if (textInputOn && textInput != nullptr)
-            textInput->draw(drawAlpha);
-        if (effect == nullptr || (effect->showOwner && !effect->drawsOwner))
-            drawText(drawAlpha);
+        return;
+    }
+    if (loadIfNeeded && !loadedByDrawing) {
+        loadResources();
+        loadedByDrawing = true;
+    }
+
+    // Everything the element draws itself, a draw callback's drawing too,
+    // goes through its shader.
+    HoShader* ownShader = shader;
+    if (ownShader != nullptr)
+        ownShader->bind();
+    auto endShader = [ownShader] {
         if (ownShader != nullptr) {
             HoTextureBatch::flush();
             ownShader->unbind();
         }
-        if (!noOverlay && g_glow.element == this)
-            drawItemTargetGlow();
+    };
+
+    // A canvas draws itself, centred and unturned, and is all the element
+    // shows. Its shader still ends here, or it would colour what follows.
+    if (renderable != nullptr && renderable->kind == HoRenderable::kDrawableImage) {
+        const float unused[8] = {};
+        renderable->draw(this, alpha.numberOr(0.0f) * drawAlpha, unused, unused);
+        endShader();
+        return;
     }
 
-    if (viewChanged)
-        setSceneWorldView(savedView[0], savedView[1], savedView[2], savedView[3]);
+    applyMask();
+    if (drawCallback != nullptr) {
+        drawCallback(this, scene);
+    } else if (video != nullptr) {
+        drawVideo(drawAlpha);
+    } else if (hasParticles && (particles != nullptr || secondaryParticles != nullptr)) {
+        drawParticles(drawAlpha);
+    } else if (renderable != nullptr) {
+        drawFrame(drawAlpha);
+        const float level = highlight.isNumber() ? highlight.number : 0.0f;
+        if (level != 0.0f) {
+            // The same frame again, added for a brightening highlight and
+            // darkening for a negative one.
+            const int8_t ownMode = renderable->blendMode;
+            renderable->blendMode = level > 0.0f ? 2 : 1;
+            const bool glowRecorded = g_glow.element == this;
+            float glowFrame[4];
+            std::copy(g_glow.frame, g_glow.frame + 4, glowFrame);
+            drawFrame(drawAlpha * std::fabs(level));
+            renderable->blendMode = ownMode;
+            if (HoTexture* texture = renderable->getTexture())
+                texture->setBlendMode(ownMode);
+            if (glowRecorded) {
+                g_glow.element = this;
+                std::copy(glowFrame, glowFrame + 4, g_glow.frame);
+            }
+        }
+    } else if (spine != nullptr && spineLoaded) {
+        drawSpine(drawAlpha);
+    }
+    if (textInputOn && textInput != nullptr)
+        textInput->draw(drawAlpha);
+    drawText(drawAlpha);
+    endShader();
+    if (!noOverlay && g_glow.element == this)
+        drawItemTargetGlow();
 }
 
 void ESceneElement::applyMask()
@@ -245,6 +274,7 @@ void ESceneElement::drawFrame(float drawAlpha)
     const float e = alpha.numberOr(0.0f) * drawAlpha;
     if (!(e >= kMinimumFrameAlpha) || renderable == nullptr)
         return;
+    const bool revealing = updateRevealCrop();
 
     float frame[4];
     renderable->getFrameRect(frameTime(), frame);
@@ -279,6 +309,11 @@ void ESceneElement::drawFrame(float drawAlpha)
             drawImage(renderable, e, quad, frame);
         }
     }
+    if (revealing) {
+        HoTextureBatch::flush();
+        if (KWindow* window = sceneDrawWindow())
+            window->setClipRect(false, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
     endBatchIfBound();
 
     if (isItemTarget(this, scene != nullptr ? scene->content : nullptr)) {
@@ -287,6 +322,24 @@ void ESceneElement::drawFrame(float drawAlpha)
     } else {
         g_glow.element = nullptr;
     }
+}
+
+bool ESceneElement::updateRevealCrop()
+{
+    // A found object's list entry is uncovered from the left as its wipe
+    // runs; before the wipe starts it shows whole.
+    if (hoInfo == nullptr || !hoInfo->disappearing || hoInfo->disappearType != 1)
+        return false;
+    EValue* pair = cropPair(cropX);
+    if (pair == nullptr)
+        return true;
+    float progress = 0.0f;
+    const float span = hoInfo->disappearMaxX - hoInfo->disappearMinX;
+    if (hoInfo->disappearTimer >= 0 && span > 0.0f)
+        progress = hoInfo->disappearHeight / span;
+    pair[0].setNumber(progress);
+    pair[1].setNumber(1.0f);
+    return true;
 }
 
 void ESceneElement::drawImage(HoRenderable* image, float drawAlpha, const float corners[8], const float frame[4])

@@ -108,7 +108,9 @@ void ESceneElementSwing::start()
 
 void ESceneElementSwing::tick()
 {
-    if (on == 0 || element == nullptr)
+    // A motion that never started holds its fields in seconds and percent;
+    // ticking those would throw the element about.
+    if (on != 1 || element == nullptr)
         return;
     tickRotation();
     tickDrift();

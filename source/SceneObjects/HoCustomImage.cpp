@@ -1,6 +1,8 @@
 #include "Core/HoScreenMetrics.h"
+#include "Core/HoTextureBatch.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
 
 namespace {
 
@@ -53,4 +55,26 @@ void HoCustomImage::draw(ESceneElement* element, float alpha, const float source
         moved[i + 1] = source[i + 1] + offsetY;
     }
     graphic_->blitArbitraryQuad(moved, destination);
+}
+
+void HoCustomImage::renderScene(HoScene* scene, ESceneGroup* group)
+{
+    if (!graphic_ || scene == nullptr)
+        return;
+    const HoScreenMetrics& screen = screenMetrics();
+    const int width = static_cast<int>(2.0f * screen.offsetX + screen.width);
+    const int height = static_cast<int>(2.0f * screen.offsetY + screen.height);
+    // A target of the right size is only cleared; another is made anew.
+    if (graphic_->isRenderTarget() && static_cast<int>(graphic_->getWidth()) == width &&
+        static_cast<int>(graphic_->getHeight()) == height)
+        graphic_->clearRenderTarget(0.0f, 0.0f, 0.0f, 0.0f);
+    else if (!graphic_->makeRenderTarget(width, height))
+        return;
+    // Quads gathered for the screen are drawn there first.
+    HoTextureBatch::flush();
+    if (!graphic_->beginRenderToTarget())
+        return;
+    scene->draw(1.0f, group, true);
+    HoTextureBatch::flush();
+    graphic_->endRenderToTarget();
 }

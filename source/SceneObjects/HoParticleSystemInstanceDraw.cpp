@@ -4,6 +4,7 @@
 
 #include "Core/HoAngleTables.h"
 #include "Core/HoParticleSystem.h"
+#include "Core/HoTexture.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleBatch.h"
@@ -20,47 +21,22 @@ float rangeValue(const HoParticleSystem::Range& range, float r, float t)
     return lerp(lerp(range.a, range.b, r), lerp(range.c, range.d, r), t);
 }
 
-// The picture particles are drawn with: the definition's own image, or an
+// The picture particles are drawn with: the definition's own picture, or an
 // element's renderable.
 struct ParticlePicture {
-    KGraphic* graphic = nullptr;
-    int blendMode = 0;
-    HoParticleSystemImage* image = nullptr;
     HoRenderable* renderable = nullptr;
-
-    void frameRect(int32_t time, float rect[4]) const
-    {
-        if (image != nullptr)
-            image->frameRect(time, rect);
-        else
-            renderable->getFrameRect(time, rect);
-    }
+    int blendMode = 0;
 };
-
-ParticlePicture fromRenderable(HoRenderable* renderable)
-{
-    ParticlePicture picture;
-    if (renderable != nullptr) {
-        picture.renderable = renderable;
-        picture.graphic = renderable->getGraphic();
-        picture.blendMode = renderable->blendMode;
-    }
-    return picture;
-}
 
 ParticlePicture choosePicture(const HoParticleSystem& system, ESceneElement* owner, bool preferElementImage)
 {
     HoRenderable* elementPicture = owner != nullptr ? owner->renderable : nullptr;
-    if (preferElementImage && elementPicture != nullptr)
-        return fromRenderable(elementPicture);
-    if (system.image) {
-        ParticlePicture picture;
-        picture.image = system.image.get();
-        picture.graphic = system.image->graphic();
-        picture.blendMode = system.image->blendMode;
-        return picture;
-    }
-    return fromRenderable(elementPicture);
+    HoRenderable* ownPicture = system.image ? system.image->renderable() : nullptr;
+    if ((preferElementImage && elementPicture != nullptr) || (!system.image && elementPicture != nullptr))
+        return {elementPicture, elementPicture->blendMode};
+    if (ownPicture != nullptr)
+        return {ownPicture, system.image->blendMode};
+    return {};
 }
 
 // Sway: a triangle wave of amplitude C and period P around the path.
@@ -85,8 +61,9 @@ void HoParticleSystemInstance::render(float alpha, bool preferElementImage)
         return;
 
     ParticlePicture picture = choosePicture(*system, owner, preferElementImage);
-    if (picture.graphic != nullptr) {
-        HoParticleBatch::bind(picture.graphic, picture.blendMode);
+    KGraphic* bound = picture.renderable != nullptr ? picture.renderable->getGraphic() : nullptr;
+    if (bound != nullptr) {
+        HoParticleBatch::bind(bound, picture.blendMode);
 
         const bool sceneCoordinates = system->option('B') == 1;
         float baseX = offsetX, baseY = offsetY;
@@ -166,7 +143,20 @@ void HoParticleSystemInstance::render(float alpha, bool preferElementImage)
 
             float rect[4];
             int32_t frameTime = (system->randomFrameMode > 1 ? 0 : particle->age) + particle->frameOffset;
-            picture.frameRect(frameTime, rect);
+            picture.renderable->getFrameRect(frameTime, rect);
+            // The frames of an animation are pictures of their own: each
+            // particle shows the one of its age.
+            KGraphic* graphic = picture.renderable->getGraphic();
+            if (graphic == nullptr)
+                continue;
+            if (graphic != bound) {
+                bound = graphic;
+                HoParticleBatch::bind(bound, picture.blendMode);
+            }
+            // An atlas region lies somewhere on its page.
+            HoTexture* texture = picture.renderable->getTexture();
+            if (texture != nullptr && !texture->mapSourceRect(rect, destination))
+                continue;
             const float source[8] = {rect[0], rect[1], rect[2], rect[1], rect[2], rect[3], rect[0], rect[3]};
             HoParticleBatch::addQuad(source, destination);
         }

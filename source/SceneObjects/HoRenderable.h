@@ -31,6 +31,8 @@
 #include <string>
 
 class ESceneElement;
+class ESceneGroup;
+class HoScene;
 class HoTexture;
 class KGraphic;
 
@@ -269,6 +271,11 @@ public:
     // element's colour at alpha; nothing without a picture.
     void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
     void collectTextures(EArray<const char*>&) override {}
+    // Makes the picture a fresh (transparent) target the size of the whole
+    // logical screen, the offsets on both sides included, and draws group
+    // of scene into it at alpha 1 through the scene's camera. Nothing
+    // without a picture.
+    void renderScene(HoScene* scene, ESceneGroup* group);
 
     float offsetX = 0.0f;  // where the element's rectangle lies in the picture
     float offsetY = 0.0f;

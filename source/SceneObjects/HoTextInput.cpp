@@ -3,6 +3,8 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentGlobals.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/Base/KTextFace.h"
 #include "Kit/KEvent.h"
@@ -10,6 +12,7 @@
 #include "Kit/KTrueText.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/EVector2.h"
+#include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptCommandDescription.h"
@@ -259,8 +262,15 @@ void HoTextInput::drawCaret(int kind, float x1, float y1, float x2, float y2, vo
     if (kind != KTrueText::kCallbackCaret)
         return;
     auto* field = static_cast<HoTextInput*>(self);
-    static KGraphic bar;
-    bar.setBlendFactors(K_BLEND_SRC_ALPHA, K_BLEND_ONE_MINUS_SRC_ALPHA);
-    bar.drawRect(x1, y1, x2 + 2.0f, y2, field->colour[0], field->colour[1], field->colour[2],
-                 field->blinkCounter < 50 ? 1.0f : 0.0f);
+    // The bar is a fill of the content's white picture; a game without one
+    // shows no caret.
+    ESceneElement* owner = field->element;
+    HoContent* content = owner != nullptr && owner->scene != nullptr ? owner->scene->content : nullptr;
+    HoRenderable* white = content != nullptr ? content->globals().whitePicture : nullptr;
+    KGraphic* bar = white != nullptr ? white->getGraphic() : nullptr;
+    if (bar == nullptr)
+        return;
+    bar->setBlendFactors(K_BLEND_SRC_ALPHA, K_BLEND_ONE_MINUS_SRC_ALPHA);
+    bar->drawRect(x1, y1, x2 + 2.0f, y2, field->colour[0], field->colour[1], field->colour[2],
+                  field->blinkCounter < 50 ? 1.0f : 0.0f);
 }

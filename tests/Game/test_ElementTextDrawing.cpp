@@ -15,12 +15,16 @@
 #include "Core/HoTextureBatch.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentGlobals.h"
 #include "Kit/Base/KTextFace.h"
 #include "Kit/KDrawingFixture.h"
 #include "Kit/KTrueText.h"
 #include "Kit/KWindow.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 #include "Script/HoScriptContext.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
@@ -372,4 +376,57 @@ TEST_F(ElementTextDrawing, TextWidthMeasuresTheLabelsTextOrItsKey)
     label()->text.setText(Strova::internName(many.c_str()));
     run("text_width $label $w");
     EXPECT_EQ(number("$w"), 200000.0f);
+}
+
+namespace {
+
+// A 1 x 1 white picture standing for the content's white texture.
+class WhitePicture : public HoBlankRenderable {
+public:
+    WhitePicture() : HoBlankRenderable(kSceneImage)
+    {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        graphic.makePictureFromPixels(white, 1, 1, false, true);
+    }
+    KGraphic* getGraphic() override { return &graphic; }
+    KGraphic graphic;
+};
+
+} // namespace
+
+TEST_F(ElementTextDrawing, TheCaretIsAFillOfTheContentsWhitePicture)
+{
+    // An empty red field with the focus: only its caret can be red.
+    HoContent content(nullptr, Strova::internName("main"), Strova::internName("main"));
+    pictures::writeBytes("scenes/t/t.scene", "O KUIEdit_name:KUIEdit_name\nW 40\nH 20\nX 1\nK 0 60\nY 1\nK 0 40\nZ 1\n"
+                                             "K 0 5\nG 1 0 255 0 0 0 0 0 0 0 0 0\n");
+    scene = std::make_unique<HoScene>(&content);
+    scene->setNames("t", nullptr);
+    scene->folder = Strova::internName("scenes/t");
+    scene->loadLayout();
+    scene->setup();
+    scene->tick();
+    scene->loadResources();
+    ESceneElement* field = scene->findElement("KUIEdit_name");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->textInput, nullptr);
+    field->textInput->focus();
+    auto redPixels = [&] {
+        int count = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 40; x < 80; ++x)
+                count += colourNear(pixel(x, y), kRed) ? 1 : 0;
+        return count;
+    };
+
+    drawScene();
+    EXPECT_EQ(redPixels(), 0) << "a content without a white picture shows no caret";
+
+    WhitePicture white;
+    content.globals().whitePicture = &white;
+    drawScene();
+    EXPECT_GT(redPixels(), 0) << "the caret bar in the field's colour";
+    content.globals().whitePicture = nullptr;
+    scene->unloadResources();
+    scene.reset();
 }

@@ -48,6 +48,8 @@ struct SwingWorld {
 
 TEST(ESceneElementSwing, OnlyAnOnFieldOfOneStarts)
 {
+    // Neither the start nor any later tick moves an element whose switch is
+    // not exactly 1.
     for (int on : {0, 2}) {
         SwingWorld w;
         w.swing->on = on;
@@ -56,7 +58,7 @@ TEST(ESceneElementSwing, OnlyAnOnFieldOfOneStarts)
         w.swing->driftPeriod = 1.0f;
         w.swing->driftXRange = 30.0f;
         w.element->finishLoading();
-        w.ticks(on == 0 ? 50 : 0);
+        w.ticks(250);
         EXPECT_EQ(w.angle(), 0.0f) << on;
         EXPECT_EQ(w.element->x.number, 100.0f) << on;
     }

@@ -150,3 +150,23 @@ TEST_F(EffectDrawing, ShineGlowsOverItsPicture)
     frame();
     EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{100, 100, 100, 255}, 3)) << "stopped, the picture as it was";
 }
+
+// The effect decides before the element's own visibility: an element hidden
+// as its sand starts still crumbles, and one whose effect hides it shows
+// nothing at all.
+TEST_F(EffectDrawing, AnEffectDrawsItsOwnerEvenWhenTheOwnerWasJustHidden)
+{
+    load(elementText("a", "white.png", 64, 64, 40, 40));
+    scene->tick();
+    auto* sand = new HoEffectSand(element("a"), 4, 10, 2.0f);
+    element("a")->addEffect(sand);
+    sand->tick();
+    element("a")->visible = false;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kWhite)) << "the sand draws the hidden element";
+
+    sand->showOwner = false;
+    element("a")->visible = true;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kBlack)) << "an effect that hides its owner";
+}

@@ -1,8 +1,10 @@
-// A script's show, hide, move and colour reach the drawn scene: pixels read
-// back from a 128 x 128 window under Xvfb.
+// A script's show, hide, move and colour reach the drawn scene, and `render`
+// fills a view with a group: pixels read back from a 128 x 128 window under
+// Xvfb.
 #include "SceneDrawingFixture.h"
 
 #include "Core/HoTexture.h"
+#include "SceneObjects/HoRenderable.h"
 #include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 
@@ -91,4 +93,45 @@ TEST_F(ElementCommandDrawing, ABorrowedPictureStaysWithItsOwner)
     EXPECT_EQ(white->refCount(), 0);
     EXPECT_EQ(red->refCount(), 0);
     scene->loadResources();  // the fixture gives them back at the end
+}
+
+// The view (64 x 64 about (96, 96), nearest, no picture) lies over a green
+// square of the group "art" (40 x 40 about (96, 96): 76..116) and a red one
+// outside the group (16 x 16 about (72, 72): 64..80). What `render` drew is
+// seen with only the view shown.
+TEST_F(ElementCommandDrawing, RenderDrawsAGroupOrOneElementIntoTheViewsPicture)
+{
+    load("O green:green.png\nI green.png\nW 40\nH 40\nX 1\nK 0 96\nY 1\nK 0 96\nZ 1\nK 0 10\n"
+         "O red:red.png\nI red.png\nW 16\nH 16\nX 1\nK 0 72\nY 1\nK 0 72\nZ 1\nK 0 10\n"
+         "O view\nW 64\nH 64\nX 1\nK 0 96\nY 1\nK 0 96\nZ 1\nK 0 1\n"
+         "C art\nc green\n");
+    ESceneElement* view = scene->findElement("view");
+    auto showOnlyTheView = [&](bool only) {
+        for (const char* name : {"green", "red"})
+            scene->findElement(name)->visible = !only;
+    };
+
+    runScript("render $view art");
+    ASSERT_NE(view->renderable, nullptr);
+    ASSERT_EQ(view->renderable->kind, HoRenderable::kCustomImage);
+    auto* image = static_cast<HoCustomImage*>(view->renderable);
+    EXPECT_EQ(image->offsetX, 64.0f) << "the view's place in the screen-sized picture";
+    EXPECT_EQ(image->offsetY, 64.0f);
+    EXPECT_EQ(image->width, 64.0f);
+    EXPECT_EQ(image->height, 64.0f);
+    showOnlyTheView(true);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(100, 100), kGreen)) << "the group's square";
+    EXPECT_TRUE(colourNear(pixel(77, 114), kGreen));
+    EXPECT_TRUE(colourNear(pixel(70, 70), kBlack)) << "the red square is not in the group";
+    EXPECT_TRUE(colourNear(pixel(120, 120), kBlack));
+    EXPECT_TRUE(colourNear(pixel(40, 40), kBlack)) << "nothing outside the view";
+
+    // One element is drawn as a group of its own, into an emptied picture.
+    showOnlyTheView(false);
+    runScript("render $view $red");
+    showOnlyTheView(true);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(70, 70), kRed));
+    EXPECT_TRUE(colourNear(pixel(100, 100), kBlack));
 }

@@ -1,12 +1,16 @@
 // Scenes drawn through the real scene drawing into a 128 x 128 window (the
 // logical screen of the scenes made the same size), checked by the pixels
 // read back: placement, depth order, crops, masks, the clip rectangle, wave
-// grids, highlights, the camera, and the same pixels whether the kit joins
-// elements over one picture into one draw call or not. Runs under Xvfb.
+// grids, highlights, the camera, a revealing list entry, a canvas, and the
+// same pixels whether the kit joins elements over one picture into one draw
+// call or not. Runs under Xvfb.
 #include "SceneDrawingFixture.h"
 
 #include "Core/HoAngleTables.h"
+#include "Kit/KGraphic.h"
+#include "SceneObjects/HoDrawableImage.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneHoRecords.h"
 #include "Support/PictureFiles.h"
 
 #include <cmath>
@@ -362,3 +366,56 @@ TEST_F(SceneDrawing, JoiningRunsOfOnePictureChangesNoPixel)
 }
 
 } // namespace
+
+// A found object's list entry (wipe kind 1) is uncovered from the left by its
+// wipe: its x1 crop follows the wipe's progress once the wipe has started.
+TEST_F(SceneDrawing, ARevealingListEntryIsCroppedByItsWipe)
+{
+    load(elementText("entry", "green.png", 64, 64, 40, 40, 0));  // 44..84
+    HoSceneElementHoInfo info;
+    info.disappearing = true;
+    info.disappearType = 1;
+    info.disappearMinX = 0.0f;
+    info.disappearMaxX = 40.0f;
+    info.disappearHeight = 10.0f;
+    element("entry")->hoInfo = &info;
+    struct Case {
+        int timer;
+        Rgba atLeftQuarter;
+    } cases[] = {{-5, kGreen}, {10, kBlack}};
+    for (const Case& c : cases) {
+        info.disappearTimer = c.timer;
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(48, 64), c.atLeftQuarter)) << "timer " << c.timer;
+        EXPECT_TRUE(colourNear(pixel(60, 64), kGreen)) << "timer " << c.timer;
+    }
+    EXPECT_FALSE(window->clipEnabled()) << "the clip is off after the entry";
+    element("entry")->hoInfo = nullptr;
+}
+
+// A canvas is all its element draws: no text (nor field, nor glow) after it,
+// and its shader does not outlast it.
+TEST_F(SceneDrawing, ACanvasEndsItsElementsDrawing)
+{
+    load(elementText("card", "green.png", 64, 64, 40, 40, 0));
+    ESceneElement* card = element("card");
+    card->text.setText(Strova::internName("label"));
+    // Text drawn as a red square over the element.
+    auto previous = sceneDrawHooks().drawText;
+    sceneDrawHooks().drawText = [](ESceneElement*, float) {
+        KGraphic square;
+        square.drawRect(60, 60, 68, 68, 1, 0, 0, 1);
+    };
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kRed)) << "a picture's text";
+
+    HoDrawableImage* canvas = scene->newDrawableImage();
+    canvas->captureFromElement(card);
+    card->ownRenderable = card->renderable;
+    card->renderable = canvas;
+    card->drawableCanvas = canvas;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 64), kGreen)) << "the canvas without text";
+    EXPECT_TRUE(colourNear(pixel(50, 50), kGreen));
+    sceneDrawHooks().drawText = previous;
+}

@@ -154,6 +154,15 @@ TEST_F(ShaderDrawing, AnElementDrawnThroughATintShader)
     EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{0, 255, 0, 255})) << "time 0 takes the blue out";
     EXPECT_TRUE(colourNear(pixel(40, 64), kBlack)) << "nothing outside the element";
 
+    // The shader's time runs only while the element is active.
+    element.active.setNumber(0.0f);
+    element.advanceAnimation();
+    element.advanceAnimation();
+    element.draw(1.0f, false, true);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{0, 255, 0, 255})) << "an inactive element's shader stands still";
+
+    element.active.setNumber(1.0f);
     element.advanceAnimation();  // time grows by 0.5
     element.advanceAnimation();
     element.draw(1.0f, false, true);
@@ -175,4 +184,17 @@ TEST_F(ShaderDrawing, CompileErrorsCarryTheDriversMessage)
     HoShader shader;
     EXPECT_FALSE(shader.load("data/shaders/broken.shader", &element));
     EXPECT_NE(KSystem::logText().find("fragment shader: "), std::string::npos) << KSystem::logText();
+}
+
+TEST_F(ShaderDrawing, ADrawCallbacksDrawingGoesThroughTheShaderToo)
+{
+    auto* shader = new HoShader();
+    ASSERT_TRUE(shader->load("data/shaders/lamp.shader", &element)) << KSystem::logText();
+    element.setShader(shader);
+    element.drawCallback = [](ESceneElement* self, HoScene*) { self->drawFrame(1.0f); };
+    element.draw(1.0f, false, true);
+    HoTextureBatch::flush();
+    EXPECT_TRUE(colourNear(pixel(64, 64), Rgba{0, 255, 0, 255})) << "tinted like the element's own picture";
+    element.drawCallback = nullptr;
+    element.setShader(nullptr);
 }

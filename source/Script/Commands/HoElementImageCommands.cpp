@@ -5,18 +5,16 @@
 // a content) and go back there; an element keeps at most two, the one
 // emitting and the one fading out.
 //
-// Not yet observable: the element tick that advances an element's own
-// emitters and fades the secondary one, the text-input field's caret and
-// drawing, and the render-target picture `render` draws into (a custom image
-// has no graphic yet, so the drawing step is left out until it has one).
 #include "Script/Commands/HoElementRoutines.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/Commands/HoFlowRoutines.h"
@@ -229,4 +227,22 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
         element->renderable = element->scene->newCustomImage();
         element->renderable->acquireTextures();
     }
+    auto* image = static_cast<HoCustomImage*>(element->renderable);
+    if (image->getGraphic() == nullptr)
+        return;
+    EValue* from = context->read(command->parameter(2));
+    HoScene* source = from != nullptr && from->getScene() != nullptr ? from->getScene() : element->scene;
+    // A single element is drawn as a group of its own.
+    ESceneGroup alone;
+    if (single != nullptr) {
+        alone.scene = source;
+        alone.members.add(single);
+        group = &alone;
+    }
+    image->renderScene(source, group);
+    const HoScreenMetrics& screen = screenMetrics();
+    image->offsetX = element->x.numberOr(0.0f) - element->width / 2.0f - screen.offsetX;
+    image->offsetY = element->y.numberOr(0.0f) - element->height / 2.0f;
+    image->width = element->width;
+    image->height = element->height;
 }

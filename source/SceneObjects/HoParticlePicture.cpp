@@ -1,0 +1,59 @@
+#include "SceneObjects/HoParticlePicture.h"
+
+#include "Core/HoParticleSystemImage.h"
+#include "SceneObjects/HoRenderable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+template <typename Narrow>
+Narrow clampTo(int32_t value)
+{
+    return static_cast<Narrow>(std::clamp<int32_t>(value, std::numeric_limits<Narrow>::min(),
+                                                   std::numeric_limits<Narrow>::max()));
+}
+
+HoRenderable* makePicture(const HoParticleSystemImage& settings)
+{
+    HoRenderable* picture = nullptr;
+    if (settings.animation) {
+        // Frame paths of the definition are relative to its own folder.
+        const size_t slash = settings.path.rfind('/');
+        const std::string folder = slash != std::string::npos ? settings.path.substr(0, slash) : std::string();
+        const std::string file = slash != std::string::npos ? settings.path.substr(slash + 1) : settings.path;
+        auto* animation = new HoAnimatedImage();
+        animation->loadDefinition(folder.c_str(), file.c_str());
+        picture = animation;
+    } else {
+        auto* image = new HoSceneImage();
+        image->setImage(settings.path.c_str());
+        image->rows = clampTo<int8_t>(settings.rows);
+        image->columns = clampTo<int8_t>(settings.columns);
+        image->startFrame = clampTo<int8_t>(settings.startFrame);
+        image->framesPerSecond = settings.framesPerSecond;
+        image->delay = clampTo<int16_t>(settings.delay);
+        picture = image;
+    }
+    picture->blendMode = static_cast<int8_t>(settings.blendMode);
+    return picture;
+}
+
+void destroyPicture(HoRenderable* picture) { delete picture; }
+void acquirePicture(HoRenderable* picture) { picture->acquireTextures(); }
+void releasePicture(HoRenderable* picture) { picture->releaseTextures(); }
+
+} // namespace
+
+void installParticlePictures()
+{
+    HoParticleSystemImage::Maker maker;
+    maker.make = makePicture;
+    maker.destroy = destroyPicture;
+    maker.acquire = acquirePicture;
+    maker.release = releasePicture;
+    HoParticleSystemImage::installMaker(maker);
+}
