@@ -470,9 +470,9 @@ public:
 } // namespace
 
 // A load runs outside the cache lock: while the switch thread decodes a
-// picture, the main thread gets, acquires, releases and walks the cache, and
-// the walk passes over the record being loaded. A second holder of that
-// record gets it complete.
+// picture, the main thread gets records, holds and lets go of loaded ones
+// and walks the cache, and the walk passes over the record being loaded. A
+// second holder of that record gets it complete.
 TEST_F(HoResourceManagerThreads, TheMainThreadUsesTheCacheWhileAnotherThreadLoads)
 {
     HoResourceManager cache;
@@ -485,9 +485,8 @@ TEST_F(HoResourceManagerThreads, TheMainThreadUsesTheCacheWhileAnotherThreadLoad
     slow->waitUntilInside();
 
     // None of these may wait for the load: the gate opens only after them.
-    auto* other = cache.getOrCreate<GatedTexture>("other.png");
-    other->letGo();
-    cache.acquire(other);
+    // (A first load of another record would: loads take turns.)
+    cache.getOrCreate<GatedTexture>("other.png");
     cache.acquire(ready);
     cache.release(ready);
     std::vector<std::string> walked;
