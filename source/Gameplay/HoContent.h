@@ -28,6 +28,7 @@ class HoScriptContext;
 class ETickable;
 class ESceneElement;
 class HoInventoryItem;
+class KTrueText;
 class HoScriptTask;
 class HoScriptSignal;
 class HoScriptBlock;
@@ -215,6 +216,9 @@ public:
     // reference, release lets exactly that one go (HoContentInput.cpp).
     void acquireHeldElementImage();
     void releaseHeldElementImage();
+    // The element whose picture follows the pointer for the held element:
+    // its hidden-object twin in a hidden-object scene, else itself.
+    ESceneElement* heldElementPictured() const;
     // The inventory item in hand, or null.
     HoInventoryItem* handItem() const { return handItem_; }
     void setHandItem(HoInventoryItem* item) { handItem_ = item; }
@@ -665,6 +669,11 @@ public:
     void drawInventoryBackground(int from, int to);
     // The band's draw hook: the bar items, their counters, the flights.
     void renderInventoryBar();
+    // An item's counter under its box, "count/max_count"; empty for an item
+    // of one piece in all. Drawn in the font "hud.inventory.font" (font 0,
+    // also when the key is missing, is font 1).
+    static std::string inventoryCounterText(const HoInventoryItem* item);
+    KTrueText* inventoryCounterFont() const;
     // Follows the first visible index; items are laid out relative to it.
     float inventoryScrollPosition() const { return inventoryScrollPosition_; }
     // Bar slot of the item removed last, -1 when none (the centred slide).

@@ -182,7 +182,7 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
     for (ESceneElement* element : scene->elements()) {
         if (!element->visible && !ESceneElement::isProActive(element))
             continue;
-        if (!glitter && element->getNamedValue("no_hint", false) != nullptr)
+        if (!glitter && ESceneElement::isNoHint(element))
             continue;
         HoSceneElementHoInfo* info = element->hoInfo;
         if (info == nullptr || info->item == nullptr || !info->item->shown || info->item->isFound() ||

@@ -593,15 +593,21 @@ void HoContent::acquireHeldElementImage()
     ESceneElement* held = heldElement_;
     if (held == nullptr || engine_ == nullptr)
         return;
-    ESceneElement* pictured = held;
-    if (activeScene_ != nullptr && activeScene_->isHiddenObject && held->hoInfo != nullptr &&
-        held->hoInfo->target != nullptr)
-        pictured = held->hoInfo->target;
+    ESceneElement* pictured = heldElementPictured();
     HoTexture* texture = pictured->renderable != nullptr ? pictured->renderable->getTexture() : nullptr;
     if (texture == nullptr)
         return;
     engine_->resources().acquire(texture);
     heldImageTexture_ = texture;
+}
+
+ESceneElement* HoContent::heldElementPictured() const
+{
+    ESceneElement* held = heldElement_;
+    if (held != nullptr && activeScene_ != nullptr && activeScene_->isHiddenObject && held->hoInfo != nullptr &&
+        held->hoInfo->target != nullptr)
+        return held->hoInfo->target;
+    return held;
 }
 
 void HoContent::releaseHeldElementImage()

@@ -532,6 +532,21 @@ void HoContent::clickPlusItem(HoInventoryItem* item)
 
 // --- Drawing ---------------------------------------------------------------------------------
 
+std::string HoContent::inventoryCounterText(const HoInventoryItem* item)
+{
+    if (item == nullptr || item->totalCount() <= 1)
+        return {};
+    char counter[48];
+    std::snprintf(counter, sizeof counter, "%d/%d", roundToInt(item->countValue.numberOr(0.0f)),
+                  roundToInt(item->maxCountValue.numberOr(0.0f)));
+    return counter;
+}
+
+KTrueText* HoContent::inventoryCounterFont() const
+{
+    return engine_ != nullptr ? engine_->getFont(contentsettings::integer(engine_, "hud.inventory.font", 0)) : nullptr;
+}
+
 void HoContent::renderInventoryBar()
 {
     if (engine_ != nullptr)
@@ -554,29 +569,29 @@ void HoContent::renderInventoryBar()
     if (engine_ != nullptr)
         engine_->flushBatch();
     float upscaleSize = contentsettings::number(engine_, "hud.inventory.upscale_size", 0.3f);
-    int fontId = contentsettings::integer(engine_, "hud.inventory.font", 0);
-    KTrueText* font = engine_ != nullptr && fontId > 0 ? engine_->getFont(fontId) : nullptr;
+    KTrueText* font = inventoryCounterFont();
     float counterX = contentsettings::number(engine_, "hud.inventory.num.counter.x", 0.0f);
     float counterY = contentsettings::number(engine_, "hud.inventory.num.counter.y", 0.0f);
     for (HoInventoryItem* item : barItems_) {
         if (item == handItem_)
             continue;
-        // An item of pieces shows once it holds one, and not while it flies
-        // back from the hand.
-        bool returning = false;
-        for (const auto& animation : pickingAnimations_)
-            returning = returning || (animation->item == item && animation->kind == kPickBackToBar);
-        if (item->complex && (roundToInt(item->countValue.numberOr(0.0f)) <= 0 || returning))
-            continue;
+        // While its flight is in the air an item shows in its place only
+        // when it held some already, and not when it is the one flying back
+        // from the hand.
+        if (isPickingInFlight(item)) {
+            bool returning = false;
+            for (const auto& animation : pickingAnimations_)
+                returning = returning || (animation->item == item && animation->kind == kPickBackToBar);
+            if (roundToInt(item->countValue.numberOr(0.0f)) <= 0 || returning)
+                continue;
+        }
         item->render(upscaleSize);
-        if (font != nullptr && item->totalCount() > 1 && item->alpha > 0.0f) {
-            char counter[48];
-            std::snprintf(counter, sizeof counter, "%d/%d", roundToInt(item->countValue.numberOr(0.0f)),
-                          item->totalCount());
+        const std::string counter = inventoryCounterText(item);
+        if (font != nullptr && !counter.empty() && item->alpha > 0.0f) {
             engine_->flushBatch();
             ESceneElement* band = globals_.inventoryBand;
             font->setColor(1.0f, 1.0f, 1.0f, (band != nullptr ? band->a.numberOr(1.0f) : 1.0f) * item->alpha);
-            font->drawStringCentered(counter, item->boxLeft + item->boxWidth - 3.0f + counterX - 40.0f,
+            font->drawStringCentered(counter.c_str(), item->boxLeft + item->boxWidth - 3.0f + counterX - 40.0f,
                                      item->boxLeft + item->boxWidth - 3.0f + counterX + 40.0f,
                                      item->boxTop + item->boxHeight - 23.0f + counterY);
         }

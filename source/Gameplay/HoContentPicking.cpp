@@ -114,6 +114,13 @@ HoInventoryIhoItem::Piece* flyingPiece(const HoPickingAnimation* a)
     return static_cast<HoInventoryIhoItem*>(a->item)->findPiece(a->element->name);
 }
 
+// An emitter that stops emitting ends once its last particle has died.
+void stopEmitting(HoParticleSystemInstance* emitter)
+{
+    if (emitter != nullptr)
+        emitter->finished = true;
+}
+
 void hide(ESceneElement* element)
 {
     if (element == nullptr)
@@ -266,7 +273,7 @@ void HoContent::updatePickingAnimations()
             }
             a->element->changed = true;
             if (a->clickParticle != nullptr && a->clickParticle->running)
-                a->clickParticle->update(HoParticleSystemInstance::kModeAdvance);
+                a->clickParticle->update(HoParticleSystemInstance::kModeReset);
             ++index;
             continue;
         }
@@ -280,13 +287,14 @@ void HoContent::updatePickingAnimations()
             if (a->phase == 1) {
                 ++a->elapsed;
                 if (a->elapsed < a->duration) {
-                    if (a->elapsed >= a->duration - kStopEmittingTicks)
-                        a->particlesEmitting = false;
+                    if (a->elapsed >= a->duration - kStopEmittingTicks) {
+                        for (HoParticleSystemInstance* particle : a->particles)
+                            stopEmitting(particle);
+                    }
                     ++activityCount_;
                 } else if (a->kind == kPickIntoBar) {
                     raise(a->signal);
-                    if (a->clickParticle != nullptr)
-                        a->clickParticle->looping = false;
+                    stopEmitting(a->clickParticle);
                     landPickedItem(a);
                     a->phase = 2;
                     a->elapsed = 0;
@@ -321,9 +329,8 @@ void HoContent::updatePickingAnimations()
                 particle = nullptr;
                 continue;
             }
-            for (int step = 0; step < a->particleTickStep; ++step)
-                particle->update(a->particlesEmitting ? HoParticleSystemInstance::kModeSpawn
-                                                      : HoParticleSystemInstance::kModeAdvance);
+            // Held in place (mode 0) until the flight is first drawn.
+            particle->update(a->particleTickStep);
         }
         if (a->kind == 0 && a->particles[0] == nullptr) {
             for (HoParticleSystemInstance*& particle : a->particles) {
@@ -358,7 +365,8 @@ void HoContent::landPickedItem(HoPickingAnimation* a)
         if (HoInventoryIhoItem::Piece* piece = flyingPiece(a))
             piece->flying = false;
     }
-    a->particlesEmitting = false;
+    for (HoParticleSystemInstance* particle : a->particles)
+        stopEmitting(particle);
     if (item != nullptr && a->kind != kPickBackToBar)
         spawnParticleByName("item_in_inventory", nullptr, 0, hudScene_, item->boxCentreX(), item->boxCentreY(), true);
     raise(a->signal);
@@ -448,13 +456,20 @@ void HoContent::renderPickingAnimations()
             }
             float alpha = a->kind == kPickIntoBar ? 1.0f : std::clamp((1.0f - t) * kJournalFadeFactor, 0.0f, 1.0f);
             // A piece of an interactive item flies as it will lie over the
-            // item's silhouette (the item's box is the flight's size).
+            // item's silhouette (the item's box is the flight's size); such an
+            // item flying back from the hand brings the pieces it holds.
             HoInventoryIhoItem::Piece* piece = flyingPiece(a);
             ESceneElement* pieceElement = piece != nullptr && piece->flying ? piece->picked : nullptr;
-            if (pieceElement != nullptr && pieceElement->renderable != nullptr)
+            if (a->kind == kPickBackToBar && a->item != nullptr && a->item->kind == HoInventoryItem::kKindIho) {
+                for (const HoInventoryIhoItem::Piece* held : static_cast<HoInventoryIhoItem*>(a->item)->pieces) {
+                    if (held->isPicked && held->picked != nullptr && held->picked->renderable != nullptr)
+                        drawIntoQuad(held->picked->renderable->getTexture(), quad, alpha);
+                }
+            } else if (pieceElement != nullptr && pieceElement->renderable != nullptr) {
                 drawIntoQuad(pieceElement->renderable->getTexture(), quad, alpha);
-            else
+            } else {
                 drawIntoQuad(a->image, quad, alpha);
+            }
             // An item of pieces flies back with the pieces it holds.
             if (a->kind == kPickBackToBar && a->item != nullptr && a->item->complex) {
                 for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece) {
@@ -468,7 +483,7 @@ void HoContent::renderPickingAnimations()
                     a->particles[i]->positionY = y;
                 }
             }
-            a->particleTickStep = 2;
+            a->particleTickStep = HoParticleSystemInstance::kModeSpawn;
         }
         if (a->particles[4] != nullptr)
             a->particles[4]->render(1.0f, false);

@@ -257,7 +257,7 @@ void HoContent::drawHeldPicture(float x, float y, float alpha)
     ESceneElement* element = heldElement_;
     if (element == nullptr)
         return;
-    HoRenderable* picture = element->renderable;
+    ESceneElement* pictured = heldElementPictured();
     if (activeScene_ != nullptr && activeScene_->isHiddenObject && activeScene_->script != nullptr &&
         element->name != nullptr) {
         const std::string name = std::string("#") + element->name + "_delta";
@@ -268,7 +268,7 @@ void HoContent::drawHeldPicture(float x, float y, float alpha)
             y = pointer_.y - screenMetrics().offsetY + heldOffsetY_;
         }
     }
-    drawFrameAt(picture, element->frameTime(), numberOf(element->transform.w, 0.0f),
+    drawFrameAt(pictured->renderable, pictured->frameTime(), numberOf(element->transform.w, 0.0f),
                 numberOf(element->transform.h, 0.0f), 0.5f, 0.5f, x, y, alpha);
 }
 

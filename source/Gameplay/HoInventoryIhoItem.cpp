@@ -38,8 +38,8 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
       iho(scene), silhouette(silhouetteElement)
 {
     kind = kKind;
-    if (const char* pointer = iho != nullptr ? iho->configText("hud.inventory.item_aparatus.hover_pointer") : nullptr)
-        hoverPointer.setText(internName(pointer));
+    if (iho != nullptr && iho->configText("hud.inventory.item_aparatus.hover_pointer") != nullptr)
+        hoverPointer.setNumber(iho->configFloat("hud.inventory.item_aparatus.hover_pointer", 0.0f));
     indexValue.setNumber(1000.0f);
     maxCountValue.setNumber(1.0f);
     for (EValue* value : {&pickedValue, &usedValue, &countValue, &totalCountValue})
@@ -245,9 +245,8 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
     if (hoverParticle != nullptr) {
         hoverParticle->positionX = transform.absX.numberOr(0.0f);
         hoverParticle->positionY = transform.absY.numberOr(0.0f);
-        // Two ticks of sparks a tick while hovered; otherwise it rests.
-        for (int tick = 0; hovered && tick < 2; ++tick)
-            hoverParticle->update(HoParticleSystemInstance::kModeSpawn);
+        // Sparks while hovered; otherwise it rests and the sparks out die away.
+        hoverParticle->update(hovered ? HoParticleSystemInstance::kModeSpawn : HoParticleSystemInstance::kModeReset);
     }
     maxCountValue.setNumber(1.0f);
     placeBox();
@@ -290,9 +289,9 @@ void HoInventoryIhoItem::render()
     drawInTransform(silhouette);
     if (engine != nullptr)
         engine->flushBatch();
-    // (Picking flights of the pieces are the inventory's; while one runs the
-    // item is still in the hand.)
-    if (!inHand || (content != nullptr && content->handItem() != this)) {
+    // Taken into the hand, the pieces go with it: while it is held, or flies
+    // back to the bar, the pointer or the flight draws them.
+    if (!inHand || (content != nullptr && content->pickingAnimations().empty() && content->handItem() != this)) {
         inHand = false;
         for (Piece* piece : pieces) {
             if (piece->isPicked)

@@ -495,10 +495,8 @@ void HoInventoryItem::updateInBar()
     if (hoverParticle != nullptr) {
         hoverParticle->positionX = boxCentreX();
         hoverParticle->positionY = boxCentreY();
-        if (particleOn) {
-            hoverParticle->update(HoParticleSystemInstance::kModeSpawn);
-            hoverParticle->update(HoParticleSystemInstance::kModeSpawn);
-        }
+        // Resting (mode 0) lets the sparks already out die away.
+        hoverParticle->update(particleOn ? HoParticleSystemInstance::kModeSpawn : HoParticleSystemInstance::kModeReset);
     }
     xValue.setNumber(boxCentreX());
     yValue.setNumber(screenMetrics().height - h * 0.5f);

@@ -44,7 +44,6 @@ struct HoPickingAnimation {
     int duration = 0;
     int elapsed = 0;
     HoParticleSystemInstance* particles[kParticleCount] = {};
-    bool particlesEmitting = true;
-    int particleTickStep = 0;
+    int particleTickStep = 0;  // update mode of the particles: 0 until first drawn, then 2
     bool landed = false;
 };

@@ -7,6 +7,7 @@
 #include "Kit/Base/KRandom.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
@@ -153,8 +154,14 @@ HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 
 HoSceneHo::~HoSceneHo()
 {
-    // The strip's emitters belong to the content, which may be going away
-    // with this scene: they are only forgotten here.
+    // The strip's emitters are the content's: they are told to stop emitting
+    // so that they end, and forgotten. The content deletes its scenes before
+    // its particle pools, and returns its kept emitters first, so a marked
+    // emitter is at worst one back on the free list.
+    for (HoParticleSystemInstance* emitter : silhouetteParticles) {
+        if (emitter != nullptr)
+            emitter->finished = true;
+    }
     silhouetteParticles.clear();
     silhouettes.clear();
     deleteItems();

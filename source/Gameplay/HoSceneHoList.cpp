@@ -65,7 +65,7 @@ bool namedAbove(ESceneElement* element, const char* valueName)
 
 // --- Item records ------------------------------------------------------------------
 
-void HoSceneHOItem::place(int slotIndex, int count)
+void HoSceneHOItem::place(int slotIndex, int count, bool zoomZoneList)
 {
     shown = true;
     index = slotIndex;
@@ -79,6 +79,8 @@ void HoSceneHOItem::place(int slotIndex, int count)
     if (owner != nullptr) {
         owner->variableNumber("#e_inventory_ho_dw", slotWidth);
         owner->variableNumber("#e_inventory_ho_w", slotWidth);
+        if (zoomZoneList)
+            owner->variableNumber("#e_inventory_ho_dh", slotHeight);
     }
     width = slotWidth;
     height = slotHeight;
@@ -252,7 +254,7 @@ void HoSceneHo::layoutList()
     if (isZoomZone && listBackground != nullptr) {
         const int count = std::min(items.count, objectCount);
         for (HoSceneHOItem* item : items)
-            item->place(item->index, count);
+            item->place(item->index, count, true);
     }
 }
 

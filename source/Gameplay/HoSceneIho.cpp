@@ -197,13 +197,14 @@ void HoSceneIho::unloadResources()
 
 void HoSceneIho::markItemTargets()
 {
-    HoInventoryItem* hand = content != nullptr ? content->handItem() : nullptr;
+    // Every item still to be used marks the elements its on_use hooks named,
+    // picked or not: the pointer shows them as places to use it.
     for (HoInventoryIhoItem* item : items) {
         if (item->isUsed())
             continue;
         for (ESceneElement* element : item->targets) {
             if (element != nullptr)
-                element->useTarget = element->useTarget || item == hand || item->isPicked();
+                element->useTarget = true;
         }
     }
 }

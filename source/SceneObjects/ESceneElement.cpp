@@ -160,6 +160,11 @@ bool ESceneElement::isProActive(const ESceneElement* element)
     return element != nullptr && element->proActive.isNumber() && roundToInt(element->proActive.number) != 0;
 }
 
+bool ESceneElement::isNoHint(const ESceneElement* element)
+{
+    return element != nullptr && element->noHint.isNumber() && roundToInt(element->noHint.number) != 0;
+}
+
 ENamedValue* ESceneElement::getNamedValue(const char* valueName, bool create)
 {
     if (valueName == nullptr)

@@ -441,6 +441,8 @@ public:
     // `active` (or `pro_active`) rounded half away from zero is not 0.
     static bool isActive(const ESceneElement* element);
     static bool isProActive(const ESceneElement* element);
+    // `no_hint` rounded half away from zero is not 0: the hints pass it by.
+    static bool isNoHint(const ESceneElement* element);
 
     // --- Pending closures ---
     // Removes the three pending closures from the scene and frees those this

@@ -34,8 +34,10 @@ struct HoSceneHOItem {
     // Copies at most kMaxNameLength characters of text, up to its first '|'.
     void setName(const char* text);
 
-    // Gives the item list slot index of a list of count entries.
-    void place(int slotIndex, int count);
+    // Gives the item list slot index of a list of count entries. The list
+    // a zoom zone lays out over its own background also takes its slot
+    // height from the scene (zoomZoneList).
+    void place(int slotIndex, int count, bool zoomZoneList = false);
     // One of its elements has the named value "concealed" as a number above 0.
     bool isConcealed() const;
     bool serializeBinary(HoSaveStream& stream);

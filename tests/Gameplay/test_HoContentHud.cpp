@@ -8,6 +8,7 @@
 #include "Kit/KBatch.h"
 #include "Kit/KDrawingFixture.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoSceneHoRecords.h"
 #include "SceneObjects/HoSceneDraw.h"
 
 #include <gtest/gtest.h>
@@ -263,3 +264,31 @@ TEST_F(HudPointer, TheTooltipHandOverRestartsItsCountersAndFadesOutOver25Ticks)
 }
 
 } // namespace
+
+TEST_F(HudPointer, AnElementHeldInAHiddenObjectSceneShowsItsTwinsPicture)
+{
+    // A blue object whose place in the scene, its twin, is red; 40 units
+    // square, so it shows around the 16-unit pointer.
+    const std::string blue = world.path("scenes/harbour/blue.png"), red = world.path("scenes/harbour/red.png");
+    pictures::writeSolidPng(blue, 4, 4, pictures::kBlue);
+    pictures::writeSolidPng(red, 4, 4, pictures::kRed);
+    HoScene* desk = world.add("desk", true);
+    world.files(desk, pictureElement("ho_cup", blue, 40, 40) + pictureElement("target_ho_cup", red, 40, 40), "");
+    desk->load();
+    desk->loadResources();
+    ESceneElement* cup = desk->findElement("ho_cup");
+    cup->hoInfo = desk->newHoInfo();
+    cup->hoInfo->target = desk->findElement("target_ho_cup");
+    world.content.setActiveScene(desk);
+    world.content.setHeldElement(cup);
+
+    drawn();
+    EXPECT_TRUE(colourNear(pixel(50, 50), ::kBlue)) << pixel(50, 50) << " its own picture outside a hidden-object scene";
+    desk->isHiddenObject = true;
+    drawn();
+    EXPECT_TRUE(colourNear(pixel(50, 50), ::kRed)) << pixel(50, 50) << " its twin's";
+
+    world.content.clearHeldElement();
+    world.content.setActiveScene(main);
+    desk->unloadResources();
+}

@@ -1,13 +1,16 @@
 // Picking flights and the inventory bar, drawn into a 128 x 128 window and
 // read back: the arc and size of a flight, its landing, the journal fade,
-// the flight back to the bar, and the bar's items in their places. Runs
-// under Xvfb.
+// the flight back to the bar, the bar's items in their places and their
+// counter, and the sparks of flights and hovered items. Runs under Xvfb.
 #include "TickWorld.h"
 
+#include "Core/HoConfiguration.h"
+#include "Core/HoParticleSystem.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoAparatusInventoryItem.h"
+#include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoFigure.h"
 #include "Gameplay/HoPickingAnimation.h"
@@ -16,10 +19,12 @@
 #include "Kit/KDrawingFixture.h"
 #include "Kit/KInput.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 #include "Script/HoScriptSignal.h"
+#include "Support/FontFixtures.h"
 #include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +110,34 @@ protected:
     {
         return world.content.pickingAnimations().empty() ? nullptr : world.content.pickingAnimations().front().get();
     }
+    // A particles scene whose emitters of the flights and the bar all run
+    // the given definition.
+    void addParticles(const char* definitionText)
+    {
+        HoScene* particles = world.add("particles", true);
+        world.files(particles,
+                    "O object_found\nO object_found2\nO object_found3\nO object_found4\nO object_pick_click\n"
+                    "O inventory_hover\n",
+                    "");
+        particles->lazy = true;  // loads on demand, as the content's start-up would have read it
+        particles->load();
+        sparks.reset();
+        sparks.parse(definitionText, nullptr, "test");
+        for (ESceneElement* emitter : particles->elements())
+            emitter->particleSystem = &sparks;
+    }
+    // The items' pictures in the bar, faded in, drawn with the flights.
+    void renderBar()
+    {
+        world.content.setInventoryBarState(2);
+        for (HoInventoryItem* barItem : world.content.barItems())
+            barItem->alpha = 1.0f;
+        for (int i = 0; i < 60; ++i)
+            world.content.updateInventoryScroll();
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.renderInventoryBar();
+        HoTextureBatch::flush();
+    }
 
     TickWorld world;
     KBatch batch;
@@ -114,6 +147,7 @@ protected:
     HoScene* hud = nullptr;
     ESceneElement* shellElement = nullptr;
     HoInventoryItem* item = nullptr;
+    HoParticleSystem sparks;
 };
 
 } // namespace
@@ -504,4 +538,156 @@ TEST_F(HoContentPicking, AFlightStartsWhereTheMovedCameraShowsTheElement)
         ticks(1);
         ASSERT_TRUE(world.content.pickingAnimations().empty());
     }
+}
+
+// Sparks that wait 5 ticks, then spawn one a tick over a long emission,
+// each living 20 ticks.
+constexpr const char* kSlowSparks = "Q 0.05 0.05 100\nE 100\nL 0.2\n";
+
+TEST_F(HoContentPicking, FlightSparksRunOneStepATickAndEndAfterTheLanding)
+{
+    addParticles(kSlowSparks);
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    HoParticleSystemInstance* found = flight()->particles[0];
+    ASSERT_NE(found, nullptr);
+    ticks(3);
+    EXPECT_EQ(found->timer, -2) << "held in place, but running, before the flight is first drawn";
+    EXPECT_EQ(found->particles.count, 0);
+    drawFlights();
+    ticks(6);
+    EXPECT_EQ(found->particles.count, 5) << "two ticks more of waiting, then one spark a tick";
+
+    ticks(144 - 9);
+    EXPECT_FALSE(found->finished);
+    ticks(1);
+    for (HoParticleSystemInstance* particle : flight()->particles) {
+        if (particle != nullptr) {
+            EXPECT_TRUE(particle->finished) << "the last five ticks of the flight emit nothing";
+        }
+    }
+    // Landed at 150, highlighted for 79 ticks: by then the sparks are gone,
+    // and with them the record.
+    ticks(5 + 79);
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
+}
+
+TEST_F(HoContentPicking, TheClickSparksOfAShrinkingPickAreHeldAtTheirStart)
+{
+    world.engine()->gameConfig()->add("inventory.pickup.scale.allowed")->set("1");
+    addParticles("Q 0 0 100\nE 100\nL 0.2\n");
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    ASSERT_GT(flight()->shrinkCountdown, 5);
+    HoParticleSystemInstance* click = flight()->clickParticle;
+    ASSERT_NE(click, nullptr);
+    ticks(5);
+    EXPECT_EQ(click->timer, 0) << "updated in the resting mode while the element shrinks";
+    EXPECT_EQ(click->particles.count, 0);
+}
+
+TEST_F(HoContentPicking, HoverSparksRunOneStepATickAndDieAwayOnceThePointerLeaves)
+{
+    addParticles("Q 0 0 100\nE 100\nL 0.1\n");
+    item->resolveImages();  // now with its hover sparks
+    ASSERT_NE(item->hoverParticle, nullptr);
+    item->take(1, 0);
+    world.content.setBarPointerItem(item, nullptr);
+    for (int i = 0; i < 100 && !item->particleOn; ++i)
+        item->updateInBar();
+    ASSERT_TRUE(item->particleOn);
+    for (int i = 0; i < 3; ++i)
+        item->updateInBar();
+    EXPECT_EQ(item->hoverParticle->particles.count, 4) << "one spark a layout";
+
+    world.content.setBarPointerItem(nullptr, nullptr);
+    for (int i = 0; i < 12; ++i)
+        item->updateInBar();
+    EXPECT_FALSE(item->particleOn);
+    EXPECT_EQ(item->hoverParticle->particles.count, 0) << "the sparks out live their time";
+}
+
+TEST_F(HoContentPicking, AnItemInFlightShowsInItsPlaceOnlyOnceItHoldsOneAndNotWhenFlyingBack)
+{
+    // Slot 0 is at (15, 123).
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ticks(1);
+    renderBar();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kBlack)) << pixel(15, 123) << " still flying in, nothing held yet";
+    ticks(150 + 79);
+    renderBar();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " landed";
+
+    // Given back from the hand after a miss, it is seen flying only.
+    KInput::injectMouseMove(100, 40);
+    world.engine()->input().poll();
+    world.content.tick();
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, item, nullptr);
+    renderBar();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kBlack)) << pixel(15, 123) << " not in its place";
+    EXPECT_TRUE(colourNear(pixel(100, 40), kGreen)) << pixel(100, 40) << " at the pointer";
+}
+
+// The counter reads the count against the most the item holds, in the bar's
+// font: font 0, the default, is font 1.
+TEST_F(HoContentPicking, TheCounterShowsTheCountOfTheMostThatCanBeHeldInTheDefaultFont)
+{
+    pictures::writeBytes("data/texts/fonts.cfg", "Main\n");
+    fontfixture::writeFont(".", 1);
+    world.engine()->generateFonts();
+    world.engine()->useFont(1, true);
+    EXPECT_NE(world.content.inventoryCounterFont(), nullptr) << "no hud.inventory.font: font 1";
+    world.engine()->useFont(1, false);
+
+    // Three pieces in all, two of them to be held at most, one held.
+    item->totalCountValue.setNumber(3);
+    item->maxCountValue.setNumber(2);
+    item->take(1, 0);
+    EXPECT_EQ(HoContent::inventoryCounterText(item), "1/2");
+    item->totalCountValue.setNumber(1);
+    EXPECT_EQ(HoContent::inventoryCounterText(item), "") << "one piece in all: no counter";
+}
+
+TEST_F(HoContentPicking, AnInteractiveItemFlyingBackBringsItsPiecesWithIt)
+{
+    // The cup's silhouette is blue; its one collected piece, red.
+    const std::string blue = world.path("scenes/den/blue.png"), red = world.path("scenes/den/red.png");
+    pictures::writeSolidPng(blue, 4, 4, pictures::kBlue);
+    pictures::writeSolidPng(red, 4, 4, pictures::kRed);
+    HoScene* den = world.add("den", true);
+    world.files(den, pictureElement("sil_cup", blue, 0, 0, 20, 20) + pictureElement("picked_cup", red, 0, 0, 20, 20),
+                "");
+    den->load();
+    den->loadResources();
+    auto cup = std::make_unique<HoInventoryIhoItem>(nullptr, den->findElement("sil_cup"));
+    cup->content = &world.content;
+    cup->image = cup->silhouette->renderable->getTexture();
+    cup->boxWidth = cup->boxHeight = 20;
+    auto* piece = new HoInventoryIhoItem::Piece;
+    piece->picked = den->findElement("picked_cup");
+    piece->element = piece->picked;
+    piece->name = piece->picked->name;
+    piece->isPicked = true;
+    cup->pieces.add(piece);
+
+    KInput::injectMouseMove(100, 40);
+    world.engine()->input().poll();
+    world.content.tick();
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, cup.get(), nullptr);
+    ASSERT_NE(flight(), nullptr);
+    ASSERT_EQ(flight()->phase, 1);
+    drawFlights();
+    EXPECT_TRUE(colourNear(pixel(100, 40), kRed)) << pixel(100, 40) << " its piece, at the pointer";
+
+    // Meanwhile the item in the bar leaves its pieces to the flight.
+    cup->shownInBar = true;
+    cup->inHand = true;
+    cup->render();
+    EXPECT_TRUE(cup->inHand);
+    world.content.finishPickingAnimation(world.content.pickingAnimations().front().get());
+    ticks(1);
+    ASSERT_TRUE(world.content.pickingAnimations().empty());
+    cup->render();
+    EXPECT_FALSE(cup->inHand) << "landed: its pieces are the item's again";
+    den->unloadResources();
 }

@@ -240,12 +240,14 @@ TEST(HoSceneHo, TheHintOffersObjectsNotYetBeingFound)
     };
     ASSERT_EQ(offered(), (std::set<std::string>{"ho_o01", "ho_o02", "ho_o03", "ho_o04"}));
 
-    // Kept out: one marked no_hint, one whose find started, and one whose
-    // picked element (here the one already started) plays a find.
-    world.find("ho_o01")->getNamedValue(internName("no_hint"), true);
+    // Kept out: one the script marks no_hint, one whose find started, and
+    // one whose picked element (here the one already started) plays a find.
+    HoWorld::run(world.desk, "set $ho_o01.no_hint 1");
     world.find("ho_o02")->hoInfo->foundTriggered = true;
     world.find("ho_o03")->hoInfo->picked = world.find("ho_o02");
     EXPECT_EQ(offered(), std::set<std::string>{"ho_o04"});
+    HoWorld::run(world.desk, "set $ho_o01.no_hint 0");
+    EXPECT_EQ(offered(), (std::set<std::string>{"ho_o01", "ho_o04"})) << "a cleared mark hints again";
 }
 
 // goto_clean rebuilds the scene from its files: the search starts over, so

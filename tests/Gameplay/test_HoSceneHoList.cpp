@@ -124,3 +124,20 @@ TEST(HoSceneHoList, DisabledItemsLeaveTheListUntilEnabled)
     for (const HoSceneHOItem* item : world.desk->items)
         EXPECT_TRUE(item->shown && !item->disabled);
 }
+
+TEST(HoSceneHoList, AZoomZoneListTakesItsSlotSizeFromTheScene)
+{
+    HoWorld world(objects(5) + element("inventory_mho_background", 300, 400, 200));
+    world.desk->isZoomZone = true;
+    HoWorld::run(world.desk, "set #e_inventory_ho_dw 100\nset #e_inventory_ho_dh 40\ncall ho_do_init 0 5");
+    world.ticks(3);
+    ASSERT_EQ(world.desk->items.count, 5);
+    for (const HoSceneHOItem* item : world.desk->items) {
+        SCOPED_TRACE(item->index);
+        EXPECT_FLOAT_EQ(item->width, 100);
+        EXPECT_FLOAT_EQ(item->height, 40);
+        // Three columns, two rows around the background's centre.
+        EXPECT_FLOAT_EQ(item->x, 300 - 100 + 100 * static_cast<float>(item->index % 3));
+        EXPECT_FLOAT_EQ(item->y, 400 + 20 - 40 * static_cast<float>(item->index / 3));
+    }
+}

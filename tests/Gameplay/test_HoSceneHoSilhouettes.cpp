@@ -3,6 +3,8 @@
 // "#sil_refresh_after" slots are free, and fitting into the box.
 #include "HoSceneWorld.h"
 
+#include "SceneObjects/HoParticleSystemInstance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,4 +102,14 @@ TEST(HoSceneHoSilhouettes, SilhouettesFitTheirBoxAndSlideIn)
     silhouette->width = 0;
     world.desk->fitSilhouette(silhouette);
     EXPECT_FLOAT_EQ(silhouette->width, 0);
+}
+
+TEST(HoSceneHoSilhouettes, AGoneSceneLetsItsFoundBurstsEnd)
+{
+    HoWorld world(element("ho_a"));
+    HoParticleSystemInstance burst;
+    auto* scene = new HoSceneHo(nullptr);
+    scene->silhouetteParticles.add(&burst);
+    delete scene;
+    EXPECT_TRUE(burst.finished) << "told to stop emitting";
 }

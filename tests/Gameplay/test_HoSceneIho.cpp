@@ -30,7 +30,7 @@ std::string pictured(const std::string& name, float x, float y, float w = 40, fl
 // cup; its zoom zone "zz_shelf" holds the third key piece. The particles
 // scene has the items' hover sparks.
 struct IhoWorld : SpecialSceneWorld {
-    IhoWorld()
+    explicit IhoWorld(const std::string& settings = "")
         : SpecialSceneWorld(
               {{"particles", "plain", "O iho_hover\n", ""},
                {"iho_room", "plain",
@@ -43,7 +43,9 @@ struct IhoWorld : SpecialSceneWorld {
                                         "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene", pictured("iho_key_03", 100, 100)},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
-               {"data/scripts/task_iho_inventory.script", "init {\n  add #pieces 1\n}\n"}})
+               {"data/scripts/task_iho_inventory.script", "init {\n  add #pieces 1\n}\n"},
+               {"data/game.cfg", "startup=home\nlocalization.charset=1\ntextures.atlas_format=png\n"
+                                 "hud.inventory.font=1\n" + settings}})
     {
         room = scene<HoSceneIho>("iho_room");
         shelf = content != nullptr ? content->findScene("iho_room_zz_shelf") : nullptr;
@@ -288,4 +290,30 @@ TEST(HoSceneIho, TheContentFitsAndLaysOutTheBarOfItsMainScene)
     EXPECT_NEAR(key->boxWidth, room.slotWidth - 2 * room.slotMargin, 1e-3);
     EXPECT_NEAR(key->boxHeight, key->boxWidth / 2, 1e-3);
     EXPECT_NEAR(key->transform.absX.numberOr(0), room.barX + room.slotWidth * 1.5f, 1e-3);
+}
+
+TEST(HoSceneIho, ItemsShowTheConfiguredPointerAsANumber)
+{
+    IhoWorld plain;
+    EXPECT_EQ(plain.item("cup")->hoverPointer.numberOr(-1), 4.0f) << "the items' default";
+    IhoWorld set("hud.inventory.item_aparatus.hover_pointer=9\n");
+    ASSERT_TRUE(set.item("cup")->hoverPointer.isNumber());
+    EXPECT_EQ(set.item("cup")->hoverPointer.number, 9.0f);
+}
+
+TEST(HoSceneIho, EveryItemNotUsedMarksItsTargetsPickedOrNot)
+{
+    IhoWorld world;
+    ESceneElement* shelf = world.room->findElement(lookupName("iho_lamp"));
+    ESceneElement* desk = world.room->findElement(lookupName("iho_key_01"));
+    HoInventoryIhoItem* cup = world.item("cup");
+    HoInventoryIhoItem* pen = world.item("pen");
+    ASSERT_FALSE(cup->isPicked());
+    cup->targets.add(shelf);
+    pen->targets.add(desk);
+    pen->usedValue.setNumber(1);
+    shelf->useTarget = desk->useTarget = false;
+    world.room->markItemTargets();
+    EXPECT_TRUE(shelf->useTarget) << "the cup is still to be used";
+    EXPECT_FALSE(desk->useTarget) << "the pen is used up";
 }
