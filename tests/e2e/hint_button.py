@@ -1,6 +1,7 @@
 """The demo's hint button rings the next thing to do: in a fresh game's
 lantern room one click on it shows the hint ring round the rope on the
-floor, which the content's hint search offers first; closing the window then
+floor, which the content's hint search offers first. Through the stair door
+the ring stays behind: the landing shows without it. Closing the window then
 ends the game cleanly.
 
 The ring's place is read from the scene file; the ring (128 units across, a
@@ -14,6 +15,7 @@ from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, s
 HINT_BUTTON = (1918, 1340)
 # No probe lies here, and the pointer the game draws waits here.
 AWAY = (1024, 200)
+STAIR_DOOR = (420, 900)
 RING_RADIUS = 54
 
 
@@ -63,6 +65,10 @@ def main():
             return (is_lantern_room(screen.pixel(shot, 330, 800), screen.pixel(shot, 700, 400)) and
                     not any(is_ring(screen.pixel(shot, x, y)) for x, y in probes))
 
+        def landing_without_ring(shot):
+            landing = all(abs(a - b) <= 30 for a, b in zip(screen.pixel(shot, 1040, 640), (201, 161, 60)))
+            return landing and not any(is_ring(screen.pixel(shot, x, y)) for x, y in probes)
+
         def ringed(shot):
             return all(is_ring(screen.pixel(shot, x, y)) for x, y in probes)
 
@@ -80,11 +86,21 @@ def main():
                 failure = (f"no hint ring round the rope at {rope} after one click on the hint button: probes "
                            f"{[screen.pixel(shot, x, y) for x, y in probes]}; picture kept in "
                            f"{keep_shot(shot, 'hint-button-ring')}")
+            else:
+                # The ring marked a spot of the lantern room: on the landing it is gone.
+                screen.click(*STAIR_DOOR)
+                screen.move(*AWAY)
+                shot, shown = wait_for_shot(window, landing_without_ring)
+                if not shown:
+                    failure = (f"the stair landing without the ring never showed: probes "
+                               f"{[screen.pixel(shot, x, y) for x, y in probes]}; picture kept in "
+                               f"{keep_shot(shot, 'hint-button-landing')}")
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, f"one click on the hint button rings the rope at {rope}; exit status 0")
+    return ending(failure, status, f"one click on the hint button rings the rope at {rope}, and the ring is gone on "
+                  "the stair landing; exit status 0")
 
 
 if __name__ == "__main__":

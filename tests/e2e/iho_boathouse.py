@@ -16,7 +16,7 @@ the scenes' own pictures."""
 import os
 import sys
 
-from strova_e2e import ending, start_game
+from strova_e2e import ending, game_output, start_game
 from ho_chest import element_places, play_steps
 
 
@@ -93,6 +93,10 @@ def main():
         ([in_bar(0, 1), house["post"]], "shore"),
     ]
     failure, status = play_steps(game, steps, places, AWAY, "boathouse")
+    # Taking a piece ends its task: no script reports a task left running.
+    invalid = [line for line in game_output(game, lines=5000).splitlines() if "is invalid" in line]
+    if failure is None and invalid:
+        failure = f"the scripts reported tasks left running: {invalid}"
     return ending(failure, status, "went into the boathouse, collected its things into the bar across two "
                   "visits and the locker, used the lantern, the oar and the buoy where they belong and was back "
                   "on the shore; exit status 0")

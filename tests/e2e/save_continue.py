@@ -1,9 +1,11 @@
 """The demo continues where the player left it: the HUD's menu button opens
 the menu, the profile screen names profile 1 Anna and Continue starts the
 saving game in the lantern room; the brass key is picked into the bar and the stair door
-leads to the landing (the scene switch saves the game). The window is
-closed, the game started again on the same state folder, and Continue on the
-profile screen brings back the landing with the key in the bar.
+leads to the landing (the scene switch saves the game). There the vase is
+burst, and the window closed at once (the close saves what was played since
+the switch). The game is started again on the same state folder, and
+Continue on the profile screen brings back the landing without its vase and
+with the key in the bar.
 
 Run twice: with the demo as it is (binary saves) and with a copy whose
 data/game.cfg asks for XML saves and lazily loaded scenes (the autosave)."""
@@ -13,7 +15,8 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import Screen, close_and_wait, ending, find_window, game_output, keep_shot, start_game, wait_for_shot
+from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game,
+                        wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
@@ -34,8 +37,11 @@ NAME_ANNA = (1024, 348)
 CREATE = (1024, 628)
 CONTINUE = (1024, 1420)
 KEY_IN_ROOM = (680, 1300)
+VASE = (1000, 1200)
 STAIR_DOOR = (420, 900)
 FIRST_PLACE = (284, 1468)
+# Nothing the walk looks at lies here; the game draws its pointer here.
+AWAY = (1900, 300)
 
 
 def xml_copy(demo):
@@ -105,6 +111,12 @@ def play(binary, data_folder, state_home):
         player.screen.click(*STAIR_DOOR)
         player.wait("stair landing", player.shows(STAIR_LANDING))
         time.sleep(1.0)
+        vase = player.screen.pixel(WindowShot(player.window), *VASE)
+        player.screen.click(*VASE)
+        player.screen.move(*AWAY)
+        player.wait("vase burst", lambda s: not near(player.screen.pixel(s, *VASE), vase), 30)
+        time.sleep(2.0)  # the pieces fall and are gone
+        without_vase = player.screen.pixel(WindowShot(player.window), *VASE)
         status = close_and_wait(game, player.window)
         if status != 0:
             raise AssertionError(f"the first run ended with status {status}")
@@ -114,6 +126,9 @@ def play(binary, data_folder, state_home):
         player.wait("lantern room after the restart", player.shows(LANTERN_ROOM))
         player.continue_profile(name_it=False)
         player.wait("stair landing after continue", player.shows(STAIR_LANDING))
+        player.screen.move(*AWAY)
+        player.wait("stair landing without its vase after continue",
+                    lambda s: near(player.screen.pixel(s, *VASE), without_vase, 12), 30)
         player.show_bar()
         player.wait("key in the bar after continue", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
         return close_and_wait(game, player.window)
@@ -140,8 +155,8 @@ def main():
     finally:
         for folder in [copy] + states:
             shutil.rmtree(folder, ignore_errors=True)
-    return ending(failure, status, "continued on the stair landing with the key in the bar, with binary and XML saves; "
-                  "exit status 0")
+    return ending(failure, status, "continued on the stair landing without its vase and with the key in the bar, with "
+                  "binary and XML saves; exit status 0")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,77 @@
+"""The wreck's hold on the shore is a hidden-object search that can be
+finished: from the lantern room the player goes down to the shore and into
+the wreck. Its list names the ring, the bottle and the compass; the hint
+button rings one of them; a click on each finds it, and the last find leads
+back to the shore. Closing the window ends the game cleanly.
+
+Places are read from the scene files (as the chest's walk does); each step
+waits for the window to show what it leads to."""
+import os
+import sys
+
+from ho_chest import element_places, near
+from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
+
+AWAY = (20, 300)
+HINT_BUTTON = (1918, 1340)
+RING_RADIUS = 54
+OBJECTS = ("ho_ring", "ho_bottle", "ho_compass")
+
+
+def is_ring(rgb):
+    r, g, b = rgb
+    return r > 215 and g > 200 and b < 190 and r - b > 60
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    scenes = os.path.join(data_folder, "data", "scenes")
+    wreck = element_places(os.path.join(scenes, "lighthouse_wreck", "ho_wreck.scene"))
+    shore = element_places(os.path.join(scenes, "lighthouse_shore", "shore.scene"))
+    places = {
+        "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
+        "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
+        "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+        # The green bottle, the grey compass and the sea chest in the dark hold.
+        "hold": [(wreck["ho_bottle"], (74, 122, 58)), (wreck["ho_compass"], (74, 74, 74)),
+                 (wreck["sea_chest"], (184, 134, 42))],
+    }
+    failure, status = None, 1
+    game, _ = start_game(binary, data_folder)
+    try:
+        window = find_window(game)
+        screen = Screen(window)
+
+        def shows(place):
+            return lambda shot: all(near(screen.pixel(shot, x, y), c, 30) for (x, y), c in places[place])
+
+        def ringed(shot):
+            return any(all(is_ring(screen.pixel(shot, x + dx, y + dy))
+                           for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
+                       for x, y in (wreck[name] for name in OBJECTS))
+
+        walk = [(None, "lantern room"), ((420, 900), "stair landing"), ((1720, 860), "shore"),
+                (shore["portal_ho_wreck"], "hold"), (HINT_BUTTON, ringed)]
+        walk += [(wreck[name], None) for name in OBJECTS[:-1]] + [(wreck[OBJECTS[-1]], "shore")]
+        for number, (click, outcome) in enumerate(walk):
+            if click is not None:
+                screen.click(*click)
+            screen.move(*AWAY)
+            if outcome is None:
+                continue
+            accept = shows(outcome) if isinstance(outcome, str) else outcome
+            shot, shown = wait_for_shot(window, accept)
+            if not shown:
+                what = outcome if isinstance(outcome, str) else "hint ring round an object of the hold"
+                failure = f"step {number}: the {what} never showed; picture kept in {keep_shot(shot, f'wreck-{number}')}"
+                break
+        status = close_and_wait(game, window)
+    finally:
+        if game.poll() is None:
+            game.kill()
+    return ending(failure, status, "the wreck's hint rang an object, its three objects were found and the game went "
+                  "back to the shore; exit status 0")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
