@@ -73,12 +73,16 @@ TEST(HoMathCommands, MathAppliesProductsBeforeSumsLeftToRight)
     MessageCatcher catcher;
     FakeScene& game = world.addScene("game", true);
     FakeScene& forest = world.addScene("forest");
-    std::string text = "init {\n  set ##four 4\n";
+    // The targets are set by the game scene, whose changes are its own.
+    std::string presets = "init {\n  set ##four 4\n";
+    std::string text = "init {\n";
     for (size_t i = 0; i < std::size(cases); ++i) {
-        text += "  set ##r" + std::to_string(i) + " ~unset\n";
+        presets += "  set ##r" + std::to_string(i) + " ~unset\n";
         text += "  math ##r" + std::to_string(i) + " " + cases[i].expression + "\n";
     }
+    presets += "}\n";
     text += "}\n";
+    world.load(game, presets.c_str());
     int changesBefore = forest.changes;
     world.load(forest, text.c_str());
     std::vector<std::string> errors;

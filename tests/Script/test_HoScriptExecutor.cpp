@@ -303,6 +303,7 @@ TEST(HoScriptExecutor, MessagesNameTheSceneByItsGlobalName)
     const std::vector<std::string> expected = {
         "Error in script harbour/desk, line 1: Unknown command",
         "Error: Command name used as name of function - harbour/desk:show",
+        "Error: call cannot be used as root command",
         "Error: Duplicate task declaration: harbour/desk:t",
         "Error: State of task t in script harbour/desk is invalid!"};
     EXPECT_EQ(catcher.messages, expected);
