@@ -10,7 +10,6 @@
 #include "Core/HoSound.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
-#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
@@ -408,8 +407,6 @@ void ESceneElement::loadResources()
     loadHitMask();
     acquireParticleDefinition();
     acquireVideo();
-    if (HoInventoryItem* item = inventory.getInventoryItem())
-        item->acquireResources();
     bool showsText = (textKey.isText() && textKey.text != nullptr && textKey.text[0] != '\0') || fontId > 0 ||
                      textInput != nullptr;
     if (showsText && !fontHeld) {
@@ -424,9 +421,6 @@ void ESceneElement::loadResources()
 void ESceneElement::unloadResources()
 {
     deleteEffects();
-    // An item in the bar keeps its pictures: the bar shows them.
-    if (HoInventoryItem* item = inventory.getInventoryItem(); item != nullptr && !item->isPicked())
-        item->releaseResources();
     if (renderable != nullptr && imageElement == nullptr)
         renderable->releaseTextures();
     freeHitMask();

@@ -4,7 +4,6 @@
 #include "SceneWorld.h"
 
 #include "Core/HoBuiltinNames.h"
-#include "Gameplay/HoInventoryItem.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 
