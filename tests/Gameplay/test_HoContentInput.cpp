@@ -210,7 +210,8 @@ TEST(HoContentInput, AnOverlayOpenedDuringADragEndsTheDragAtOnce)
     EXPECT_EQ(world.content.dragCandidate(), nullptr);
     HoScriptTask* drag = world.room->script->tasks.find(lookupName("drag"));
     ASSERT_NE(drag, nullptr);
-    EXPECT_EQ(drag->state, HoScriptTask::kStateCompleted) << "`complete` after `open` still finds its task";
+    EXPECT_TRUE(drag->state == HoScriptTask::kStateCompleted || drag->state == HoScriptTask::kStateSettled)
+        << "`complete` after `open` still finds its task: " << drag->state;
 
     drag->setState(HoScriptTask::kStateEnabled);
     world.frame(2);

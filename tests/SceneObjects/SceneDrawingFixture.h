@@ -9,6 +9,7 @@
 #include "Game/Strova.h"
 #include "Kit/KBatch.h"
 #include "Kit/KDrawingFixture.h"
+#include "SceneObjects/HoParticlePicture.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "SceneWorld.h"
@@ -24,6 +25,7 @@ class ParticleDrawingScope {
 public:
     ParticleDrawingScope() : previous_(sceneDrawHooks().renderParticles)
     {
+        installParticlePictures();
         sceneDrawHooks().renderParticles = [](HoParticleSystemInstance* instance, float alpha) {
             instance->render(alpha, false);
         };

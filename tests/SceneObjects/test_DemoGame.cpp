@@ -191,9 +191,9 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
          // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "embers", "firefly", "gull", "key",
-          "lantern", "lantern_flame", "lens", "note", "portal_stairs", "room_title", "rope", "shell_01", "shell_02",
-          "window", "window_dust"},
+         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "chest_sparkles", "embers", "firefly",
+          "gull", "key", "lantern", "lantern_flame", "lantern_halo", "lens", "note", "portal_stairs", "room_title",
+          "rope", "shell_01", "shell_02", "window", "window_dust"},
          {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide", "take_note",
           "unlatch_window"}},
         {"stairs", nullptr, false,

@@ -24,10 +24,10 @@ TEST(DemoScene, LighthouseLoads)
     // Setup adds the camera and the layer that ignores it.
     // The things to pick up lie on the floor (and the note on the wall).
     std::vector<std::string> expected = {
-        "BACKGROUND", "CAMERA",  "CAMERA_IGNORE", "box",           "btn_credits", "btn_guide", "chest",
-        "embers",     "firefly", "gull",          "key",           "lantern",     "lantern_flame", "lens",
-        "note",       "portal_stairs", "room_title", "rope",       "shell_01",    "shell_02",  "window",
-        "window_dust"};
+        "BACKGROUND", "CAMERA",  "CAMERA_IGNORE", "box",           "btn_credits",  "btn_guide",
+        "chest",      "chest_sparkles", "embers",   "firefly",       "gull",         "key",
+        "lantern",    "lantern_flame",  "lantern_halo", "lens",      "note",         "portal_stairs",
+        "room_title", "rope",           "shell_01", "shell_02",      "window",       "window_dust"};
     EXPECT_EQ(names, expected);
 
     for (const char* name : {"BACKGROUND", "portal_stairs", "window", "chest", "lantern", "lantern_flame"}) {

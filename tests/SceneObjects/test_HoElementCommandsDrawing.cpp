@@ -111,7 +111,7 @@ TEST_F(ElementCommandDrawing, RenderDrawsAGroupOrOneElementIntoTheViewsPicture)
             scene->findElement(name)->visible = !only;
     };
 
-    runScript("render $view art");
+    runScript("render $view $$art");
     ASSERT_NE(view->renderable, nullptr);
     ASSERT_EQ(view->renderable->kind, HoRenderable::kCustomImage);
     auto* image = static_cast<HoCustomImage*>(view->renderable);
