@@ -324,6 +324,14 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* cache, const c
 
 HoParticleSystem* HoResourceManager::getParticleSystem(const char* path)
 {
+    // A definition read already is handed out without waiting for loads
+    // running elsewhere (the main thread asks for them while it plays).
+    {
+        std::lock_guard guard(lock());
+        if (HoResource* known = findResourceOfKindsLocked(path, kindBit(HoParticleSystem::kKind));
+            known != nullptr && !loadingElsewhere(known) && known->refCount_ > 0)
+            return static_cast<HoParticleSystem*>(known);
+    }
     // Held across the look-up and the first load, so no other thread asking
     // for the definition sees it before it is read.
     std::lock_guard files(HoResource::fileCheckLock());

@@ -155,14 +155,18 @@ TEST(HoSaveWriterThreads, TheWriterRunsAtARaisedPriorityWhereAllowed)
 
     std::atomic<bool> contentMark{false};
     std::atomic<int> writerNice{1000};
+    std::promise<void> written;
     {
         HoSaveWriter writer(contentMark);
         writer.setWriteStep([&](const HoSaveJob&) {
             writerNice = KSystem::threadNiceValue();
+            written.set_value();
             return true;
         });
         writer.queue(new HoSaveJob("a.sav", "a", nullptr));
         ASSERT_TRUE(writer.start());
+        // Written by the writer's thread, not by the end's drain.
+        written.get_future().wait();
     }
     EXPECT_EQ(writerNice.load(), allowed ? std::max(base - HoSaveWriter::kRaisedPrioritySteps, -20) : base);
 }
