@@ -98,6 +98,7 @@ void nativeHintPosition(void* user, HoScriptCommand* command)
     HoScenesMatch3* scene = sceneOf(user);
     HoScenesMatch3::Figure* figure = nullptr;
     if (scene->initialized) {
+        bool tutorialCell = false;
         if (scene->tutorialActive) {
             static const int kCells[3][2] = {{4, 4}, {3, 7}, {5, 5}};
             // The first tutorial figure that exists and whose cell lies on
@@ -106,13 +107,15 @@ void nativeHintPosition(void* user, HoScriptCommand* command)
                 HoScenesMatch3::Cell* cell = scene->cellAt(kCells[i][0], kCells[i][1]);
                 if (scene->tutorialFigures[i] == nullptr || cell == nullptr)
                     continue;
+                tutorialCell = true;
                 if (cell->occupied)
                     figure = cell->figure;
                 break;
             }
-        } else {
-            figure = scene->findHint();
         }
+        // Without a tutorial cell to point at, the ordinary search answers.
+        if (!tutorialCell)
+            figure = scene->findHint();
     }
     const HoScreenMetrics& screen = screenMetrics();
     float found = figure != nullptr ? 1.0f : 0.0f;

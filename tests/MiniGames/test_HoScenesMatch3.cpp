@@ -217,6 +217,24 @@ TEST(HoScenesMatch3, TheTutorialHintTakesTheNextTutorialCellOnTheBoard)
     EXPECT_FLOAT_EQ(world.variable("#y"), world.at(3, 7)->screenCentreY);
 }
 
+TEST(HoScenesMatch3, ATutorialWithNoCellOnTheBoardHintsByTheSearch)
+{
+    // Four columns and only the first tutorial figure: its cell (4,4) lies
+    // off the board, so the hint comes from the search, which finds the
+    // one move (the 1 at (2,0) swapped with the 0 below it).
+    Match3Board layout;
+    layout.columns = 4;
+    layout.rows = 8;
+    layout.figures = "0010" "1203" "2301" "3012" "0123" "1230" "2301" "3012";
+    layout.extra = "set &props.tutorial1 0\nset &props.hintTime 0";
+    Match3World world(layout);
+    world.tick(2);
+    ASSERT_TRUE(world.scene->tutorialActive);
+    world.runScript("call match3_hintPosition #found #x #y");
+    EXPECT_EQ(world.variable("#found"), 1.0f);
+    EXPECT_NE(world.variable("#x"), 0.0f);
+}
+
 namespace {
 
 // The kinds of the first twelve figures spawned during a tutorial, at one
