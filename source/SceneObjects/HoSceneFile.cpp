@@ -611,14 +611,14 @@ void HoScene::loadSceneFile(const char* sceneFolder, const char* sceneName)
 {
     if (readSceneFile(sceneFolder, sceneName, std::string()))
         return;
-    // A scene the registry names without any file (a misspelt or a moved
-    // folder) plays on empty; its author is told which file was looked for.
-    // A scene made of a script alone, such as the game's, is no mistake.
-    const std::string base = std::string(sceneFolder != nullptr ? sceneFolder : "") + "/" +
-                             (sceneName != nullptr ? sceneName : "");
-    if (KResource::getFileInfo(base + ".script").exists)
+    // A place of the game the registry names without its file (a misspelt
+    // or a moved folder) plays on empty; its author is told which file was
+    // looked for. Scenes of the engine's own, such as the game's global
+    // scene, may well have none.
+    if (!isGameplay)
         return;
-    const std::string path = base + ".scene";
+    const std::string path = std::string(sceneFolder != nullptr ? sceneFolder : "") + "/" +
+                             (sceneName != nullptr ? sceneName : "") + ".scene";
     HoMessages::report(("Scene " + std::string(name != nullptr ? name : "") + ": its scene file " + path +
                         " does not exist; the scene has no elements")
                            .c_str());

@@ -276,7 +276,10 @@ TEST_F(HoSoundThreads, LoadFailures)
         {"data/sounds/big", "Error loading sound data/sounds/big.wav, (potential problem: max file size is 12MB)"},
         {"data/sounds/junk", "Error loading sound data/sounds/junk.wav, (potential problem: max file size is 12MB)"},
         {"data/sounds/bad", ""},  // a stream that fails reports nothing
-        {"data/sounds/missing", ""},
+        // A sound without a file is named once, when it is made.
+        {"data/sounds/missing",
+         "Sound data/sounds/missing: neither data/sounds/missing.ogg nor data/sounds/missing.wav exists; it plays "
+         "nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
