@@ -43,6 +43,7 @@ constexpr int kFrames = 60;
 constexpr int kFps = 25;
 
 std::string g_folder;
+double g_uploadMilliseconds = 0;  // of the last run of our layer
 const char* kClip = "data/movies/bench.ogv";
 
 // Moving bands and a gradient, so every frame has work in it.
@@ -163,6 +164,7 @@ void BM_VideoLayerDecodeAndUpload(benchmark::State& state)
     HoResourceManager cache;
     cache.setVideoManager(&manager);
     int frames = 0;
+    double uploadSeconds = 0;
     for (auto _ : state) {
         HoVideo* video = cache.getVideo(kClip);
         cache.acquire(video);
@@ -174,13 +176,18 @@ void BM_VideoLayerDecodeAndUpload(benchmark::State& state)
         for (int k = 0; k < kFrames; ++k) {
             while (video->clip()->getNextFrame() == nullptr)
                 std::this_thread::yield();
+            const auto start = std::chrono::steady_clock::now();
             video->uploadFrame();
+            uploadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++frames;
             manager.update(1.0f / kFps);
         }
         cache.release(video);
     }
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    // The main thread's upload alone (pixels into the picture), per frame.
+    g_uploadMilliseconds = frames > 0 ? uploadSeconds * 1000.0 / frames : 0.0;
+    state.counters["upload_ms"] = g_uploadMilliseconds;
 }
 
 BENCHMARK(BM_BareFfmpegDecodeAndConvert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::fastest);
@@ -209,6 +216,9 @@ int main(int argc, char** argv)
         std::printf("\n%d frames of %d x %d Theora, best time against the bare FFmpeg loop's best (aim < 1.2): %.3f\n",
                     kFrames, kWidth, kHeight, t["BM_VideoLayerDecodeAndUpload"] / bare);
         std::printf("frames uploaded per second: %.0f\n", kFrames * 1000.0 / t["BM_VideoLayerDecodeAndUpload"]);
+        std::printf("upload alone (main thread, pixels into the picture): %.3f ms per frame, %.1f%% of the bare "
+                    "loop's time per frame\n",
+                    g_uploadMilliseconds, 100.0 * g_uploadMilliseconds * kFrames / bare);
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -137,6 +138,55 @@ pugi::xml_node nextElement(pugi::xml_node node)
 
 void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudget& budget);
 
+// The properties named by a store's keys, created when absent, as
+// findProperty(key, true) finds them. A store read back into an object that
+// already has its properties meets them in the order of the object's list
+// (they were written in that order), so the entry after the last one found
+// is tried before the list is searched: otherwise every key would search a
+// long list from its start. Names in a list are unique, so the entry tried
+// is the one a search would find.
+class PropertyFinder {
+public:
+    explicit PropertyFinder(HoScriptObject* object)
+        : object_(object), list_(object->properties), plain_(typeid(*object) == typeid(HoScriptObject))
+    {
+    }
+
+    EValue* find(const char* key)
+    {
+        if (!plain_)  // a kind of object that finds its properties its own way
+            return object_->findProperty(key, true);
+        const char* name = internName(key);
+        if (name == nullptr)
+            return nullptr;
+        if (next_ < list_.count()) {
+            ENamedValue* entry = list_.at(next_);
+            if (entry != nullptr && entry->name == name) {
+                ++next_;
+                return &entry->value;
+            }
+        }
+        const int index = list_.entries.findIndex(name);
+        if (index >= 0) {
+            next_ = index + 1;
+            return &list_.at(index)->value;
+        }
+        // Absent (searched already): appended as the list's find appends.
+        ENamedValue* entry = list_.pool.alloc(1);
+        entry->value.setNone();
+        entry->name = name;
+        list_.entries.add(entry);
+        next_ = list_.count();
+        return &entry->value;
+    }
+
+private:
+    HoScriptObject* object_;
+    EPropertiesArray& list_;
+    bool plain_;
+    int next_ = 0;
+};
+
 // A new object of object's script, filled from the nested store at child.
 HoScriptObject* readNestedObject(HoScriptObject* object, pugi::xml_node child, int depth, LoadBudget& budget)
 {
@@ -200,6 +250,7 @@ void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudg
     }
     // The arrays of this object read so far; their later keys are skipped.
     std::set<std::string> arraysRead;
+    PropertyFinder properties(object);
     for (pugi::xml_node child = store.element().first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -212,7 +263,7 @@ void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudg
                 readArray(object, child, arrayName, depth, budget);
             continue;
         }
-        EValue* property = object->findProperty(key, true);
+        EValue* property = properties.find(key);
         if (property == nullptr)
             continue;
         if (child.attribute("type")) {

@@ -196,6 +196,30 @@ TEST(HoScriptObjectStore, AnObjectsLayoutInItsFileAndItsWayBack)
     EXPECT_EQ(w.property(deepBack->items[0]->getObject(), "m").number, 2.0f);
 }
 
+TEST(HoScriptObjectStore, AStoreMeetsAnObjectsPropertiesInAnyOrderAndAddsEachMissingOneOnce)
+{
+    StoreWorld w;
+    HoScriptObject* bag = w.object("bag");
+    for (const char* name : {"a", "b", "c", "d"})
+        w.property(bag, name).setNumber(float(name[0] - 'a' + 1));
+    w.save(bag, "bag");
+
+    HoScriptObject* back = w.object("back");
+    for (const char* name : {"c", "x", "a", "b"})
+        w.property(back, name).setNumber(-1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(w.load(back, "bag"));
+        std::string names;
+        for (int i = 0; i < back->properties.count(); ++i)
+            names += std::string(back->properties.at(i)->name) + " ";
+        EXPECT_EQ(names, "c x a b is_loaded d ") << "found where they were, the missing one added at the end";
+        for (const char* name : {"a", "b", "c", "d"})
+            EXPECT_EQ(w.property(back, name).number, float(name[0] - 'a' + 1)) << name;
+        EXPECT_EQ(w.property(back, "x").number, -1.0f);
+    }
+}
+
 TEST(HoScriptObjectStore, AnOlderStoreCallsTheUpgradeHookOnceEverythingIsRead)
 {
     StoreWorld w;

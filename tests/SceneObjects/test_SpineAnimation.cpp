@@ -52,6 +52,33 @@ TEST_F(SpineAnimationTest, ARegionLandsWhereItsBoneDrawsIt)
     EXPECT_TRUE(colourNear(pixel(64, 44), kBlack));
 }
 
+TEST_F(SpineAnimationTest, SlotsOfOnePageDrawInOneCallInTheirOrderAndColours)
+{
+    // Two boxes overlapping by half; the later slot is drawn darker (red
+    // halved by its colour) and must cover the earlier one where they meet.
+    writeSkeleton("pair", R"({"bones": [{"name": "root"}, {"name": "right", "parent": "root", "x": 8}],
+        "slots": [{"name": "under", "bone": "root", "attachment": "box"},
+                  {"name": "over", "bone": "right", "color": "80ffffff", "attachment": "box"}],
+        "skins": {"default": {"under": {"box": {"width": 16, "height": 8}},
+                              "over": {"box": {"width": 16, "height": 8}}}},
+        "animations": {"still": {}}})");
+    load(spineElement("pair"));
+    ESceneElement* pair = scene->findElement("pair");
+    pair->active.setNumber(1.0f);
+    pair->visible = true;
+    ASSERT_NE(pair->spine, nullptr);
+    ticks(1);
+    drawScene();
+    const Rgba darkRed{128, 0, 0, 255};
+    EXPECT_TRUE(colourNear(pixel(60, 64), kRed)) << "the earlier box alone";
+    EXPECT_TRUE(colourNear(pixel(68, 64), darkRed)) << "the later box over the earlier";
+    EXPECT_TRUE(colourNear(pixel(76, 64), darkRed)) << "the later box alone";
+    EXPECT_TRUE(colourNear(pixel(84, 64), kBlack));
+    KGraphic::resetDrawCallCount();
+    pair->spine->render(1.0f);
+    EXPECT_EQ(KGraphic::drawCallCount(), 1);
+}
+
 TEST_F(SpineAnimationTest, OperationsQueuedBeforeLoadingReplayInOrderAfterIt)
 {
     load(spineElement("door"));

@@ -78,6 +78,8 @@ class SpineAnimation : public SpineSkeleton {
 public:
     // Float coordinates a mesh may have to be drawn.
     static constexpr int kVertexBufferSize = 1000;
+    // Vertices of one draw call (the kit's limit for one call).
+    static constexpr size_t kMaxBatchVertices = 65536;
 
     enum PendingKind : uint8_t {
         kPendingAnimation = 1,
@@ -167,6 +169,18 @@ private:
     // The attachment's page picture with colour and blend set; null when
     // there is none to draw with.
     KGraphic* preparePicture(SkSlot& slot, SkAttachment& attachment, float alpha);
+    // Unmasked drawing: the slots' triangles gathered per page (batchVertices).
+    void renderMasked(float alpha);
+    // The attachment's page (null: none), the run of another page drawn
+    // first; colour gets the slot's colour.
+    KGraphic* batchPictureFor(SkSlot& slot, SkAttachment& attachment, float alpha, size_t vertices, float colour[4]);
+    void addRegion(SkSlot& slot, SkRegionAttachment& region, float alpha);
+    void addMesh(SkSlot& slot, SkAttachment& attachment, const float* world, int coordinates,
+                 const std::vector<float>& uvs, const std::vector<int>& triangles, float alpha);
+    void drawBatch();
+    // False (reported once per mesh) when a triangle index is outside the mesh.
+    bool meshIndicesFit(SkAttachment& attachment, int coordinates, const std::vector<float>& uvs,
+                        const std::vector<int>& triangles);
     void runDueClosures();
     void deleteAfterClosures();
 
@@ -182,6 +196,8 @@ private:
     std::map<std::string, uint8_t> slotVisibility;  // 1: hidden
     float* vertexBuffer = nullptr;                  // kVertexBufferSize floats, first mesh draw
     std::vector<KVertex> triangleVertices;          // reused per mesh
+    std::vector<KVertex> batchVertices;             // the triangles of one page's run, coloured
+    KGraphic* batchPicture = nullptr;               // that page
     std::unordered_set<const SkAttachment*> refusedMeshes;  // reported once each
     bool active = false;
     std::vector<PendingOperation> pending;

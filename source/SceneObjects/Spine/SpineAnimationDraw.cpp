@@ -40,8 +40,55 @@ void SpineAnimation::render(float alpha)
     if (fadeIn)
         alpha *= fadeProgress;
     HoTextureBatch::flush();
-    if (maskElement != nullptr)
-        HoMaskRenderer::instance().setMask(maskElement);
+    if (maskElement != nullptr) {
+        renderMasked(alpha);
+        return;
+    }
+    // Unmasked, the slots' triangles are gathered with their colours and
+    // drawn in one call per run of one page: a call per slot cost far more
+    // than the triangles themselves. The order of the triangles, their
+    // colours and page points are those of drawing slot by slot.
+    batchPicture = nullptr;
+    batchVertices.clear();
+    for (SkSlot* slot : skeleton->drawOrder) {
+        SkAttachment* attachment = slot->attachment;
+        if (attachment == nullptr || isSlotHidden(slot->data->name))
+            continue;
+        switch (attachment->type) {
+        case SK_ATTACHMENT_REGION:
+            addRegion(*slot, static_cast<SkRegionAttachment&>(*attachment), alpha);
+            break;
+        case SK_ATTACHMENT_MESH: {
+            auto& mesh = static_cast<SkMeshAttachment&>(*attachment);
+            if (mesh.vertices.size() < kVertexBufferSize) {
+                if (vertexBuffer == nullptr)
+                    vertexBuffer = new float[kVertexBufferSize];
+                spineMeshComputeWorldVertices(&mesh, slot, vertexBuffer);
+                addMesh(*slot, mesh, vertexBuffer, static_cast<int>(mesh.vertices.size()), mesh.uvs, mesh.triangles,
+                        alpha);
+            }
+            break;
+        }
+        case SK_ATTACHMENT_SKINNED_MESH: {
+            auto& mesh = static_cast<SkSkinnedMeshAttachment&>(*attachment);
+            if (mesh.uvs.size() < kVertexBufferSize) {
+                if (vertexBuffer == nullptr)
+                    vertexBuffer = new float[kVertexBufferSize];
+                spineSkinnedMeshComputeWorldVertices(&mesh, skeleton, vertexBuffer);
+                addMesh(*slot, mesh, vertexBuffer, static_cast<int>(mesh.uvs.size()), mesh.uvs, mesh.triangles, alpha);
+            }
+            break;
+        }
+        case SK_ATTACHMENT_BOUNDING_BOX:
+            break;
+        }
+    }
+    drawBatch();
+}
+
+void SpineAnimation::renderMasked(float alpha)
+{
+    HoMaskRenderer::instance().setMask(maskElement);
     for (SkSlot* slot : skeleton->drawOrder) {
         SkAttachment* attachment = slot->attachment;
         if (attachment == nullptr || isSlotHidden(slot->data->name))
@@ -66,8 +113,90 @@ void SpineAnimation::render(float alpha)
             break;
         }
     }
-    if (maskElement != nullptr)
-        HoMaskRenderer::instance().setMask(nullptr);
+    HoMaskRenderer::instance().setMask(nullptr);
+}
+
+KGraphic* SpineAnimation::batchPictureFor(SkSlot& slot, SkAttachment& attachment, float alpha, size_t vertices,
+                                          float colour[4])
+{
+    auto* texture = static_cast<HoTexture*>(attachment.rendererObject());
+    KGraphic* picture = texture != nullptr ? texture->picture() : nullptr;
+    if (picture == nullptr)
+        return nullptr;
+    if (picture != batchPicture || batchVertices.size() + vertices > kMaxBatchVertices) {
+        drawBatch();
+        batchPicture = picture;
+    }
+    colour[0] = skeleton->r * slot.r * attachment.r * r;
+    colour[1] = skeleton->g * slot.g * attachment.g * g;
+    colour[2] = skeleton->b * slot.b * attachment.b * b;
+    colour[3] = skeleton->a * slot.a * attachment.a * a * alpha;
+    return picture;
+}
+
+void SpineAnimation::addRegion(SkSlot& slot, SkRegionAttachment& region, float alpha)
+{
+    float colour[4];
+    KGraphic* picture = batchPictureFor(slot, region, alpha, 6, colour);
+    if (picture == nullptr)
+        return;
+    const float w = picture->getWidth(), h = picture->getHeight();
+    const float dx = x + offsetX * scaleX * baseScale, dy = y + offsetY * scaleY * baseScale;
+    float world[8];
+    spineRegionComputeWorldVertices(&region, slot.bone, world);
+    // The quad's two triangles, as the kit splits a quad.
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+        batchVertices.push_back({world[corner * 2] + dx, world[corner * 2 + 1] + dy, region.uvs[corner * 2] * w,
+                                 region.uvs[corner * 2 + 1] * h, colour[0], colour[1], colour[2], colour[3]});
+    }
+}
+
+bool SpineAnimation::meshIndicesFit(SkAttachment& attachment, int coordinates, const std::vector<float>& uvs,
+                                    const std::vector<int>& triangles)
+{
+    // An index past the mesh's vertices would read beyond them: such a mesh
+    // is left out, and said so once.
+    for (int index : triangles) {
+        if (index < 0 || index * 2 + 1 >= coordinates || static_cast<size_t>(index) * 2 + 1 >= uvs.size()) {
+            if (refusedMeshes.insert(&attachment).second) {
+                const std::string message = "Skeleton " + jsonPath + ": mesh " + attachment.name +
+                                            " has a triangle index outside its vertices and is not drawn";
+                HoMessages::report(message.c_str());
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void SpineAnimation::addMesh(SkSlot& slot, SkAttachment& attachment, const float* world, int coordinates,
+                             const std::vector<float>& uvs, const std::vector<int>& triangles, float alpha)
+{
+    if (!meshIndicesFit(attachment, coordinates, uvs, triangles))
+        return;
+    const size_t count = triangles.size() - triangles.size() % 3;
+    float colour[4];
+    KGraphic* picture = batchPictureFor(slot, attachment, alpha, count, colour);
+    if (picture == nullptr)
+        return;
+    const float w = picture->getWidth(), h = picture->getHeight();
+    const float dx = x + offsetX * scaleX * baseScale, dy = y + offsetY * scaleY * baseScale;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t index = static_cast<size_t>(triangles[i]);
+        batchVertices.push_back({world[index * 2] + dx, world[index * 2 + 1] + dy, uvs[index * 2] * w,
+                                 uvs[index * 2 + 1] * h, colour[0], colour[1], colour[2], colour[3]});
+    }
+}
+
+void SpineAnimation::drawBatch()
+{
+    if (batchPicture != nullptr && !batchVertices.empty()) {
+        batchPicture->setBlitColor(1, 1, 1, 1);
+        applyBlendMode(*batchPicture);
+        batchPicture->drawTriangles(batchVertices.data(), static_cast<int>(batchVertices.size()));
+    }
+    batchPicture = nullptr;
+    batchVertices.clear();
 }
 
 KGraphic* SpineAnimation::preparePicture(SkSlot& slot, SkAttachment& attachment, float alpha)
@@ -125,18 +254,8 @@ void SpineAnimation::drawSkinnedMesh(SkSlot& slot, SkSkinnedMeshAttachment& mesh
 void SpineAnimation::drawMesh(SkSlot& slot, SkAttachment& attachment, const float* world, int coordinates,
                               const std::vector<float>& uvs, const std::vector<int>& triangles, float alpha)
 {
-    // An index past the mesh's vertices would read beyond them: such a mesh
-    // is left out, and said so once.
-    for (int index : triangles) {
-        if (index < 0 || index * 2 + 1 >= coordinates || static_cast<size_t>(index) * 2 + 1 >= uvs.size()) {
-            if (refusedMeshes.insert(&attachment).second) {
-                const std::string message = "Skeleton " + jsonPath + ": mesh " + attachment.name +
-                                            " has a triangle index outside its vertices and is not drawn";
-                HoMessages::report(message.c_str());
-            }
-            return;
-        }
-    }
+    if (!meshIndicesFit(attachment, coordinates, uvs, triangles))
+        return;
     KGraphic* picture = preparePicture(slot, attachment, alpha);
     if (picture == nullptr)
         return;
