@@ -1149,6 +1149,10 @@ public:
 
     // The press on a movable element, kept until the button is released.
     ESceneElement* dragCandidate() const { return dragCandidate_; }
+    // Ends the drag under way without a release: the drag slot and the kept
+    // press are cleared, so the drag does not resume on the next tick.
+    // Returns the element that was being dragged, or null.
+    ESceneElement* endDrag();
     // The bar item under the pointer, and the one this tick's click takes.
     HoInventoryItem* barHoverItem() const { return barHoverItem_; }
     HoInventoryItem* barClickItem() const { return barClickItem_; }

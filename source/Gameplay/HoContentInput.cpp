@@ -297,6 +297,15 @@ void HoContent::takeNewDragCandidate()
     }
 }
 
+ESceneElement* HoContent::endDrag()
+{
+    ESceneElement* dragged = pointer_.dragElement != nullptr ? pointer_.dragElement : dragCandidate_;
+    pointer_.dragElement = nullptr;
+    dragCandidate_ = nullptr;
+    dragStartedMark_ = false;
+    return dragged;
+}
+
 void HoContent::handleEscape()
 {
     if (isBusy_ || engine_ == nullptr || !engine_->input().takeKeyPress(kEscapeKeyIndex))

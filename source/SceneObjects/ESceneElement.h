@@ -494,6 +494,10 @@ public:
     void takeInHand();
     void releaseFromHand();
     void pick();
+    // Runs the `on_end_move` handlers of the tasks of this element (task or
+    // subtask) in its scene's script, as if its drag had just ended; for a
+    // drag that the game ends itself (an overlay opens, the game saves).
+    void runEndMoveHooks();
     // A list entry revealed by a wipe shows its whole image again.
     void resetHoValues();
 

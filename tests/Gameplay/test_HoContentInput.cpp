@@ -192,6 +192,33 @@ TEST(HoContentInput, PressAndReleaseOnAMovableElementStartAndDropTheDrag)
     }
 }
 
+// An overlay that opens during a drag ends it: the dragged element's
+// `on_end_move` handlers run at once (those of other elements do not), the
+// command goes on in its own task, and the drag does not come back while
+// the button stays down.
+TEST(HoContentInput, AnOverlayOpenedDuringADragEndsTheDragAtOnce)
+{
+    InputWorld world("task drag $door {\n init { enable }\n on_move $area 0 {\n  print moving\n  open menu\n"
+                     "  complete\n }\n on_end_move { print door_ended }\n}\n"
+                     "action other $area {\n init { enable }\n on_end_move { print area_ended }\n}\n");
+    world.addLoaded("menu", "", "");
+    world.begin();
+    world.moveTo(1000, 700);
+    world.button(true);
+    world.frame();
+    EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"moving", "door_ended"}));
+    EXPECT_EQ(world.content.dragCandidate(), nullptr);
+    HoScriptTask* drag = world.room->script->tasks.find(lookupName("drag"));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->state, HoScriptTask::kStateCompleted) << "`complete` after `open` still finds its task";
+
+    drag->setState(HoScriptTask::kStateEnabled);
+    world.frame(2);
+    world.button(false);
+    world.frame(2);
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{}) << "the drag neither resumes nor ends twice";
+}
+
 TEST(HoContentInput, ADraggedElementKeepsToItsAreaByItsMoveMode)
 {
     // Pressed at the door's centre and dragged far up and right, outside the

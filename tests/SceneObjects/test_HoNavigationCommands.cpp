@@ -247,7 +247,7 @@ TEST(HoNavigationCommands, OpenAndCloseHandOverlaysToTheContent)
     EXPECT_EQ(calls[0].number, 0) << "not transparent";
     EXPECT_TRUE(room->applyAllPending);
     EXPECT_EQ(pointer.dragElement, nullptr);
-    EXPECT_EQ(pointer.dragEndedElement, drawer);
+    EXPECT_EQ(pointer.dragEndedElement, nullptr) << "its end-of-move hooks ran at once";
     EXPECT_EQ(pointer.hoverLeftElement, drawer);
     EXPECT_TRUE(lens->referenced);
 

@@ -140,13 +140,13 @@ void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transp
     ESceneElement* opener = nullptr;
     HoScene* scene = overlayOf(context, command, opener);
 
-    // The overlay takes the pointer: a drag ends here (its `on_end_move`
-    // hooks see it through the drag-ended slot) and the element under the
-    // pointer is left.
+    // The overlay takes the pointer: a drag ends here, its `on_end_move`
+    // hooks run at once, and the element under the pointer is left.
     HoPointerSlots& pointer = content->pointer();
-    if (pointer.dragElement != nullptr) {
-        pointer.dragEndedElement = pointer.dragElement;
-        pointer.dragElement = nullptr;
+    if (pointer.dragElement != nullptr || content->dragCandidate() != nullptr) {
+        ESceneElement* dragged = pointer.dragElement != nullptr ? pointer.dragElement : content->dragCandidate();
+        dragged->runEndMoveHooks();
+        content->endDrag();
     }
     if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
         pointer.hoverLeftElement = pointer.previousPointedElement;
