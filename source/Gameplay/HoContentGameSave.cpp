@@ -157,6 +157,12 @@ bool HoContent::saveProfile(bool force)
         heldElement_->releaseFromHand();
         heldElement_ = nullptr;
     }
+    // A drag under way ends in the scripts' terms before the state is taken:
+    // the release that would end it belongs to a game that is not saved.
+    if (ESceneElement* dragged = pointer_.dragElement != nullptr ? pointer_.dragElement : dragCandidate_) {
+        dragged->runEndMoveHooks();
+        endDrag();
+    }
     if (!xmlSaves_) {
         // Timed closures and callbacks run now, so the state saved is the
         // one they lead to.
