@@ -157,6 +157,11 @@ bool HoContent::saveProfile(bool force)
         heldElement_->releaseFromHand();
         heldElement_ = nullptr;
     }
+    // A drag under way ends in the scripts' terms before the state is taken:
+    // the release that would end it belongs to a game that is not saved. It
+    // is over before its hooks run, so a hook that saves does not end it again.
+    if (ESceneElement* dragged = endDrag())
+        dragged->runEndMoveHooks();
     if (!xmlSaves_) {
         // Timed closures and callbacks run now, so the state saved is the
         // one they lead to.

@@ -208,6 +208,10 @@ void ESceneElement::drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOver
         }
     };
 
+    // The element's own crop, not the one the element drawn before left in
+    // the stencil, also for a canvas.
+    applyMask();
+
     // A canvas draws itself, centred and unturned, and is all the element
     // shows. Its shader still ends here, or it would colour what follows.
     if (renderable != nullptr && renderable->kind == HoRenderable::kDrawableImage) {
@@ -217,7 +221,6 @@ void ESceneElement::drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOver
         return;
     }
 
-    applyMask();
     if (drawCallback != nullptr) {
         drawCallback(this, scene);
     } else if (video != nullptr) {

@@ -90,6 +90,37 @@ TEST(HoContentGameSave, AQuitSavesTheStateOfAGameplaySceneForced)
     EXPECT_TRUE(filesIn(menu.state()).empty());
 }
 
+// A drag under way when the game saves ends in the scripts' terms: the
+// dragged element's `on_end_move` handlers run before anything is saved
+// (here nothing is: the content is busy), and the drag is over.
+TEST(HoContentGameSave, ASaveEndsADragUnderWay)
+{
+    KeepNameTable names;
+    ContentGlobalsWorld world;
+    world.content = std::make_unique<GameSaveContent>(world.engine.get(), internName("se"), internName("se"));
+    world.addGame();
+    HoScene* hall = world.add("hall", "O door\nO lamp\n",
+                              "task drag $door {\n init { enable }\n on_end_move { add #ended 1 }\n}\n"
+                              "task light $lamp {\n init { enable }\n on_end_move { add #lamp_ended 1 }\n}\n");
+    hall->isGameplay = true;
+    world.start();
+    world.variable("##profile_index")->value->setNumber(1);
+    world.content->setMainScene(hall);
+    world.content->setActiveScene(hall);
+    static_cast<GameSaveContent&>(*world.content).setBusy(true);
+    HoPointerSlots& pointer = world.content->pointer();
+    pointer.dragElement = hall->findElement("door");
+
+    EXPECT_FALSE(world.content->saveProfile(false));
+    EXPECT_EQ(hall->script->getVariable("#ended")->value->number, 1.0f);
+    EXPECT_EQ(hall->script->getVariable("#lamp_ended")->value->number, 0.0f) << "only the dragged element's";
+    EXPECT_EQ(pointer.dragElement, nullptr);
+    EXPECT_EQ(pointer.dragEndedElement, nullptr);
+
+    world.content->saveProfile(false);
+    EXPECT_EQ(hall->script->getVariable("#ended")->value->number, 1.0f) << "once";
+}
+
 // The whole state comes back in a new content, and the backup follows the
 // save one step behind; a body that cannot be saved leaves both.
 TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)

@@ -193,13 +193,14 @@ TEST(HoContentInput, PressAndReleaseOnAMovableElementStartAndDropTheDrag)
 }
 
 // An overlay that opens during a drag ends it: the dragged element's
-// `on_end_move` handlers run at once (those of other elements do not), the
-// command goes on in its own task, and the drag does not come back while
-// the button stays down.
+// `on_end_move` handlers run at once (those of other elements do not; one
+// that opens an overlay too does not end the drag again), the command goes
+// on in its own task, and the drag does not come back while the button
+// stays down.
 TEST(HoContentInput, AnOverlayOpenedDuringADragEndsTheDragAtOnce)
 {
     InputWorld world("task drag $door {\n init { enable }\n on_move $area 0 {\n  print moving\n  open menu\n"
-                     "  complete\n }\n on_end_move { print door_ended }\n}\n"
+                     "  complete\n }\n on_end_move {\n  print door_ended\n  open menu\n }\n}\n"
                      "action other $area {\n init { enable }\n on_end_move { print area_ended }\n}\n");
     world.addLoaded("menu", "", "");
     world.begin();

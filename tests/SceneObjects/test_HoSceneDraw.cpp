@@ -419,3 +419,21 @@ TEST_F(SceneDrawing, ACanvasEndsItsElementsDrawing)
     EXPECT_TRUE(colourNear(pixel(50, 50), kGreen));
     sceneDrawHooks().drawText = previous;
 }
+
+// A canvas drawn right after a cropped element keeps to its own crop (none),
+// not to the one left in the stencil.
+TEST_F(SceneDrawing, ACanvasAfterACroppedElementIsNotCutByThatCrop)
+{
+    load(elementText("frame", "", 16, 16, 16, 16, 0) + elementText("cropped", "white.png", 16, 16, 32, 32, 10) +
+         elementText("card", "green.png", 64, 64, 40, 40, 1));
+    element("cropped")->cropElement = element("frame");
+    ESceneElement* card = element("card");
+    HoDrawableImage* canvas = scene->newDrawableImage();
+    canvas->captureFromElement(card);
+    card->ownRenderable = card->renderable;
+    card->renderable = canvas;
+    card->drawableCanvas = canvas;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(16, 16), kWhite)) << "the cropped element";
+    EXPECT_TRUE(colourNear(pixel(64, 64), kGreen)) << "the canvas, whole";
+}

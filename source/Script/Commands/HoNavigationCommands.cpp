@@ -143,11 +143,10 @@ void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transp
     // The overlay takes the pointer: a drag ends here, its `on_end_move`
     // hooks run at once, and the element under the pointer is left.
     HoPointerSlots& pointer = content->pointer();
-    if (pointer.dragElement != nullptr || content->dragCandidate() != nullptr) {
-        ESceneElement* dragged = pointer.dragElement != nullptr ? pointer.dragElement : content->dragCandidate();
+    // The drag is over before its hooks run, so a hook that opens an
+    // overlay itself does not end the same drag again.
+    if (ESceneElement* dragged = content->endDrag())
         dragged->runEndMoveHooks();
-        content->endDrag();
-    }
     if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
         pointer.hoverLeftElement = pointer.previousPointedElement;
     // The scene below is shown dimmed and still: it settles every track.
