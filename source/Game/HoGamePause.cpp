@@ -5,6 +5,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
+#include "Core/HoTextureBatch.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/KGraphic.h"
@@ -53,6 +54,9 @@ void HoGame::drawPauseScreen()
         camera->update();
     }
     menu->render(1.0f);
+    // The scene's pictures wait in the batch; the engine, stopped, draws
+    // nothing more before the flip that would send them.
+    HoTextureBatch::flush();
 }
 
 void HoGame::pause()
