@@ -7,7 +7,6 @@
 #include "Kit/Base/KRandom.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
-#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
@@ -154,15 +153,9 @@ HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 
 HoSceneHo::~HoSceneHo()
 {
-    // The strip's emitters are the content's: they are told to stop emitting
-    // so that they end, and forgotten. The content deletes its scenes before
-    // its particle pools, and returns its kept emitters first, so a marked
-    // emitter is at worst one back on the free list.
-    for (HoParticleSystemInstance* emitter : silhouetteParticles) {
-        if (emitter != nullptr)
-            emitter->finished = true;
-    }
-    silhouetteParticles.clear();
+    // The strip's emitters are the content's: those it still keeps are told
+    // to stop emitting so that they end, and all are forgotten.
+    stopSilhouetteParticles();
     silhouettes.clear();
     deleteItems();
 }

@@ -97,6 +97,12 @@ public:
 
     // --- Silhouette strip (HoSceneHoSilhouettes.cpp) ---
     void updateSilhouetteParticles();
+    // The found bursts are emitters the content keeps; one it has let go (it
+    // ended, or a scene switch gave it back to the pool, where another
+    // effect may have taken it since) is no longer this scene's to touch.
+    bool ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const;
+    // Tells the bursts still this scene's to stop emitting, and forgets all.
+    void stopSilhouetteParticles();
     void updateSilhouetteMode();
     void layoutSilhouettes();
     void refreshSilhouettes();

@@ -40,13 +40,31 @@ void stopEmitting(HoParticleSystemInstance* emitter)
 
 } // namespace
 
+bool HoSceneHo::ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const
+{
+    if (content == nullptr)
+        return true;
+    for (const HoParticleSystemInstance* kept : content->activeParticles()) {
+        if (kept == emitter)
+            return true;
+    }
+    return false;
+}
+
+void HoSceneHo::stopSilhouetteParticles()
+{
+    for (HoParticleSystemInstance* emitter : silhouetteParticles) {
+        if (ownsSilhouetteParticle(emitter))
+            stopEmitting(emitter);
+    }
+    silhouetteParticles.clear();
+}
+
 void HoSceneHo::resetSilhouettes()
 {
     silhouettePageTick = 0;
     silhouettes.clear();
-    for (HoParticleSystemInstance* emitter : silhouetteParticles)
-        stopEmitting(emitter);
-    silhouetteParticles.clear();
+    stopSilhouetteParticles();
     silhouetteMode = false;
 }
 
@@ -54,6 +72,10 @@ void HoSceneHo::updateSilhouetteParticles()
 {
     for (int i = silhouetteParticles.count - 1; i >= 0; --i) {
         HoParticleSystemInstance* emitter = silhouetteParticles[i];
+        if (!ownsSilhouetteParticle(emitter)) {
+            silhouetteParticles.takeAt(i);
+            continue;
+        }
         bool inStrip = false;
         for (const HoSceneHOItem* item : silhouettes)
             inStrip = inStrip || (item->silhouette != nullptr && item->silhouette == emitter->placement);
