@@ -165,8 +165,10 @@ HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, b
     }
     if (k > kMaxSamples)
         k = kMaxSamples;
-    for (int j = 0; j < k; ++j)
-        samples.add(EVector2{});
+    // One growth for all samples (they start zeroed): adding them one by
+    // one regrows the array thousands of times for a long rope.
+    if (k > 0)
+        samples.growTo(k - 1);
 }
 
 void HoEffectRope::simulate()
