@@ -91,7 +91,7 @@ bool HoGame::createWindow()
         return false;
     }
     window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
-    window_->setMaxFrameRate(60);
+    window_->setMaxFrameRate(KWindow::frameRateForDisplay(window_->displayRefreshRate()));
 
     if (collectorsEdition_ && !statePath().empty() && !KSystem::makeFolders(statePath() + "/CE"))
         KSystem::log("Game: cannot create the folder %s/CE", statePath().c_str());

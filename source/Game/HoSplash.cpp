@@ -2,11 +2,13 @@
 
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
+#include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -71,8 +73,14 @@ float HoSplash::visibility(double timeMs)
 bool HoSplash::loadNextLoadablePicture()
 {
     for (; g_listIndex < kPictureCount; ++g_listIndex) {
+        // A game ships only the pictures it wants shown: a missing one is
+        // skipped without a word; one that is there but broken is reported.
+        std::vector<uint8_t> bytes;
+        const std::string path = KSystem::makeDataPath(picturePath(g_listIndex, hd_));
+        if (!KResource::loadWholeFile(path, bytes))
+            continue;
         auto picture = std::make_unique<KGraphic>();
-        if (picture->loadPicture(KSystem::makeDataPath(picturePath(g_listIndex, hd_)))) {
+        if (picture->loadPictureFromMemory(path, bytes.data(), bytes.size(), 0)) {
             picture->setTextureQuality(true);
             picture->setTextureWrap(K_WRAP_CLAMP);
             picture_ = std::move(picture);

@@ -487,6 +487,14 @@ void KWindow::flipBackBuffer(bool waitForRetrace)
     lastFlip_ = std::chrono::steady_clock::now();
 }
 
+int KWindow::displayRefreshRate() const
+{
+    SDL_DisplayMode mode {};
+    if (!native_ || SDL_GetWindowDisplayMode(native_->window, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
 void KWindow::resetFrameTimer()
 {
     lastFlip_ = std::chrono::steady_clock::now();

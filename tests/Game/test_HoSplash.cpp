@@ -46,6 +46,7 @@ TEST_F(HoSplashTest, ClicksSkipOnlyWhileStandingAndMissingPicturesAreSkipped)
 {
     writePicture("splash/splash.png", {kRed});
     writePicture("data/splash/halvern.png", {kGreen});
+    KSystem::clearLog();
     startSplash("<HDResolution>0</HDResolution>");
     HoSplash* splash = game->splash();
     EXPECT_TRUE(splash->hasPicture());
@@ -63,6 +64,7 @@ TEST_F(HoSplashTest, ClicksSkipOnlyWhileStandingAndMissingPicturesAreSkipped)
     EXPECT_EQ(HoSplash::listIndex(), 0);
     frame(1);
     EXPECT_EQ(HoSplash::listIndex(), 2) << "the missing second picture is skipped";
+    EXPECT_EQ(KSystem::logText().find("qrn.png"), std::string::npos) << "silently: " << KSystem::logText();
     EXPECT_TRUE(splash->hasPicture());
     EXPECT_DOUBLE_EQ(splash->time(), 0);
 

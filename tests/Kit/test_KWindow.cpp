@@ -33,6 +33,15 @@ TEST(KWindowLayout, TheLogicalScreenIsLetterboxedIntoTheClientArea)
     }
 }
 
+TEST(KWindowLayout, FramesAreLimitedToWhatTheDisplayShows)
+{
+    EXPECT_EQ(KWindow::frameRateForDisplay(50), 50);
+    EXPECT_EQ(KWindow::frameRateForDisplay(144), 144);
+    EXPECT_EQ(KWindow::frameRateForDisplay(0), 60);  // a display that does not tell its rate
+    KWindow unopened;
+    EXPECT_EQ(unopened.displayRefreshRate(), 0);
+}
+
 TEST(KWindowLayout, FakedDesktopsDecideWhatFits)
 {
     struct Case {

@@ -4,7 +4,8 @@ the board lays out its tiles on the table. The leftmost tile face on the
 screen is always free (a tile to its left, or one on it, would lie further
 left, as each layer is drawn 14 units left of the one below), so a click on
 it selects it and the selection frame shows around its face. Faces are
-ivory, darker on lower layers. Back closes
+ivory, darker on lower layers. Before that, the board's Hint button rings
+a tile of a free pair with the HUD's pale hint ring. Back closes
 the board; closing the window ends the game cleanly.
 
 The table is 960 x 976 units centred on (1024, 800) of the 2048 x 1536
@@ -36,6 +37,16 @@ def face_colour(rgb):
     """Ivory, as drawn at any layer's shade (lower layers are darker)."""
     r, g, b = rgb
     return r >= 150 and abs(g - r * IVORY[1] / IVORY[0]) <= 10 and abs(b - r * IVORY[2] / IVORY[0]) <= 12
+
+
+def is_ring(rgb):
+    r, g, b = rgb
+    return r > 215 and g > 200 and b < 190 and r - b > 60
+
+
+def ring_points(screen, shot):
+    return sum(1 for x in range(560, 1490, 8) for y in range(TABLE_TOP, TABLE_BOTTOM, 8)
+               if is_ring(screen.pixel(shot, x, y)))
 
 
 def leftmost_face(screen, shot):
@@ -82,6 +93,14 @@ def main():
                 shot.save_ppm(path)
                 failure = f"the shell board laid out no tiles; picture kept in {path}"
         if failure is None:
+            before = ring_points(screen, shot)
+            screen.click(1780, 1260)
+            shot, shown = wait_for_shot(window, lambda s: ring_points(screen, s) >= before + 5, 20.0)
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), "strova-mahjong-hint.ppm")
+                shot.save_ppm(path)
+                failure = f"the board's Hint button showed no hint ring; picture kept in {path}"
+        if failure is None:
             point = (face[0] + 20, face[1] + 20)
             screen.click(*point)
             # The frame's left side runs along the face's left edge.
@@ -112,7 +131,7 @@ def main():
     if status != 0:
         print(f"game ended with status {status}")
         return 1
-    print("opened the shell board, selected its leftmost tile and closed it again; exit status 0")
+    print("opened the shell board, asked it for a hint, selected its leftmost tile and closed it again; exit status 0")
     return 0
 
 

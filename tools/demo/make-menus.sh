@@ -5,7 +5,8 @@
 #
 #   common/menu, common/options,      a panel and one labelled button per
 #   common/profiles, common/extras    choice, a check mark, the "name taken"
-#                                     warning
+#                                     warning, the volume sliders' labels,
+#                                     groove and knob
 #   common/hud                        the menu button above the bar's left end
 #   CE/wallpapers                     the lantern room and the shore as
 #                                     1024x768 and 1920x1080 JPEG wallpapers
@@ -81,6 +82,16 @@ check() {
 for screen in options profiles extras; do
   check "$scenes/common/$screen/check.png"
 done
+
+# The options' volume sliders: a label per volume, a groove and a brass knob.
+for label in Music Sound Voice; do
+  $im -size 220x70 xc:none -font "$font" -pointsize 40 -fill '#f0e4c8' -gravity west \
+    -annotate +0+0 "$label" $png "$scenes/common/options/label_${label,,}.png"
+done
+$im -size 400x24 xc:none -fill '#8a6a32' -draw "roundrectangle 0,0 399,23 11,11" \
+  -fill '#0e1424' -draw "roundrectangle 4,4 395,19 7,7" $png "$scenes/common/options/groove.png"
+$im -size 48x48 xc:none -fill '#8a6a32' -draw "circle 24,24 24,2" \
+  -fill '#e8b040' -draw "circle 24,24 24,8" $png "$scenes/common/options/knob.png"
 $im -size 520x80 xc:none -font "$font" -pointsize 40 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "That name is taken" $png "$scenes/common/profiles/taken.png"
 
