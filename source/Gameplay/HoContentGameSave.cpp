@@ -157,6 +157,12 @@ bool HoContent::saveProfile(bool force)
         heldElement_->releaseFromHand();
         heldElement_ = nullptr;
     }
+    // A drag still under way ends in the scripts' terms before the state is
+    // taken, so the saved state is the one after its `on_end_move` handlers.
+    if (ESceneElement* dragged = pointer_.dragElement != nullptr ? pointer_.dragElement : dragCandidate_) {
+        endDrag();
+        dragged->runEndMoveHooks();
+    }
     if (!xmlSaves_) {
         // Timed closures and callbacks run now, so the state saved is the
         // one they lead to.
