@@ -30,9 +30,9 @@ struct KeepNameTable {
 
 struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
     // withRoom false leaves the room scene out (a scene the game lost);
-    // hallText is the hall's scene file.
+    // hallText and hallScript are the hall's scene file and script.
     explicit GameSaveWorld(const std::string& settings = "", const char* contentName = "se", bool withRoom = true,
-                           bool withCoin = true, const std::string& hallText = "")
+                           bool withCoin = true, const std::string& hallText = "", const std::string& hallScript = "")
         : ContentGlobalsWorld(settings)
     {
         content = std::make_unique<GameSaveContent>(engine.get(), internName(contentName), internName(contentName));
@@ -41,7 +41,7 @@ struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
             room = add("room");
             room->isGameplay = true;
         }
-        hall = add("hall", hallText);
+        hall = add("hall", hallText, hallScript);
         hall->isGameplay = true;
         start();
         for (const char* itemName : {"key", "coin"}) {

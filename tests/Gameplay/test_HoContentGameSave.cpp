@@ -339,6 +339,43 @@ TEST(HoContentGameSave, SoundsComeBackThroughTheEnginesNames)
     }
 }
 
+// A save made while an element is dragged ends the drag first: its
+// `on_end_move` handlers run once, before the state is taken, and the drag
+// is over afterwards (a second save runs nothing).
+TEST(HoContentGameSave, ASaveEndsADragUnderWayAndRunsItsEndMoveHandlersOnce)
+{
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings[0] ? "XML" : "binary");
+        GameSaveWorld world(settings, "se", true, true, "O door\nO lamp\n",
+                            "task drag $door {\n init { enable }\n on_end_move { add #ended 1 }\n}\n"
+                            "action other $lamp {\n init { enable }\n on_end_move { add #other 1 }\n}\n");
+        ESceneElement* door = world.hall->findElement("door");
+        ASSERT_NE(door, nullptr);
+        world.value(world.hall, "#ended").setNumber(0);
+        world.value(world.hall, "#other").setNumber(0);
+        world.content->pointer().dragElement = door;
+
+        ASSERT_TRUE(world.content->saveProfile(true));
+        EXPECT_EQ(world.value(world.hall, "#ended").numberOr(-1), 1);
+        EXPECT_EQ(world.value(world.hall, "#other").numberOr(-1), 0) << "only the dragged element's handlers";
+        EXPECT_EQ(world.content->pointer().dragElement, nullptr);
+        EXPECT_EQ(world.content->dragCandidate(), nullptr);
+        EXPECT_EQ(world.content->pointer().dragEndedElement, nullptr);
+
+        ASSERT_TRUE(world.content->saveProfile(true));
+        EXPECT_EQ(world.value(world.hall, "#ended").numberOr(-1), 1) << "the drag ended once";
+
+        // The saved state is the one after the handler.
+        GameSaveWorld loaded(settings, "se", true, true, "O door\nO lamp\n",
+                             "task drag $door {\n init { enable }\n on_end_move { add #ended 1 }\n}\n"
+                             "action other $lamp {\n init { enable }\n on_end_move { add #other 1 }\n}\n");
+        loaded.useStateOf(world);
+        const std::string path = loaded.content->profileSavePath("se", settings[0] ? "" : ".sav");
+        ASSERT_TRUE(loaded.content->loadStateFile(path.c_str()));
+        EXPECT_EQ(loaded.value(loaded.hall, "#ended").numberOr(-1), 1);
+    }
+}
+
 // The autosave waits for an idle tick in which every listed scene is still
 // changed; its count is the content's own.
 TEST(HoContentGameSave, AutosaveSavesOnceTheContentIsIdle)
