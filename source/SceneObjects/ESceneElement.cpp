@@ -10,6 +10,7 @@
 #include "Core/HoSound.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
@@ -407,12 +408,16 @@ void ESceneElement::loadResources()
     loadHitMask();
     acquireParticleDefinition();
     acquireVideo();
+    // The item's pictures are ready for its flight into the bar.
+    if (HoInventoryItem* item = inventory.getInventoryItem())
+        item->acquireResources();
     bool showsText = (textKey.isText() && textKey.text != nullptr && textKey.text[0] != '\0') || fontId > 0 ||
                      textInput != nullptr;
     if (showsText && !fontHeld) {
         if (Strova* engine = Strova::instance()) {
             engine->useFont(fontId, true);
             fontHeld = true;
+            heldFontId = fontId;
         }
     }
     loadSpineResources();
@@ -421,6 +426,13 @@ void ESceneElement::loadResources()
 void ESceneElement::unloadResources()
 {
     deleteEffects();
+    // An item in the bar keeps its pictures: the bar shows them. A content
+    // being destroyed frees its items before its scenes: an item it no
+    // longer lists is gone.
+    HoInventoryItem* item = inventory.getInventoryItem();
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    if (item != nullptr && (content == nullptr || content->items().contains(item)) && !item->isPicked())
+        item->releaseResources();
     if (renderable != nullptr && imageElement == nullptr)
         renderable->releaseTextures();
     freeHitMask();
@@ -432,7 +444,7 @@ void ESceneElement::unloadResources()
     releaseVideo();
     if (fontHeld) {
         if (Strova* engine = Strova::instance())
-            engine->useFont(fontId, false);
+            engine->useFont(heldFontId, false);
         fontHeld = false;
     }
     unloadSpineResources();

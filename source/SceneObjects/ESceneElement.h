@@ -257,7 +257,10 @@ struct ESceneElementFields {
     int32_t textOutlineThickness = 0;
     bool textOutline = false;
     bool textScaled = false;
+    // The font taken with the resources, given back by its own id even when
+    // the element changed fonts meanwhile.
     bool fontHeld = false;
+    int heldFontId = 0;
     EValue textHoverForce;
     EValue vspace;
     EValue text;

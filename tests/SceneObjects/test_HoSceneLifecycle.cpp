@@ -277,6 +277,43 @@ TEST(HoSceneLifecycle, ResourcesComeAndGoAcrossASceneTree)
     EXPECT_FALSE(harbor->resourcesHeld || boat->resourcesHeld);
 }
 
+TEST(HoSceneLifecycle, AnElementLoadsItsInventoryItemAndReleasesItUnlessPicked)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* attic = world.add("attic");  // locked on open: its destructor releases what it holds
+    world.files(attic, "O key\nO lamp\n", "init { set #lock_on_open 1 }\n");
+    world.content.globalScene()->load();
+    attic->load();
+    auto* key = new HoInventoryItem(internName("key"), &world.content);
+    world.content.items().add(key);
+    ESceneElement* element = attic->findElement("key");
+    element->inventory.setInventoryItem(key);
+    // An item the content does not list (its items go before its scenes
+    // when it is destroyed) is left alone.
+    HoInventoryItem stray(internName("lamp"), &world.content);
+    attic->findElement("lamp")->inventory.setInventoryItem(&stray);
+
+    attic->onOpen();
+    EXPECT_TRUE(key->loaded);
+    EXPECT_TRUE(stray.loaded);
+    attic->onClosed();
+    EXPECT_FALSE(key->loaded) << "not picked: released with the element";
+    EXPECT_TRUE(stray.loaded) << "not the content's";
+
+    key->pickedValue.setNumber(1.0f);
+    attic->onOpen();
+    EXPECT_TRUE(key->loaded);
+    attic->onClosed();
+    EXPECT_TRUE(key->loaded) << "picked: the bar shows it";
+
+    // Destroyed with the scene open: the content frees the key before the
+    // scene releases its element (a sanitizer build sees any late touch).
+    key->pickedValue.setNumber(0.0f);
+    attic->onOpen();
+    stray.releaseResources();
+}
+
 TEST(HoSceneLifecycle, ScenesFadingToEachOtherLoadOnce)
 {
     ContentWorld world;

@@ -6,6 +6,7 @@
 // The wave writer is chosen in main (test_HoContentMusicOutput.cpp).
 #include "Gameplay/ContentFixture.h"
 
+#include "Core/HoAngleTables.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoSound.h"
@@ -28,6 +29,9 @@ protected:
     void SetUp() override
     {
         ContentFixture::SetUp();
+        // The hit test turns the pointer by the element's angle: without
+        // the tables every point would hit the door.
+        buildSinCosTables();
         KInput::reset();
         // No window: the kit's pixels are the logical screen's units. The
         // pointer starts away from the door (the kit starts it in the middle).
