@@ -257,10 +257,11 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "ho_crab", "ho_key", "ho_pearl", "ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_starfish",
           "mho_drawer", "riddle_note"},
          {"find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish", "find_key"}},
-        // The chest's drawer: its silhouettes are never drawn in it.
+        // The chest's drawer: its silhouettes are drawn by the search in the
+        // band's place, never by the scene itself.
         {"ho_chest_mho_drawer", "ho_chest", true,
-         {"BACKGROUND", "btn_close", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background", "sil_button",
-          "sil_coin", "sil_comb"},
+         {"BACKGROUND", "btn_close", "drawer_band", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background",
+          "sil_button", "sil_coin", "sil_comb"},
          {"find_button", "find_coin", "find_comb", "close_drawer"}},
         // The boathouse: its silhouettes are its bar's items, never drawn in it.
         {"iho_boathouse", nullptr, false,
