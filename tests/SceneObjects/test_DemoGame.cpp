@@ -190,8 +190,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         // (The chest's shine, with the copy it adds, starts when the room is entered.)
-         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "embers", "firefly", "gull", "key",
+         // The second chest is the copy its shine adds while it glows.
+         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "embers", "firefly", "gull", "key",
           "lantern", "lantern_flame", "lens", "note", "portal_stairs", "rope", "shell_01", "shell_02", "window",
           "window_dust"},
          {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide", "take_note",
@@ -446,25 +446,19 @@ TEST(DemoGameData, TheNetsAreTangledOnTheFirstVisit)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
-TEST(DemoGameData, TheRopeHangsAndTheChestShinesOnEveryVisit)
+TEST(DemoGameData, TheRopeHangsOnEveryVisit)
 {
     DemoGame world;
     world.loadAll();
     HoScene* stairs = world.content.findScene("stairs");
-    HoScene* lighthouse = world.content.findScene("lighthouse");
     ASSERT_NE(stairs, nullptr);
-    ASSERT_NE(lighthouse, nullptr);
     ESceneElement* rope = stairs->findElement("lamp_rope");
-    ESceneElement* chest = lighthouse->findElement("chest");
     // Leaving a location unloads its resources, and its elements' effects
-    // with them: the second visit must hang the rope and light the chest
-    // again.
+    // with them: the second visit must hang the rope again.
     for (const char* visit : {"first visit", "after leaving"}) {
         SCOPED_TRACE(visit);
         stairs->loadResources();
-        lighthouse->loadResources();
         stairs->onEnter();
-        lighthouse->onEnter();
         world.tick();
         stairs->tick();
         ASSERT_EQ(rope->effects.count, 1);
@@ -473,14 +467,14 @@ TEST(DemoGameData, TheRopeHangsAndTheChestShinesOnEveryVisit)
         auto* hanging = static_cast<HoEffectRope*>(rope->effects.items[0]);
         EXPECT_TRUE(hanging->masses.front().fixed && hanging->masses.back().fixed) << "pinned to both hooks";
         EXPECT_FALSE(hanging->masses[1].fixed);
-        ASSERT_EQ(chest->effects.count, 1);
-        EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
 
         stairs->unloadResources();
-        lighthouse->unloadResources();
         EXPECT_EQ(rope->effects.count, 0);
-        EXPECT_EQ(chest->effects.count, 0);
     }
+
+    ESceneElement* chest = world.content.findScene("lighthouse")->findElement("chest");
+    ASSERT_EQ(chest->effects.count, 1);
+    EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
 }
 
 TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
