@@ -209,6 +209,10 @@ void Strova::frame()
     }
     if (!running_)
         return;
+    // The frame is drawn on a clean screen: where the content draws nothing
+    // (a room without its background) no earlier frame shows through.
+    if (KWindow* window = game_ != nullptr ? game_->window() : nullptr)
+        window->setWorldView(0, 0, 0, 1, true);
     content_->render();
     if (!running_)
         return;

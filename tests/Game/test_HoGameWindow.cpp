@@ -1,11 +1,13 @@
 // The game's window: its size and logical screen on faked desktops, the
 // options it honours, and the full-screen switch (Alt+Return, the forced
 // switch of small desktops, and a switch the window refuses). Xvfb has no
-// window manager, so full screen is checked by state, not by pixels.
+// window manager, so full screen is checked by state, not by pixels. Each
+// engine frame starts on a clean screen.
 #include "HoGameWindowFixture.h"
 
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Kit/KGraphic.h"
 #include "Script/HoScriptFunction.h"
 
 #include <filesystem>
@@ -189,6 +191,42 @@ TEST_F(HoGameFullScreenTest, ARefusedSwitchSetsTheOptionBack)
     KInput::injectVirtualKey(KInput::kKeyReturn, false);
     tick();
     EXPECT_FALSE(fullscreenOption()) << "Alt+Return asked for full screen; the window refused";
+}
+
+// A content that paints a red square while asked to and nothing otherwise,
+// as a room without its background picture would.
+class SquareContent : public HoContent {
+public:
+    using HoContent::HoContent;
+    void render() override
+    {
+        if (paint)
+            KGraphic().drawRect(100, 100, 300, 300, 1, 0, 0, 1);
+    }
+    bool paint = true;
+};
+
+TEST_F(HoGameWindowTest, EachEngineFrameStartsOnACleanScreen)
+{
+    fixtures::writeFile(folder / "data/content.cfg", "main=main\n");
+    HoContent::setFactory([](Strova* engine, const char* contentFolder, const char* name) {
+        return std::make_unique<SquareContent>(engine, contentFolder, name);
+    });
+    struct FactoryReset {
+        ~FactoryReset() { HoContent::setFactory({}); }
+    } factoryReset;
+    HoGame& opened = openGame(1280, 1024);
+    ASSERT_NE(opened.window(), nullptr);
+    opened.createEngine();
+    auto* content = dynamic_cast<SquareContent*>(opened.engine()->currentContent());
+    ASSERT_NE(content, nullptr);
+
+    opened.engine()->frame();
+    EXPECT_TRUE(colourNear(logicalPixel(200, 200), kRed)) << "the square is drawn";
+    opened.window()->flipBackBuffer(false);
+    content->paint = false;
+    opened.engine()->frame();
+    EXPECT_TRUE(colourNear(logicalPixel(200, 200), kBlack)) << "the last frame's square leaves no trail";
 }
 
 TEST_F(HoGameWindowTest, NoWindowNoForcedSwitch)

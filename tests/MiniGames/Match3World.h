@@ -50,6 +50,10 @@ public:
         addGlobal();
         scene = add<HoScenesMatch3>("match3_test");
         files(scene, sceneText(), script(moreScript));
+        // The gems' pictures exist, so loading tells of no missing file; no
+        // test here reads their pixels.
+        for (size_t k = 0; k < layout_.kinds.size(); ++k)
+            write("scenes/match3_test/gem" + std::to_string(k) + ".png", "");
         content.globalScene()->load();
         scene->load();
     }

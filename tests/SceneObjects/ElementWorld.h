@@ -22,6 +22,10 @@ public:
               "O b:b.png\nI b.png\nO c\nC pair\nc a\nc b\n" +
                   extraElements,
               "on go {\n" + commands + "\n}\n" + extraScript);
+        // The pictures exist, so loading tells of no missing file; no test
+        // here reads their pixels.
+        write("scenes/room/a.png", "");
+        write("scenes/room/b.png", "");
         content.globalScene()->load();
         room->load();
         a = room->findElement("a");

@@ -257,10 +257,11 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"BACKGROUND", "ho_crab", "ho_key", "ho_pearl", "ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_starfish",
           "mho_drawer", "riddle_note"},
          {"find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish", "find_key"}},
-        // The chest's drawer: its silhouettes are never drawn in it.
+        // The chest's drawer: its silhouettes are drawn by the search in the
+        // band's place, never by the scene itself.
         {"ho_chest_mho_drawer", "ho_chest", true,
-         {"BACKGROUND", "btn_close", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background", "sil_button",
-          "sil_coin", "sil_comb"},
+         {"BACKGROUND", "btn_close", "drawer_band", "ho_button", "ho_coin", "ho_comb", "inventory_mho_background",
+          "sil_button", "sil_coin", "sil_comb"},
          {"find_button", "find_coin", "find_comb", "close_drawer"}},
         // The boathouse: its silhouettes are its bar's items, never drawn in it.
         {"iho_boathouse", nullptr, false,
@@ -445,23 +446,33 @@ TEST(DemoGameData, TheNetsAreTangledOnTheFirstVisit)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
-TEST(DemoGameData, TheRopeHangsAndTheChestShinesFromTheStart)
+TEST(DemoGameData, TheRopeHangsOnEveryVisit)
 {
     DemoGame world;
     world.loadAll();
     HoScene* stairs = world.content.findScene("stairs");
     ASSERT_NE(stairs, nullptr);
-    stairs->tick();
     ESceneElement* rope = stairs->findElement("lamp_rope");
-    ASSERT_EQ(rope->effects.count, 1);
-    EXPECT_EQ(rope->effects.items[0]->typeCode, HoEffect::kRope);
-    EXPECT_EQ(rope->currentEffect, rope->effects.items[0]) << "the rope draws the element";
-    auto* hanging = static_cast<HoEffectRope*>(rope->effects.items[0]);
-    EXPECT_TRUE(hanging->masses.front().fixed && hanging->masses.back().fixed) << "pinned to both hooks";
-    EXPECT_FALSE(hanging->masses[1].fixed);
+    // Leaving a location unloads its resources, and its elements' effects
+    // with them: the second visit must hang the rope again.
+    for (const char* visit : {"first visit", "after leaving"}) {
+        SCOPED_TRACE(visit);
+        stairs->loadResources();
+        stairs->onEnter();
+        world.tick();
+        stairs->tick();
+        ASSERT_EQ(rope->effects.count, 1);
+        EXPECT_EQ(rope->effects.items[0]->typeCode, HoEffect::kRope);
+        EXPECT_EQ(rope->currentEffect, rope->effects.items[0]) << "the rope draws the element";
+        auto* hanging = static_cast<HoEffectRope*>(rope->effects.items[0]);
+        EXPECT_TRUE(hanging->masses.front().fixed && hanging->masses.back().fixed) << "pinned to both hooks";
+        EXPECT_FALSE(hanging->masses[1].fixed);
 
-    HoScene* lighthouse = world.content.findScene("lighthouse");
-    ESceneElement* chest = lighthouse->findElement("chest");
+        stairs->unloadResources();
+        EXPECT_EQ(rope->effects.count, 0);
+    }
+
+    ESceneElement* chest = world.content.findScene("lighthouse")->findElement("chest");
     ASSERT_EQ(chest->effects.count, 1);
     EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
 }

@@ -149,7 +149,15 @@ TEST(HoSceneFile, TextAndCompiledTwinGiveTheSameScene)
     auto fromCompiled = world.makeScene("room", "compiled/scenes/room");
     fromText->loadLayout();
     fromCompiled->loadLayout();
-    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+    // The workshop's pictures are not there: each twin tells of every one
+    // once, with the file, the place in it and the element.
+    ASSERT_EQ(world.messages.size(), 8u) << world.allMessages();
+    EXPECT_EQ(world.messages[0], "Scene file " + world.path("text/scenes/room/room.scene") + ", line 4: the picture " +
+                                     world.path("text/scenes/room/BACKGROUND.png") +
+                                     " of element BACKGROUND does not exist; it draws nothing");
+    EXPECT_EQ(world.messages[6], "Scene file " + world.path("compiled/scenes/room/room.sceneb") +
+                                     ", record at byte 508: the picture sprites/lantern.png of element lantern does "
+                                     "not exist; it draws nothing");
 
     std::string textDump = dumpUnder(*fromText, world.path("text"));
     EXPECT_EQ(textDump, dumpUnder(*fromCompiled, world.path("compiled")));

@@ -124,6 +124,7 @@ TEST(HoSceneLifecycle, StepsFireTheirSignalsInOrder)
     for (const char* signal : {"enter", "entered", "leaving", "leave", "open", "opened", "close", "closed"})
         script += std::string("on ") + signal + " { print " + signal + " }\n";
     world.files(hall, "O clock\nI clock.png\nO rug\n", script);
+    world.write("scenes/hall/clock.png", "");  // its picture exists; its pixels are never read
     world.content.globalScene()->load();
     hall->load();
 
