@@ -50,6 +50,9 @@ protected:
     void SetUp() override
     {
         SceneDrawingTest::SetUp();
+        // The board's particle layers take their pictures as the engine
+        // makes them for every emitter.
+        installParticlePictures();
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
         // A green spark a tick that drifts right a unit a tick; its element
