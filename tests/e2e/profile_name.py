@@ -15,7 +15,7 @@ from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window,
                         wait_for_shot)
 from save_continue import xml_copy
 
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 MENU_BUTTON = (130, 1340)
 MENU_PROFILES = (1024, 488)
 NAME_FIELD = (1024, 1306)

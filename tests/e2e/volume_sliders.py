@@ -11,7 +11,7 @@ import time
 from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game,
                         wait_for_shot)
 
-LANTERN_ROOM = [((330, 800), (172, 145, 117)), ((700, 400), (124, 128, 138))]
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 MENU_BUTTON = (130, 1340)
 MENU_OPTIONS = (1024, 348)
 SAVE_SETTINGS = (1024, 908)
