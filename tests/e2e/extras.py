@@ -8,7 +8,7 @@ import os
 import sys
 import tempfile
 
-from strova_e2e import Screen, close_and_wait, ending, find_window, start_game, wait_for_shot
+from strova_e2e import Screen, close_and_wait, ending, find_window, shows_steadily, start_game, wait_for_shot
 
 LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 # The night sky left of the rolling lines.
@@ -18,9 +18,6 @@ GUIDE_CONTENTS = [((1950, 1200), (239, 227, 194)), ((1346, 350), (239, 227, 194)
 # The first page: the lantern room's wall in the screenshot at the right.
 GUIDE_FIRST_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 350), (124, 128, 138))]
 
-
-def near(rgb, expected, tolerance=30):
-    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
 def main():
@@ -32,7 +29,7 @@ def main():
         screen = Screen(window)
 
         def shows(probes):
-            return lambda shot: all(near(screen.pixel(shot, *p), c) for p, c in probes)
+            return shows_steadily(screen, probes)
 
         steps = [
             ("lantern room", LANTERN_ROOM, None, 90.0),

@@ -11,8 +11,8 @@ import sys
 import time
 import zipfile
 
-from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game,
-                        wait_for_shot)
+from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
+                        shows_steadily, start_game, wait_for_shot)
 from save_continue import xml_copy
 
 LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
@@ -21,9 +21,6 @@ MENU_PROFILES = (1024, 488)
 NAME_FIELD = (1024, 1306)
 CREATE = (1024, 628)
 
-
-def near(rgb, expected, tolerance=30):
-    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
 def saved_names(state_home):
@@ -63,7 +60,7 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        shot, shown = wait_for_shot(window, lambda s: all(near(screen.pixel(s, *p), c) for p, c in LANTERN_ROOM))
+        shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
         if not shown:
             raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
         screen.click(*MENU_BUTTON)

@@ -196,6 +196,20 @@ def wait_for_shot(window_id, accept, timeout=90.0):
     return shot, accept(shot)
 
 
+def shows_steadily(screen, probes, tolerance=30):
+    """An accept for wait_for_shot: the probes (logical point, colour) match
+    within the tolerance and hold still between two pictures, so a screen
+    still fading in (where clicks are dropped) is not taken as shown."""
+    last = {}
+
+    def accept(shot):
+        found = [screen.pixel(shot, *p) for p, _ in probes]
+        steady = last.get("found") == found
+        last["found"] = found
+        return steady and all(all(abs(a - b) <= tolerance for a, b in zip(f, c)) for f, (_, c) in zip(found, probes))
+    return accept
+
+
 class Screen:
     """Where the game's logical screen lies in its window: scaled to fit and
     centred (the player's default keeps the aspect ratio)."""

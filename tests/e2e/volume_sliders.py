@@ -8,8 +8,8 @@ import subprocess
 import sys
 import time
 
-from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game,
-                        wait_for_shot)
+from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
+                        shows_steadily, start_game, wait_for_shot)
 
 LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 MENU_BUTTON = (130, 1340)
@@ -19,9 +19,6 @@ SAVE_SETTINGS = (1024, 908)
 MUSIC_KNOB = (1240, 1170)
 GROOVE_LEFT_END = (900, 1170)
 
-
-def near(rgb, expected, tolerance=30):
-    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
 def is_knob(rgb):
@@ -45,7 +42,7 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        shot, shown = wait_for_shot(window, lambda s: all(near(screen.pixel(s, *p), c) for p, c in LANTERN_ROOM))
+        shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
         if not shown:
             raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
         screen.click(*MENU_BUTTON)
