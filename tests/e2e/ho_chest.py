@@ -19,9 +19,11 @@ from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, s
 
 # No probe and no element of the walk lies here.
 AWAY = (20, 400)
-# The drawer's band of silhouettes: its right end, and its centre.
+# The drawer's band of silhouettes: its right end, and the middle of the
+# first silhouette (a round one: a probe between a comb's teeth would hang on
+# how a compiler rounds the comb's place).
 BAND_EDGE, BAND = (1550, 1335), (60, 58, 66)
-BAND_CENTRE, SILHOUETTE = (1024, 1335), (16, 16, 16)
+BAND_CENTRE, SILHOUETTE = (808, 1335), (16, 16, 16)
 
 
 def near(rgb, expected, tolerance=40):
