@@ -12,15 +12,12 @@ import time
 import zipfile
 
 from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
-                        shows_steadily, start_game, wait_for_shot)
+                        open_menu_in_lantern_room, start_game)
 from save_continue import xml_copy
 
-LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
-MENU_BUTTON = (130, 1340)
 MENU_PROFILES = (1024, 488)
 NAME_FIELD = (1024, 1306)
 CREATE = (1024, 628)
-
 
 
 def saved_names(state_home):
@@ -60,11 +57,7 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
-        if not shown:
-            raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
-        screen.click(*MENU_BUTTON)
-        time.sleep(1.5)  # the menu opens over a few ticks
+        open_menu_in_lantern_room(window, screen)
         screen.click(*MENU_PROFILES)
         time.sleep(1.5)
         screen.click(*NAME_FIELD)

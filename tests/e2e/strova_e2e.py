@@ -210,6 +210,20 @@ def shows_steadily(screen, probes, tolerance=30):
     return accept
 
 
+# The lantern room at rest (its door and its wall) and the HUD's menu button.
+LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
+MENU_BUTTON = (130, 1340)
+
+
+def open_menu_in_lantern_room(window, screen):
+    """Waits for the lantern room to show and opens the menu from the HUD."""
+    shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
+    if not shown:
+        raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
+    screen.click(*MENU_BUTTON)
+    time.sleep(1.5)  # the menu opens over a few ticks
+
+
 class Screen:
     """Where the game's logical screen lies in its window: scaled to fit and
     centred (the player's default keeps the aspect ratio)."""

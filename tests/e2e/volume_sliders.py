@@ -9,16 +9,13 @@ import sys
 import time
 
 from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
-                        shows_steadily, start_game, wait_for_shot)
+                        open_menu_in_lantern_room, start_game, wait_for_shot)
 
-LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
-MENU_BUTTON = (130, 1340)
 MENU_OPTIONS = (1024, 348)
 SAVE_SETTINGS = (1024, 908)
 # The groove runs from x 940 to 1340; the default volume 0.75 puts the knob at 1240.
 MUSIC_KNOB = (1240, 1170)
 GROOVE_LEFT_END = (900, 1170)
-
 
 
 def is_knob(rgb):
@@ -42,11 +39,7 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
-        if not shown:
-            raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
-        screen.click(*MENU_BUTTON)
-        time.sleep(1.5)  # the menu opens over a few ticks
+        open_menu_in_lantern_room(window, screen)
         screen.click(*MENU_OPTIONS)
         shot, shown = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, *MUSIC_KNOB)), 20.0)
         if not shown:
