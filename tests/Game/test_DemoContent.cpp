@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -576,4 +577,110 @@ TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
                 EXPECT_STREQ(entry->text(), "file");
             }
     EXPECT_EQ(allMessages(), "");
+}
+
+// The cutscene and the credits fill the screen: the HUD (its bar, menu, hint
+// and glitter buttons) neither draws over them nor takes their clicks, and
+// it is back in the location the player returns to.
+TEST_F(DemoContent, TheCutsceneAndTheCreditsHideTheHud)
+{
+    ASSERT_NE(content, nullptr);
+    const auto runUntilMain = [this](const char* name) {
+        for (int i = 0; i < 400; ++i) {
+            if (content->mainScene() != nullptr && std::string(content->mainScene()->name) == name &&
+                content->transitionState() == HoContent::kTransitionIdle)
+                return true;
+            content->update(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntilMain("lighthouse"));
+    EXPECT_TRUE(content->isHudLive());
+    for (const char* scene : {"crossing", "credits"}) {
+        SCOPED_TRACE(scene);
+        content->gotoScene(content->findScene(scene), nullptr);
+        ASSERT_TRUE(runUntilMain(scene));
+        EXPECT_FALSE(content->isHudLive());
+        content->gotoScene(content->findScene("lighthouse"), nullptr);
+        ASSERT_TRUE(runUntilMain("lighthouse"));
+        EXPECT_TRUE(content->isHudLive());
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// The roll sets a long run of names in rows of three, each row opened at the
+// centre with the next two at its left and right; the demo's sheet lists its
+// testers so that the rows read left to right in alphabetical order.
+TEST_F(DemoContent, TheCreditsTestersReadInAlphabeticalOrder)
+{
+    ASSERT_NE(content, nullptr);
+    auto* credits = dynamic_cast<ESceneCredits*>(content->findScene("credits"));
+    ASSERT_NE(credits, nullptr);
+    content->gotoScene(credits, nullptr);
+    for (int i = 0; i < 400 && content->mainScene() != credits; ++i)
+        content->update(1);
+    ASSERT_EQ(content->mainScene(), credits);
+
+    // The placed lines as the player reads them: by row, then left to right.
+    struct Line {
+        float y, x;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < credits->lineElementCount(); ++i) {
+        const ESceneElement* element = credits->lineElement(i);
+        const char* text = element->text.getText();
+        if (text != nullptr && *text != '\0')
+            lines.push_back({element->y.numberOr(0.0f), element->x.numberOr(0.0f), text});
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::vector<std::string> testers;
+    bool inTesters = false;
+    for (const Line& line : lines) {
+        if (line.text == "Testers" || line.text == "Thanks") {
+            inTesters = line.text == "Testers";
+            continue;
+        }
+        if (inTesters)
+            testers.push_back(line.text);
+    }
+    const std::vector<std::string> expected = {"Ada Morrow", "Bram Tilley", "Cora Vance",  "Dov Rask",  "Elin Hart",
+                                               "Finn Ortega", "Greta Lind", "Hugo Sato",   "Iris Quell", "Jonah Pike",
+                                               "Kira Dahl",  "Leo Marsh",   "Mina Ocampo", "Nils Brandt"};
+    EXPECT_EQ(testers, expected);
+    int besideTheCentre = 0;
+    for (const CreditsEnty& entry : credits->entries())
+        besideTheCentre += entry.column != 0 ? 1 : 0;
+    EXPECT_GT(besideTheCentre, 0) << "the testers are set in rows";
+    EXPECT_EQ(allMessages(), "");
+}
+
+// Each line of the guide's contents page opens the first page of its chapter;
+// the Contents plate leads back to them.
+TEST_F(DemoContent, TheGuideContentsLinesOpenTheirChapters)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    content->gotoScene(guide, nullptr);
+    settleOn("guide");
+    ASSERT_EQ(guide->currentChapter(), -1) << "the guide opens on its contents";
+    ASSERT_EQ(guide->contentsLines().size(), 3u);
+    for (int chapter = 0; chapter < 3; ++chapter) {
+        SCOPED_TRACE(chapter);
+        const ESceneElement* line = guide->contentsLines()[static_cast<size_t>(chapter)];
+        ASSERT_TRUE(line->visible);
+        click(static_cast<int>(line->x.numberOr(0.0f)), static_cast<int>(line->y.numberOr(0.0f)));
+        EXPECT_EQ(guide->currentChapter(), chapter);
+        EXPECT_EQ(guide->currentPage(), 0);
+        EXPECT_FALSE(line->visible);
+        click(620, 1290);  // Contents
+        EXPECT_EQ(guide->currentChapter(), -1);
+    }
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
 }
