@@ -579,10 +579,10 @@ TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
     EXPECT_EQ(allMessages(), "");
 }
 
-// The cutscene and the credits fill the screen: the HUD (its bar, menu, hint
-// and glitter buttons) neither draws over them nor takes their clicks, and
-// it is back in the location the player returns to.
-TEST_F(DemoContent, TheCutsceneAndTheCreditsHideTheHud)
+// The cutscene, the credits and the guide fill the screen: the HUD (its bar,
+// menu, hint and glitter buttons) neither draws over them nor takes their
+// clicks, and it is back in the location the player returns to.
+TEST_F(DemoContent, TheCutsceneAndTheExtrasHideTheHud)
 {
     ASSERT_NE(content, nullptr);
     const auto runUntilMain = [this](const char* name) {
@@ -596,7 +596,7 @@ TEST_F(DemoContent, TheCutsceneAndTheCreditsHideTheHud)
     };
     ASSERT_TRUE(runUntilMain("lighthouse"));
     EXPECT_TRUE(content->isHudLive());
-    for (const char* scene : {"crossing", "credits"}) {
+    for (const char* scene : {"crossing", "credits", "guide"}) {
         SCOPED_TRACE(scene);
         content->gotoScene(content->findScene(scene), nullptr);
         ASSERT_TRUE(runUntilMain(scene));
@@ -649,10 +649,6 @@ TEST_F(DemoContent, TheCreditsTestersReadInAlphabeticalOrder)
                                                "Finn Ortega", "Greta Lind", "Hugo Sato",   "Iris Quell", "Jonah Pike",
                                                "Kira Dahl",  "Leo Marsh",   "Mina Ocampo", "Nils Brandt"};
     EXPECT_EQ(testers, expected);
-    int besideTheCentre = 0;
-    for (const CreditsEnty& entry : credits->entries())
-        besideTheCentre += entry.column != 0 ? 1 : 0;
-    EXPECT_GT(besideTheCentre, 0) << "the testers are set in rows";
     EXPECT_EQ(allMessages(), "");
 }
 

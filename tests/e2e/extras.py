@@ -1,7 +1,9 @@
 """The demo's extras play with the mouse: the lantern room's Credits plate
-opens the credits roll over the night sky, which rolls to its end and goes
-back to the lantern room by itself; the Guide plate opens the strategy
-guide on its contents page, Next shows the first page with the lantern
+opens the credits roll over the night sky, with no HUD over it, which rolls
+to its end and goes back to the lantern room by itself; the Guide plate
+opens the strategy guide on its contents page, again without the HUD, a
+contents line opens its chapter's page with the shore's screenshot, the
+Contents plate leads back, Next shows the first page with the lantern
 room's screenshot, and Back returns; closing the window ends the game
 cleanly."""
 import os
@@ -11,10 +13,15 @@ import tempfile
 from strova_e2e import Screen, close_and_wait, ending, find_window, shows_steadily, start_game, wait_for_shot
 
 LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
-# The night sky left of the rolling lines.
-CREDITS = [((80, 760), (20, 31, 68)), ((1960, 1000), (23, 35, 74))]
-# The parchment beside the paging plates; no screenshot on the contents page.
-GUIDE_CONTENTS = [((1950, 1200), (239, 227, 194)), ((1346, 350), (239, 227, 194))]
+# The night sky left of the rolling lines, and where the HUD's menu and hint
+# buttons sit over a location.
+CREDITS = [((80, 760), (20, 31, 68)), ((1960, 1000), (23, 35, 74)), ((130, 1340), (25, 38, 80)),
+           ((1916, 1340), (25, 38, 80))]
+# The parchment beside the paging plates and under the HUD's menu button; no
+# screenshot on the contents page.
+GUIDE_CONTENTS = [((1950, 1200), (239, 227, 194)), ((1346, 350), (239, 227, 194)), ((130, 1340), (239, 227, 194))]
+# The shore's page: the sea in its screenshot.
+GUIDE_SHORE_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 500), (46, 111, 142))]
 # The first page: the lantern room's wall in the screenshot at the right.
 GUIDE_FIRST_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 350), (124, 128, 138))]
 
@@ -37,6 +44,9 @@ def main():
             # The roll ends by itself: the lantern room comes back.
             ("lantern room after the credits", LANTERN_ROOM, None, 120.0),
             ("guide contents", GUIDE_CONTENTS, (1880, 370), 30.0),
+            # "2. The shore", the second contents line.
+            ("guide shore page", GUIDE_SHORE_PAGE, (1024, 356), 30.0),
+            ("guide contents again", GUIDE_CONTENTS, (620, 1290), 30.0),
             ("guide first page", GUIDE_FIRST_PAGE, (940, 1290), 30.0),
             ("lantern room after the guide", LANTERN_ROOM, (1880, 80), 30.0),
         ]
@@ -54,7 +64,8 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "rolled the credits to their end, paged into the guide and came back; exit status 0")
+    return ending(failure, status, "rolled the credits to their end, opened a chapter from the guide's contents, "
+                                   "paged and came back; exit status 0")
 
 
 if __name__ == "__main__":
