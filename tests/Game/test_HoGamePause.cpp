@@ -16,6 +16,7 @@
 #include "Kit/KSound.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptVariable.h"
 
@@ -165,6 +166,13 @@ TEST_F(HoGamePauseMainLoop, FocusLossPausesUnderThePausedMenuAndFocusBackResumes
     // (The carried lens is drawn at the pointer, wherever the X server left it.)
     EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(logicalPixel(2000, 20), (Rgba{255, 0, 0, 255}));
+    // The menu's camera left off centre, as an overlay's zoom may leave it:
+    // the pause screen puts it back at the screen centre.
+    HoScene* menu = content->findScene("paused_menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->camera, nullptr);
+    menu->camera->zoomCentreX = 300.0f;
+    menu->camera->zoomCentreY = 200.0f;
     ASSERT_TRUE(loseFocus());
     ASSERT_TRUE(messagesUntilInBackground()) << "the window never lost the focus";
     EXPECT_FALSE(game->engine()->isRunning());
