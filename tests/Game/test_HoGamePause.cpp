@@ -1,15 +1,22 @@
 // The game's pause and resume driven by the window's real focus under Xvfb:
-// a focus loss lets go of the carried element, suspends the sounds and
-// stops the engine; a resume while still
-// in the background changes nothing; focus back runs everything again, with
-// the global script's on_resume and the settings read anew.
+// a focus loss lets go of the carried element, suspends the sounds, dims the
+// screen under the content's "paused_menu" scene and stops the engine; a
+// resume while still in the background changes nothing; focus back runs
+// everything again, with the global script's on_resume and the settings read
+// anew.
+//
+// Pixels are read from the back buffer before the flip that would show them,
+// as the other drawing tests do: after a flip the back buffer holds nothing
+// defined.
 #include "Game/HoGameWindowFixture.h"
 
+#include "Core/HoAngleTables.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/KSound.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptVariable.h"
 
@@ -18,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,6 +53,9 @@ protected:
         HoGameWindowTest::SetUp();
         if (!std::getenv("DISPLAY") || !run("command -v xdotool >/dev/null && command -v xwininfo >/dev/null"))
             GTEST_SKIP() << "needs an X display, xdotool and xwininfo";
+        // The game's main routine makes them with the window; without them
+        // every element's quad has no size and nothing of a scene is drawn.
+        buildSinCosTables();
     }
 
     // A content with the white picture, a room of red with a lens to carry,
@@ -112,6 +123,19 @@ protected:
         return !root.empty() && run("xdotool windowfocus " + root);
     }
 
+    // Handles the window's messages, as a frame starts with, until the
+    // window knows it lost the focus; no frame is drawn or flipped meanwhile.
+    bool messagesUntilInBackground()
+    {
+        for (int i = 0; i < 600; ++i) {
+            game->window()->processMessages();
+            if (!game->window()->isForeground())
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+
     float globalNumber(HoContent* content, const char* name)
     {
         HoScriptVariable* variable = content->globalScene()->script->findVariable(name);
@@ -136,13 +160,38 @@ TEST_F(HoGamePauseMainLoop, FocusLossPausesUnderThePausedMenuAndFocusBackResumes
     KInput::setMouseEnabled(true);
     KInput::setCursorSpeed(1.0f);
 
+    // The room's frame, then the focus lost before it is shown: the window's
+    // message pauses the game, which draws its pause screen into that frame.
+    game->step();
+    // (The carried lens is drawn at the pointer, wherever the X server left it.)
+    EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(logicalPixel(2000, 20), (Rgba{255, 0, 0, 255}));
+    // The menu's camera left off centre, as an overlay's zoom may leave it:
+    // the pause screen puts it back at the screen centre.
+    HoScene* menu = content->findScene("paused_menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->camera, nullptr);
+    menu->camera->zoomCentreX = 300.0f;
+    menu->camera->zoomCentreY = 200.0f;
     ASSERT_TRUE(loseFocus());
-    ASSERT_TRUE(framesUntil([&] { return !game->engine()->isRunning(); })) << "the focus loss never paused the game";
-    game->frame();
+    ASSERT_TRUE(messagesUntilInBackground()) << "the window never lost the focus";
+    EXPECT_FALSE(game->engine()->isRunning());
+    // The menu's panel (824..1224 by 618..918) at full opacity over the room
+    // dimmed by black at 0.75, across the whole screen.
+    EXPECT_EQ(logicalPixel(1030, 775), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(logicalPixel(830, 625), (Rgba{0, 255, 0, 255}));
+    for (auto [x, y] : {std::pair{100.0f, 1400.0f}, {2000.0f, 20.0f}, {810.0f, 775.0f}}) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        EXPECT_TRUE(colourNear(logicalPixel(x, y), Rgba{64, 0, 0, 255}));
+    }
     EXPECT_TRUE(KSound::isSuspended());
     EXPECT_EQ(content->heldElement(), nullptr) << "the carried lens went back";
     EXPECT_EQ(globalNumber(content, "##untaken"), 1.0f);
     EXPECT_TRUE(game->pauseMenuShown());
+    // The paused frames go on without the engine drawing or ticking.
+    const uint32_t ticks = content->tickCounter();
+    game->frame();
+    EXPECT_EQ(content->tickCounter(), ticks);
 
     // Still in the background: a resume changes nothing.
     game->resume();
@@ -157,16 +206,22 @@ TEST_F(HoGamePauseMainLoop, FocusLossPausesUnderThePausedMenuAndFocusBackResumes
     EXPECT_EQ(content->particleMultiplier(), 1.0f) << "particle_multiplier 2, clamped";
     EXPECT_FALSE(KInput::isMouseEnabled());
     EXPECT_EQ(KInput::cursorSpeed(), 3.0f);
+    game->step();
+    EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255})) << "the room draws again";
+    EXPECT_EQ(logicalPixel(1030, 775), (Rgba{255, 0, 0, 255})) << "without the menu";
 }
 
-TEST_F(HoGamePauseMainLoop, WithoutAPausedMenuTheSoundLayerIsToldSo)
+TEST_F(HoGamePauseMainLoop, WithoutAPausedMenuNothingIsDrawnOverTheRoom)
 {
     writeGame(false);
     HoContent* content = startInRoom();
     ASSERT_NE(content, nullptr) << "the game never showed its room in the foreground";
     EXPECT_FALSE(game->pauseMenuShown());
+    game->step();
     game->pause();
     EXPECT_FALSE(game->engine()->isRunning());
+    EXPECT_EQ(logicalPixel(1030, 775), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255}));
     game->resume();
     EXPECT_TRUE(game->engine()->isRunning());
 }

@@ -7,6 +7,7 @@
 #include "Core/ENotificationCenter.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
+#include "Kit/KInput.h"
 #include "Kit/KSound.h"
 #include "Kit/KSoundTestFiles.h"
 
@@ -120,6 +121,18 @@ TEST_F(StrovaContentThreads, NewContentIsBuiltWhileTheOldRunsThenHandedOver)
     }
     EXPECT_EQ(main->tickCounter(), ticks + 3);
     EXPECT_FLOAT_EQ(loadingPercentageOf(main), 40.0f);
+    // Its ticks leave the display mode alone meanwhile: Alt+Return changes
+    // nothing until the load is over.
+    const float fullscreen = game->options().fullscreen.numberOr(-1.0f);
+    KInput::injectVirtualKey(18, true);
+    KInput::injectVirtualKey(KInput::kKeyReturn, true);
+    main->forceTicks(1);
+    engine.frame();
+    KInput::injectVirtualKey(KInput::kKeyReturn, false);
+    KInput::injectVirtualKey(18, false);
+    main->forceTicks(1);
+    engine.frame();
+    EXPECT_EQ(game->options().fullscreen.numberOr(-1.0f), fullscreen);
     EXPECT_EQ(engine.currentContent(), main);
     EXPECT_FALSE(engine.switchContentAsync("ce")) << "one switch at a time";
     EXPECT_NE(takeMessages().at(0).find("refused"), std::string::npos);

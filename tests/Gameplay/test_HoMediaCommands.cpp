@@ -1,7 +1,8 @@
 // Sound, music and video commands run by a scene's script in a started
 // engine (OpenAL Soft's null driver): loop sounds updated in place, volume 0,
 // pausing voices and other sounds, music changes, and video elements played,
-// rewound, sought and paused through their element's tick.
+// rewound, sought and paused through their element's tick; a content that
+// goes stops the videos of its system main scene.
 #include "ContentFixture.h"
 
 #include "Core/HoResourceManager.h"
@@ -323,6 +324,44 @@ TEST_F(MediaCommands, VideoPlayFramesSeekAndTheirMessages)
     EXPECT_TRUE(catcher.hasMessage({"Missing or invalid frame number"})) << catcher.allMessages();
     EXPECT_TRUE(catcher.hasMessage({"ghost: Video not loaded. Video speed cannot be set until video is loaded."}))
         << catcher.allMessages();
+}
+
+// A content that goes while one of the engine's own scenes (a menu) is its
+// main scene keeps that scene's resources to its end, but stops its videos:
+// a video someone else still holds (the next content's copy of the menu) is
+// not left running for nobody.
+TEST_F(MediaCommands, AContentGoingPausesTheVideosOfItsSystemMainScene)
+{
+    write("data/scenes/common/menu/film.ogv", fixtures::readFile(clips::path("steps.ogv")));
+    write("data/scenes/common/menu/menu.scene", "O film:film.ogv\n");
+    write("data/next/scenes.cfg", "");
+    content = start("data/scenes/common/menu/menu\n", "", "next=next\n");
+    ASSERT_NE(content, nullptr);
+    HoScene* menu = content->findScene("menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isSystem);
+    ESceneElement* menuFilm = menu->findElement("film");
+    ASSERT_NE(menuFilm, nullptr);
+    menuFilm->loadResources();
+    HoVideo* video = menuFilm->video;
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(video->clip(), nullptr);
+    engine->resources().acquire(video);  // the other holder
+    menuFilm->speed.setNumber(1.0f);
+    engine->videoManager()->update(0.01f);
+    menuFilm->tick();
+    ASSERT_TRUE(video->isPlaying());
+    content->setMainScene(menu);
+
+    engine->switchContent("next");
+    ASSERT_NE(engine->pendingContent(), nullptr);
+    content->setTransitionState(HoContent::kTransitionSwitch);
+    engine->frame();
+    ASSERT_NE(engine->currentContent(), content) << "the old content is gone";
+    content = nullptr;
+    EXPECT_FALSE(video->isPlaying());
+    EXPECT_TRUE(video->pausedByScene) << "paused by its scene, to be resumed by a scene";
+    engine->resources().release(video);
 }
 
 } // namespace
