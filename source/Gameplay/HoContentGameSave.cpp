@@ -238,18 +238,20 @@ bool HoContent::isGeneratedContent() const
 
 bool HoContent::saveBeforeQuit()
 {
-    if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr || isGeneratedContent())
+    if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr)
         return false;
-    if (const int selected = currentProfileNumber(); selected != stateProfile_) {
+    bool saved = false;
+    if (const int selected = currentProfileNumber(); isGeneratedContent()) {
+        // A generated content keeps no game state; its profiles list is kept.
+    } else if (selected != stateProfile_) {
         // The player picked another profile since this game was loaded or
         // saved; its save is that profile's own and stays as it is.
         if (selected != 0)
             KSystem::log("Saves: the game of profile %d is not saved at the quit: profile %d is selected", stateProfile_,
                          selected);
-        saveProfilesList();
-        return false;
+    } else {
+        saved = saveProfile(true);
     }
-    const bool saved = saveProfile(true);
     saveProfilesList();
     return saved;
 }
