@@ -202,6 +202,9 @@ void Strova::loadProfileState()
         const char* contentName = pending->name();
         std::string path = content_->profileSavePath(contentName, pending->xmlSaves() ? "" : ".sav");
         if (path.empty() || pending->loadStateFile(path.c_str())) {
+            // Its game is now that profile's (a fresh one when it had no save).
+            if (!path.empty())
+                pending->setStateProfile(content_->currentProfileNumber());
             raise("profile_loaded");
             return;
         }

@@ -722,8 +722,15 @@ public:
     // The save of a normal quit, before the content is torn down: the
     // progress since the last scene switch is kept the way a switch keeps
     // it (forced, while a gameplay scene is shown and the content is not a
-    // generated one), with the profiles list. True when a save was written.
+    // generated one), with the profiles list. Only into the profile whose
+    // game the content holds: a player who picked another profile and quit
+    // before loading it must not find this game in its place. True when a
+    // save was written.
     bool saveBeforeQuit();
+    // The profile whose game state this content holds: the one it was
+    // loaded for or last saved as; 0 while it holds none of them.
+    int stateProfile() const { return stateProfile_; }
+    void setStateProfile(int number) { stateProfile_ = number; }
     // A content the engine generated from a list of scenes saves no game state.
     bool isGeneratedContent() const;
     // Loads a state saved by saveProfile (a relative path, the quick save, is
@@ -907,6 +914,7 @@ protected:
     LoadShares loadShares_;
     bool singleScene_ = false;
     bool xmlSaves_ = false;
+    int stateProfile_ = 0;
     int numberOfNeighbors_ = 1;
     bool cameraBounceEnabled_ = false;
     bool mouseEnabled_ = true;

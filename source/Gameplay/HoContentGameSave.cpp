@@ -200,6 +200,7 @@ bool HoContent::saveProfile(bool force)
         serializeStateXml(*xmlArchive_);
         xmlArchive_->writeAll();
         tasksData().queueSave(HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav"));
+        stateProfile_ = currentProfileNumber();
         saveProfilesList();
         return true;
     }
@@ -221,6 +222,8 @@ bool HoContent::saveProfile(bool force)
     const bool written = HoSafeFile::writeRotating(path, profileSavePath(name_, ".bak"),
                                                    profileSavePath(name_, ".temp"), stream.bytes().data(),
                                                    stream.bytes().size());
+    if (written)
+        stateProfile_ = currentProfileNumber();
     saveProfilesList();
     return written;
 }
@@ -235,9 +238,20 @@ bool HoContent::isGeneratedContent() const
 
 bool HoContent::saveBeforeQuit()
 {
-    if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr || isGeneratedContent())
+    if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr)
         return false;
-    const bool saved = saveProfile(true);
+    bool saved = false;
+    if (const int selected = currentProfileNumber(); isGeneratedContent()) {
+        // A generated content keeps no game state; its profiles list is kept.
+    } else if (selected != stateProfile_) {
+        // The player picked another profile since this game was loaded or
+        // saved; its save is that profile's own and stays as it is.
+        if (selected != 0)
+            KSystem::log("Saves: the game of profile %d is not saved at the quit: profile %d is selected", stateProfile_,
+                         selected);
+    } else {
+        saved = saveProfile(true);
+    }
     saveProfilesList();
     return saved;
 }

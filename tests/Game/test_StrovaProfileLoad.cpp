@@ -74,7 +74,8 @@ TEST_F(StrovaProfileLoad, ADamagedSaveIsReplacedByItsBackupAndTheContentBuiltAga
     engine.loadProfileState();
     EXPECT_EQ(count("construct se from bonus"), 2) << "built again for the backup";
     EXPECT_EQ(count("destroy se"), 1);
-    EXPECT_NE(engine.pendingContent(), nullptr);
+    ASSERT_NE(engine.pendingContent(), nullptr);
+    EXPECT_EQ(engine.pendingContent()->stateProfile(), 1) << "its game is Anna's";
     EXPECT_TRUE(raised("profile_loaded"));
     EXPECT_FALSE(raised("corrupted_profile"));
     EXPECT_EQ(fixtures::readFile(state("profile_Anna_se.sav")), fixtures::readFile(state("profile_Anna_se.bak")));
@@ -103,5 +104,6 @@ TEST_F(StrovaProfileLoad, NoSaveIsAFreshStart)
     HoContent* se = start(engine);
     engine.loadProfileState();
     EXPECT_EQ(engine.pendingContent(), se);
+    EXPECT_EQ(se->stateProfile(), 1) << "a fresh game of Anna's";
     EXPECT_TRUE(raised("profile_loaded"));
 }

@@ -74,6 +74,7 @@ TEST(HoContentGameSave, ASaveIsOnlyMadeOfAnIdleContentUnlessForced)
 TEST(HoContentGameSave, AQuitSavesTheStateOfAGameplaySceneForced)
 {
     GameSaveWorld world;
+    world.content->setStateProfile(1);  // loaded for Anna
     world.change(3);
     world.saves().setBusy(true);
     ASSERT_TRUE(world.content->saveBeforeQuit());
@@ -84,10 +85,45 @@ TEST(HoContentGameSave, AQuitSavesTheStateOfAGameplaySceneForced)
     EXPECT_EQ(loaded.coins(), 3);
 
     GameSaveWorld menu;
+    menu.content->setStateProfile(1);
     menu.hall->isGameplay = false;
     menu.change(3);
     EXPECT_FALSE(menu.content->saveBeforeQuit());
     EXPECT_TRUE(filesIn(menu.state()).empty());
+}
+
+// A quit saves the game only into the profile it belongs to: a player who
+// picks another profile in the menu and closes the window before loading it
+// keeps that profile's own save. The choice of profile is still kept.
+TEST(HoContentGameSave, AQuitNeverSavesOneProfilesGameAsAnothers)
+{
+    GameSaveWorld world;
+    ASSERT_TRUE(world.content->saveProfile(true));
+    EXPECT_EQ(world.content->stateProfile(), 1) << "a save makes the game Anna's";
+    EValue tom;
+    tom.setText(internName("Tom"));
+    world.content->profileSlot(2).name = &tom;
+    const std::string annasSave = fixtures::readFile(world.state("profile_Anna_se.sav"));
+
+    world.change(5);
+    world.variable("##profile_index")->value->setNumber(2);
+    EXPECT_FALSE(world.content->saveBeforeQuit());
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly) << "no save for Tom";
+    EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), annasSave);
+
+    // Back on Anna the quit saves again.
+    world.variable("##profile_index")->value->setNumber(1);
+    EXPECT_TRUE(world.content->saveBeforeQuit());
+    GameSaveWorld loaded;
+    loaded.useStateOf(world);
+    ASSERT_TRUE(loaded.content->loadStateFile(loaded.state("profile_Anna_se.sav").c_str()));
+    EXPECT_EQ(loaded.coins(), 5);
+
+    // A game never loaded for or saved as any profile is no one's to keep.
+    GameSaveWorld fresh;
+    fresh.change(2);
+    EXPECT_FALSE(fresh.content->saveBeforeQuit());
+    EXPECT_FALSE(std::filesystem::exists(fresh.state("profile_Anna_se.sav")));
 }
 
 // A drag under way when the game saves ends in the scripts' terms: the
