@@ -186,6 +186,14 @@ bool HoContent::saveProfile(bool force)
     }
     if (!force && !isIdleForSave())
         return false;
+    // A game loaded for one profile is never written over another's save: a
+    // player who picks another profile in the menu of a running game plays
+    // on in the game that was loaded, and that profile's save stays its own.
+    if (const int selected = currentProfileNumber(); stateProfile_ != 0 && stateProfile_ != selected) {
+        KSystem::log("Saves: the game of profile %d is not saved as profile %d's", stateProfile_, selected);
+        saveProfilesList();
+        return false;
+    }
 
     setGameNumber(*this, "##paused", 0.0f);
     if (xmlSaves_) {

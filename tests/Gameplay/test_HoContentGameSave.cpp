@@ -95,7 +95,7 @@ TEST(HoContentGameSave, AQuitSavesTheStateOfAGameplaySceneForced)
 // A quit saves the game only into the profile it belongs to: a player who
 // picks another profile in the menu and closes the window before loading it
 // keeps that profile's own save. The choice of profile is still kept.
-TEST(HoContentGameSave, AQuitNeverSavesOneProfilesGameAsAnothers)
+TEST(HoContentGameSave, NoSaveWritesOneProfilesGameAsAnothers)
 {
     GameSaveWorld world;
     ASSERT_TRUE(world.content->saveProfile(true));
@@ -110,6 +110,9 @@ TEST(HoContentGameSave, AQuitNeverSavesOneProfilesGameAsAnothers)
     EXPECT_FALSE(world.content->saveBeforeQuit());
     EXPECT_EQ(filesIn(world.state()), kSaveOnly) << "no save for Tom";
     EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), annasSave);
+    // Nor does a scene switch's forced save write Anna's game as Tom's.
+    EXPECT_FALSE(world.content->saveProfile(true));
+    EXPECT_EQ(filesIn(world.state()), kSaveOnly) << "no save for Tom at a switch";
 
     // Back on Anna the quit saves again.
     world.variable("##profile_index")->value->setNumber(1);
