@@ -58,8 +58,9 @@ TEST(HoScenesMatch3Input, ClickingTwoNeighboursSwapsThemIntoAMatch)
                 world.tick();
             world.button(false);
             world.tick();
-            if (column == 3)
+            if (column == 3) {
                 EXPECT_EQ(world.scene->selected, world.at(3, 0)) << "the first click selects";
+            }
         }
         world.settle();
         EXPECT_EQ(world.variable("#onMove"), 1.0f);

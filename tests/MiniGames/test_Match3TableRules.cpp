@@ -105,8 +105,9 @@ TEST(Match3TableRules, AClickOnANeighbourOfTheSelectionDragsTowardIt)
                 world.tick();
             KInput::injectMouseButton(KInput::kButtonLeft, false);
             world.tick();
-            if (column == 1)
+            if (column == 1) {
                 EXPECT_EQ(world.board()->selectedCell, world.board()->cellAt(1, 1));
+            }
         }
         EXPECT_EQ(world.variable("#selects"), 1.0f);
         EXPECT_EQ(world.variable("#drags"), 1.0f);
