@@ -41,14 +41,19 @@ void HoInput::poll()
 {
     for (int i = 0; i < kKeyCount; ++i) {
         bool toggle = i == kNumLockIndex || i == kScrollLockIndex;
-        keyDown_[i] = toggle ? KInput::isToggleOn(kKeyTable[i]) : KInput::isKeyDown(kKeyTable[i]);
+        // A key tapped between two polls counts as down for this poll, as a
+        // short click does: its press is seen once, its release at the next.
+        keyDown_[i] = toggle ? KInput::isToggleOn(kKeyTable[i])
+                             : KInput::isKeyDown(kKeyTable[i]) || KInput::wasKeyPressed(kKeyTable[i]);
         press(keyDown_[i], keyLatched_[i], keyJustPressed_[i]);
     }
 
     bool swapped = KInput::areButtonsSwapped();
     int primary = swapped ? KInput::kButtonRight : KInput::kButtonLeft;
     int secondary = swapped ? KInput::kButtonLeft : KInput::kButtonRight;
-    bool primaryHeld = KInput::isMouseEnabled() ? KInput::isMouseButtonDown(primary) : KInput::isKeyDown(KInput::kKeyReturn);
+    bool primaryHeld = KInput::isMouseEnabled()
+                           ? KInput::isMouseButtonDown(primary)
+                           : KInput::isKeyDown(KInput::kKeyReturn) || KInput::wasKeyPressed(KInput::kKeyReturn);
     buttonDown_[kButtonPrimary] = primaryHeld || KInput::clickFlag(KInput::kButtonPrimary);
     buttonDown_[kButtonSecondary] = KInput::isMouseButtonDown(secondary) || KInput::clickFlag(KInput::kButtonSecondary);
 

@@ -3,7 +3,8 @@
 //
 // 100 keys (by index into the key table below) and 2 mouse buttons (0
 // primary, 1 secondary) each have three states:
-//   down           at the last poll (num lock and scroll lock: their light);
+//   down           at the last poll, or pressed since the last tick ended
+//                  (num lock and scroll lock: their light);
 //   latched        down at the end of the previous tick;
 //   just pressed   found down by a poll while not latched; cleared after
 //                  every tick, so a held key is just pressed in one tick only.

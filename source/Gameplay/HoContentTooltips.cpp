@@ -200,9 +200,10 @@ void HoContent::renderItemTooltip(const char* itemName)
     const float x0 = item->boxLeft - screenMetrics().offsetX + settingOr(*this, "item_tooltip.offset_x", 0.0f);
     const float y0 = item->boxTop + settingOr(*this, "item_tooltip.offset_y", 0.0f);
     const float alpha = fadeAlpha(itemTooltipTyping_, itemTooltipTimer_);
-    const int type = static_cast<int>(settingOr(*this, "tooltip_type", 0.0f));
     setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f);
-    drawPlane(globals_.tooltipPictures[1], type == 0 || type == 1, x0, y0, w, h, planeColour(*this, false), alpha);
+    // The item tooltip always has its ends; only the pointer tooltip's type
+    // leaves them out.
+    drawPlane(globals_.tooltipPictures[1], false, x0, y0, w, h, planeColour(*this, false), alpha);
     const int shown =
         typedCharacters(text, static_cast<float>(itemTooltipTyping_), settingOr(*this, "tooltip_typing_speed", 1.0f));
     const char* typed = reencodeText(text.c_str(), shown, encoding);

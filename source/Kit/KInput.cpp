@@ -110,6 +110,8 @@ constexpr const std::array<KeyRow, kKeyRowCount>& kKeyTable = kBuiltKeyTable.row
 
 struct InputState {
     std::array<bool, SDL_NUM_SCANCODES> keyDown {};
+    // Went down since the end of the last tick.
+    std::array<bool, SDL_NUM_SCANCODES> keyPressed {};
     bool numLock = false;
     bool scrollLock = false;
     std::array<bool, 2> buttonDown {};
@@ -144,6 +146,7 @@ void setKey(SDL_Scancode scancode, bool down)
     bool wasDown = g_state.keyDown[scancode];
     g_state.keyDown[scancode] = down;
     if (down && !wasDown) {
+        g_state.keyPressed[scancode] = true;
         if (scancode == SDL_SCANCODE_NUMLOCKCLEAR)
             g_state.numLock = !g_state.numLock;
         else if (scancode == SDL_SCANCODE_SCROLLLOCK)
@@ -231,6 +234,15 @@ bool KInput::isKeyDown(int virtualKey)
     return false;
 }
 
+bool KInput::wasKeyPressed(int virtualKey)
+{
+    for (const KeyRow& row : kKeyTable) {
+        if (row.virtualKey == virtualKey && g_state.keyPressed[row.scancode] && rowMatchesNumLock(row))
+            return true;
+    }
+    return false;
+}
+
 bool KInput::isToggleOn(int virtualKey)
 {
     if (virtualKey == kKeyNumLock)
@@ -283,6 +295,7 @@ void KInput::setCursorBounds(int width, int height)
 void KInput::endTick()
 {
     g_state.clickFlag = {};
+    g_state.keyPressed = {};
     if (g_state.mouseEnabled)
         return;
     float step = kKeyboardCursorStep * g_state.cursorSpeed;

@@ -53,6 +53,9 @@ public:
 
     // Whether a key of the virtual-key code is down now; false for unknown codes.
     static bool isKeyDown(int virtualKey);
+    // Whether a key of the code went down since the last endTick, even when
+    // it is up again by now; false for unknown codes.
+    static bool wasKeyPressed(int virtualKey);
     // The toggle of num lock (144) or scroll lock (145); false for other codes.
     static bool isToggleOn(int virtualKey);
 
@@ -82,8 +85,9 @@ public:
     // The window's size events set it too.
     static void setCursorBounds(int width, int height);
 
-    // The end of one 10 ms tick of the game: clears the click flags and, with
-    // the mouse switch off, moves the cursor by the arrow keys held.
+    // The end of one 10 ms tick of the game: clears the click flags and the
+    // key press marks and, with the mouse switch off, moves the cursor by the
+    // arrow keys held.
     static void endTick();
 
     // Injected input, as if the window had received it.

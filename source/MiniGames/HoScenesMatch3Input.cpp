@@ -35,8 +35,11 @@ bool isNeighbour(const Cell* a, const Cell* b)
 
 void HoScenesMatch3::readButton()
 {
+    // A click whose press and release both came between two ticks (a quick
+    // click, or both events read in one batch) still reads as down for one
+    // tick through the kit's click flag, so it presses and then releases.
     int primary = KInput::areButtonsSwapped() ? KInput::kButtonRight : KInput::kButtonLeft;
-    buttonDown = KInput::isMouseButtonDown(primary);
+    buttonDown = KInput::isMouseButtonDown(primary) || KInput::clickFlag(KInput::kButtonPrimary);
     pressed = buttonDown && !buttonWasDown_;
     released = !buttonDown && buttonWasDown_;
     buttonWasDown_ = buttonDown;

@@ -83,6 +83,49 @@ TEST_F(HoInputTest, ClickShorterThanAFrameIsSeen)
     EXPECT_FALSE(input.isButtonJustPressed(HoInput::kButtonPrimary));
 }
 
+// A key that goes down and up between two polls (a quick tap, or both
+// events arriving in one batch) is pressed in one tick and released in the
+// next, however the frames grant their ticks.
+TEST_F(HoInputTest, KeyTappedBetweenTwoPollsIsPressedOnceThenReleased)
+{
+    const std::vector<std::vector<int>> tickPatterns = {{1, 1}, {2, 1}, {0, 1, 1}, {3, 0, 1}};
+    for (const auto& pattern : tickPatterns) {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        KInput::reset();
+        input = HoInput();
+        KInput::injectVirtualKey(65, true);
+        KInput::injectVirtualKey(65, false);
+        std::vector<TickView> ticks;
+        for (int granted : pattern) {
+            auto seen = frame(granted, kIndexA);
+            ticks.insert(ticks.end(), seen.begin(), seen.end());
+        }
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_TRUE(ticks.front().justPressed);
+        int pressed = 0, released = 0;
+        for (const TickView& tick : ticks) {
+            pressed += tick.justPressed;
+            released += !tick.down && tick.latched;
+        }
+        EXPECT_EQ(pressed, 1);
+        EXPECT_EQ(released, 1);
+        const TickView after = frame(1, kIndexA).front();
+        EXPECT_FALSE(after.down || after.latched || after.justPressed);
+    }
+
+    // With the mouse switch off, a tap of return is a short click.
+    KInput::reset();
+    input = HoInput();
+    KInput::setMouseEnabled(false);
+    KInput::injectVirtualKey(KInput::kKeyReturn, true);
+    KInput::injectVirtualKey(KInput::kKeyReturn, false);
+    input.poll();
+    EXPECT_TRUE(input.isButtonJustPressed(HoInput::kButtonPrimary));
+    input.endTick();
+    input.poll();
+    EXPECT_FALSE(input.isButtonDown(HoInput::kButtonPrimary));
+}
+
 TEST_F(HoInputTest, PrimaryButtonFollowsSwapAndMouseSwitch)
 {
     struct Case {

@@ -1,14 +1,17 @@
-// The pointer tooltip drawn into a 128 x 128 window and read back (Xvfb):
-// the plane behind the text, the characters typed so far, and the place
+// The tooltips drawn into a 128 x 128 window and read back (Xvfb): the plane
+// behind the text with its ends, the characters typed so far, and the place
 // kept on screen near the right and bottom edges. The test font's "A" is a
-// 4 x 8 block with an advance of 5.
+// 4 x 8 block with an advance of 5; the plane's back is white, its left end
+// red and its right end blue, 4 units wide each.
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Core/HoConfiguration.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "Kit/Base/KTextFace.h"
 #include "Kit/KDrawingFixture.h"
 #include "Kit/KWindow.h"
@@ -31,6 +34,8 @@ constexpr int kSize = 128;
 const Rgba kPlane{255, 255, 255, 255};
 const Rgba kText{199, 171, 138, 255};
 const Rgba kBlack{0, 0, 0, 255};
+const Rgba kLeftEnd{255, 0, 0, 255};
+const Rgba kRightEnd{0, 0, 255, 255};
 
 using windowed::WindowGame;
 
@@ -41,24 +46,46 @@ protected:
         fixtures::writeFile(folder / "data/game.cfg", "textures.atlas_format=png\nlocalization.charset=1\n");
         fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
         fontfixture::writeFont(folder.path(), 1);
+        fixtures::writeFile(folder / "data/texts/Localization.xml",
+                            "<?xml version=\"1.0\"?>\n<LOCALIZATION><TEXT><TEXT_KEY>inventory_key</TEXT_KEY>"
+                            "<TEXT_VALUE>AAAAA</TEXT_VALUE></TEXT></LOCALIZATION>\n");
         windowed::openEngine("Strova tooltip test", kSize, folder / "state", window, game, engine);
         if (HasFatalFailure())
             return;
         ASSERT_NE(engine->getFont(1), nullptr);
 
-        const std::string picture = folder / "scenes/images/back.png";
-        pictures::writeSolidPng(picture, 4, 4, pictures::kWhite);
-        pictures::writeBytes("scenes/images/images.scene", "O tooltip_back\nI " + picture + "\nW 4\nH 4\n");
+        std::string sceneText;
+        const std::pair<const char*, pictures::Colour> pieces[] = {
+            {"tooltip_back", pictures::kWhite}, {"tooltip_left", pictures::kRed}, {"tooltip_right", pictures::kBlue}};
+        for (const auto& [name, colour] : pieces) {
+            const std::string picture = folder / (std::string("scenes/images/") + name + ".png");
+            pictures::writeSolidPng(picture, 4, 4, colour);
+            sceneText += std::string("O ") + name + "\nI " + picture + "\nW 4\nH 4\n";
+        }
+        pictures::writeBytes("scenes/images/images.scene", sceneText);
         images = std::make_unique<HoScene>(nullptr);
         images->setNames("images", nullptr);
         images->folder = Strova::internName("scenes/images");
         images->loadLayout();
         images->setup();
         images->loadResources();
-        ESceneElement* back = images->findElement(internName("tooltip_back"));
-        ASSERT_NE(back, nullptr);
         content = std::make_unique<HoContent>(engine.get(), internName("main"), internName("main"));
-        content->globals().tooltipPictures[0][HoContentGlobals::kTooltipBack] = back->renderable;
+        const HoContentGlobals::TooltipPart parts[] = {HoContentGlobals::kTooltipBack, HoContentGlobals::kTooltipLeft,
+                                                       HoContentGlobals::kTooltipRight};
+        for (int i = 0; i < 3; ++i) {
+            ESceneElement* piece = images->findElement(internName(pieces[i].first));
+            ASSERT_NE(piece, nullptr);
+            for (auto& set : content->globals().tooltipPictures)
+                set[parts[i]] = piece->renderable;
+        }
+    }
+    void setSetting(const char* key, const char* text)
+    {
+        HoConfiguration* settings = engine->gameConfig();
+        HoConfigurationValue* value = settings->find(internName(key));
+        if (value == nullptr)
+            value = settings->add(key);
+        value->set(text);
     }
     void TearDown() override
     {
@@ -78,6 +105,14 @@ protected:
         window->setClearColor(0, 0, 0, 1);
         window->setWorldView(0, 0, 0, 1, true);
         content->renderSceneTooltip(text, x, y, 40, 20, counter, countdown);
+        engine->flushBatch();
+        HoTextureBatch::flush();
+    }
+    void drawItemTooltip()
+    {
+        window->setClearColor(0, 0, 0, 1);
+        window->setWorldView(0, 0, 0, 1, true);
+        content->renderItemTooltip("key");
         engine->flushBatch();
         HoTextureBatch::flush();
     }
@@ -141,6 +176,47 @@ TEST_F(Tooltips, FadesWithTheCountersAndStaysOnScreenAtTheEdges)
     EXPECT_TRUE(colourNear(pixel(39, 24), Rgba{102, 102, 102, 255}, 3)) << pixel(39, 24);
     draw(0, 0, 100, 5);
     EXPECT_TRUE(colourNear(pixel(39, 24), Rgba{51, 51, 51, 255}, 3)) << pixel(39, 24);
+}
+
+// At the pointer (0, 0) the text starts at (40, 20): the back runs from 38
+// to 71, the ends 4 units beyond it.
+TEST_F(Tooltips, ThePointerTooltipsEndsFollowItsType)
+{
+    struct Case {
+        const char* type;
+        bool ends;
+    } cases[] = {{"0", false}, {"1", false}, {"2", true}, {"3", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("tooltip_type ") + c.type);
+        setSetting("tooltip_type", c.type);
+        draw(0, 0, 50, 25);
+        EXPECT_TRUE(colourNear(pixel(39, 24), kPlane));
+        EXPECT_TRUE(colourNear(pixel(69, 24), kPlane));
+        EXPECT_TRUE(colourNear(pixel(36, 24), c.ends ? kLeftEnd : kBlack)) << pixel(36, 24);
+        EXPECT_TRUE(colourNear(pixel(73, 24), c.ends ? kRightEnd : kBlack)) << pixel(73, 24);
+        EXPECT_TRUE(colourNear(pixel(77, 24), kBlack));
+    }
+}
+
+// The item tooltip of a taken item: its plane has both ends whatever the
+// pointer tooltip's type.
+TEST_F(Tooltips, TheItemTooltipHasBothEnds)
+{
+    auto* item = new HoInventoryItem("key", content.get());
+    content->items().add(item);
+    item->boxLeft = 20;
+    item->boxTop = 60;
+    content->setItemTooltipTimer(100);
+    for (const char* type : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("tooltip_type ") + type);
+        setSetting("tooltip_type", type);
+        drawItemTooltip();
+        // Text from (20, 60), 25 wide: the back from 18 to 51.
+        EXPECT_TRUE(colourNear(pixel(16, 64), kLeftEnd)) << pixel(16, 64);
+        EXPECT_TRUE(colourNear(pixel(30, 64), kPlane)) << pixel(30, 64);
+        EXPECT_TRUE(colourNear(pixel(53, 64), kRightEnd)) << pixel(53, 64);
+        EXPECT_TRUE(colourNear(pixel(57, 64), kBlack));
+    }
 }
 
 } // namespace

@@ -97,6 +97,25 @@ TEST_F(KInputTest, ClickFlagsFollowTheLogicalButtonUntilTheTickEnds)
     EXPECT_FALSE(KInput::clickFlag(KInput::kButtonSecondary));
 }
 
+TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
+{
+    KInput::injectKey("Escape", true);
+    KInput::injectKey("Escape", false);
+    EXPECT_FALSE(KInput::isKeyDown(27));
+    EXPECT_TRUE(KInput::wasKeyPressed(27));
+    EXPECT_FALSE(KInput::wasKeyPressed(13));
+    KInput::endTick();
+    EXPECT_FALSE(KInput::wasKeyPressed(27));
+
+    // Held across a tick, a key repeats its down events: no new press.
+    KInput::injectKey("Escape", true);
+    KInput::endTick();
+    KInput::injectKey("Escape", true);
+    EXPECT_TRUE(KInput::isKeyDown(27));
+    EXPECT_FALSE(KInput::wasKeyPressed(27));
+    EXPECT_FALSE(KInput::wasKeyPressed(300));
+}
+
 TEST_F(KInputTest, WheelAddsUpUntilTakenAndStaysIn16Bits)
 {
     KInput::injectWheel(KInput::kWheelNotch);

@@ -81,6 +81,20 @@ TEST(KInputWindow, XInputReachesKeysPointerButtonsAndWheel)
     EXPECT_TRUE(keySeen);
     EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isKeyDown(90); }));
 
+    // A tap, pressed and released at once, arrives in one batch of events:
+    // it leaves its press mark until the tick ends. Tried again for the same
+    // reason as above: another test's window may take the focus.
+    KInput::endTick();
+    bool tapSeen = false;
+    for (int attempt = 0; attempt < 5 && !tapSeen; ++attempt) {
+        ASSERT_TRUE(run("xdotool windowfocus --sync " + id + " key --delay 0 x"));
+        tapSeen = pumpUntil(*window, [] { return KInput::wasKeyPressed(88); });
+    }
+    EXPECT_TRUE(tapSeen);
+    EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isKeyDown(88); }));
+    KInput::endTick();
+    EXPECT_FALSE(KInput::wasKeyPressed(88));
+
     ASSERT_TRUE(run("xdotool click 1"));
     EXPECT_TRUE(pumpUntil(*window, [] { return KInput::clickFlag(KInput::kButtonPrimary); }));
     EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isMouseButtonDown(KInput::kButtonLeft); }));

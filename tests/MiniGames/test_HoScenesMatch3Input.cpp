@@ -41,24 +41,33 @@ TEST(HoScenesMatch3Input, ASwapWithoutAMatchGoesAndComesBack)
 
 TEST(HoScenesMatch3Input, ClickingTwoNeighboursSwapsThemIntoAMatch)
 {
-    Match3Board layout = noMatches();
-    layout.figures = "0010" "1230" "2301" "3123";
-    Match3World world(layout);
-    world.settle();
-    // Click 3,0, then click 2,0: the 0 moves left into 0 0 _ .
-    for (int column : {3, 2}) {
-        world.moveTo(world.x(column), world.y(0));
-        world.tick();
-        world.button(true);
-        world.tick();
-        world.button(false);
-        world.tick();
+    // A click held over a tick, and a quick one whose press and release both
+    // come between two ticks (as a tool or a fast player clicks).
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "quick clicks" : "held clicks");
+        Match3Board layout = noMatches();
+        layout.figures = "0010" "1230" "2301" "3123";
+        Match3World world(layout);
+        world.settle();
+        // Click 3,0, then click 2,0: the 0 moves left into 0 0 _ .
+        for (int column : {3, 2}) {
+            world.moveTo(world.x(column), world.y(0));
+            world.tick();
+            world.button(true);
+            if (!quick)
+                world.tick();
+            world.button(false);
+            world.tick();
+            if (column == 3) {
+                EXPECT_EQ(world.scene->selected, world.at(3, 0)) << "the first click selects";
+            }
+        }
+        world.settle();
+        EXPECT_EQ(world.variable("#onMove"), 1.0f);
+        EXPECT_EQ(world.variable("#onStartDestroying"), 3.0f);
+        EXPECT_EQ(world.variable("#onClick"), 1.0f) << "the second release falls in the swap's input lock";
+        EXPECT_EQ(world.colours().substr(0, 4), "...2");
     }
-    world.settle();
-    EXPECT_EQ(world.variable("#onMove"), 1.0f);
-    EXPECT_EQ(world.variable("#onStartDestroying"), 3.0f);
-    EXPECT_EQ(world.variable("#onClick"), 1.0f) << "the second release falls in the swap's input lock";
-    EXPECT_EQ(world.colours().substr(0, 4), "...2");
 }
 
 TEST(HoScenesMatch3Input, DragThresholdAndDirection)

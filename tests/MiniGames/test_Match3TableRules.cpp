@@ -87,6 +87,34 @@ TEST(Match3TableRules, APressTurnsIntoADragAtTheRequiredDistance)
     }
 }
 
+// Clicking a figure and then its neighbour drags the first toward the second,
+// also with quick clicks whose press and release come between two updates.
+TEST(Match3TableRules, AClickOnANeighbourOfTheSelectionDragsTowardIt)
+{
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "quick clicks" : "held clicks");
+        LevelBytes level = levelOf({"0101", "1010", "0101"});
+        TableWorld world(TableWorld::boardText("match3", 0) + "W 400\nH 300\n", kCountingScript, &level);
+        world.tick();
+        Pointer pointer{world, 4, 3};
+        for (int column : {1, 2}) {
+            KInput::injectMouseMove(pointer.x(static_cast<float>(column)), pointer.y(1));
+            world.tick();
+            KInput::injectMouseButton(KInput::kButtonLeft, true);
+            if (!quick)
+                world.tick();
+            KInput::injectMouseButton(KInput::kButtonLeft, false);
+            world.tick();
+            if (column == 1) {
+                EXPECT_EQ(world.board()->selectedCell, world.board()->cellAt(1, 1));
+            }
+        }
+        EXPECT_EQ(world.variable("#selects"), 1.0f);
+        EXPECT_EQ(world.variable("#drags"), 1.0f);
+        EXPECT_EQ(world.variable("#dir"), 1.0f) << "to the right";
+    }
+}
+
 TEST(Match3TableRules, FiveInALineMatchAsOneLineThenImplode)
 {
     struct Case {

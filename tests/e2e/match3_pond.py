@@ -3,7 +3,9 @@ the player goes down to the stair landing and opens the puzzle box, which
 leads to the rock pool's board, laid out by its script. A drag of the gem in
 cell (4,3) down onto its neighbour completes three greens in row 4; the
 three go, the gems above fall into their places, and the window shows the
-new row; closing the window ends the game cleanly.
+new row; closing the window ends the game cleanly. A second game makes the
+same swap with two quick clicks (each pressed and released at once, as a
+tool clicks): one on the gem, one on its neighbour.
 
 Cells are 140 units in the 2048 x 1536 logical screen, cell (c, r) centred on
 (604 + 140 c, 210 + 140 r); the probes read the middle of the gems."""
@@ -60,6 +62,16 @@ def drag(window, start, end, steps=8):
     button(window, False)
 
 
+def quick_clicks(window, first, second):
+    """Selects a gem with one click and swaps it with a second on its
+    neighbour; each press and release arrive together."""
+    for point in (first, second):
+        move(window, *point)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "click", "--window", str(window), "1"], check=True)
+        time.sleep(0.3)
+
+
 def near(rgb, expected, tolerance=30):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
@@ -80,19 +92,26 @@ BOARD_AFTER = [(cell(2, 4), YELLOW), (cell(3, 4), RED), (cell(4, 4), BLUE), (cel
 
 
 def shows(probes):
+    """The probes match and hold still between two pictures: a screen still
+    fading in, where clicks are dropped, is not taken as shown."""
+    last = {}
+
     def accept(shot):
-        return all(near(at(shot, point), colour) for point, colour in probes)
+        found = [at(shot, point) for point, _ in probes]
+        steady = last.get("found") == found
+        last["found"] = found
+        return steady and all(near(f, colour) for f, (_, colour) in zip(found, probes))
     return accept
 
 
-def main():
-    binary, data_folder = sys.argv[1], sys.argv[2]
+def play(binary, data_folder, swap):
+    """One game up to the board and one swap; the first failure, or None."""
     game, _ = start_game(binary, data_folder)
     steps = [
         ("lantern room", LANTERN_ROOM, None),
         ("stair landing", STAIR_LANDING, lambda w: click(w, 420, 900)),
         ("pool board", BOARD_BEFORE, lambda w: click(w, 1480, 1220)),
-        ("board after the match", BOARD_AFTER, lambda w: drag(w, cell(4, 3), cell(4, 4))),
+        ("board after the match", BOARD_AFTER, swap),
     ]
     failure = None
     try:
@@ -113,7 +132,18 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "opened the pool's board, dragged a gem into a match and saw the row refilled; exit status 0")
+    return failure, status
+
+
+def main():
+    binary, data_folder = sys.argv[1], sys.argv[2]
+    for how, swap in (("a drag", lambda w: drag(w, cell(4, 3), cell(4, 4))),
+                      ("two quick clicks", lambda w: quick_clicks(w, cell(4, 3), cell(4, 4)))):
+        failure, status = play(binary, data_folder, swap)
+        if failure is not None or status != 0:
+            return ending(f"swapping by {how}: {failure}" if failure else None, status, "")
+    return ending(None, 0, "opened the pool's board, swapped a gem into a match by a drag and by two quick clicks "
+                  "and saw the row refilled each time; exit status 0")
 
 
 if __name__ == "__main__":

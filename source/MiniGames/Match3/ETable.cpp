@@ -605,7 +605,9 @@ void ETable::input()
         return;
     }
     const int primary = KInput::areButtonsSwapped() ? KInput::kButtonRight : KInput::kButtonLeft;
-    const bool down = KInput::isMouseButtonDown(primary);
+    // A quick click, pressed and released between two updates, reads as down
+    // for one update through the kit's click flag.
+    const bool down = KInput::isMouseButtonDown(primary) || KInput::clickFlag(KInput::kButtonPrimary);
     const bool justPressed = down && !wasDown;
     wasDown = down;
 
