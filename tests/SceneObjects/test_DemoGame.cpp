@@ -546,3 +546,57 @@ TEST(DemoGameData, TheStarfishLeapsAtTheTopOfItsBobAndItsLandingCallsTheCrab)
     EXPECT_NEAR(crab->y.numberOr(0), 1330.0f, 1e-3f);
     EXPECT_EQ(shore->script->getTask("starfish_leaps")->state, HoScriptTask::kStateDisabled) << "it leaps once";
 }
+
+// The HUD takes a click on one of its buttons before the scene below it: a
+// thing the player must click in a place where the HUD shows (a location, a
+// close-up, a search or a minigame) lies clear of them all.
+TEST(DemoGameData, NothingToClickLiesUnderAHudButton)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* hud = new HoScene(&world.content);
+    hud->setNames("hud", nullptr);
+    hud->folder = internName("data/scenes/common/hud");
+    hud->lazy = true;
+    world.content.registerScene(hud);
+    hud->load();
+    hud->tick();
+
+    struct Button {
+        const char* name;
+        ESceneElement* element = nullptr;
+    };
+    Button buttons[] = {{"menu"}, {"hint_button"}, {"glitter_button"}, {"_hud_inventory_left"},
+                        {"_hud_inventory_right"}};
+    for (Button& button : buttons) {
+        button.element = hud->findElement(lookupName(button.name));
+        ASSERT_NE(button.element, nullptr) << button.name;
+    }
+    for (HoScene* scene : world.sceneList) {
+        if (!scene->isGameplay)
+            continue;
+        for (const Button& button : buttons) {
+            const float cx = button.element->x.numberOr(0), cy = button.element->y.numberOr(0);
+            const float halfW = button.element->width / 2, halfH = button.element->height / 2;
+            std::string under;
+            for (float y = cy - halfH; y <= cy + halfH && under.empty(); y += 4) {
+                for (float x = cx - halfW; x <= cx + halfW && under.empty(); x += 4) {
+                    if (!button.element->hitTest(x, y))
+                        continue;
+                    world.pointedAt(scene, x, y);
+                    const HoPointerSlots& pointer = world.content.pointer();
+                    for (ESceneElement* pointed : {pointer.pointedElement, pointer.lookPointed, pointer.pickPointed,
+                                                   pointer.useTargetPointed, pointer.gotoPointed,
+                                                   pointer.slidePointed, pointer.movePointed}) {
+                        if (pointed != nullptr) {
+                            under = std::string(pointed->name) + " at " + std::to_string(int(x)) + ", " +
+                                    std::to_string(int(y));
+                            break;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(under, "") << scene->name << ": under the HUD's " << button.name;
+        }
+    }
+}
