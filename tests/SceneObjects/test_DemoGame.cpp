@@ -190,8 +190,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "chest_sparkles", "embers", "firefly",
+         // (The chest's shine, with the copy it adds, starts when the room is entered.)
+         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest_sparkles", "embers", "firefly",
           "gull", "key", "lantern", "lantern_flame", "lantern_halo", "lens", "note", "portal_stairs", "room_title",
           "rope", "shell_01", "shell_02", "window", "window_dust"},
          {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide", "take_note",
@@ -446,21 +446,30 @@ TEST(DemoGameData, TheNetsAreTangledOnTheFirstVisit)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
-TEST(DemoGameData, TheRopeHangsOnEveryVisit)
+TEST(DemoGameData, TheRopeHangsAndTheChestGlowsOnEveryVisit)
 {
     DemoGame world;
     world.loadAll();
     HoScene* stairs = world.content.findScene("stairs");
+    HoScene* lighthouse = world.content.findScene("lighthouse");
     ASSERT_NE(stairs, nullptr);
+    ASSERT_NE(lighthouse, nullptr);
     ESceneElement* rope = stairs->findElement("lamp_rope");
+    ESceneElement* chest = lighthouse->findElement("chest");
     // Leaving a location unloads its resources, and its elements' effects
-    // with them: the second visit must hang the rope again.
+    // with them: the second visit must hang the rope and light the chest
+    // again.
     for (const char* visit : {"first visit", "after leaving"}) {
         SCOPED_TRACE(visit);
         stairs->loadResources();
+        lighthouse->loadResources();
         stairs->onEnter();
+        lighthouse->onEnter();
         world.tick();
         stairs->tick();
+        lighthouse->tick();
+        ASSERT_EQ(chest->effects.count, 1);
+        EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
         ASSERT_EQ(rope->effects.count, 1);
         EXPECT_EQ(rope->effects.items[0]->typeCode, HoEffect::kRope);
         EXPECT_EQ(rope->currentEffect, rope->effects.items[0]) << "the rope draws the element";
@@ -469,12 +478,31 @@ TEST(DemoGameData, TheRopeHangsOnEveryVisit)
         EXPECT_FALSE(hanging->masses[1].fixed);
 
         stairs->unloadResources();
+        lighthouse->unloadResources();
         EXPECT_EQ(rope->effects.count, 0);
+        EXPECT_EQ(chest->effects.count, 0);
     }
 
-    ESceneElement* chest = world.content.findScene("lighthouse")->findElement("chest");
-    ASSERT_EQ(chest->effects.count, 1);
-    EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
+    // Once the player has looked at the chest, it glows no more (the room
+    // runs a few ticks first, as a player's first click comes later).
+    lighthouse->loadResources();
+    lighthouse->onEnter();
+    for (int i = 0; i < 10; ++i) {
+        world.tick();
+        lighthouse->tick();
+    }
+    ASSERT_EQ(lighthouse->script->getTask("chest_colours")->element, chest);
+    world.content.setClickedElement(chest);
+    world.tick();
+    world.content.setClickedElement(nullptr);
+    lighthouse->tick();
+    EXPECT_EQ(lighthouse->script->getVariable("#chest_looked_at")->value->numberOr(-1), 1.0f);
+    lighthouse->unloadResources();
+    lighthouse->loadResources();
+    lighthouse->onEnter();
+    world.tick();
+    lighthouse->tick();
+    EXPECT_EQ(chest->effects.count, 0);
 }
 
 TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
