@@ -167,6 +167,19 @@ public:
         return pointer.pointedElement;
     }
 
+    // The HUD over every place, from its own folder.
+    HoScene* loadHud()
+    {
+        HoScene* hud = new HoScene(&content);
+        hud->setNames("hud", nullptr);
+        hud->folder = internName("data/scenes/common/hud");
+        hud->lazy = true;
+        content.registerScene(hud);
+        hud->load();
+        hud->tick();
+        return hud;
+    }
+
     WorkingFolder workingFolder{kDemoFolder};
     HoScene* game = nullptr;
     std::vector<HoScene*> sceneList;
@@ -582,13 +595,7 @@ TEST(DemoGameData, NothingToClickLiesUnderAHudButton)
 {
     DemoGame world;
     world.loadAll();
-    HoScene* hud = new HoScene(&world.content);
-    hud->setNames("hud", nullptr);
-    hud->folder = internName("data/scenes/common/hud");
-    hud->lazy = true;
-    world.content.registerScene(hud);
-    hud->load();
-    hud->tick();
+    HoScene* hud = world.loadHud();
 
     struct Button {
         const char* name;
@@ -626,5 +633,33 @@ TEST(DemoGameData, NothingToClickLiesUnderAHudButton)
             }
             EXPECT_EQ(under, "") << scene->name << ": under the HUD's " << button.name;
         }
+    }
+}
+
+// The HUD's hint ring marks a spot of one scene: it goes when a close-up or
+// board the player opens over the location (the box from the bar, the tile
+// boards) opens, and when it closes again.
+TEST(DemoGameData, TheHintRingGoesWhenABoxOrBoardOpensOrCloses)
+{
+    DemoGame world;
+    // The scripts find the HUD's ring as they are compiled.
+    HoScene* hud = world.loadHud();
+    world.loadAll();
+    ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    for (const char* name : {"box", "mahjong_chest", "mahjong_shells"}) {
+        SCOPED_TRACE(name);
+        HoScene* scene = world.content.findScene(name);
+        ASSERT_NE(scene, nullptr);
+        scene->loadResources();
+        ring->visible = true;
+        scene->onOpen();
+        world.tick();
+        EXPECT_FALSE(ring->visible) << "opened";
+        ring->visible = true;
+        scene->onClose();
+        world.tick();
+        EXPECT_FALSE(ring->visible) << "closed";
+        scene->unloadResources();
     }
 }
