@@ -95,7 +95,11 @@ def is_shell_colour(rgb):
     return max(rgb) - min(rgb) > 100
 
 
-def shows(screen, place, seen_above):
+def shows(screen, place, seen_above=None):
+    """An accept for wait_for_shot; while the boards fill, the points above
+    them where a shell showed are added to seen_above (when given)."""
+    seen_above = [] if seen_above is None else seen_above
+
     def accept(shot):
         if place == "cove filled":
             # Every picture taken while the boards fill: no shell above them.
