@@ -6,6 +6,7 @@
 
 #include "Core/HoTextureBatch.h"
 #include "Kit/KBatch.h"
+#include "Kit/Base/KSystem.h"
 #include "Kit/KCursor.h"
 #include "Kit/KDrawingFixture.h"
 #include "SceneObjects/ESceneElement.h"
@@ -68,7 +69,7 @@ TEST_F(HardwareCursor, TheIndexPicksTheCursorAMissingOneFallsBackToZeroAndOutsid
     ASSERT_NE(door, nullptr);
     HoPointerSlots& slots = world->content->pointer();
 
-    EXPECT_EQ(frame(), cursor(0)) << "nothing under the pointer";
+    EXPECT_EQ(frame(), cursor(0)) << "nothing under the pointer\n" << KSystem::logText();
     EXPECT_TRUE(cursor(0)->isMade()) << "the display took the shape";
 
     door->pointerIndex = 3;

@@ -3,6 +3,7 @@
 // Runs under Xvfb (Mesa's software OpenGL).
 #pragma once
 
+#include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
 
@@ -70,7 +71,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)";
+        ASSERT_NE(window, nullptr) << "no OpenGL 3.3 window (run under xvfb-run)\n" << KSystem::logText();
         window->setClearColor(0, 0, 0, 1);
         window->setWorldView(0, 0, 0, 1, true);
         KGraphic::resetDrawCallCount();

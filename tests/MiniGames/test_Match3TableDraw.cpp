@@ -22,7 +22,7 @@ protected:
     {
         pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
         pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
-        pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
+        pictures::writePng("scenes/t/green.png", 8, 4, boardColour);
         std::string records = "O match3\n";
         if (boardImage)
             records += "I green.png\n";
@@ -48,6 +48,7 @@ protected:
     }
 
     NSMatch3::EMatch3* table = nullptr;
+    std::function<pictures::Colour(int, int)> boardColour = [](int, int) { return pictures::kGreen; };
 };
 
 } // namespace
@@ -64,6 +65,20 @@ TEST_F(TableDrawing, FiguresDrawOverTheBoardPictureOrAlone)
         scene->unloadResources();
         scene.reset();
     }
+}
+
+// The board element shows its whole picture under the figures, not its
+// first texel stretched over the board (here a white corner on green).
+TEST_F(TableDrawing, TheBoardPictureIsDrawnWhole)
+{
+    boardColour = [](int x, int y) { return x == 0 && y == 0 ? pictures::kWhite : pictures::kGreen; };
+    build(true);
+    NSMatch3::ETable* board = table->boards[0].get();
+    board->releaseFigure(board->cellAt(1, 0)->removeFigure());
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(96, 64), kGreen)) << "the empty right cell";
+    EXPECT_TRUE(colourNear(pixel(126, 34), kGreen)) << "the board's top right corner";
+    EXPECT_TRUE(colourNear(pixel(32, 64), kRed)) << "the figure over it";
 }
 
 TEST_F(TableDrawing, TheElementGetsItsPictureBackWithTheBoard)

@@ -167,6 +167,19 @@ public:
         return pointer.pointedElement;
     }
 
+    // The HUD over every place, from its own folder.
+    HoScene* loadHud()
+    {
+        HoScene* hud = new HoScene(&content);
+        hud->setNames("hud", nullptr);
+        hud->folder = internName("data/scenes/common/hud");
+        hud->lazy = true;
+        content.registerScene(hud);
+        hud->load();
+        hud->tick();
+        return hud;
+    }
+
     WorkingFolder workingFolder{kDemoFolder};
     HoScene* game = nullptr;
     std::vector<HoScene*> sceneList;
@@ -190,8 +203,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
     };
     const Expected expected[] = {
         {"lighthouse", nullptr, false,
-         // The second chest is the copy its shine adds while it glows.
-         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest", "chest_sparkles", "embers", "firefly",
+         // (The chest's shine, with the copy it adds, starts when the room is entered.)
+         {"BACKGROUND", "box", "btn_credits", "btn_guide", "chest", "chest_sparkles", "embers", "firefly",
           "gull", "key", "lantern", "lantern_flame", "lantern_halo", "lens", "note", "portal_stairs", "room_title",
           "rope", "shell_01", "shell_02", "window", "window_dust"},
          {"toggle_lantern", "chest_colours", "rub_window", "open_credits", "open_guide", "take_note",
@@ -446,21 +459,30 @@ TEST(DemoGameData, TheNetsAreTangledOnTheFirstVisit)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
-TEST(DemoGameData, TheRopeHangsOnEveryVisit)
+TEST(DemoGameData, TheRopeHangsAndTheChestGlowsOnEveryVisit)
 {
     DemoGame world;
     world.loadAll();
     HoScene* stairs = world.content.findScene("stairs");
+    HoScene* lighthouse = world.content.findScene("lighthouse");
     ASSERT_NE(stairs, nullptr);
+    ASSERT_NE(lighthouse, nullptr);
     ESceneElement* rope = stairs->findElement("lamp_rope");
+    ESceneElement* chest = lighthouse->findElement("chest");
     // Leaving a location unloads its resources, and its elements' effects
-    // with them: the second visit must hang the rope again.
+    // with them: the second visit must hang the rope and light the chest
+    // again.
     for (const char* visit : {"first visit", "after leaving"}) {
         SCOPED_TRACE(visit);
         stairs->loadResources();
+        lighthouse->loadResources();
         stairs->onEnter();
+        lighthouse->onEnter();
         world.tick();
         stairs->tick();
+        lighthouse->tick();
+        ASSERT_EQ(chest->effects.count, 1);
+        EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
         ASSERT_EQ(rope->effects.count, 1);
         EXPECT_EQ(rope->effects.items[0]->typeCode, HoEffect::kRope);
         EXPECT_EQ(rope->currentEffect, rope->effects.items[0]) << "the rope draws the element";
@@ -469,12 +491,31 @@ TEST(DemoGameData, TheRopeHangsOnEveryVisit)
         EXPECT_FALSE(hanging->masses[1].fixed);
 
         stairs->unloadResources();
+        lighthouse->unloadResources();
         EXPECT_EQ(rope->effects.count, 0);
+        EXPECT_EQ(chest->effects.count, 0);
     }
 
-    ESceneElement* chest = world.content.findScene("lighthouse")->findElement("chest");
-    ASSERT_EQ(chest->effects.count, 1);
-    EXPECT_EQ(chest->effects.items[0]->typeCode, HoEffect::kShine);
+    // Once the player has looked at the chest, it glows no more (the room
+    // runs a few ticks first, as a player's first click comes later).
+    lighthouse->loadResources();
+    lighthouse->onEnter();
+    for (int i = 0; i < 10; ++i) {
+        world.tick();
+        lighthouse->tick();
+    }
+    ASSERT_EQ(lighthouse->script->getTask("chest_colours")->element, chest);
+    world.content.setClickedElement(chest);
+    world.tick();
+    world.content.setClickedElement(nullptr);
+    lighthouse->tick();
+    EXPECT_EQ(lighthouse->script->getVariable("#chest_looked_at")->value->numberOr(-1), 1.0f);
+    lighthouse->unloadResources();
+    lighthouse->loadResources();
+    lighthouse->onEnter();
+    world.tick();
+    lighthouse->tick();
+    EXPECT_EQ(chest->effects.count, 0);
 }
 
 TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
@@ -545,4 +586,80 @@ TEST(DemoGameData, TheStarfishLeapsAtTheTopOfItsBobAndItsLandingCallsTheCrab)
     EXPECT_NEAR(crab->x.numberOr(0), 1660.0f, 1e-3f) << "the crab walked its tracks to the starfish";
     EXPECT_NEAR(crab->y.numberOr(0), 1330.0f, 1e-3f);
     EXPECT_EQ(shore->script->getTask("starfish_leaps")->state, HoScriptTask::kStateDisabled) << "it leaps once";
+}
+
+// The HUD takes a click on one of its buttons before the scene below it: a
+// thing the player must click in a place where the HUD shows (a location, a
+// close-up, a search or a minigame) lies clear of them all.
+TEST(DemoGameData, NothingToClickLiesUnderAHudButton)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* hud = world.loadHud();
+
+    struct Button {
+        const char* name;
+        ESceneElement* element = nullptr;
+    };
+    Button buttons[] = {{"menu"}, {"hint_button"}, {"glitter_button"}, {"_hud_inventory_left"},
+                        {"_hud_inventory_right"}};
+    for (Button& button : buttons) {
+        button.element = hud->findElement(lookupName(button.name));
+        ASSERT_NE(button.element, nullptr) << button.name;
+    }
+    for (HoScene* scene : world.sceneList) {
+        if (!scene->isGameplay)
+            continue;
+        for (const Button& button : buttons) {
+            const float cx = button.element->x.numberOr(0), cy = button.element->y.numberOr(0);
+            const float halfW = button.element->width / 2, halfH = button.element->height / 2;
+            std::string under;
+            for (float y = cy - halfH; y <= cy + halfH && under.empty(); y += 4) {
+                for (float x = cx - halfW; x <= cx + halfW && under.empty(); x += 4) {
+                    if (!button.element->hitTest(x, y))
+                        continue;
+                    world.pointedAt(scene, x, y);
+                    const HoPointerSlots& pointer = world.content.pointer();
+                    for (ESceneElement* pointed : {pointer.pointedElement, pointer.lookPointed, pointer.pickPointed,
+                                                   pointer.useTargetPointed, pointer.gotoPointed,
+                                                   pointer.slidePointed, pointer.movePointed}) {
+                        if (pointed != nullptr) {
+                            under = std::string(pointed->name) + " at " + std::to_string(int(x)) + ", " +
+                                    std::to_string(int(y));
+                            break;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(under, "") << scene->name << ": under the HUD's " << button.name;
+        }
+    }
+}
+
+// The HUD's hint ring marks a spot of one scene: it goes when a close-up or
+// board the player opens over the location (the box from the bar, the tile
+// boards) opens, and when it closes again.
+TEST(DemoGameData, TheHintRingGoesWhenABoxOrBoardOpensOrCloses)
+{
+    DemoGame world;
+    // The scripts find the HUD's ring as they are compiled.
+    HoScene* hud = world.loadHud();
+    world.loadAll();
+    ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    for (const char* name : {"box", "mahjong_chest", "mahjong_shells"}) {
+        SCOPED_TRACE(name);
+        HoScene* scene = world.content.findScene(name);
+        ASSERT_NE(scene, nullptr);
+        scene->loadResources();
+        ring->visible = true;
+        scene->onOpen();
+        world.tick();
+        EXPECT_FALSE(ring->visible) << "opened";
+        ring->visible = true;
+        scene->onClose();
+        world.tick();
+        EXPECT_FALSE(ring->visible) << "closed";
+        scene->unloadResources();
+    }
 }

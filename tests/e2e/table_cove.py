@@ -14,7 +14,10 @@ The left board is 8 x 8 cells of 100 units centred on (530, 670) of the
 shell leaves the board's picture showing. The right board is 6 x 8 cells
 centred on (1490, 670): cell (c, r) is centred on (1240 + 100 c, 320 + 100 r).
 A shell is a triangle with white ribs from its tip: the probes lie 9 units
-left of and below a cell's centre, in the shell's colour between two ribs."""
+left of and below a cell's centre, in the shell's colour between two ribs.
+The pools' water shows between the shells of two columns, and while the
+boards fill no new shell shows above a board's top edge: it slides into its
+cell from there, drawn only inside the cell."""
 import subprocess
 import sys
 import time
@@ -38,7 +41,11 @@ PLACES = {
 
 
 TOLERANCE = {"cove": 6}
-BOARD_GREY = (154, 163, 157)
+WATER = (42, 97, 112)
+# Between the left board's first two columns, where no shell comes.
+WATER_PROBE = (236, 720)
+# The rock's rim above both boards' top edges (at y 270).
+ABOVE_THE_BOARDS = [(x, y) for x in range(140, 1790, 20) if not 930 < x < 1190 for y in (230, 250, 264)]
 SHELLS = {"red": (226, 85, 63), "green": (75, 184, 90), "blue": (58, 123, 224),
           "yellow": (240, 207, 54), "purple": (160, 79, 208)}
 
@@ -84,13 +91,24 @@ def drag(screen, start, end, steps=8):
     screen.move(1024, 150)
 
 
-def shows(screen, place):
+def is_shell_colour(rgb):
+    return max(rgb) - min(rgb) > 100
+
+
+def shows(screen, place, seen_above=None):
+    """An accept for wait_for_shot; while the boards fill, the points above
+    them where a shell showed are added to seen_above (when given)."""
+    seen_above = [] if seen_above is None else seen_above
+
     def accept(shot):
         if place == "cove filled":
+            # Every picture taken while the boards fill: no shell above them.
+            seen_above.extend(p for p in ABOVE_THE_BOARDS if is_shell_colour(screen.pixel(shot, *p)))
             # A shell has come down into the bottom-left cell: the board runs
-            # and takes the pointer.
+            # and takes the pointer. The board's water shows beside it.
             colour = screen.pixel(shot, 180, 1030)
-            return not near(colour, BOARD_GREY, 30) and not near(colour, (0, 0, 0), 30)
+            return (not near(colour, WATER, 30) and not near(colour, (0, 0, 0), 30)
+                    and near(screen.pixel(shot, *WATER_PROBE), WATER, 30))
         if place == "right board's start":
             return all(shell_at(screen, shot, *cell) == name for cell, name in RIGHT_START.items())
         if place == "line cleared":
@@ -114,6 +132,7 @@ def main():
         ("line cleared", lambda: drag(screen, right_cell(4, 6), right_cell(4, 7))),
     ]
     failure = None
+    seen_above = []
     try:
         window = find_window(game)
         screen = Screen(window)
@@ -122,10 +141,14 @@ def main():
                 action()
             elif action is not None:
                 screen.click(*action)
-            shot, shown = wait_for_shot(window, shows(screen, place))
+            shot, shown = wait_for_shot(window, shows(screen, place, seen_above))
+            if seen_above:
+                failure = f"a shell showed above a board's top edge at {sorted(set(seen_above))[:5]}"
+                break
             if not shown:
                 path = keep_shot(shot, place)
                 points = [point for point, _ in PLACES.get(place, [])] + [probe(*cell) for cell in RIGHT_START]
+                points += [(180, 1030), WATER_PROBE]
                 probes = {point: screen.pixel(shot, *point) for point in points}
                 failure = f"the {place} never showed: {probes}; picture kept in {path}"
                 break

@@ -818,6 +818,21 @@ void ETable::emptyBoard()
 
 // ---- Renderer ------------------------------------------------------------------
 
+void ETable::ERenderer::getFrameRect(int32_t time, float rect[4])
+{
+    if (previous != nullptr)
+        previous->getFrameRect(time, rect);
+    else
+        HoSceneImage::getFrameRect(time, rect);
+}
+
+bool ETable::ERenderer::getLoopTime(int32_t time, int32_t& loopTime)
+{
+    if (previous != nullptr)
+        return previous->getLoopTime(time, loopTime);
+    return HoSceneImage::getLoopTime(time, loopTime);
+}
+
 void ETable::ERenderer::acquireTextures()
 {
     if (previous != nullptr)

@@ -28,6 +28,10 @@ public:
     class ERenderer : public HoSceneImage {
     public:
         explicit ERenderer(ETable* owner) : table(owner) {}
+        // The board's picture keeps its own frame: the element draws the
+        // part of the picture it names, not the first texel stretched.
+        void getFrameRect(int32_t time, float rect[4]) override;
+        bool getLoopTime(int32_t time, int32_t& loopTime) override;
         void acquireTextures() override;
         void releaseTextures() override;
         void collectTextures(EArray<const char*>& names) override;
