@@ -14,7 +14,8 @@ pictures."""
 import os
 import sys
 
-from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
+from strova_e2e import (Screen, close_and_wait, ending, find_window, keep_shot, shows_steadily, start_game,
+                        wait_for_shot)
 
 
 # No probe and no element of the walk lies here.
@@ -24,10 +25,6 @@ AWAY = (20, 400)
 # how a compiler rounds the comb's place).
 BAND_EDGE, BAND = (1550, 1335), (60, 58, 66)
 BAND_CENTRE, SILHOUETTE = (808, 1335), (16, 16, 16)
-
-
-def near(rgb, expected, tolerance=40):
-    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
 def element_places(scene_file):
@@ -55,9 +52,8 @@ def play_steps(game, steps, places, away, name):
     was, over a found object's place: it waits at `away`, clear of every probe.
     Returns the first failure (None) and the exit status after one close."""
     def shows(screen, place):
-        def accept(shot):
-            return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in places[place])
-        return accept
+        # Once it holds still: a click during a fade-in is dropped.
+        return shows_steadily(screen, places[place])
 
     failure = None
     try:

@@ -1,7 +1,8 @@
 """The wreck's hold on the shore is a hidden-object search that can be
 finished: from the lantern room the player goes down to the shore and into
-the wreck. Its list names the ring, the bottle and the compass; the hint
-button rings one of them; a click on each finds it, and the last find leads
+the wreck. Its sea chest opens a tile board whose own Hint button rings a
+tile, and Back closes it. Its list names the ring, the bottle and the
+compass; the hint button rings one of them; a click on each finds it, and the last find leads
 back to the shore. Closing the window ends the game cleanly.
 
 Places are read from the scene files (as the chest's walk does); each step
@@ -9,11 +10,15 @@ waits for the window to show what it leads to."""
 import os
 import sys
 
-from ho_chest import element_places, near
-from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
+from ho_chest import element_places
+from mahjong_shells import leftmost_face, ring_points
+from strova_e2e import (Screen, close_and_wait, ending, find_window, keep_shot, shows_steadily, start_game,
+                        wait_for_shot)
 
 AWAY = (20, 300)
 HINT_BUTTON = (1918, 1340)
+# The chest's tile board: its own Hint and Back buttons.
+BOARD_HINT, BOARD_BACK = (1760, 1260), (1760, 1380)
 RING_RADIUS = 54
 OBJECTS = ("ho_ring", "ho_bottle", "ho_compass")
 
@@ -43,15 +48,27 @@ def main():
         screen = Screen(window)
 
         def shows(place):
-            return lambda shot: all(near(screen.pixel(shot, x, y), c, 30) for (x, y), c in places[place])
+            return shows_steadily(screen, places[place])
+
+        def board_shown(shot):
+            # The board fades in: its tiles count once they hold still.
+            face = leftmost_face(screen, shot)
+            steady = face is not None and face == board.get("face")
+            board["face"] = face
+            return steady
+
+        def board_ringed(shot):
+            return ring_points(screen, shot) >= board["ring_points"] + 5
 
         def ringed(shot):
             return any(all(is_ring(screen.pixel(shot, x + dx, y + dy))
                            for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
                        for x, y in (wreck[name] for name in OBJECTS))
 
+        board = {}
         walk = [(None, "lantern room"), ((420, 900), "stair landing"), ((1720, 860), "shore"),
-                (shore["portal_ho_wreck"], "hold"), (HINT_BUTTON, ringed)]
+                (shore["portal_ho_wreck"], "hold"), (wreck["sea_chest"], board_shown), (BOARD_HINT, board_ringed),
+                (BOARD_BACK, "hold"), (HINT_BUTTON, ringed)]
         walk += [(wreck[name], None) for name in OBJECTS[:-1]] + [(wreck[OBJECTS[-1]], "shore")]
         for number, (click, outcome) in enumerate(walk):
             if click is not None:
@@ -61,15 +78,20 @@ def main():
                 continue
             accept = shows(outcome) if isinstance(outcome, str) else outcome
             shot, shown = wait_for_shot(window, accept)
+            if outcome is board_shown:
+                board["ring_points"] = ring_points(screen, shot)
             if not shown:
-                what = outcome if isinstance(outcome, str) else "hint ring round an object of the hold"
+                what = outcome if isinstance(outcome, str) else {
+                    board_shown: "chest's tile board", board_ringed: "board's hint ring"}.get(
+                    outcome, "hint ring round an object of the hold")
                 failure = f"step {number}: the {what} never showed; picture kept in {keep_shot(shot, f'wreck-{number}')}"
                 break
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "the wreck's hint rang an object, its three objects were found and the game went "
+    return ending(failure, status, "the chest's tile board rang a tile for its Hint button, the wreck's hint rang "
+                  "an object, its three objects were found and the game went "
                   "back to the shore; exit status 0")
 
 
