@@ -116,7 +116,7 @@ public:
         if (blocks.count > 0)
             olderRoom_ = std::max(olderRoom_, kBlockCapacity - blocks.items[blocks.count - 1]->used);
         EProducerBuffer<T>* block = new EProducerBuffer<T>();
-        blocks.add(block);
+        addBlock(block);
         return take(block, n);
     }
 
@@ -154,6 +154,19 @@ public:
 
 private:
     int olderRoom_ = 0;  // at least the most room of any block but the newest
+
+    // Appends a block to the list. A full list grows by as many whole grow
+    // steps as it holds already, so a pool that keeps growing copies its
+    // list a logarithmic number of times rather than once per block (the
+    // grow step itself stays as set).
+    void addBlock(EProducerBuffer<T>* block)
+    {
+        const int step = blocks.growStep;
+        if (blocks.count == blocks.capacity && blocks.count > step)
+            blocks.growStep = step * (blocks.count / step);
+        blocks.add(block);
+        blocks.growStep = step;
+    }
 
     static T* take(EProducerBuffer<T>* block, int n)
     {

@@ -313,3 +313,27 @@ TEST(EProducer, ClearEmptiesEverythingAndKeepsTheGrowStep)
     ASSERT_EQ(pool.blocks.count, 1);
     EXPECT_EQ(again, pool.blocks.items[0]->items);
 }
+
+// A pool that keeps growing (values never handed back) must not copy its
+// block list once per new block: the list grows by whole grow steps, as
+// many as it holds, while the grow step stays as set.
+TEST(EProducer, GrowingPoolCopiesItsBlockListRarely)
+{
+    for (int step : {1, 7}) {
+        EProducer<Point> pool;
+        pool.setGrowStep(step);
+        int growths = 0;
+        int capacity = 0;
+        for (int i = 0; i < 5000; ++i) {
+            pool.alloc(100);
+            if (pool.blocks.capacity != capacity) {
+                ++growths;
+                capacity = pool.blocks.capacity;
+                EXPECT_EQ(capacity % step, 0) << "capacity " << capacity << ", step " << step;
+            }
+        }
+        EXPECT_EQ(pool.blocks.count, 5000);
+        EXPECT_EQ(pool.blocks.growStep, step);
+        EXPECT_LE(growths, 20) << "step " << step;
+    }
+}
