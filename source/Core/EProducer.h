@@ -11,7 +11,10 @@
 //                 separate array of their own (kept in bigArrays), for every
 //                 pool, so no request can overrun a block. Otherwise the blocks are
 //                 searched newest to oldest for one with room for n; else a
-//                 new block is made. n <= 0 gives null.
+//                 new block is made. n <= 0 gives null. The older blocks are
+//                 only searched while a bound on their room says one may fit.
+//   clear()       destroys every block and separate array; the pool starts
+//                 over empty.
 //   allocArray(n) the same, the name used by callers that ask for runs.
 //   obtain()      pops the head of the recycled list, else alloc(1).
 //   recycle(p)    pushes a finished object onto the recycled list.
@@ -29,6 +32,8 @@
 #pragma once
 
 #include "Core/EArray.h"
+
+#include <algorithm>
 
 template <typename T>
 struct EProducerBuffer {
@@ -67,6 +72,15 @@ public:
     EProducer(EProducer&&) = delete;
     EProducer& operator=(EProducer&&) = delete;
 
+    // Destroys every object and empties the pool (the grow step stays).
+    void clear()
+    {
+        blocks.deleteAll();
+        bigArrays.deleteAll();
+        recycled = nullptr;
+        olderRoom_ = 0;
+    }
+
     // Sets the grow step of the block list.
     virtual void setGrowStep(int step) { blocks.setGrowStep(step); }
 
@@ -80,13 +94,29 @@ public:
             bigArrays.add(array);
             return array;
         }
-        for (int i = blocks.count - 1; i >= 0; --i) {
-            EProducerBuffer<T>* block = blocks.items[i];
-            if (block->used + n <= kBlockCapacity)
-                return take(block, n);
+        if (blocks.count > 0) {
+            EProducerBuffer<T>* newest = blocks.items[blocks.count - 1];
+            if (newest->used + n <= kBlockCapacity)
+                return take(newest, n);
         }
+        // Older blocks only fill, so once a search found none with room for
+        // n, the most room it saw bounds later searches: a pool that keeps
+        // growing (values never handed back) does not search all its blocks
+        // again for every new block.
+        if (n <= olderRoom_) {
+            int mostRoom = 0;
+            for (int i = blocks.count - 2; i >= 0; --i) {
+                EProducerBuffer<T>* block = blocks.items[i];
+                if (block->used + n <= kBlockCapacity)
+                    return take(block, n);
+                mostRoom = std::max(mostRoom, kBlockCapacity - block->used);
+            }
+            olderRoom_ = mostRoom;
+        }
+        if (blocks.count > 0)
+            olderRoom_ = std::max(olderRoom_, kBlockCapacity - blocks.items[blocks.count - 1]->used);
         EProducerBuffer<T>* block = new EProducerBuffer<T>();
-        blocks.add(block);
+        addBlock(block);
         return take(block, n);
     }
 
@@ -116,12 +146,28 @@ public:
         recycled = object;
     }
 
-    // Data model fields.
+    // Data model fields. Blocks are only added by alloc and only emptied by
+    // clear: the bound on the older blocks' room relies on it.
     EArray<EProducerBuffer<T>*, 0> blocks;  // oldest first, grow step 1
     EArray<T*, 1> bigArrays;                // requests above 100 objects, grow step 1
     T* recycled = nullptr;                  // head of the recycled list
 
 private:
+    int olderRoom_ = 0;  // at least the most room of any block but the newest
+
+    // Appends a block to the list. A full list grows by as many whole grow
+    // steps as it holds already, so a pool that keeps growing copies its
+    // list a logarithmic number of times rather than once per block (the
+    // grow step itself stays as set).
+    void addBlock(EProducerBuffer<T>* block)
+    {
+        const int step = blocks.growStep;
+        if (blocks.count == blocks.capacity && blocks.count > step)
+            blocks.growStep = step * (blocks.count / step);
+        blocks.add(block);
+        blocks.growStep = step;
+    }
+
     static T* take(EProducerBuffer<T>* block, int n)
     {
         T* first = block->items + block->used;

@@ -149,9 +149,7 @@ void HoConfiguration::unload()
 {
     std::lock_guard guard(lock());
     values_.clear();
-    pool_.blocks.deleteAll();
-    pool_.bigArrays.deleteAll();
-    pool_.recycled = nullptr;
+    pool_.clear();
 }
 
 bool HoConfiguration::save() const

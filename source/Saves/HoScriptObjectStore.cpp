@@ -198,23 +198,37 @@ HoScriptObject* readNestedObject(HoScriptObject* object, pugi::xml_node child, i
     return inner;
 }
 
-void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& arrayName, int depth,
-               LoadBudget& budget)
+// Whether key is "<arrayName>.<rest>" with no "." in rest: a slot of that
+// array, as arrayNameOf reads keys.
+bool isSlotKey(const char* key, const std::string& arrayName)
+{
+    const char* dot = std::strrchr(key, '.');
+    return dot != nullptr && static_cast<size_t>(dot - key) == arrayName.size() &&
+           std::memcmp(key, arrayName.data(), arrayName.size()) == 0;
+}
+
+// Reads the run of slot keys of arrayName that starts at first into a new
+// array. Returns the last member of the run it went through (first when it
+// read none): the caller goes on after it.
+pugi::xml_node readArray(HoScriptObject* object, pugi::xml_node first, const std::string& arrayName, int depth,
+                         LoadBudget& budget)
 {
     EValue* property = object->findProperty(arrayName.c_str(), true);
     if (property == nullptr || object->context == nullptr)
-        return;
+        return first;
     EValueArray* array = object->context->arrayPool.alloc(1);
     if (array == nullptr)
-        return;
+        return first;
     property->setArray(array);
     if (const char* interned = lookupName(arrayName.c_str()))
         object->arrayPropertyNames.addUnique(interned);
 
+    pugi::xml_node last = first;
     for (pugi::xml_node member = first; member; member = nextElement(member)) {
         const char* key = member.name();
-        if (arrayNameOf(key) != arrayName || std::strchr(key, '.') == nullptr)
+        if (!isSlotKey(key, arrayName))
             break;
+        last = member;
         const char* digits = key + arrayName.size() + 1;
         const long long index = std::strtoll(digits, nullptr, 10);
         const long long gap = index > array->count ? index - array->count : 0;
@@ -225,7 +239,7 @@ void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& 
         budget.arraySlots -= gap + 1;
         EValue* slot = object->context->newSceneValue();
         if (slot == nullptr)
-            return;
+            return last;
         if (member.attribute("type")) {
             if (HoScriptObject* inner = readNestedObject(object, member, depth, budget))
                 slot->setObject(inner);
@@ -238,6 +252,7 @@ void readArray(HoScriptObject* object, pugi::xml_node first, const std::string& 
         else
             array->add(slot);
     }
+    return last;
 }
 
 void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudget& budget)
@@ -259,8 +274,10 @@ void readObject(HoScriptObject* object, XMLDataStore& store, int depth, LoadBudg
             continue;
         if (std::strchr(key, '.') != nullptr) {
             std::string arrayName = arrayNameOf(key);
+            // The rest of the run was read with it (or is skipped as a
+            // later key of an array read already).
             if (arraysRead.insert(arrayName).second)
-                readArray(object, child, arrayName, depth, budget);
+                child = readArray(object, child, arrayName, depth, budget);
             continue;
         }
         EValue* property = properties.find(key);

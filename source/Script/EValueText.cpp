@@ -145,7 +145,9 @@ void appendNumberText(float number, std::string& text)
     // every float is whole, and the product would lose that.
     bool whole = std::fabs(number) >= kWholeFloats;
     double hundredths = whole ? 0.0 : std::round(static_cast<double>(number * 100.0f));
-    if (std::isnan(number) || std::fmod(hundredths, 100.0) != 0.0) {
+    // Below 2^23 the hundredths are whole and well inside 64 bits: an integer
+    // remainder gives fmod's answer without its cost.
+    if (std::isnan(number) || static_cast<long long>(hundredths) % 100 != 0) {
         appendDouble(number, 2, text);
         return;
     }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct Point {
@@ -219,4 +222,118 @@ TEST(EProducer, ObtainThroughSpecializedLink)
     EXPECT_EQ(again, a);
     EXPECT_EQ(again->id, 5);  // not constructed again
     EXPECT_EQ(again->link, nullptr);
+}
+
+namespace {
+
+// The placement every alloc must make: the newest block with room for n,
+// searched newest to oldest, else a new block. Kept as the used count of
+// each block.
+struct FirstFitModel {
+    std::vector<int> used;
+
+    // The block the request lands in and the offset of its first object.
+    std::pair<int, int> alloc(int n)
+    {
+        for (int i = static_cast<int>(used.size()) - 1; i >= 0; --i) {
+            if (used[static_cast<size_t>(i)] + n <= EProducerBuffer<Point>::kCapacity) {
+                int offset = used[static_cast<size_t>(i)];
+                used[static_cast<size_t>(i)] += n;
+                return {i, offset};
+            }
+        }
+        used.push_back(n);
+        return {static_cast<int>(used.size()) - 1, 0};
+    }
+};
+
+}  // namespace
+
+// The pool skips its older blocks while a bound on their room says nothing
+// fits; a stale bound would either miss room an older block still has or
+// place a run elsewhere than the first fit. Sequences of mixed sizes (and
+// pools emptied and grown again) must land exactly where the first fit does.
+TEST(EProducer, PlacementMatchesFirstFitWhileGrowingAndAfterClear)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> sizes;  // 0 clears the pool
+    };
+    std::vector<Case> cases = {
+        {"holes of 40 filled later", {60, 60, 60, 60, 30, 30, 10, 40, 41, 40}},
+        {"exact fits in older blocks", {99, 98, 97, 1, 2, 3, 100, 1}},
+        {"cleared with a high bound", {10, 95, 95, 95, 0, 100, 60, 50, 40}},
+        {"cleared twice", {50, 0, 0, 70, 70, 30, 30}},
+    };
+    // A long seeded run: the pool grows over many blocks with holes of
+    // every size, emptied twice on the way.
+    Case random{"seeded mixed run", {}};
+    unsigned seed = 46;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int size = static_cast<int>((seed >> 16) % 100) + 1;
+        random.sizes.push_back(i == 1000 || i == 2000 ? 0 : size);
+    }
+    cases.push_back(random);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EProducer<Point> pool;
+        FirstFitModel model;
+        for (size_t step = 0; step < c.sizes.size(); ++step) {
+            int n = c.sizes[step];
+            if (n == 0) {
+                pool.clear();
+                model.used.clear();
+                EXPECT_EQ(pool.blocks.count, 0);
+                continue;
+            }
+            Point* got = pool.alloc(n);
+            auto [block, offset] = model.alloc(n);
+            ASSERT_EQ(pool.blocks.count, static_cast<int>(model.used.size())) << "step " << step;
+            ASSERT_EQ(got, pool.blocks.items[block]->items + offset) << "step " << step << ", size " << n;
+        }
+        for (int i = 0; i < pool.blocks.count; ++i)
+            EXPECT_EQ(pool.blocks.items[i]->used, model.used[static_cast<size_t>(i)]);
+    }
+}
+
+TEST(EProducer, ClearEmptiesEverythingAndKeepsTheGrowStep)
+{
+    EProducer<Instance> pool;
+    pool.setGrowStep(5);
+    pool.recycle(pool.alloc(1));
+    pool.alloc(150);
+    pool.clear();
+    EXPECT_EQ(pool.blocks.count, 0);
+    EXPECT_EQ(pool.bigArrays.count, 0);
+    EXPECT_EQ(pool.recycled, nullptr);
+    EXPECT_EQ(pool.blocks.growStep, 5);
+    Instance* again = pool.obtain();
+    ASSERT_EQ(pool.blocks.count, 1);
+    EXPECT_EQ(again, pool.blocks.items[0]->items);
+}
+
+// A pool that keeps growing (values never handed back) must not copy its
+// block list once per new block: the list grows by whole grow steps, as
+// many as it holds, while the grow step stays as set.
+TEST(EProducer, GrowingPoolCopiesItsBlockListRarely)
+{
+    for (int step : {1, 7}) {
+        EProducer<Point> pool;
+        pool.setGrowStep(step);
+        int growths = 0;
+        int capacity = 0;
+        for (int i = 0; i < 5000; ++i) {
+            pool.alloc(100);
+            if (pool.blocks.capacity != capacity) {
+                ++growths;
+                capacity = pool.blocks.capacity;
+                EXPECT_EQ(capacity % step, 0) << "capacity " << capacity << ", step " << step;
+            }
+        }
+        EXPECT_EQ(pool.blocks.count, 5000);
+        EXPECT_EQ(pool.blocks.growStep, step);
+        EXPECT_LE(growths, 20) << "step " << step;
+    }
 }

@@ -336,3 +336,24 @@ TEST(HoScriptObjectStore, HostileStoresAndObjectsEndWithoutHarm)
     }
     EXPECT_LE(depth, kMaxStoredObjectDepth + 1);
 }
+
+// An array is read from the run of its keys where it first appears; its keys
+// after another key are skipped, and a name that only starts like the
+// array's ("list2" after "list") is an array of its own.
+TEST(HoScriptObjectStore, AnArrayIsReadFromItsFirstRunOfKeys)
+{
+    StoreWorld w;
+    fixtures::writeFile(w.folder / "runs_store.xml",
+                        "<value><list.0 data=\"1|1\"/><list.1 data=\"1|2\"/><list2.0 data=\"1|5\"/>"
+                        "<n data=\"1|9\"/><list.2 data=\"1|3\"/><save_version data=\"3\"/></value>");
+    HoScriptObject* back = w.object("runs");
+    ASSERT_TRUE(w.load(back, "runs"));
+    EValueArray* list = w.property(back, "list").getArray();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(list->items[1]->number, 2.0f);
+    EValueArray* list2 = w.property(back, "list2").getArray();
+    ASSERT_TRUE(list2 != nullptr && list2->count == 1);
+    EXPECT_EQ(list2->items[0]->number, 5.0f);
+    EXPECT_EQ(w.property(back, "n").number, 9.0f);
+}
