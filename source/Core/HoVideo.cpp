@@ -112,26 +112,17 @@ void HoVideo::uploadFrame()
     if (frame == nullptr)
         return;
     currentFrame = float(frame->getFrameNumber() + 1);
-    const uint8_t* in = frame->getBuffer();
-    if (in != nullptr && pixels_.size() == pixelCount_ * 4) {
-        if (clip_->isAlphaMode()) {
-            std::memcpy(pixels_.data(), in, pixelCount_ * 4);
-        } else {
-            uint8_t* out = pixels_.data();
-            for (size_t i = 0; i < pixelCount_; ++i, in += 3, out += 4) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out[3] = 255;
-            }
-        }
-    }
-    // The frame goes back to the worker before the picture takes the pixels,
-    // so the next one decodes meanwhile.
+    // The frame's pixels are already the picture's RGBA (opaque outside alpha
+    // mode): they are swapped out of the frame, not copied, and the frame goes
+    // back to the worker with the previous buffer, so the next one decodes
+    // meanwhile into memory that is already there.
+    const bool hasPixels = frame->getBuffer() != nullptr && frame->pixels.size() == pixelCount_ * 4;
+    if (hasPixels)
+        pixels_.swap(frame->pixels);
     clip_->incrementDisplayedFrames();
     clip_->popFrame();
     newFrame = true;
-    if (in != nullptr && picture_ && !pixels_.empty())
+    if (hasPixels && picture_)
         picture_->makePictureFromPixels(pixels_.data(), frameWidth_, frameHeight_, true, alpha_);
 }
 

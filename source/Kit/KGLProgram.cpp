@@ -40,6 +40,26 @@ void main()
 }
 )";
 
+std::string KGLProgram::kitFragmentShader(int mode)
+{
+    std::string source = "#version 330 core\n"
+                         "in vec2 vTexCoord;\n"
+                         "in vec4 vColor;\n"
+                         "in vec2 vMaskCoord;\n"
+                         "uniform sampler2D uTexture;\n"
+                         "uniform sampler2D uMask;\n"
+                         "out vec4 fragColor;\n"
+                         "void main()\n"
+                         "{\n"
+                         "    vec4 color = vColor;\n";
+    if (mode & 1)
+        source += "    color *= texture(uTexture, vTexCoord);\n";
+    if (mode & 2)
+        source += "    color.a *= texture(uMask, vMaskCoord).a;\n";
+    source += "    fragColor = color;\n}\n";
+    return source;
+}
+
 namespace {
 
 GLuint compile(GLenum kind, const char* source, std::string& error)

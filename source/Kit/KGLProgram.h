@@ -3,7 +3,9 @@
 // Every program of the kit shares one vertex shader and its attribute and
 // uniform names, so a pixel shader only has to supply its fragment stage:
 // inputs vTexCoord, vColor, vMaskCoord; uniforms uTexture, uMask, uMode
-// (bit 0: a picture is bound, bit 1: a mask is bound).
+// (bit 0: a picture is bound, bit 1: a mask is bound). The kit's own drawing
+// uses one program per mode, whose fragment stage (kitFragmentShader) does
+// what kDefaultFragmentShader does for that mode, without the branches.
 #pragma once
 
 #include <string>
@@ -12,6 +14,8 @@ class KGLProgram {
 public:
     static const char* const kVertexShader;
     static const char* const kDefaultFragmentShader;
+    // The kit's fragment stage for one mode (0 .. 3, the bits of uMode).
+    static std::string kitFragmentShader(int mode);
 
     KGLProgram() = default;
     ~KGLProgram();

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace KGL {
@@ -26,22 +28,34 @@ struct Renderer {
     std::atomic<int> maxTexture {0};
     std::thread::id thread;
 
-    KGLProgram program;
-    GLint uTransform = -1, uMode = -1;
+    // The kit's own programs, one per draw mode (bit 0 a picture, bit 1 a
+    // mask), each with only the sampling its mode needs: a software
+    // rasterizer pays for every branch and every sampler a shader holds, on
+    // every pixel. Built when a mode is first drawn.
+    struct KitProgram {
+        KGLProgram program;
+        GLint uTransform = -1;
+        uint64_t transformVersion = 0;  // of the transform it holds
+    };
+    KitProgram kit[4];
     GLuint custom = 0;  // a pixel shader's program, or 0 for the kit's own
     GLint customTransform = -1, customMode = -1;
+    uint64_t customTransformVersion = 0;
+    // Raised whenever the transform changes; a program whose copy is older
+    // gets it again before it draws.
+    uint64_t transformVersion = 1;
     GLuint vao = 0, vertexBuffer = 0, quadIndices = 0, meshIndices = 0;
     bool meshIndicesBound = false;
 
     Surface window;
     std::vector<Surface> targets;
     float modelView[6] = {1, 0, 0, 1, 0, 0};
-    bool transformDirty = true;
     bool clipOn = false;
     float clip[4] = {};
     StencilMode stencil = StencilMode::Off;
 
-    int blendSource = -1, blendDestination = -1, mode = -1;
+    int blendSource = -1, blendDestination = -1;
+    int customModeSet = -1;  // the mode the pixel shader's uMode holds
     unsigned boundTexture = ~0u, boundMask = ~0u;
 
     int drawCalls = 0;
@@ -106,11 +120,11 @@ void applySurface()
     const Surface& s = currentSurface();
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     glViewport(s.viewportX, s.viewportY, s.viewportWidth, s.viewportHeight);
-    renderer().transformDirty = true;
+    ++renderer().transformVersion;
     applyScissor();
 }
 
-void uploadTransform()
+void uploadTransform(GLint location)
 {
     Renderer& r = renderer();
     const Surface& s = currentSurface();
@@ -121,8 +135,29 @@ void uploadTransform()
     const float* m = r.modelView;
     float matrix[16] = {px * m[0], py * m[1], 0, 0, px * m[2], py * m[3], 0, 0,
                         0,         0,         1, 0, px * m[4] + tx, py * m[5] + ty, 0, 1};
-    glUniformMatrix4fv(r.custom ? r.customTransform : r.uTransform, 1, GL_FALSE, matrix);
-    r.transformDirty = false;
+    glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+}
+
+// The kit's program for a draw mode, built on first use (0 when it does not
+// build, which the first build at attach rules out for the shared parts).
+Renderer::KitProgram& kitProgram(int mode)
+{
+    Renderer& r = renderer();
+    Renderer::KitProgram& kit = r.kit[mode];
+    if (!kit.program.id()) {
+        std::string error;
+        const std::string source = KGLProgram::kitFragmentShader(mode);
+        if (!kit.program.build(KGLProgram::kVertexShader, source.c_str(), error)) {
+            KSystem::log("Renderer: the drawing shader of mode %d does not build: %s", mode, error.c_str());
+            return kit;
+        }
+        kit.uTransform = kit.program.uniform("uTransform");
+        kit.transformVersion = 0;
+        glUseProgram(kit.program.id());
+        glUniform1i(kit.program.uniform("uTexture"), 0);
+        glUniform1i(kit.program.uniform("uMask"), 1);
+    }
+    return kit;
 }
 
 // Everything a draw needs, set only where it changed.
@@ -131,20 +166,31 @@ void prepare(const DrawState& state)
     flushPendingBatch();
     collectReleased();
     Renderer& r = renderer();
-    glUseProgram(r.custom ? r.custom : r.program.id());
+    const int mode = (state.texture ? 1 : 0) | (state.mask ? 2 : 0);
+    if (r.custom) {
+        glUseProgram(r.custom);
+        if (r.customTransformVersion != r.transformVersion) {
+            uploadTransform(r.customTransform);
+            r.customTransformVersion = r.transformVersion;
+        }
+        if (mode != r.customModeSet) {
+            glUniform1i(r.customMode, mode);
+            r.customModeSet = mode;
+        }
+    } else {
+        Renderer::KitProgram& kit = kitProgram(mode);
+        glUseProgram(kit.program.id());
+        if (kit.transformVersion != r.transformVersion) {
+            uploadTransform(kit.uTransform);
+            kit.transformVersion = r.transformVersion;
+        }
+    }
     glBindVertexArray(r.vao);
-    if (r.transformDirty)
-        uploadTransform();
     if (state.sourceBlend != r.blendSource || state.destinationBlend != r.blendDestination) {
         glBlendFuncSeparate(blendFactor(state.sourceBlend), blendFactor(state.destinationBlend), GL_ONE,
                             GL_ONE_MINUS_SRC_ALPHA);
         r.blendSource = state.sourceBlend;
         r.blendDestination = state.destinationBlend;
-    }
-    int mode = (state.texture ? 1 : 0) | (state.mask ? 2 : 0);
-    if (mode != r.mode) {
-        glUniform1i(r.custom ? r.customMode : r.uMode, mode);
-        r.mode = mode;
     }
     if (state.mask && state.mask != r.boundMask) {
         glActiveTexture(GL_TEXTURE1);
@@ -178,16 +224,12 @@ void bindIndices(bool mesh)
 bool attachContext()
 {
     Renderer& r = renderer();
-    std::string error;
-    if (!r.program.build(KGLProgram::kVertexShader, KGLProgram::kDefaultFragmentShader, error)) {
-        KSystem::log("Renderer: the drawing shaders do not build: %s", error.c_str());
+    for (auto& kit : r.kit)
+        kit.program.abandon();
+    // The picture mode draws nearly everything: built now, so a context
+    // whose shaders do not build is refused here.
+    if (!kitProgram(1).program.id())
         return false;
-    }
-    r.uTransform = r.program.uniform("uTransform");
-    r.uMode = r.program.uniform("uMode");
-    glUseProgram(r.program.id());
-    glUniform1i(r.program.uniform("uTexture"), 0);
-    glUniform1i(r.program.uniform("uMask"), 1);
 
     glGenVertexArrays(1, &r.vao);
     glBindVertexArray(r.vao);
@@ -224,9 +266,9 @@ bool attachContext()
     r.maxTexture = maxTexture;
     r.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
 
-    r.blendSource = r.blendDestination = r.mode = -1;
+    r.blendSource = r.blendDestination = r.customModeSet = -1;
     r.boundTexture = r.boundMask = ~0u;
-    r.transformDirty = true;
+    ++r.transformVersion;
     r.clipOn = false;
     r.stencil = StencilMode::Off;
     r.targets.clear();
@@ -245,7 +287,8 @@ void detachContext()
     }
     r.attached.store(false, std::memory_order_release);
     r.generation.fetch_add(1);
-    r.program.abandon();
+    for (auto& kit : r.kit)
+        kit.program.abandon();
     r.custom = 0;
     r.vao = r.vertexBuffer = r.quadIndices = r.meshIndices = 0;
     r.targets.clear();
@@ -261,24 +304,24 @@ void setProgram(unsigned program)
         return;
     flushPendingBatch();
     r.custom = program;
-    GLuint id = program ? program : r.program.id();
-    glUseProgram(id);
     if (program) {
+        glUseProgram(program);
         r.customTransform = glGetUniformLocation(program, "uTransform");
         r.customMode = glGetUniformLocation(program, "uMode");
         glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
         glUniform1i(glGetUniformLocation(program, "uMask"), 1);
     }
-    // The other program has its own copies of these.
-    r.transformDirty = true;
-    r.mode = -1;
+    // A new program has its own copies of these; the kit's keep theirs (each
+    // draw chooses and uses its program).
+    r.customTransformVersion = 0;
+    r.customModeSet = -1;
 }
 
 void useCurrentProgram()
 {
     Renderer& r = renderer();
     if (onContextThread())
-        glUseProgram(r.custom ? r.custom : r.program.id());
+        glUseProgram(r.custom ? r.custom : kitProgram(1).program.id());
 }
 
 bool onContextThread()
@@ -327,7 +370,7 @@ void setModelView(const float matrix[6])
         return;
     flushPendingBatch();
     std::copy(matrix, matrix + 6, r.modelView);
-    r.transformDirty = true;
+    ++r.transformVersion;
 }
 
 void setClip(bool on, float x1, float y1, float x2, float y2)

@@ -9,6 +9,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 KGraphic::KGraphic() = default;
 
 KGraphic::~KGraphic()
@@ -103,11 +105,23 @@ bool KGraphic::makePictureFromPixels(const uint8_t* rgba, int width, int height,
         image_.reset();
         return true;
     }
+    const size_t bytes = size_t(width) * height * 4;
+    // Same size away from the drawing thread, where the last pixels still
+    // wait for their texture: the new ones replace them in the same buffer
+    // (a video's frames, one after the other, allocate nothing).
+    if (pending_ && !renderTarget_ && width == width_ && height == height_ && !pending_->isCompressed()
+        && pending_->plainPixels && pending_->pixels.size() == bytes && !KGL::onContextThread()) {
+        std::copy(rgba, rgba + bytes, pending_->pixels.begin());
+        pending_->hasAlpha = hasAlpha_ = hasAlpha;
+        parametersDirty_ = true;
+        image_.reset();
+        return true;
+    }
     KImageRecord record;
     record.width = width;
     record.height = height;
     record.hasAlpha = hasAlpha;
-    record.pixels.assign(rgba, rgba + size_t(width) * height * 4);
+    record.pixels.assign(rgba, rgba + bytes);
     freePicture();
     return takeDecoded("pixels", std::move(record), 0);
 }

@@ -28,11 +28,12 @@ int showFrame(KVideoClip& clip, std::array<int, 4>* leftPixel = nullptr, int* ri
     KVideoFrame* frame = clips::waitForFrame(clip);
     if (frame == nullptr)
         return -1;
-    const int bpp = clip.isAlphaMode() ? 4 : 3;
+    // Frames are RGBA in both modes (opaque in mode 1).
+    const int bpp = 4;
     const int rowWidth = clip.isAlphaMode() ? clip.getWidth() / 2 : clip.getWidth();
     const uint8_t* middle = frame->getBuffer() + (size_t(clips::kHeight / 2) * rowWidth + 8) * bpp;
     if (leftPixel != nullptr)
-        *leftPixel = {middle[0], middle[1], middle[2], bpp == 4 ? middle[3] : 255};
+        *leftPixel = {middle[0], middle[1], middle[2], middle[3]};
     if (rightAlpha != nullptr && !clip.isAlphaMode()) {
         const uint8_t* right = frame->getBuffer() + (size_t(clips::kHeight / 2) * rowWidth + 48) * bpp;
         *rightAlpha = right[1];
@@ -74,8 +75,10 @@ TEST_P(KVideoDecode, EachFrameShowsAtItsTickWithItsColour)
             EXPECT_NEAR(pixel[c], colour[c], clips::kTolerance) << "frame " << k << " channel " << c;
         if (clip->isAlphaMode())
             EXPECT_NEAR(pixel[3], clips::stepGrey(k), clips::kTolerance) << "frame " << k;
-        else
+        else {
             EXPECT_NEAR(grey, clips::stepGrey(k), clips::kTolerance) << "frame " << k;
+            EXPECT_EQ(pixel[3], 255) << "frame " << k << " is opaque";
+        }
         EXPECT_FALSE(clip->isDone());
     }
     EXPECT_EQ(clip->getNumDisplayedFrames(), 5);

@@ -35,7 +35,9 @@ class KVideoDecoder;
 class KVideoManager;
 
 // A decoded, converted frame: getWidth (halved in alpha mode) x getHeight
-// pixels of 3 (RGB) or 4 (RGBA) bytes, top row first.
+// pixels of 4 bytes (RGBA, opaque outside alpha mode), top row first. The
+// main thread may take the pixels out (swapping in a buffer of its own, which
+// the worker then reuses) while the frame is at the front of the queue.
 struct KVideoFrame {
     std::vector<uint8_t> pixels;
     int frameNumber = 0;
@@ -70,7 +72,7 @@ public:
     // The file's picture size (the whole width, also for alpha videos).
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
-    // 1 RGB or 2 RGBA.
+    // 1 colour only (opaque frames) or 2 colour with alpha.
     int getOutputMode() const { return outputMode_; }
     bool isAlphaMode() const { return outputMode_ == 2; }
     int getNumFrames() const { return frameCount_; }

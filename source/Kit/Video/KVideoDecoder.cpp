@@ -166,7 +166,7 @@ std::unique_ptr<KVideoDecoder> KVideoDecoder::open(KVideoDataSource& source, int
 int KVideoDecoder::width() const { return state_->codec->width; }
 int KVideoDecoder::height() const { return state_->codec->height; }
 int KVideoDecoder::outputWidth() const { return state_->outputMode == 2 ? width() / 2 : width(); }
-int KVideoDecoder::bytesPerPixel() const { return state_->outputMode == 2 ? 4 : 3; }
+int KVideoDecoder::bytesPerPixel() const { return 4; }
 int KVideoDecoder::frameCount() const { return state_->frameCount; }
 double KVideoDecoder::framesPerSecond() const { return state_->fps; }
 double KVideoDecoder::duration() const { return state_->frameCount / state_->fps; }
@@ -206,13 +206,16 @@ void KVideoDecoder::convert(uint8_t* out)
     KVideoDecoderState& s = *state_;
     const int w = width();
     const int h = height();
+    // Mode 1 converts straight into RGBA (opaque); mode 2 needs the whole
+    // picture as RGB first to fold its right half into the alpha.
+    const AVPixelFormat target = s.outputMode == 1 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), w, h,
-                                    AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (s.scaler == nullptr)
         return;
     if (s.outputMode == 1) {
         uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-        int strides[4] = {w * 3, 0, 0, 0};
+        int strides[4] = {w * 4, 0, 0, 0};
         sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, strides);
         return;
     }

@@ -2,10 +2,12 @@
 // converted with libswscale. Internal to the video layer: only the decoding
 // worker and the clip that owns it use it, never two threads at once.
 //
-// Output modes: 1 gives RGB (3 bytes a pixel) at the stream's size; 2 gives
-// RGBA at half the stream's width, the colour from the left half of each
-// picture and the alpha from the right half (its green level), which is how
-// alpha videos are made (see KVideoClip.h).
+// Frames come out as RGBA (4 bytes a pixel), the layout pictures take, so
+// the engine hands them on without widening. Output modes: 1 gives the
+// stream's colours, opaque, at the stream's size; 2 gives half the stream's
+// width, the colour from the left half of each picture and the alpha from the
+// right half (its green level), which is how alpha videos are made (see
+// KVideoClip.h).
 #pragma once
 
 #include "Kit/Video/KVideoDataSource.h"
