@@ -1,14 +1,14 @@
-// Commands the block walks run in place, without the call through their
-// handler: `set`, `add` and `sub` of a plain variable or an array slot that
-// exists, from one of those or a literal: the commonest commands in loops
-// and recursions, and `if` of two numbers. `set` and `add` of a scene
-// variable named at run time ("::#%k") that exists take a path of their own
-// (runSceneVariableInPlace), so the loops of plain arithmetic stay as tight.
+// What the block walks run in place, without the call through a handler,
+// from the records of HoScriptSteps.h: `set`, `add` and `sub` of a plain
+// variable, an array slot that exists or a scene variable named at run time
+// ("::#%k") that exists, from one of those or a literal (the commonest
+// commands in loops and recursions), `if` of two numbers, `call` of a
+// script function, and the passes of a loop.
 //
-// The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
-// shape of slots (paths, references left by unloading) is left to the
-// handler. Slots are checked at every run, since unloading a scene tree can
-// change what a slot holds.
+// The behaviour is cmdSet's, cmdAdd's, cmdSub's, cmdIf's and cmdCall's to
+// the bit; any other shape of slots (paths, references left by unloading),
+// and a value that is missing or of another type at run time, is left to
+// the handler.
 #pragma once
 
 #include "Gameplay/HoContent.h"
@@ -20,74 +20,55 @@
 #include <bit>
 #include <cmath>
 
-// The stored value a slot designates when it names a plain variable or an
-// array slot that already exists, as HoScriptContext::read and write find
-// it (null for a variable without a value). `inPlace` is cleared for every
-// other shape, which only the resolver may follow.
-inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
+// The stored value an operand designates, as HoScriptContext::read and
+// write find it (the slot itself for a literal; null for a variable without
+// a value). `inPlace` is cleared for an array slot that does not exist yet,
+// a scene variable the resolver must find, a shape only the resolver
+// follows, and a slot that no longer has its shape.
+inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
 {
-    if (slot.type == vtVariable) {
-        HoScriptVariable* variable = slot.getVariable();
-        return variable != nullptr ? variable->value : nullptr;
+    const EValue* slot = operand.slot;
+    switch (operand.kind) {
+    case HoScriptOperand::kValue:
+        return operand.value;
+    case HoScriptOperand::kArraySlot: {
+        // HoScriptContext::existingArraySlot with its values kept.
+        const EValue* index = operand.index;
+        EValueArray* array = operand.value->getArray();
+        if (array != nullptr && index->type == vtNumber && index->number >= 0.0f) {
+            double position = static_cast<double>(index->number) + 0.5;
+            if (position < static_cast<double>(array->count)) {
+                if (EValue* existing = array->items[static_cast<int>(position)])
+                    return existing;
+            }
+        }
+        break;
     }
-    if (slot.type == vtIndexing) {
-        if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
-            return existing;
+    case HoScriptOperand::kVariable:
+        if (slot->type == vtVariable) {
+            auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        break;
+    case HoScriptOperand::kIndexing:
+        if (slot->type == vtIndexing) {
+            if (EValue* existing = HoScriptContext::existingArraySlot(*static_cast<const EValueIndexing*>(slot->pointer)))
+                return existing;
+        }
+        break;
+    case HoScriptOperand::kSceneVariable:
+        if (slot->type == vtSceneObject && slot->pointer != nullptr) {
+            if (EValue* kept = HoScriptContext::keptSceneVariable(*static_cast<const EValueSceneObject*>(slot->pointer)))
+                return kept;
+        }
+        break;
+    case HoScriptOperand::kOther:
+        break;
+    default:
+        return operand.slot;
     }
     inPlace = false;
     return nullptr;
-}
-
-// `set` of a plain variable or existing array slot from one of those or a
-// literal, as cmdSet does; false for any other shape.
-inline bool runSetInPlace(HoScriptContext* context, HoScriptCommand* command)
-{
-    HoScriptParameter* slots = command->parameters;
-    if (slots == nullptr || command->description->signatureLength < 2)
-        return false;
-    bool inPlace = true;
-    EValue* target = storedInPlace(slots[0], inPlace);
-    if (!inPlace)
-        return false;
-    const EValue* source = &slots[1];
-    switch (source->type) {
-    case vtVariable:
-    case vtIndexing:
-        source = storedInPlace(*source, inPlace);
-        if (!inPlace)
-            return false;
-        break;
-    case vtProperty:
-    case vtSceneObject:
-    case vtObject:
-        return false;
-    default:
-        break;
-    }
-    if (target != nullptr) {
-        target->assign(source);
-        context->markSceneChanged();
-    }
-    return true;
-}
-
-// `if` of two numbers (plain variables, existing array slots or literals)
-// under a literal operator, fused with its branch as cmdIf runs it; false
-// for any other shape.
-inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
-{
-    HoScriptParameter* slots = command->parameters;
-    if (slots == nullptr || command->description->signatureLength != 6 || slots[1].type != vtText)
-        return false;
-    bool inPlace = true;
-    const EValue* left = slots[0].type == vtNumber ? &slots[0] : storedInPlace(slots[0], inPlace);
-    const EValue* right = slots[2].type == vtNumber ? &slots[2] : storedInPlace(slots[2], inPlace);
-    if (!inPlace || left == nullptr || right == nullptr || left->type != vtNumber || right->type != vtNumber)
-        return false;
-    const char* op = slots[1].getText();
-    if (HoScriptBlock* block = slots[compareNumbers(left->number, right->number, op != nullptr ? op : "") ? 3 : 5].getBlock())
-        block->run(context);
-    return true;
 }
 
 // `call` of a declared script function of the same scene with its plan, as
@@ -120,17 +101,27 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         HoScriptParameter* slot = plan->arguments[k];
         if (slot == nullptr)
             continue;
-        EValue* value = context->read(slot);
+        bool inPlace = true;
+        EValue* value = locateOperand(plan->argumentOperands[k], inPlace);
+        if (!inPlace)
+            value = context->read(slot);
         if (value == nullptr || value->isNone())
             continue;
         arguments[k].value = *value;
         given |= 1u << k;
     }
     if (HoScriptLocals* locals = plan->body != nullptr ? plan->body->locals : nullptr) {
-        for (int k = 0; k < locals->count; ++k) {
-            HoScriptVariable* local = locals->items[k];
-            if (local != nullptr && local->value != nullptr)
-                local->value->setNone();
+        if (locals->count == plan->localCount) {
+            for (int k = 0; k < plan->localCount; ++k) {
+                if (EValue* local = plan->localValues[k])
+                    local->setNone();
+            }
+        } else {
+            for (int k = 0; k < locals->count; ++k) {
+                HoScriptVariable* local = locals->items[k];
+                if (local != nullptr && local->value != nullptr)
+                    local->value->setNone();
+            }
         }
     }
     Copy saved[HoScriptCallPlan::kArguments];
@@ -138,8 +129,7 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     unsigned assigned = 0;
     for (unsigned rest = given; rest != 0; rest &= rest - 1) {
         int k = std::countr_zero(rest);
-        HoScriptVariable* formal = plan->formals[k];
-        EValue* target = formal != nullptr ? formal->value : nullptr;
+        EValue* target = plan->formalValues[k];
         if (target == nullptr)
             continue;
         saved[k].value = *target;
@@ -178,75 +168,6 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     }
     return true;
 }
-// `set` or `add` (add set) with a slot that names a scene variable at run
-// time, the other slot a plain variable, array slot, literal or such a
-// scene variable, as cmdSet and cmdAdd run them; false for any other shape.
-bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add);
-
-// Runs command in place when it is one of the forms above; false when the
-// caller must call its handler.
-inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
-{
-    if (command->handler == &cmdSet) {
-        if (runSetInPlace(context, command))
-            return true;
-        [[unlikely]] return runSceneVariableInPlace(context, command, false);
-    }
-    bool add = command->handler == &cmdAdd;
-    if (!add && command->handler != &cmdSub)
-        return command->handler == &cmdIf && runIfInPlace(context, command);
-    HoScriptParameter* slots = command->parameters;
-    if (slots == nullptr || command->description->signatureLength < 2)
-        return false;
-    bool inPlace = true;
-    EValue* target = storedInPlace(slots[0], inPlace);
-    if (!inPlace) [[unlikely]]
-        return add && runSceneVariableInPlace(context, command, true);
-    const EValue* operand = &slots[1];
-    if (operand->type == vtVariable || operand->type == vtIndexing) {
-        operand = storedInPlace(*operand, inPlace);
-        if (!inPlace)
-            return false;
-    } else if (operand->type != vtNumber) [[unlikely]] {
-        return add && runSceneVariableInPlace(context, command, true);
-    }
-    if (target == nullptr)
-        return true;
-    float current = target->type == vtNumber ? target->number : 0.0f;
-    float amount = operand != nullptr && operand->type == vtNumber ? operand->number : 0.0f;
-    target->setNumber(add ? current + amount : current - amount);
-    context->markSceneChanged();
-    return true;
-}
-
-// --- The flat records of a block (HoScriptSteps.h) ----------------------------------
-
-// The stored value an operand designates, as storedInPlace finds it (the
-// slot itself for a literal). `inPlace` is cleared for an array slot that
-// does not exist yet, and for a slot that no longer has its shape.
-inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
-{
-    const EValue* slot = operand.slot;
-    switch (operand.kind) {
-    case HoScriptOperand::kVariable:
-        if (slot->type == vtVariable) {
-            auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
-            return variable != nullptr ? variable->value : nullptr;
-        }
-        break;
-    case HoScriptOperand::kArraySlot:
-        if (slot->type == vtIndexing) {
-            if (EValue* existing = HoScriptContext::existingArraySlot(*static_cast<const EValueIndexing*>(slot->pointer)))
-                return existing;
-        }
-        break;
-    default:
-        return operand.slot;
-    }
-    inPlace = false;
-    return nullptr;
-}
-
 // A `set`, `add` or `sub` record, as runSetInPlace and runCommandInPlace
 // run it; false when the handler must run.
 inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step)
@@ -283,4 +204,60 @@ inline bool chooseIfBranch(const HoScriptStep& step, HoScriptBlock*& branch)
         return false;
     branch = compareNumbersBy(step.compare, left->number, right->number) ? step.then : step.otherwise;
     return true;
+}
+
+// Walks the records of block as HoScriptBlock::run does (which calls it;
+// loops call it for each pass, without the call).
+inline void walkBlock(HoScriptContext* context, HoScriptBlock* block)
+{
+    HoScriptCommand* previous = context->currentCommand;
+    const HoScriptStep* steps = block->currentSteps()->steps.data();
+    // The records are read again after anything that may run other scripts:
+    // a load or a link there makes them again (and this block's may move).
+    for (int i = 0; i < block->count; ++i) {
+        const HoScriptStep& step = steps[i];
+        HoScriptCommand* command = step.command;
+        context->currentCommand = command;
+        switch (step.op) {
+        case HoScriptStep::kSkip:
+            continue;
+        case HoScriptStep::kSet:
+        case HoScriptStep::kAdd:
+        case HoScriptStep::kSub:
+            if (runAssignmentStep(context, step))
+                continue;
+            break;
+        case HoScriptStep::kIf: {
+            HoScriptBlock* branch = nullptr;
+            if (!chooseIfBranch(step, branch))
+                break;
+            if (branch == nullptr)
+                continue;
+            // An `if` that ends its block (a function's body often is one)
+            // goes on with its branch in this walk: nothing of the block is
+            // left to run after it. Only the top-level block gains commands
+            // at run time.
+            if (i + 1 == block->count && block != context->topBlock) {
+                block = branch;
+                steps = block->currentSteps()->steps.data();
+                i = -1;
+                continue;
+            }
+            branch->run(context);
+            steps = block->currentSteps()->steps.data();
+            continue;
+        }
+        case HoScriptStep::kCall:
+            if (runCallInPlace(context, command)) {
+                steps = block->currentSteps()->steps.data();
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        command->handler(context, command);
+        steps = block->currentSteps()->steps.data();
+    }
+    context->currentCommand = previous;
 }

@@ -238,11 +238,15 @@ const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
     HoScriptParameter* bodySlot = declaration->parameter(9);
     plan.body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
     plan.specialBlock = plan.body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock;
-    plan.argumentCount = argumentSlots(command);
+    int passed = argumentSlots(command);
     int declared = argumentSlots(declaration);
-    for (int k = 0; k < plan.argumentCount; ++k) {
+    for (int k = 0; k < passed; ++k) {
         HoScriptParameter* argument = slots + k + 1;
-        plan.arguments[k] = argument->isNone() ? nullptr : argument;
+        if (argument->isNone())
+            continue;
+        plan.arguments[k] = argument;
+        plan.argumentOperands[k] = operandOf(*argument);
+        plan.argumentCount = k + 1;
         HoScriptParameter* formal = k < declared ? declaration->parameters + k + 1 : nullptr;
         if (formal == nullptr || formal->isNone())
             continue;
@@ -250,6 +254,16 @@ const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
         if (formal->type != vtVariable)
             return nullptr;
         plan.formals[k] = formal->getVariable();
+        plan.formalValues[k] = plan.formals[k] != nullptr ? plan.formals[k]->value : nullptr;
+    }
+    if (HoScriptLocals* locals = plan.body != nullptr ? plan.body->locals : nullptr) {
+        if (locals->count <= HoScriptCallPlan::kLocals) {
+            plan.localCount = locals->count;
+            for (int k = 0; k < locals->count; ++k) {
+                HoScriptVariable* local = locals->items[k];
+                plan.localValues[k] = local != nullptr ? local->value : nullptr;
+            }
+        }
     }
     if (command->callPlan == nullptr)
         command->callPlan = std::make_unique<HoScriptCallPlan>();
@@ -318,24 +332,14 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
     long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
     long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
-    // The body is a `b` block: it runs in the current special block. Its
-    // commands are run here as HoScriptBlock::run does, without a call per
-    // pass: loops are where scripts spend their time.
+    // The body is a `b` block: it runs in the current special block, each
+    // pass as HoScriptBlock::run runs it (loops are where scripts spend their
+    // time).
     HoScriptParameter* bodySlot = command->parameter(4);
     HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
-    HoScriptCommand* previous = context->currentCommand;
-    auto pass = [context, previous, body] {
-        if (body == nullptr)
-            return;
-        for (int k = 0; k < body->count; ++k) {
-            HoScriptCommand* inner = body->items[k];
-            if (HoScriptCommandHandler handler = inner->handler) {
-                context->currentCommand = inner;
-                if (!runCommandInPlace(context, inner))
-                    handler(context, inner);
-            }
-        }
-        context->currentCommand = previous;
+    auto pass = [context, body] {
+        if (body != nullptr)
+            walkBlock(context, body);
     };
     if (step > 0) {
         for (long long i = first; i <= last; i += step) {
