@@ -164,6 +164,64 @@ EValue* HoScriptContext::keptSceneVariable(const EValueSceneObject& sceneObject)
     return variable != nullptr ? variable->value : nullptr;
 }
 
+namespace {
+
+// A slot's stored value as storedInPlace gives it, scene variables named at
+// run time included.
+EValue* storedOrKept(const EValue& slot, bool& inPlace)
+{
+    if (slot.type != vtSceneObject)
+        return storedInPlace(slot, inPlace);
+    EValue* kept = slot.pointer != nullptr ? HoScriptContext::keptSceneVariable(*slot.getSceneObject()) : nullptr;
+    inPlace = kept != nullptr;
+    return kept;
+}
+
+} // namespace
+
+bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength < 2 ||
+        (slots[0].type != vtSceneObject && slots[1].type != vtSceneObject))
+        return false;
+    bool inPlace = true;
+    EValue* target = storedOrKept(slots[0], inPlace);
+    if (!inPlace)
+        return false;
+    const EValue* source = &slots[1];
+    switch (source->type) {
+    case vtVariable:
+    case vtIndexing:
+    case vtSceneObject:
+        source = storedOrKept(*source, inPlace);
+        if (!inPlace)
+            return false;
+        break;
+    case vtNumber:
+        break;
+    case vtProperty:
+    case vtObject:
+        return false;
+    default:
+        if (add)
+            return false;
+        break;
+    }
+    if (target == nullptr)
+        return true;
+    if (!add) {
+        target->assign(source);
+        context->markSceneChanged();
+        return true;
+    }
+    float current = target->type == vtNumber ? target->number : 0.0f;
+    float amount = source != nullptr && source->type == vtNumber ? source->number : 0.0f;
+    target->setNumber(current + amount);
+    context->markSceneChanged();
+    return true;
+}
+
 HoScriptVariable* HoScriptContext::findVariable(const char* text) const
 {
     return variables.find(lookupName(text));

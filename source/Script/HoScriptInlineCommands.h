@@ -2,8 +2,10 @@
 // from the records of HoScriptSteps.h: `set`, `add` and `sub` of a plain
 // variable, an array slot that exists or a scene variable named at run time
 // ("::#%k") that exists, from one of those or a literal (the commonest
-// commands in loops and recursions), `if` of two numbers, `call` of a
-// script function, and the passes of a loop.
+// commands in loops and recursions), `if` of two numbers and `call` of a
+// script function. The passes of `for` run the same commands in place from
+// their slots (runCommandInPlace): a pass through the records measured
+// slower for loop bodies of one or two commands.
 //
 // The behaviour is cmdSet's, cmdAdd's, cmdSub's, cmdIf's and cmdCall's to
 // the bit; any other shape of slots (paths, references left by unloading),
@@ -19,6 +21,76 @@
 
 #include <bit>
 #include <cmath>
+
+// The stored value a slot designates when it names a plain variable or an
+// array slot that already exists, as HoScriptContext::read and write find
+// it (null for a variable without a value). `inPlace` is cleared for every
+// other shape, which only the resolver may follow.
+inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
+{
+    if (slot.type == vtVariable) {
+        HoScriptVariable* variable = slot.getVariable();
+        return variable != nullptr ? variable->value : nullptr;
+    }
+    if (slot.type == vtIndexing) {
+        if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
+            return existing;
+    }
+    inPlace = false;
+    return nullptr;
+}
+
+// `set` of a plain variable or existing array slot from one of those or a
+// literal, as cmdSet does; false for any other shape.
+inline bool runSetInPlace(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength < 2)
+        return false;
+    bool inPlace = true;
+    EValue* target = storedInPlace(slots[0], inPlace);
+    if (!inPlace)
+        return false;
+    const EValue* source = &slots[1];
+    switch (source->type) {
+    case vtVariable:
+    case vtIndexing:
+        source = storedInPlace(*source, inPlace);
+        if (!inPlace)
+            return false;
+        break;
+    case vtProperty:
+    case vtSceneObject:
+    case vtObject:
+        return false;
+    default:
+        break;
+    }
+    if (target != nullptr) {
+        target->assign(source);
+        context->markSceneChanged();
+    }
+    return true;
+}
+
+// `if` of two numbers (plain variables, existing array slots or literals)
+// under a literal operator, fused with its branch as cmdIf runs it; false
+// for any other shape.
+inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
+{
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength != 6 || slots[1].type != vtText)
+        return false;
+    bool inPlace = true;
+    const EValue* left = slots[0].type == vtNumber ? &slots[0] : storedInPlace(slots[0], inPlace);
+    const EValue* right = slots[2].type == vtNumber ? &slots[2] : storedInPlace(slots[2], inPlace);
+    if (!inPlace || left == nullptr || right == nullptr || left->type != vtNumber || right->type != vtNumber)
+        return false;
+    const char* op = slots[1].getText();
+    if (HoScriptBlock* block = slots[compareNumbers(left->number, right->number, op != nullptr ? op : "") ? 3 : 5].getBlock())
+        block->run(context);
+    return true;
+}
 
 // The stored value an operand designates, as HoScriptContext::read and
 // write find it (the slot itself for a literal; null for a variable without
@@ -168,8 +240,50 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     }
     return true;
 }
-// A `set`, `add` or `sub` record, as runSetInPlace and runCommandInPlace
-// run it; false when the handler must run.
+
+// `set` or `add` (add set) with a slot that names a scene variable at run
+// time, the other slot a plain variable, array slot, literal or such a
+// scene variable, as cmdSet and cmdAdd run them; false for any other shape.
+bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command, bool add);
+
+// Runs command in place when it is one of the forms above; false when the
+// caller must call its handler.
+inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command)
+{
+    if (command->handler == &cmdSet) {
+        if (runSetInPlace(context, command))
+            return true;
+        [[unlikely]] return runSceneVariableInPlace(context, command, false);
+    }
+    bool add = command->handler == &cmdAdd;
+    if (!add && command->handler != &cmdSub)
+        return command->handler == &cmdIf && runIfInPlace(context, command);
+    HoScriptParameter* slots = command->parameters;
+    if (slots == nullptr || command->description->signatureLength < 2)
+        return false;
+    bool inPlace = true;
+    EValue* target = storedInPlace(slots[0], inPlace);
+    if (!inPlace) [[unlikely]]
+        return add && runSceneVariableInPlace(context, command, true);
+    const EValue* operand = &slots[1];
+    if (operand->type == vtVariable || operand->type == vtIndexing) {
+        operand = storedInPlace(*operand, inPlace);
+        if (!inPlace)
+            return false;
+    } else if (operand->type != vtNumber) [[unlikely]] {
+        return add && runSceneVariableInPlace(context, command, true);
+    }
+    if (target == nullptr)
+        return true;
+    float current = target->type == vtNumber ? target->number : 0.0f;
+    float amount = operand != nullptr && operand->type == vtNumber ? operand->number : 0.0f;
+    target->setNumber(add ? current + amount : current - amount);
+    context->markSceneChanged();
+    return true;
+}
+
+// A `set`, `add` or `sub` record, as cmdSet, cmdAdd and cmdSub run it;
+// false when the handler must run.
 inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step)
 {
     bool inPlace = true;
@@ -206,8 +320,7 @@ inline bool chooseIfBranch(const HoScriptStep& step, HoScriptBlock*& branch)
     return true;
 }
 
-// Walks the records of block as HoScriptBlock::run does (which calls it;
-// loops call it for each pass, without the call).
+// Walks the records of block: what HoScriptBlock::run does.
 inline void walkBlock(HoScriptContext* context, HoScriptBlock* block)
 {
     HoScriptCommand* previous = context->currentCommand;

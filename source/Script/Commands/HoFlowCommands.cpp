@@ -332,14 +332,24 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     long long first = roundHalfAway(numberParameter(context, command, 1, 1.0f));
     long long last = roundHalfAway(numberParameter(context, command, 2, 0.0f));
     long long step = roundHalfAway(numberParameter(context, command, 3, 1.0f));
-    // The body is a `b` block: it runs in the current special block, each
-    // pass as HoScriptBlock::run runs it (loops are where scripts spend their
-    // time).
+    // The body is a `b` block: it runs in the current special block. Its
+    // commands are run here as HoScriptBlock::run does, without a call per
+    // pass: loops are where scripts spend their time.
     HoScriptParameter* bodySlot = command->parameter(4);
     HoScriptBlock* body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
-    auto pass = [context, body] {
-        if (body != nullptr)
-            walkBlock(context, body);
+    HoScriptCommand* previous = context->currentCommand;
+    auto pass = [context, previous, body] {
+        if (body == nullptr)
+            return;
+        for (int k = 0; k < body->count; ++k) {
+            HoScriptCommand* inner = body->items[k];
+            if (HoScriptCommandHandler handler = inner->handler) {
+                context->currentCommand = inner;
+                if (!runCommandInPlace(context, inner))
+                    handler(context, inner);
+            }
+        }
+        context->currentCommand = previous;
     };
     if (step > 0) {
         for (long long i = first; i <= last; i += step) {
