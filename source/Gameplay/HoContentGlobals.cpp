@@ -268,6 +268,8 @@ void bindOption(HoScriptContext* script, const char* name, EValue& option)
         return;
     variable->value = &option;
     variable->saved = false;
+    // The scripts' compiled records keep the value a variable had.
+    HoScriptCommand::slotsChanged();
 }
 
 EValue* valueOf(HoScriptContext* script, const char* name)

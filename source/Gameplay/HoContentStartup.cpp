@@ -205,6 +205,8 @@ void HoContent::bindProfileVariables(HoProfileSlot& slot)
                 reference->setVariable(variable);
         }
     }
+    // The scripts' compiled records keep what their slots led to.
+    HoScriptCommand::slotsChanged();
 }
 
 // Binds each slot's name to the game scene's "##profile_name_NN" (not saved

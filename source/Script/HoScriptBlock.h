@@ -45,21 +45,26 @@ class HoScriptBlock;
 // What a `call` command needs of its callee, found on its first run rather
 // than on every call: the function's declaration and body, and for each
 // argument slot the caller gives, the callee's formal it goes to (null for
-// none). Kept while the generation of compiled slots is the one it was found
-// in and the command's function slot and the function's declaration are
-// still the ones it was found with.
+// none), with the values the caller's slots, the formals and the body's
+// locals lead to. Kept while the generation of compiled slots is the one it
+// was found in and the command's function slot and the function's
+// declaration are still the ones it was found with.
 struct HoScriptCallPlan {
     static constexpr int kArguments = 8;
+    static constexpr int kLocals = 8;
     uint64_t generation = 0;
     HoScriptFunction* function = nullptr;
     HoScriptCommand* declaration = nullptr;
     HoScriptBlock* body = nullptr;
     bool specialBlock = false;  // the body is the function's own `B` block
-    int argumentCount = 0;      // slots 1..argumentCount of the caller are looked at
+    int argumentCount = 0;      // slots 1..argumentCount of the caller are looked at (up to the last given)
     HoScriptParameter* arguments[kArguments] = {};  // the caller's slot k + 1, or null when none
+    HoScriptOperand argumentOperands[kArguments];   // how slot k + 1 is read (kOther: through the context)
     HoScriptVariable* formals[kArguments] = {};     // the callee's formal k, or null when none
+    EValue* formalValues[kArguments] = {};          // formal k's value, or null
+    int localCount = -1;                            // the body's locals then, -1 for none or more than kLocals
+    EValue* localValues[kLocals] = {};              // their values (null for a local without one)
 };
-
 class HoScriptCommand {
 public:
     // The generation of compiled slots: advanced wherever a slot can change
@@ -138,15 +143,16 @@ public:
 
     HoScriptLocals* locals = nullptr;  // only for blocks in a `B` slot
 
-private:
     // The records run walks (HoScriptSteps.h), made on its first run and
     // again when the slots or the commands changed.
-    const HoScriptStep* currentSteps()
+    const HoScriptBlockSteps* currentSteps()
     {
         if (steps_ == nullptr || steps_->generation != HoScriptCommand::slotGeneration() || steps_->commandCount != count)
             rebuildSteps();
-        return steps_->steps.data();
+        return steps_.get();
     }
+
+private:
     void rebuildSteps();
 
     std::unique_ptr<HoScriptBlockSteps> steps_;

@@ -109,49 +109,7 @@ void HoScriptBlock::execute(HoScriptContext* context)
     context->setSpecialBlock(previousSpecial);
 }
 
-void HoScriptBlock::run(HoScriptContext* context)
-{
-    HoScriptCommand* previous = context->currentCommand;
-    const HoScriptStep* steps = currentSteps();
-    // The records are read again after anything that may run other scripts:
-    // a load or a link there makes them again (and this block's may move).
-    for (int i = 0; i < count; ++i) {
-        const HoScriptStep& step = steps[i];
-        HoScriptCommand* command = step.command;
-        context->currentCommand = command;
-        switch (step.op) {
-        case HoScriptStep::kSkip:
-            continue;
-        case HoScriptStep::kSet:
-        case HoScriptStep::kAdd:
-        case HoScriptStep::kSub:
-            if (runAssignmentStep(context, step))
-                continue;
-            break;
-        case HoScriptStep::kIf: {
-            HoScriptBlock* branch = nullptr;
-            if (!chooseIfBranch(step, branch))
-                break;
-            if (branch != nullptr) {
-                branch->run(context);
-                steps = currentSteps();
-            }
-            continue;
-        }
-        case HoScriptStep::kCall:
-            if (runCallInPlace(context, command)) {
-                steps = currentSteps();
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        command->handler(context, command);
-        steps = currentSteps();
-    }
-    context->currentCommand = previous;
-}
+void HoScriptBlock::run(HoScriptContext* context) { walkBlock(context, this); }
 
 void HoScriptBlock::rebuildSteps()
 {

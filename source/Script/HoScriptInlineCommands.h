@@ -1,14 +1,16 @@
-// Commands the block walks run in place, without the call through their
-// handler: `set`, `add` and `sub` of a plain variable or an array slot that
-// exists, from one of those or a literal: the commonest commands in loops
-// and recursions, and `if` of two numbers. `set` and `add` of a scene
-// variable named at run time ("::#%k") that exists take a path of their own
-// (runSceneVariableInPlace), so the loops of plain arithmetic stay as tight.
+// What the block walks run in place, without the call through a handler,
+// from the records of HoScriptSteps.h: `set`, `add` and `sub` of a plain
+// variable, an array slot that exists or a scene variable named at run time
+// ("::#%k") that exists, from one of those or a literal (the commonest
+// commands in loops and recursions), `if` of two numbers and `call` of a
+// script function. The passes of `for` run the same commands in place from
+// their slots (runCommandInPlace): a pass through the records measured
+// slower for loop bodies of one or two commands.
 //
-// The behaviour is cmdSet's, cmdAdd's, cmdSub's and cmdIf's to the bit; any other
-// shape of slots (paths, references left by unloading) is left to the
-// handler. Slots are checked at every run, since unloading a scene tree can
-// change what a slot holds.
+// The behaviour is cmdSet's, cmdAdd's, cmdSub's, cmdIf's and cmdCall's to
+// the bit; any other shape of slots (paths, references left by unloading),
+// and a value that is missing or of another type at run time, is left to
+// the handler.
 #pragma once
 
 #include "Gameplay/HoContent.h"
@@ -90,6 +92,57 @@ inline bool runIfInPlace(HoScriptContext* context, HoScriptCommand* command)
     return true;
 }
 
+// The stored value an operand designates, as HoScriptContext::read and
+// write find it (the slot itself for a literal; null for a variable without
+// a value). `inPlace` is cleared for an array slot that does not exist yet,
+// a scene variable the resolver must find, a shape only the resolver
+// follows, and a slot that no longer has its shape.
+inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
+{
+    const EValue* slot = operand.slot;
+    switch (operand.kind) {
+    case HoScriptOperand::kValue:
+        return operand.value;
+    case HoScriptOperand::kArraySlot: {
+        // HoScriptContext::existingArraySlot with its values kept.
+        const EValue* index = operand.index;
+        EValueArray* array = operand.value->getArray();
+        if (array != nullptr && index->type == vtNumber && index->number >= 0.0f) {
+            double position = static_cast<double>(index->number) + 0.5;
+            if (position < static_cast<double>(array->count)) {
+                if (EValue* existing = array->items[static_cast<int>(position)])
+                    return existing;
+            }
+        }
+        break;
+    }
+    case HoScriptOperand::kVariable:
+        if (slot->type == vtVariable) {
+            auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
+            return variable != nullptr ? variable->value : nullptr;
+        }
+        break;
+    case HoScriptOperand::kIndexing:
+        if (slot->type == vtIndexing) {
+            if (EValue* existing = HoScriptContext::existingArraySlot(*static_cast<const EValueIndexing*>(slot->pointer)))
+                return existing;
+        }
+        break;
+    case HoScriptOperand::kSceneVariable:
+        if (slot->type == vtSceneObject && slot->pointer != nullptr) {
+            if (EValue* kept = HoScriptContext::keptSceneVariable(*static_cast<const EValueSceneObject*>(slot->pointer)))
+                return kept;
+        }
+        break;
+    case HoScriptOperand::kOther:
+        break;
+    default:
+        return operand.slot;
+    }
+    inPlace = false;
+    return nullptr;
+}
+
 // `call` of a declared script function of the same scene with its plan, as
 // callScriptFunction does; false for any other call (natives, functions of
 // other scenes, formals that are not plain locals, a placeholder left by
@@ -120,17 +173,27 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         HoScriptParameter* slot = plan->arguments[k];
         if (slot == nullptr)
             continue;
-        EValue* value = context->read(slot);
+        bool inPlace = true;
+        EValue* value = locateOperand(plan->argumentOperands[k], inPlace);
+        if (!inPlace)
+            value = context->read(slot);
         if (value == nullptr || value->isNone())
             continue;
         arguments[k].value = *value;
         given |= 1u << k;
     }
     if (HoScriptLocals* locals = plan->body != nullptr ? plan->body->locals : nullptr) {
-        for (int k = 0; k < locals->count; ++k) {
-            HoScriptVariable* local = locals->items[k];
-            if (local != nullptr && local->value != nullptr)
-                local->value->setNone();
+        if (locals->count == plan->localCount) {
+            for (int k = 0; k < plan->localCount; ++k) {
+                if (EValue* local = plan->localValues[k])
+                    local->setNone();
+            }
+        } else {
+            for (int k = 0; k < locals->count; ++k) {
+                HoScriptVariable* local = locals->items[k];
+                if (local != nullptr && local->value != nullptr)
+                    local->value->setNone();
+            }
         }
     }
     Copy saved[HoScriptCallPlan::kArguments];
@@ -138,8 +201,7 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     unsigned assigned = 0;
     for (unsigned rest = given; rest != 0; rest &= rest - 1) {
         int k = std::countr_zero(rest);
-        HoScriptVariable* formal = plan->formals[k];
-        EValue* target = formal != nullptr ? formal->value : nullptr;
+        EValue* target = plan->formalValues[k];
         if (target == nullptr)
             continue;
         saved[k].value = *target;
@@ -178,6 +240,7 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
     }
     return true;
 }
+
 // `set` or `add` (add set) with a slot that names a scene variable at run
 // time, the other slot a plain variable, array slot, literal or such a
 // scene variable, as cmdSet and cmdAdd run them; false for any other shape.
@@ -219,36 +282,8 @@ inline bool runCommandInPlace(HoScriptContext* context, HoScriptCommand* command
     return true;
 }
 
-// --- The flat records of a block (HoScriptSteps.h) ----------------------------------
-
-// The stored value an operand designates, as storedInPlace finds it (the
-// slot itself for a literal). `inPlace` is cleared for an array slot that
-// does not exist yet, and for a slot that no longer has its shape.
-inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
-{
-    const EValue* slot = operand.slot;
-    switch (operand.kind) {
-    case HoScriptOperand::kVariable:
-        if (slot->type == vtVariable) {
-            auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
-            return variable != nullptr ? variable->value : nullptr;
-        }
-        break;
-    case HoScriptOperand::kArraySlot:
-        if (slot->type == vtIndexing) {
-            if (EValue* existing = HoScriptContext::existingArraySlot(*static_cast<const EValueIndexing*>(slot->pointer)))
-                return existing;
-        }
-        break;
-    default:
-        return operand.slot;
-    }
-    inPlace = false;
-    return nullptr;
-}
-
-// A `set`, `add` or `sub` record, as runSetInPlace and runCommandInPlace
-// run it; false when the handler must run.
+// A `set`, `add` or `sub` record, as cmdSet, cmdAdd and cmdSub run it;
+// false when the handler must run.
 inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step)
 {
     bool inPlace = true;
@@ -283,4 +318,59 @@ inline bool chooseIfBranch(const HoScriptStep& step, HoScriptBlock*& branch)
         return false;
     branch = compareNumbersBy(step.compare, left->number, right->number) ? step.then : step.otherwise;
     return true;
+}
+
+// Walks the records of block: what HoScriptBlock::run does.
+inline void walkBlock(HoScriptContext* context, HoScriptBlock* block)
+{
+    HoScriptCommand* previous = context->currentCommand;
+    const HoScriptStep* steps = block->currentSteps()->steps.data();
+    // The records are read again after anything that may run other scripts:
+    // a load or a link there makes them again (and this block's may move).
+    for (int i = 0; i < block->count; ++i) {
+        const HoScriptStep& step = steps[i];
+        HoScriptCommand* command = step.command;
+        context->currentCommand = command;
+        switch (step.op) {
+        case HoScriptStep::kSkip:
+            continue;
+        case HoScriptStep::kSet:
+        case HoScriptStep::kAdd:
+        case HoScriptStep::kSub:
+            if (runAssignmentStep(context, step))
+                continue;
+            break;
+        case HoScriptStep::kIf: {
+            HoScriptBlock* branch = nullptr;
+            if (!chooseIfBranch(step, branch))
+                break;
+            if (branch == nullptr)
+                continue;
+            // An `if` that ends its block (a function's body often is one)
+            // goes on with its branch in this walk: nothing of the block is
+            // left to run after it. Only the top-level block gains commands
+            // at run time.
+            if (i + 1 == block->count && block != context->topBlock) {
+                block = branch;
+                steps = block->currentSteps()->steps.data();
+                i = -1;
+                continue;
+            }
+            branch->run(context);
+            steps = block->currentSteps()->steps.data();
+            continue;
+        }
+        case HoScriptStep::kCall:
+            if (runCallInPlace(context, command)) {
+                steps = block->currentSteps()->steps.data();
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        command->handler(context, command);
+        steps = block->currentSteps()->steps.data();
+    }
+    context->currentCommand = previous;
 }

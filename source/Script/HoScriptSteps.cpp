@@ -2,21 +2,50 @@
 
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
+#include "Script/HoScriptVariable.h"
 
 namespace {
 
+// The value a plain variable slot leads to, or null.
+EValue* valueOfVariableSlot(const EValue& slot)
+{
+    HoScriptVariable* variable = slot.type == vtVariable ? slot.getVariable() : nullptr;
+    return variable != nullptr ? variable->value : nullptr;
+}
+
 // The operand of a slot, or false for a shape only the resolver follows.
-bool takeApart(HoScriptParameter& slot, HoScriptOperand& operand)
+bool takeApart(EValue& slot, HoScriptOperand& operand)
 {
     switch (slot.type) {
     case vtVariable:
         operand = {HoScriptOperand::kVariable, &slot};
+        if (EValue* value = valueOfVariableSlot(slot)) {
+            operand.kind = HoScriptOperand::kValue;
+            operand.value = value;
+        }
         return true;
-    case vtIndexing:
-        operand = {HoScriptOperand::kArraySlot, &slot};
+    case vtIndexing: {
+        operand = {HoScriptOperand::kIndexing, &slot};
+        // As HoScriptContext::existingArraySlot takes it apart.
+        const EValueIndexing* indexing = slot.getIndexing();
+        if (indexing == nullptr || indexing->secondIndex != nullptr)
+            return true;
+        EValue* base = valueOfVariableSlot(indexing->base);
+        const EValue* index = indexing->index.type == vtVariable ? valueOfVariableSlot(indexing->index) : &indexing->index;
+        if (base != nullptr && index != nullptr) {
+            operand.kind = HoScriptOperand::kArraySlot;
+            operand.value = base;
+            operand.index = index;
+        }
+        return true;
+    }
+    case vtSceneObject:
+        // Whether the resolver kept the scene's script is seen at run time.
+        if (slot.pointer == nullptr)
+            return false;
+        operand = {HoScriptOperand::kSceneVariable, &slot};
         return true;
     case vtProperty:
-    case vtSceneObject:
     case vtObject:
         return false;
     default:
@@ -79,6 +108,14 @@ HoScriptStep stepFor(HoScriptCommand* command)
 }
 
 } // namespace
+
+HoScriptOperand operandOf(EValue& slot)
+{
+    HoScriptOperand operand;
+    if (!takeApart(slot, operand))
+        operand = {HoScriptOperand::kOther, &slot};
+    return operand;
+}
 
 void buildBlockSteps(const HoScriptBlock& block, HoScriptBlockSteps& steps)
 {

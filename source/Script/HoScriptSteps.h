@@ -26,17 +26,27 @@
 class HoScriptBlock;
 class HoScriptCommand;
 
-// One slot and its shape. The slot is still read when the command runs:
-// other parts of the engine rebind a variable slot to another variable of
-// the same kind (profile variables) without the slots' generation moving.
+// One slot and its shape, with what the slot led to when the records were
+// made: the value of a plain variable, the base and index values of x[i].
+// Those stay right while the generation of compiled slots does not move,
+// and everything that rebinds a slot to another variable or a variable to
+// another value moves it (compiling, linking, unlinking and relinking across
+// scene trees, binding profile variables and options); the records are then
+// made again. What the values hold is still checked at every run.
 struct HoScriptOperand {
     enum Kind : uint8_t {
         kLiteral,    // the slot's own value
-        kVariable,   // a plain variable
-        kArraySlot,  // x[i] of a variable holding an array
+        kValue,      // a plain variable: its value, kept
+        kVariable,   // a plain variable that had no value: followed at every run
+        kArraySlot,  // x[i], x a plain variable with a value, i a literal or one: both values kept
+        kIndexing,   // any other x[i]: followed at every run
+        kSceneVariable,  // a scene variable named at run time ("::#%k"), when the resolver kept its script
+        kOther,      // any other shape (paths, scene objects): only the resolver follows it
     };
     Kind kind = kLiteral;
     EValue* slot = nullptr;
+    EValue* value = nullptr;        // kValue: the variable's value; kArraySlot: the base variable's
+    const EValue* index = nullptr;  // kArraySlot: the index (the slot's own literal or a variable's value)
 };
 
 struct HoScriptStep {
@@ -64,6 +74,9 @@ struct HoScriptBlockSteps {
     int commandCount = -1;
     std::vector<HoScriptStep> steps;
 };
+
+// The operand of a slot (kOther for a shape only the resolver follows).
+HoScriptOperand operandOf(EValue& slot);
 
 // Makes the records of block for its commands and slots as they are now.
 void buildBlockSteps(const HoScriptBlock& block, HoScriptBlockSteps& steps);

@@ -186,7 +186,8 @@ protected:
         write("data/scenes/room/room.scene", "");
         write("data/scenes/room/room.script",
               "fun put { set #&coins 5 }\nfun bump { add #&coins 1 }\nfun look { set #seen #&coins }\n");
-        write("data/game.script", "fun pick { call select_profile 2 }\nfun keep { call save_profiles }\n");
+        write("data/game.script", "fun pick { call select_profile 2 }\nfun pick_first { call select_profile 1 }\n"
+                                  "fun keep { call save_profiles }\n");
         HoContent* content = start("data/scenes/room/room\n", config);
         room = content->findScene("room");
         return content;
@@ -227,6 +228,29 @@ TEST_F(ProfileReferenceGame, EveryUseOfAProfileVariableFollowsTheSelectedProfile
         engine.reset();
         game.reset();
     }
+}
+
+// Functions that already ran keep what their slots led to; selecting
+// another profile afterwards must still reach every use.
+TEST_F(ProfileReferenceGame, SelectingAnotherProfileReachesFunctionsThatAlreadyRan)
+{
+    std::filesystem::remove_all(state());
+    HoContent* content = startGame("");
+    ASSERT_NE(room, nullptr);
+    nameProfiles(*content);
+    call(content->gameScene(), "pick_first");
+    call(room, "put");
+    call(room, "bump");
+    call(room, "look");
+    EXPECT_EQ(seen(), 6.0f);
+    call(content->gameScene(), "pick");
+    call(room, "bump");
+    call(room, "look");
+    EXPECT_EQ(seen(), 1.0f);
+    ASSERT_NE(variable(*content, 1, "#&coins"), nullptr);
+    ASSERT_NE(variable(*content, 2, "#&coins"), nullptr);
+    EXPECT_EQ(variable(*content, 1, "#&coins")->number, 6.0f);
+    EXPECT_EQ(variable(*content, 2, "#&coins")->number, 1.0f);
 }
 
 // A game killed at any moment of "save_profiles" keeps its "&" counter: a

@@ -238,11 +238,15 @@ const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
     HoScriptParameter* bodySlot = declaration->parameter(9);
     plan.body = bodySlot != nullptr ? bodySlot->getBlock() : nullptr;
     plan.specialBlock = plan.body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock;
-    plan.argumentCount = argumentSlots(command);
+    int passed = argumentSlots(command);
     int declared = argumentSlots(declaration);
-    for (int k = 0; k < plan.argumentCount; ++k) {
+    for (int k = 0; k < passed; ++k) {
         HoScriptParameter* argument = slots + k + 1;
-        plan.arguments[k] = argument->isNone() ? nullptr : argument;
+        if (argument->isNone())
+            continue;
+        plan.arguments[k] = argument;
+        plan.argumentOperands[k] = operandOf(*argument);
+        plan.argumentCount = k + 1;
         HoScriptParameter* formal = k < declared ? declaration->parameters + k + 1 : nullptr;
         if (formal == nullptr || formal->isNone())
             continue;
@@ -250,6 +254,16 @@ const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
         if (formal->type != vtVariable)
             return nullptr;
         plan.formals[k] = formal->getVariable();
+        plan.formalValues[k] = plan.formals[k] != nullptr ? plan.formals[k]->value : nullptr;
+    }
+    if (HoScriptLocals* locals = plan.body != nullptr ? plan.body->locals : nullptr) {
+        if (locals->count <= HoScriptCallPlan::kLocals) {
+            plan.localCount = locals->count;
+            for (int k = 0; k < locals->count; ++k) {
+                HoScriptVariable* local = locals->items[k];
+                plan.localValues[k] = local != nullptr ? local->value : nullptr;
+            }
+        }
     }
     if (command->callPlan == nullptr)
         command->callPlan = std::make_unique<HoScriptCallPlan>();
