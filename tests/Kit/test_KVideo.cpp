@@ -101,6 +101,43 @@ INSTANTIATE_TEST_SUITE_P(Clips, KVideoDecode,
                              return name + (info.param.outputMode == 2 ? "Alpha" : "Rgb");
                          });
 
+// The converter works in blocks of pixels; a width that is no multiple of 16
+// must still get its last columns, not black or the pixels of an earlier frame.
+TEST(KVideo, FramesOfAWidthOffTheBlockSizeFillTheirLastColumns)
+{
+    for (int mode : {1, 2}) {
+        KVideoManager manager;
+        KVideoClip* clip = manager.createVideoClip(source("steps68.mp4"), mode);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->getWidth(), clips::kOddWidth);
+        ASSERT_EQ(clip->getNumFrames(), clips::kOddFrames);
+        const int rowWidth = mode == 2 ? clips::kOddWidth / 2 : clips::kOddWidth;
+        for (int k = 0; k < clips::kOddFrames; ++k) {
+            advanceTicks(manager, k == 0 ? 0 : clips::kTicksPerFrame);
+            KVideoFrame* frame = clips::waitForFrame(*clip);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_EQ(frame->getFrameNumber(), k);
+            // Mode 1 ends in the grey half; mode 2 in the colour, its alpha
+            // from the grey half's last column.
+            const std::array<int, 3> colour = clips::stepColour(k);
+            const int grey = clips::stepGrey(k);
+            const std::array<int, 4> expected =
+                mode == 2 ? std::array<int, 4> {colour[0], colour[1], colour[2], grey} : std::array<int, 4> {grey, grey, grey, 255};
+            int wrong = 0;
+            for (int y = 0; y < clips::kHeight; ++y)
+                for (int x = rowWidth - 8; x < rowWidth; ++x) {
+                    const uint8_t* pixel = frame->getBuffer() + (size_t(y) * rowWidth + x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        if (std::abs(pixel[c] - expected[c]) > clips::kTolerance && wrong++ == 0)
+                            ADD_FAILURE() << "mode " << mode << " frame " << k << " pixel " << x << "," << y
+                                          << " channel " << c << ": " << int(pixel[c]) << ", not " << expected[c];
+                }
+            EXPECT_EQ(wrong, 0) << "mode " << mode << " frame " << k;
+            clip->popFrame();
+        }
+    }
+}
+
 TEST(KVideo, AlphaModeHalvesTheFrameButNotTheClipWidth)
 {
     KVideoManager manager;

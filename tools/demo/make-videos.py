@@ -37,9 +37,10 @@ def encode(path, width, height, fps, frames, codec):
 
 
 # --- Test clips -------------------------------------------------------------------
-# 64 x 48, 10 frames a second, 12 frames. Frame k: the left half in the colour
-# step_colour(k), the right half grey at step_grey(k) (the alpha, when the
-# clip is read as an alpha video). tests/Kit/VideoClips.h holds the same rule.
+# 64 x 48, 10 frames a second, 12 frames (steps68: 68 x 48, 3 frames). Frame
+# k: the left half in the colour step_colour(k), the right half grey at
+# step_grey(k) (the alpha, when the clip is read as an alpha video).
+# tests/Kit/VideoClips.h holds the same rule.
 
 def step_colour(k):
     return (10 + 20 * k, 230 - 18 * k, 40 + 15 * k)
@@ -49,9 +50,8 @@ def step_grey(k):
     return 250 - 20 * k
 
 
-def step_frames():
-    width, height = 64, 48
-    for k in range(12):
+def step_frames(width=64, height=48, count=12):
+    for k in range(count):
         left = bytes(step_colour(k)) * (width // 2)
         g = step_grey(k)
         right = bytes((g, g, g)) * (width // 2)
@@ -62,6 +62,10 @@ def make_test_clips():
     folder = os.path.join(ROOT, "tests", "Kit", "clips")
     encode(os.path.join(folder, "steps.ogv"), 64, 48, 10, step_frames(), "theora")
     encode(os.path.join(folder, "steps.mp4"), 64, 48, 10, step_frames(), "h264")
+    # A width that is no multiple of 16, as 854 x 480 has: the converter's
+    # fast paths work in blocks of pixels and must still fill the last columns.
+    # Its halves stay even so no 2 x 2 colour block mixes them.
+    encode(os.path.join(folder, "steps68.mp4"), 68, 48, 10, step_frames(68, 48, 3), "h264")
 
 
 # --- Demo clips -------------------------------------------------------------------
