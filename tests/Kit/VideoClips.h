@@ -1,8 +1,8 @@
 // The committed test clips (made by tools/demo/make-videos.py): 64 x 48, 10
 // frames a second, 12 frames. Frame k has its left half in stepColour(k) and
 // its right half grey at stepGrey(k), the alpha when read as an alpha video.
-// "steps68.mp4" follows the same rule at 68 x 48 for 3 frames: a width that
-// is no multiple of 16.
+// "steps68.mp4" and "steps72.mp4" follow the same rule at 68 and 72 x 48 for
+// 3 frames: widths that are no multiple of 16.
 #pragma once
 
 #include "Kit/Base/KResource.h"
@@ -21,7 +21,6 @@ namespace clips {
 inline constexpr int kWidth = 64;
 inline constexpr int kHeight = 48;
 inline constexpr int kFrames = 12;
-inline constexpr int kOddWidth = 68;
 inline constexpr int kOddFrames = 3;
 inline constexpr int kTicksPerFrame = 10;  // 10 frames a second, ticks of 0.01 s
 // Lossy coding moves flat colours a little.

@@ -2,10 +2,13 @@
 // frames due at the ticks their timing gives, the end, restarts, loops,
 // seeks, alpha output, and clips destroyed while the worker decodes them.
 #include "Kit/VideoClips.h"
+#include "Kit/Video/KVideoDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -101,41 +104,65 @@ INSTANTIATE_TEST_SUITE_P(Clips, KVideoDecode,
                              return name + (info.param.outputMode == 2 ? "Alpha" : "Rgb");
                          });
 
-// The converter works in blocks of pixels; a width that is no multiple of 16
-// must still get its last columns, not black or the pixels of an earlier frame.
+// The converter works in blocks of 16 pixels. A width that leaves part of a
+// block must still get its last columns, not black or the pixels of an
+// earlier frame.
 TEST(KVideo, FramesOfAWidthOffTheBlockSizeFillTheirLastColumns)
 {
-    for (int mode : {1, 2}) {
-        KVideoManager manager;
-        KVideoClip* clip = manager.createVideoClip(source("steps68.mp4"), mode);
-        ASSERT_NE(clip, nullptr);
-        ASSERT_EQ(clip->getWidth(), clips::kOddWidth);
-        ASSERT_EQ(clip->getNumFrames(), clips::kOddFrames);
-        const int rowWidth = mode == 2 ? clips::kOddWidth / 2 : clips::kOddWidth;
-        for (int k = 0; k < clips::kOddFrames; ++k) {
-            advanceTicks(manager, k == 0 ? 0 : clips::kTicksPerFrame);
-            KVideoFrame* frame = clips::waitForFrame(*clip);
-            ASSERT_NE(frame, nullptr);
-            ASSERT_EQ(frame->getFrameNumber(), k);
-            // Mode 1 ends in the grey half; mode 2 in the colour, its alpha
-            // from the grey half's last column.
-            const std::array<int, 3> colour = clips::stepColour(k);
-            const int grey = clips::stepGrey(k);
-            const std::array<int, 4> expected =
-                mode == 2 ? std::array<int, 4> {colour[0], colour[1], colour[2], grey} : std::array<int, 4> {grey, grey, grey, 255};
-            int wrong = 0;
-            for (int y = 0; y < clips::kHeight; ++y)
-                for (int x = rowWidth - 8; x < rowWidth; ++x) {
-                    const uint8_t* pixel = frame->getBuffer() + (size_t(y) * rowWidth + x) * 4;
-                    for (int c = 0; c < 4; ++c)
-                        if (std::abs(pixel[c] - expected[c]) > clips::kTolerance && wrong++ == 0)
-                            ADD_FAILURE() << "mode " << mode << " frame " << k << " pixel " << x << "," << y
-                                          << " channel " << c << ": " << int(pixel[c]) << ", not " << expected[c];
-                }
-            EXPECT_EQ(wrong, 0) << "mode " << mode << " frame " << k;
-            clip->popFrame();
+    struct { const char* file; int width; } cases[] = {{"steps68.mp4", 68}, {"steps72.mp4", 72}};
+    for (const auto& c : cases)
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(mode));
+            KVideoManager manager;
+            KVideoClip* clip = manager.createVideoClip(source(c.file), mode);
+            ASSERT_NE(clip, nullptr);
+            ASSERT_EQ(clip->getWidth(), c.width);
+            ASSERT_EQ(clip->getNumFrames(), clips::kOddFrames);
+            const int rowWidth = mode == 2 ? c.width / 2 : c.width;
+            for (int k = 0; k < clips::kOddFrames; ++k) {
+                advanceTicks(manager, k == 0 ? 0 : clips::kTicksPerFrame);
+                KVideoFrame* frame = clips::waitForFrame(*clip);
+                ASSERT_NE(frame, nullptr);
+                ASSERT_EQ(frame->getFrameNumber(), k);
+                // Mode 1 ends in the grey half; mode 2 in the colour, its
+                // alpha from the grey half's last columns.
+                const std::array<int, 3> colour = clips::stepColour(k);
+                const int grey = clips::stepGrey(k);
+                const std::array<int, 4> expected = mode == 2 ? std::array<int, 4> {colour[0], colour[1], colour[2], grey}
+                                                              : std::array<int, 4> {grey, grey, grey, 255};
+                int wrong = 0;
+                for (int y = 0; y < clips::kHeight; ++y)
+                    for (int x = rowWidth - 8; x < rowWidth; ++x) {
+                        const uint8_t* pixel = frame->getBuffer() + (size_t(y) * rowWidth + x) * 4;
+                        for (int ch = 0; ch < 4; ++ch)
+                            if (std::abs(pixel[ch] - expected[ch]) > clips::kTolerance && wrong++ == 0)
+                                ADD_FAILURE() << "frame " << k << " pixel " << x << "," << y << " channel " << ch
+                                              << ": " << int(pixel[ch]) << ", not " << expected[ch];
+                    }
+                EXPECT_EQ(wrong, 0) << "frame " << k;
+                clip->popFrame();
+            }
         }
-    }
+}
+
+// Nor may it write past the frame's end when the width leaves part of a
+// block (the converter's own code is beyond the address sanitizer's view).
+TEST(KVideo, ConversionStaysInsideTheFrame)
+{
+    for (const char* file : {"steps68.mp4", "steps72.mp4"})
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(file) + " mode " + std::to_string(mode));
+            auto data = source(file);
+            std::string error;
+            std::unique_ptr<KVideoDecoder> decoder = KVideoDecoder::open(*data, mode, error);
+            ASSERT_NE(decoder, nullptr) << error;
+            double time = -1.0;
+            ASSERT_TRUE(decoder->decodeNext(time));
+            const size_t size = size_t(decoder->outputWidth()) * decoder->height() * decoder->bytesPerPixel();
+            std::vector<uint8_t> buffer(size + 256, 0xA5);
+            decoder->convert(buffer.data());
+            EXPECT_EQ(std::count(buffer.begin() + size, buffer.end(), 0xA5), 256);
+        }
 }
 
 TEST(KVideo, AlphaModeHalvesTheFrameButNotTheClipWidth)

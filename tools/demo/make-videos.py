@@ -37,10 +37,10 @@ def encode(path, width, height, fps, frames, codec):
 
 
 # --- Test clips -------------------------------------------------------------------
-# 64 x 48, 10 frames a second, 12 frames (steps68: 68 x 48, 3 frames). Frame
-# k: the left half in the colour step_colour(k), the right half grey at
-# step_grey(k) (the alpha, when the clip is read as an alpha video).
-# tests/Kit/VideoClips.h holds the same rule.
+# 64 x 48, 10 frames a second, 12 frames (steps68 and steps72: 68 or 72 x 48,
+# 3 frames). Frame k: the left half in the colour step_colour(k), the right
+# half grey at step_grey(k) (the alpha, when the clip is read as an alpha
+# video). tests/Kit/VideoClips.h holds the same rule.
 
 def step_colour(k):
     return (10 + 20 * k, 230 - 18 * k, 40 + 15 * k)
@@ -62,10 +62,12 @@ def make_test_clips():
     folder = os.path.join(ROOT, "tests", "Kit", "clips")
     encode(os.path.join(folder, "steps.ogv"), 64, 48, 10, step_frames(), "theora")
     encode(os.path.join(folder, "steps.mp4"), 64, 48, 10, step_frames(), "h264")
-    # A width that is no multiple of 16, as 854 x 480 has: the converter's
-    # fast paths work in blocks of pixels and must still fill the last columns.
-    # Its halves stay even so no 2 x 2 colour block mixes them.
-    encode(os.path.join(folder, "steps68.mp4"), 68, 48, 10, step_frames(68, 48, 3), "h264")
+    # Widths that are no multiple of 16, as 854 x 480 has: the converter's
+    # fast paths work in blocks of 16 pixels and must still fill the last
+    # columns (68 leaves 4 over) without writing past the picture (72 leaves
+    # 8). Their halves stay even so no 2 x 2 colour block mixes them.
+    for width in (68, 72):
+        encode(os.path.join(folder, f"steps{width}.mp4"), width, 48, 10, step_frames(width, 48, 3), "h264")
 
 
 # --- Demo clips -------------------------------------------------------------------

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,7 +61,7 @@ struct KVideoDecoderState {
     double timeBase = 0.0;
     int64_t startTime = 0;
     bool flushing = false;
-    std::vector<uint8_t> rgb;  // the whole picture as RGB, for alpha output
+    std::vector<uint8_t> rows;  // the converted picture, rows padded to 16 pixels
 
     ~KVideoDecoderState()
     {
@@ -206,26 +207,30 @@ void KVideoDecoder::convert(uint8_t* out)
     KVideoDecoderState& s = *state_;
     const int w = width();
     const int h = height();
-    // Mode 1 converts straight into RGBA (opaque); mode 2 needs the whole
-    // picture as RGB first to fold its right half into the alpha.
+    // Mode 1 converts into RGBA (opaque); mode 2 converts into RGB and folds
+    // the picture's right half into the alpha.
     const AVPixelFormat target = s.outputMode == 1 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), w, h,
                                     target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (s.scaler == nullptr)
         return;
+    // The converter's fast paths write rows in blocks of 16 pixels: into
+    // tight rows they leave a last part block unwritten, or run past the
+    // picture's end. So rows are converted padded to 16 pixels, then copied.
+    const int bpp = s.outputMode == 1 ? 4 : 3;
+    const size_t stride = size_t((w + 15) / 16 * 16) * bpp;
+    s.rows.resize(stride * h);
+    uint8_t* planes[4] = {s.rows.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(stride), 0, 0, 0};
+    sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, strides);
     if (s.outputMode == 1) {
-        uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-        int strides[4] = {w * 4, 0, 0, 0};
-        sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, strides);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out + size_t(y) * w * 4, s.rows.data() + y * stride, size_t(w) * 4);
         return;
     }
-    s.rgb.resize(size_t(w) * h * 3);
-    uint8_t* planes[4] = {s.rgb.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {w * 3, 0, 0, 0};
-    sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, planes, strides);
     const int half = w / 2;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* colour = s.rgb.data() + size_t(y) * w * 3;
+        const uint8_t* colour = s.rows.data() + y * stride;
         const uint8_t* alpha = colour + size_t(half) * 3;
         uint8_t* row = out + size_t(y) * half * 4;
         for (int x = 0; x < half; ++x) {
