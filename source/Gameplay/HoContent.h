@@ -728,7 +728,10 @@ public:
     // save was written.
     bool saveBeforeQuit();
     // The profile whose game state this content holds: the one it was
-    // loaded for or last saved as; 0 while it holds none of them.
+    // loaded for or last saved as; 0 while it holds none of them, and
+    // kDeletedProfile once that profile was deleted or reset. The number
+    // follows the profile when a deletion moves it to another slot.
+    static constexpr int kDeletedProfile = -1;
     int stateProfile() const { return stateProfile_; }
     void setStateProfile(int number) { stateProfile_ = number; }
     // A content the engine generated from a list of scenes saves no game state.

@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using contentscripts::isNumberOne;
@@ -145,6 +146,20 @@ bool HoContent::isIdleForSave()
 
 // --- Saving ---------------------------------------------------------------------------
 
+namespace {
+
+// Whose game a content holds, for the log.
+std::string stateOwner(int stateProfile)
+{
+    if (stateProfile == HoContent::kDeletedProfile)
+        return "a deleted profile";
+    if (stateProfile == 0)
+        return "no profile";
+    return "profile " + std::to_string(stateProfile);
+}
+
+} // namespace
+
 bool HoContent::saveProfile(bool force)
 {
     if (currentProfileNumber() == 0)
@@ -190,7 +205,7 @@ bool HoContent::saveProfile(bool force)
     // player who picks another profile in the menu of a running game plays
     // on in the game that was loaded, and that profile's save stays its own.
     if (const int selected = currentProfileNumber(); stateProfile_ != 0 && stateProfile_ != selected) {
-        KSystem::log("Saves: the game of profile %d is not saved as profile %d's", stateProfile_, selected);
+        KSystem::log("Saves: the game of %s is not saved as profile %d's", stateOwner(stateProfile_).c_str(), selected);
         saveProfilesList();
         return false;
     }
@@ -255,8 +270,8 @@ bool HoContent::saveBeforeQuit()
         // The player picked another profile since this game was loaded or
         // saved; its save is that profile's own and stays as it is.
         if (selected != 0)
-            KSystem::log("Saves: the game of profile %d is not saved at the quit: profile %d is selected", stateProfile_,
-                         selected);
+            KSystem::log("Saves: the game of %s is not saved at the quit: profile %d is selected",
+                         stateOwner(stateProfile_).c_str(), selected);
     } else {
         saved = saveProfile(true);
     }

@@ -250,6 +250,10 @@ bool HoContent::deleteProfileSaves(int number)
         }
     }
     slot.reset();
+    // The game this content holds belonged to the profile just removed: it is
+    // no one's now, and a profile made later in that slot must not get it.
+    if (number == stateProfile_)
+        stateProfile_ = kDeletedProfile;
     saveProfilesList();
     return true;
 }
@@ -261,6 +265,10 @@ bool HoContent::deleteProfile(int number)
     for (int slot = number; slot < HoProfileSlot::kLastProfile; ++slot)
         profiles_[slot].exchange(profiles_[slot + 1]);
     profiles_[HoProfileSlot::kLastProfile].reset();
+    // The profiles after the deleted one moved down a slot, the one whose
+    // game this content holds with them.
+    if (stateProfile_ > number)
+        --stateProfile_;
     bindProfileVariables();
     saveProfilesList();
     return true;

@@ -129,6 +129,57 @@ TEST(HoContentGameSave, NoSaveWritesOneProfilesGameAsAnothers)
     EXPECT_FALSE(std::filesystem::exists(fresh.state("profile_Anna_se.sav")));
 }
 
+// Deleting a profile moves the later ones down a slot: the game follows its
+// profile, so it is still saved under its own name, and the game of a
+// deleted or reset profile is never saved as the profile that takes its slot.
+TEST(HoContentGameSave, TheGameFollowsItsProfileThroughDeletions)
+{
+    struct Case {
+        const char* what;
+        int played;          // the slot whose game the content holds
+        bool resetInstead;   // reset the first profile instead of deleting it
+        const char* savedAs; // the save the quit writes, or null for none
+    };
+    for (const Case& c : {Case {"Tom plays, Anna is deleted", 2, false, "profile_Tom_se.sav"},
+                          Case {"Anna plays and is deleted", 1, false, nullptr},
+                          Case {"Anna plays and is reset, a new Anna made", 1, true, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        EValue names[HoProfileSlot::kSlotCount];
+        GameSaveWorld world;
+        for (int number = 2; number <= HoProfileSlot::kLastProfile; ++number)
+            world.content->profileSlot(number).name = &names[number];
+        names[2].setText(internName("Tom"));
+        world.variable("##profile_index")->value->setNumber(static_cast<float>(c.played));
+        ASSERT_TRUE(world.content->saveProfile(true));
+        if (c.played == 1)
+            fixtures::writeFile(world.state("profile_Tom_se.sav"), "Tom's game");
+
+        std::string annasSave;
+        if (c.resetInstead) {
+            ASSERT_TRUE(world.content->deleteProfileSaves(1));
+            world.profileName.setText(internName("Anna"));
+            annasSave = fixtures::readFile(world.state("profile_Anna_se.sav"));
+        } else {
+            ASSERT_TRUE(world.content->deleteProfile(1));
+            ASSERT_STREQ(world.profileName.getText(), "Tom") << "Tom moved to the first slot";
+        }
+        world.variable("##profile_index")->value->setNumber(1);
+        world.change(4);
+        EXPECT_EQ(world.content->saveBeforeQuit(), c.savedAs != nullptr);
+        EXPECT_EQ(world.content->saveProfile(true), c.savedAs != nullptr) << "a switch saves the same way";
+        if (c.savedAs != nullptr) {
+            GameSaveWorld loaded;
+            loaded.useStateOf(world);
+            ASSERT_TRUE(loaded.content->loadStateFile(loaded.state(c.savedAs).c_str()));
+            EXPECT_EQ(loaded.coins(), 4);
+        } else if (!c.resetInstead) {
+            EXPECT_EQ(fixtures::readFile(world.state("profile_Tom_se.sav")), "Tom's game");
+        } else {
+            EXPECT_EQ(fixtures::readFile(world.state("profile_Anna_se.sav")), annasSave) << "the new Anna's";
+        }
+    }
+}
+
 // A drag under way when the game saves ends in the scripts' terms: the
 // dragged element's `on_end_move` handlers run before anything is saved
 // (here nothing is: the content is busy), and the drag is over.
