@@ -76,6 +76,58 @@ TEST(HoFlowCommands, LoopsArithmeticAndPrint)
     EXPECT_GT(forest.changes, 0) << "arithmetic marks the scene changed";
 }
 
+// Loops of plain arithmetic run from values found once, and a loop of one
+// addition keeps its running sum aside: the results, the loop variable and
+// the changed-for-saving marks are those of running each command in turn.
+TEST(HoFlowCommands, ArithmeticLoopsMatchStepByStep)
+{
+    ScriptWorld world;
+    MessageCatcher catcher;
+    FakeScene& game = world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    world.load(forest, "fun run {\n"
+                       "  for %i 1 4 { add ##text %i }\n"
+                       "  for %i 1 3 { sub ##down 2 }\n"
+                       "  for %i 1 3 { add ##twice ##twice }\n"
+                       "  for %i 1 3 {\n"
+                       "    add %i 10\n"
+                       "    add ##own %i\n"
+                       "  }\n"
+                       "  for %i 1 3 {\n"
+                       "    set ##last %i\n"
+                       "    add ##sum ##last\n"
+                       "  }\n"
+                       "  for %i 1 3 { add ##tenth 0.1 }\n"
+                       "  print after %i\n"
+                       "}\n"
+                       "init {\n"
+                       "  set ##text ~words\n"
+                       "  set ##down 100\n"
+                       "  set ##twice 1\n"
+                       "  set ##own 0\n"
+                       "  set ##last 0\n"
+                       "  set ##sum 0\n"
+                       "  set ##tenth 0\n"
+                       "  call run\n"
+                       "}\n");
+    EXPECT_EQ(catcher.messages, std::vector<std::string>{"after ?"}) << "the loop variable gets its old contents back";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"##text", "n:10"},  // a text counts as 0
+        {"##down", "n:94"},
+        {"##twice", "n:8"},  // the amount is the target itself
+        {"##own", "n:36"},   // the loop variable changed inside the pass
+        {"##last", "n:3"},
+        {"##sum", "n:6"},
+        {"##tenth", compiledText(EValue::makeNumber(0.1f + 0.1f + 0.1f))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compiledText(world.value(game, c.name)), c.text) << c.name;
+    EXPECT_EQ(forest.changes, 7 + 4 + 3 + 3 + 6 + 6 + 3) << "one mark per command run";
+}
+
 TEST(HoFlowCommands, ConditionChainsBindAndTighterThanOr)
 {
     ScriptWorld world;

@@ -323,6 +323,102 @@ void cmdWhile(HoScriptContext* context, HoScriptCommand* command)
     }
 }
 
+namespace {
+
+// A pass of `for` whose every command is `set`, `add` or `sub` of a plain
+// variable that has a value, from another such variable or a number (the
+// commonest loops of arithmetic). Nothing such a pass runs can bind a
+// variable to another value, so the values the slots lead to are found once
+// for the whole loop; what they hold is still checked at every step, as
+// runCommandInPlace does.
+struct ArithmeticPass {
+    static constexpr int kMostSteps = 8;
+    struct Step {
+        HoScriptCommand* command;
+        EValue* target;
+        const EValue* source;
+        HoScriptStep::Op op;
+    };
+    Step steps[kMostSteps];
+    int count = 0;
+};
+
+// The value a plain variable slot leads to, or null.
+EValue* plainVariableValue(const EValue& slot)
+{
+    HoScriptVariable* variable = slot.type == vtVariable ? slot.getVariable() : nullptr;
+    return variable != nullptr ? variable->value : nullptr;
+}
+
+// Fills pass from body; false when a command is of any other form.
+bool planArithmeticPass(const HoScriptBlock& body, ArithmeticPass& pass)
+{
+    pass.count = 0;
+    for (int k = 0; k < body.count; ++k) {
+        HoScriptCommand* inner = body.items[k];
+        HoScriptCommandHandler handler = inner->handler;
+        if (handler == nullptr)
+            continue;  // run as a command without a handler: nothing
+        HoScriptStep::Op op = handler == &cmdAdd   ? HoScriptStep::kAdd
+                              : handler == &cmdSub ? HoScriptStep::kSub
+                              : handler == &cmdSet ? HoScriptStep::kSet
+                                                   : HoScriptStep::kHandler;
+        HoScriptParameter* slots = inner->parameters;
+        if (op == HoScriptStep::kHandler || pass.count == ArithmeticPass::kMostSteps || slots == nullptr ||
+            inner->description->signatureLength < 2)
+            return false;
+        EValue* target = plainVariableValue(slots[0]);
+        const EValue* source = slots[1].type == vtNumber ? &slots[1] : plainVariableValue(slots[1]);
+        if (target == nullptr || source == nullptr)
+            return false;
+        pass.steps[pass.count++] = {inner, target, source, op};
+    }
+    return pass.count > 0;
+}
+
+// One pass of a planned loop: what runCommandInPlace does for each command.
+inline void runArithmeticPass(HoScriptContext* context, const ArithmeticPass& pass)
+{
+    for (int k = 0; k < pass.count; ++k) {
+        const ArithmeticPass::Step& step = pass.steps[k];
+        context->currentCommand = step.command;
+        EValue* target = step.target;
+        const EValue* source = step.source;
+        if (step.op == HoScriptStep::kSet) {
+            target->assign(source);
+        } else {
+            float current = target->type == vtNumber ? target->number : 0.0f;
+            float amount = source->type == vtNumber ? source->number : 0.0f;
+            target->setNumber(step.op == HoScriptStep::kAdd ? current + amount : current - amount);
+        }
+        context->markSceneChanged();
+    }
+}
+
+// Runs the passes first, first + step, ... up to last (step > 0) of a
+// planned loop whose one command adds or subtracts into a variable that is
+// neither the loop variable nor the amount. Such a pass changes nothing
+// else, and the loop variable gets its old contents back after the loop, so
+// the running value is kept here and the variable gets it after the last
+// pass: the same sums in the same order as step by step.
+void runAccumulation(HoScriptContext* context, const ArithmeticPass::Step& only, const EValue* loopValue,
+                     long long first, long long last, long long step)
+{
+    bool counted = only.source == loopValue;
+    float fixed = only.source->type == vtNumber ? only.source->number : 0.0f;
+    float value = only.target->type == vtNumber ? only.target->number : 0.0f;
+    bool add = only.op == HoScriptStep::kAdd;
+    context->currentCommand = only.command;
+    for (long long i = first; i <= last; i += step) {
+        float amount = counted ? static_cast<float>(i) : fixed;
+        value = add ? value + amount : value - amount;
+        context->markSceneChanged();
+    }
+    only.target->setNumber(value);
+}
+
+} // namespace
+
 void cmdFor(HoScriptContext* context, HoScriptCommand* command)
 {
     EValue* variable = context->write(command->parameter(0));
@@ -351,7 +447,20 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
         }
         context->currentCommand = previous;
     };
-    if (step > 0) {
+    ArithmeticPass arithmetic;
+    if (step > 0 && body != nullptr && first <= last && planArithmeticPass(*body, arithmetic)) {
+        const ArithmeticPass::Step& only = arithmetic.steps[0];
+        if (arithmetic.count == 1 && only.op != HoScriptStep::kSet && only.target != variable &&
+            only.target != only.source) {
+            runAccumulation(context, only, variable, first, last, step);
+        } else {
+            for (long long i = first; i <= last; i += step) {
+                variable->setNumber(static_cast<float>(i));
+                runArithmeticPass(context, arithmetic);
+            }
+        }
+        context->currentCommand = previous;
+    } else if (step > 0) {
         for (long long i = first; i <= last; i += step) {
             variable->setNumber(static_cast<float>(i));
             pass();
