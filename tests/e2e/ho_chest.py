@@ -20,11 +20,12 @@ from strova_e2e import (Screen, close_and_wait, ending, find_window, keep_shot, 
 
 # No probe and no element of the walk lies here.
 AWAY = (20, 400)
-# The drawer's band of silhouettes: its right end, and the middle of the
-# first silhouette (a round one: a probe between a comb's teeth would hang on
-# how a compiler rounds the comb's place).
+# The drawer's band of silhouettes: its right end, and the middles of its
+# three slots. The search lists its things in a random order, and a comb's
+# middle lies between its teeth, so two of the three middles are dark: the
+# button's and the coin's.
 BAND_EDGE, BAND = (1550, 1335), (60, 58, 66)
-BAND_CENTRE, SILHOUETTE = (808, 1335), (16, 16, 16)
+SLOT_MIDDLES, SILHOUETTE = ((808, 1335), (1024, 1335), (1240, 1335)), (16, 16, 16)
 
 
 def element_places(scene_file):
@@ -45,15 +46,25 @@ def element_places(scene_file):
     return {key: tuple(value) for key, value in places.items()}
 
 
+def two_round_silhouettes(screen, shot):
+    dark = [near(screen.pixel(shot, *point), SILHOUETTE, 30) for point in SLOT_MIDDLES]
+    return sum(dark) >= 2
 
-def play_steps(game, steps, places, away, name):
+
+def near(rgb, expected, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def play_steps(game, steps, places, away, name, checks=None):
     """Plays steps of (clicks, place): one click per object, then waits for
     the place's probe colours. The game draws its pointer where the last click
     was, over a found object's place: it waits at `away`, clear of every probe.
     Returns the first failure (None) and the exit status after one close."""
     def shows(screen, place):
         # Once it holds still: a click during a fade-in is dropped.
-        return shows_steadily(screen, places[place])
+        steady = shows_steadily(screen, places[place])
+        check = (checks or {}).get(place)
+        return steady if check is None else lambda shot: steady(shot) and check(screen, shot)
 
     failure = None
     try:
@@ -91,9 +102,9 @@ def main():
         "sea chest": [(chest["ho_crab"], (210, 85, 58)), (chest["ho_starfish"], (242, 242, 242))],
         # The drawer's wood, its blue button and its gold coin; below the
         # drawer its band (clear of the chest's list) with the three dark
-        # silhouettes side by side, the middle one at the band's centre.
+        # silhouettes side by side (their order is random: checked apart).
         "drawer": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
-                   (drawer["ho_coin"], (224, 176, 48)), (BAND_EDGE, BAND), (BAND_CENTRE, SILHOUETTE)],
+                   (drawer["ho_coin"], (224, 176, 48)), (BAND_EDGE, BAND)],
         "drawer without its coin": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
                                     (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
         "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
@@ -115,7 +126,7 @@ def main():
          "riddle's note"),
         ([chest["ho_key"]], "shore"),
     ]
-    failure, status = play_steps(game, steps, places, AWAY, "chest")
+    failure, status = play_steps(game, steps, places, AWAY, "chest", checks={"drawer": two_round_silhouettes})
     return ending(failure, status, "opened the sea chest, finished its drawer across two openings, found the "
                   "chest's objects and the riddle's key and was back on the shore; exit status 0")
 
