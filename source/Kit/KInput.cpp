@@ -188,6 +188,16 @@ int physicalButtonOf(Uint8 sdlButton)
     return -1;
 }
 
+// Whether a key of the code is marked in keys (by scancode).
+bool anyKeyOf(int virtualKey, const std::array<bool, SDL_NUM_SCANCODES>& keys)
+{
+    for (const KeyRow& row : kKeyTable) {
+        if (row.virtualKey == virtualKey && keys[row.scancode] && rowMatchesNumLock(row))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void KInput::onSdlEvent(const SDL_Event& event)
@@ -225,23 +235,9 @@ void KInput::onSdlEvent(const SDL_Event& event)
     }
 }
 
-bool KInput::isKeyDown(int virtualKey)
-{
-    for (const KeyRow& row : kKeyTable) {
-        if (row.virtualKey == virtualKey && g_state.keyDown[row.scancode] && rowMatchesNumLock(row))
-            return true;
-    }
-    return false;
-}
+bool KInput::isKeyDown(int virtualKey) { return anyKeyOf(virtualKey, g_state.keyDown); }
 
-bool KInput::wasKeyPressed(int virtualKey)
-{
-    for (const KeyRow& row : kKeyTable) {
-        if (row.virtualKey == virtualKey && g_state.keyPressed[row.scancode] && rowMatchesNumLock(row))
-            return true;
-    }
-    return false;
-}
+bool KInput::wasKeyPressed(int virtualKey) { return anyKeyOf(virtualKey, g_state.keyPressed); }
 
 bool KInput::isToggleOn(int virtualKey)
 {
