@@ -160,7 +160,10 @@ TEST_F(KSoundThreads, SettingsAreClampedAndKeptAcrossLoads)
 
 TEST_F(KSoundThreads, ManySamplesShareTheVoicePool)
 {
-    const std::string path = tone("long.wav", 5);
+    // Suspended, no voice advances, so none ends on its own however long the
+    // loads below take on a busy machine: only the pool cuts voices.
+    KSound::suspendAll();
+    const std::string path = tone("short.wav", 0.05);
     constexpr int kSounds = KSound::kMaxVoices + 6;
     std::vector<std::unique_ptr<KSound>> sounds;
     for (int i = 0; i < kSounds; ++i) {
