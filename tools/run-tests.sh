@@ -59,9 +59,28 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 tail -n 1 "$sanitized_log"
+
+# The sanitizer tests leave processor time over too (their end-to-end chain
+# runs one game at a time), so the ThreadSanitizer build runs beside them the
+# same way.
+tsan_log=$(mktemp)
+set -m
+(renice -n 19 "$BASHPID" >/dev/null; build "$root/build/tsan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=thread \
+  -DSTROVA_TESTS_THREADS_ONLY=ON) >"$tsan_log" 2>&1 &
+tsan_build=$!
+set +m
+trap 'kill -- -"$sanitized_build" -"$tsan_build" 2>/dev/null || true; rm -f "$sanitized_log" "$tsan_log"' EXIT
+
 run "$root/build/sanitized"
 echo "== ThreadSanitizer build (test suites named *Threads)"
-build "$root/build/tsan" "${sanitizer_flags[@]}" -DSTROVA_SANITIZE=thread -DSTROVA_TESTS_THREADS_ONLY=ON
+status=0
+wait "$tsan_build" || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$tsan_log"
+  echo "the ThreadSanitizer build failed (status $status)"
+  exit "$status"
+fi
+tail -n 1 "$tsan_log"
 (cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== fuzzing every reader of outside data for a short time"
