@@ -20,3 +20,16 @@ inline int roundToInt(double value)
     // truncating, gets values just below a half right.
     return static_cast<int>(std::lround(value));
 }
+
+// Truncates toward zero, with the same guards: not a number gives 0 and
+// values beyond the int range saturate.
+inline int truncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}

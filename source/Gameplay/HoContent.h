@@ -159,6 +159,9 @@ public:
     virtual void update(int grantedTicks);
     // One 10 ms tick.
     virtual void tick();
+    // True while a tick runs: what a tick's scripts call must not run
+    // another tick of its own inside it.
+    bool isTicking() const { return ticking_; }
     // Draws the content's frame into the back buffer.
     virtual void render();
 
@@ -860,6 +863,7 @@ protected:
     float transitionProgress_ = 0.0f;  // dark until the first scene fades in
     int forcedTickCount_ = 0;
     uint32_t tickCounter_ = 0;
+    bool ticking_ = false;
     float particleMultiplier_ = 1.0f;
 
     ENamedArray<HoScene*> scenes_;  // owned

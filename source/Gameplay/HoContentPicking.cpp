@@ -443,7 +443,11 @@ void HoContent::renderPickingAnimations()
             float pivotX = a->start.pivotX + (a->target.pivotX - a->start.pivotX) * e;
             float pivotY = a->start.pivotY + (a->target.pivotY - a->start.pivotY) * e;
             float angle = a->start.angle + (a->target.angle - a->start.angle) * e;
-            uint32_t index = static_cast<uint32_t>(static_cast<int64_t>(angle * 182.04445f)) & 0xFFFFu;
+            // The element's angle is a script's number: one no whole number
+            // holds turns by 0.
+            const float turn = angle * 182.04445f;
+            const int64_t whole = turn > -9.2e18f && turn < 9.2e18f ? static_cast<int64_t>(turn) : 0;
+            uint32_t index = static_cast<uint32_t>(whole) & 0xFFFFu;
             float s = sineTable()[index], c = cosineTable()[index];
             float left = -pivotX * width, right = (1.0f - pivotX) * width;
             float top = -pivotY * height, bottom = (1.0f - pivotY) * height;

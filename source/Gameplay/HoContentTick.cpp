@@ -88,6 +88,8 @@ void HoContent::update(int grantedTicks)
 
 void HoContent::tick()
 {
+    const bool outerTick = ticking_;
+    ticking_ = true;
     ++tickCounter_;
     updateVideoClips();
     updateTransition();
@@ -109,6 +111,7 @@ void HoContent::tick()
     releaseFinishedSounds();
     if (lazyLoad_)
         tickAutosave();
+    ticking_ = outerTick;
 }
 
 // --- Busy counters and the active scene ---------------------------------------------

@@ -3,6 +3,7 @@
 // of a found object in the scene and the completion of each find.
 #include "Gameplay/HoSceneHo.h"
 
+#include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTexture.h"
@@ -313,7 +314,7 @@ void HoSceneHo::updateDisappear()
 {
     int type = static_cast<int>(configFloat("hud.ho.disappear_type", 1.0f));
     if (overridePickValue != nullptr && overridePickValue->isNumber() && overridePickValue->number != 0.0f)
-        type = static_cast<int>(overridePickValue->number);
+        type = truncateToInt(overridePickValue->number);  // a script's number: any at all
     float speed = configFloat("hud.ho.disappear_speed", 1.0f);
     variableNumber("#e_ho_disappear_speed", speed);
     const float phase = configFloat("hud.ho.disappear_phase", 1.0f);

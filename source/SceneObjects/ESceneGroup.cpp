@@ -54,7 +54,9 @@ void ESceneGroup::addMember(ESceneElement* element)
     members.add(element);
     Role drawingRole = role();
     ESceneElement* shape = drawingRole != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
-    if (shape == nullptr)
+    // As at setup, a mask without a picture masks nothing: a member given one
+    // would be clipped against whatever mask was drawn before it.
+    if (shape == nullptr || (drawingRole == Role::kMask && shape->renderable == nullptr))
         return;
     for (ESceneElement* member : members) {
         if (drawingRole == Role::kCrop)

@@ -31,8 +31,15 @@ public:
 
     HoTexture* getTexture() override { return nullptr; }
     KGraphic* getGraphic() override { return graphic_.get(); }
-    // The rectangle is left as it is: the canvas draws its whole picture.
-    void getFrameRect(int32_t, float[4]) override {}
+    // The whole picture (empty before a capture). The canvas draws itself
+    // whole, but effects, crops and glows read the frame of any renderable.
+    void getFrameRect(int32_t, float rect[4]) override
+    {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = pictureWidth_;
+        rect[3] = pictureHeight_;
+    }
     bool getLoopTime(int32_t, int32_t& loopTime) override
     {
         loopTime = 0;

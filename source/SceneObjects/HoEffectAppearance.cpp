@@ -4,6 +4,7 @@
 
 #include "Core/HoAtlas.h"
 #include "Core/HoAtlasTexture.h"
+#include "Core/HoMath.h"
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
@@ -52,6 +53,13 @@ HoRenderable* copyRenderable(HoRenderable* source)
         return animation;
     }
     return nullptr;
+}
+
+// The brush pixel over an owner pixel, kept inside the brush's picture: the
+// offset and step come from places and sizes a script may set to anything.
+int brushIndex(float offset, int pixel, float step, int count)
+{
+    return std::clamp(truncateToInt((std::trunc(offset) + static_cast<float>(pixel)) / step), 0, count - 1);
 }
 
 } // namespace
@@ -464,16 +472,25 @@ void HoEffectBrushCpu::erase()
     const float brushWorldW = numberOf(brush->transform.w), brushWorldH = numberOf(brush->transform.h);
     if (ownerWorldW <= 0.0f || ownerWorldH <= 0.0f || brushW <= 0 || brushH <= 0)
         return;
+    // An element a script put nowhere (no number, or beyond any) erases
+    // nothing.
+    auto finite = [](float value) { return std::isfinite(value); };
+    if (!std::all_of(ownerCorners, ownerCorners + 8, finite) || !std::all_of(brushCorners, brushCorners + 8, finite))
+        return;
     const float M = static_cast<float>(ownerW) / ownerWorldW;
     const float N = static_cast<float>(ownerH) / ownerWorldH;
     const float ownerLeft = ownerCorners[0], ownerTop = ownerCorners[1];
     const float ownerRight = ownerCorners[2], ownerBottom = ownerCorners[7];
     const float brushLeft = brushCorners[0], brushTop = brushCorners[1];
     const float brushRight = brushCorners[2], brushBottom = brushCorners[7];
-    const int S = static_cast<int>(std::max(0.0f, M * (brushLeft - ownerLeft)));
-    const int X = static_cast<int>(std::max(0.0f, N * (brushTop - ownerTop)));
-    const int columns = static_cast<int>(M * (ownerWorldW - std::max(0.0f, ownerRight - brushRight))) - S;
-    const int rows = static_cast<int>(N * (ownerWorldH - std::max(0.0f, ownerBottom - brushBottom))) - X;
+    // Every conversion saturates (a number no int holds, or none at all, is
+    // a script's doing); the loops below stay inside the owner's picture.
+    const int S = truncateToInt(std::max(0.0f, M * (brushLeft - ownerLeft)));
+    const int X = truncateToInt(std::max(0.0f, N * (brushTop - ownerTop)));
+    const int64_t columns =
+        static_cast<int64_t>(truncateToInt(M * (ownerWorldW - std::max(0.0f, ownerRight - brushRight)))) - S;
+    const int64_t rows =
+        static_cast<int64_t>(truncateToInt(N * (ownerWorldH - std::max(0.0f, ownerBottom - brushBottom)))) - X;
     if (columns <= 0 || rows <= 0)
         return;
     const float offsetX = std::max(0.0f, ownerLeft - brushLeft);
@@ -483,11 +500,9 @@ void HoEffectBrushCpu::erase()
     if (P <= 0.0f || Q <= 0.0f)
         return;
     for (int i = 0; i < rows && X + i < ownerH; ++i) {
-        // Brush indices are kept inside the brush's picture.
-        const int brushRow = std::clamp(static_cast<int>((static_cast<int>(offsetY) + i) / Q), 0, brushH - 1);
+        const int brushRow = brushIndex(offsetY, i, Q, brushH);
         for (int j = 0; j < columns && S + j < ownerW; ++j) {
-            const int brushColumn =
-                std::clamp(static_cast<int>((static_cast<int>(offsetX) + j) / P), 0, brushW - 1);
+            const int brushColumn = brushIndex(offsetX, j, P, brushW);
             const uint8_t brushAlpha = brushPixels[(static_cast<size_t>(brushRow) * brushW + brushColumn) * 4 + 3];
             uint8_t& alpha = working[(static_cast<size_t>(X + i) * ownerW + (S + j)) * 4 + 3];
             alpha = alpha > brushAlpha ? static_cast<uint8_t>(alpha - brushAlpha) : 0;

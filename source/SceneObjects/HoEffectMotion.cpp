@@ -213,6 +213,9 @@ int HoEffectStretch::tileCount(float distance, float step, float& cutFraction)
     if (!(step > 0.0f) || !(distance >= 0.0f))
         return 0;
     const float tiles = distance / step;
+    // Infinite distances and steps give no number of tiles at all.
+    if (std::isnan(tiles))
+        return 0;
     const int whole = tiles >= static_cast<float>(kMaxTiles) ? kMaxTiles : static_cast<int>(tiles);
     const float remainder = std::fmod(distance, step);
     if (remainder > 0.0f)

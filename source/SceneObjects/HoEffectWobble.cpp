@@ -103,6 +103,13 @@ void HoEffectWobbleOnce::tick()
     phase += phaseStep;
     if (phase > 360.0f)
         phase -= 360.0f;
+    // A script may give any step: the phase is kept within a turn either
+    // way before it becomes a table index, and one that is no number
+    // starts again at 0.
+    if (!std::isfinite(phase))
+        phase = 0.0f;
+    else if (std::fabs(phase) > 360.0f)
+        phase = std::fmod(phase, 360.0f);
     if (damping == 0.0f)
         factor = 1.0f;
     const int index = static_cast<int>(static_cast<int64_t>(phase * 182.04445f) & 0xFFFF);

@@ -8,6 +8,7 @@
 #include "Kit/KGraphic.h"
 #include "SceneObjects/HoScene.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -32,6 +33,24 @@ public:
         fill.drawRect(0, h / 2, w, h, 0, 0, 1, 1);
     }
     int ticks = 0;
+};
+
+// Runs the content's own tick under the counting one. A tick started inside
+// a tick is counted but cut short at the third level, so a command that
+// recurses shows as depth rather than as a stack overflow.
+class TickingContent : public PatternContent {
+public:
+    using PatternContent::PatternContent;
+    void tick() override
+    {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        if (depth < 3)
+            HoContent::tick();
+        --depth;
+    }
+    int depth = 0;
+    int deepest = 0;
 };
 
 class ScreenshotCommand : public HoGameWindowTest {
@@ -122,4 +141,38 @@ TEST_F(ScreenshotCommand, FileHoldsTheBackBufferAfterOneMoreTick)
         EXPECT_TRUE(colourNear(at(view.x + 4, view.y + view.height - 4), kBlue));
     }
     content->setActiveScene(nullptr);
+}
+
+TEST_F(ScreenshotCommand, FromInsideATickTakesNoTickOfItsOwn)
+{
+    const std::string documents = folder / "documents";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    fixtures::writeFile(folder / "data/content.cfg", "main=main\n");
+    HoContent::setFactory([](Strova* engine, const char* contentFolder, const char* name) {
+        return std::make_unique<TickingContent>(engine, contentFolder, name);
+    });
+    HoGame& game = openGame(1920, 1080);
+    ASSERT_NE(game.window(), nullptr);
+    game.createEngine();
+    auto* content = dynamic_cast<TickingContent*>(game.engine()->currentContent());
+    ASSERT_NE(content, nullptr);
+    auto scene = std::make_unique<HoScene>(content);
+    scene->setNames("harbour", nullptr);
+    HoScriptContext* script = scene->script;
+    script->topBlock = script->newBlock(false);
+    // A signal stays fired for the rest of its tick, as a hover does.
+    script->parseScriptText("on shot { screenshoot }\n", script->topBlock, "test", false);
+    script->compile();
+    content->setMainSceneField(scene.get());
+    content->setActiveScene(scene.get());
+
+    script->getSignal("shot")->fireNext = true;
+    const int ticks = content->ticks;
+    content->tick();
+    content->setMainSceneField(nullptr);
+    content->setActiveScene(nullptr);
+    EXPECT_EQ(content->deepest, 1) << "no tick inside the tick";
+    EXPECT_EQ(content->ticks, ticks + 1);
+    const std::string name = takeOnlyFile(documents + "/" + game.getSafeGameName() + "CE");
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(screenshoot_\d+\.png)"))) << name;
 }

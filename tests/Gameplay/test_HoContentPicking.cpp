@@ -181,6 +181,19 @@ TEST_F(HoContentPicking, AFlightArcsToTheBarTwiceItsSizeAtTheMiddleAndLands)
     EXPECT_EQ(world.content.inventoryKeepShownTimer(), 200 - 0);
 }
 
+TEST_F(HoContentPicking, AFlightFromAnElementTurnedBeyondAnyNumberFliesUpright)
+{
+    // Any mode but 0 and 1 keeps the element's turn for the flight.
+    world.engine()->gameConfig()->add("inventory.pickup.scale.allowed")->set("2");
+    shellElement->transform.absAngle.setNumber(1e30f);
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, item, nullptr);
+    ASSERT_NE(flight(), nullptr);
+    ticks(75);
+    drawFlights();
+    EXPECT_TRUE(colourNear(pixel(64, 23), kBlue)) << pixel(64, 23);
+    EXPECT_TRUE(colourNear(pixel(64 + 24, 23 + 22), kBlue)) << pixel(88, 45);
+}
+
 TEST_F(HoContentPicking, AUsedItemEndsAtOnceAndStillRaisesItsSignal)
 {
     item->usedValue.setNumber(1);

@@ -141,3 +141,16 @@ TEST(HoSceneHoList, AZoomZoneListTakesItsSlotSizeFromTheScene)
         EXPECT_FLOAT_EQ(item->y, 400 + 20 - 40 * static_cast<float>(item->index / 3));
     }
 }
+
+TEST(HoSceneHoList, AnOverridingPickBeyondAnyWholeNumberNamesNoAnimation)
+{
+    HoWorld world(element("ho_a", 300, 300, 40) + element("picked_ho_a", 300, 300, 40),
+                  "init {\n  set #e_override_ho_pick 3000000000\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(3);
+    world.find("ho_a")->pick();
+    world.ticks(5);
+    ESceneElement* picked = world.find("picked_ho_a");
+    EXPECT_EQ(picked->hoInfo->disappearType, INT_MAX) << "saturated, not wrapped round to a known kind";
+    EXPECT_NEAR(picked->transform.w.numberOr(0), 40.0f, 0.01f);
+}

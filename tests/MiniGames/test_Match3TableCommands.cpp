@@ -163,3 +163,14 @@ TEST(Match3TableCommands, ASpawnReplacedByANumberBeyondTheSlotsIsTakenBack)
         EXPECT_EQ(filled, replacement[0] == '-') << world.kinds();
     }
 }
+
+TEST(Match3TableCommands, ASpawnHandlerThatEmptiesTheCellLeavesItEmpty)
+{
+    for (const char* handler : {"detach_figure %t %f 0", "drop_side e'match3 2"}) {
+        SCOPED_TRACE(handler);
+        TableWorld world(TableWorld::boardText("match3"),
+                         std::string("fun e_m3_on_spawn %t %f %r {\n  ") + handler + "\n}\n");
+        world.tick(300);
+        EXPECT_EQ(world.kinds().find_first_not_of("./"), std::string::npos) << world.kinds();
+    }
+}

@@ -49,6 +49,8 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     EXPECT_EQ(element("f")->maskElement, element("mask_glass"));
     glass->removeMember(element("f"));
     EXPECT_EQ(element("f")->maskElement, nullptr);
+    scene->findGroup("mask_plain")->addMember(element("f"));
+    EXPECT_EQ(element("f")->maskElement, nullptr) << "joining a mask without a picture masks nothing";
 
     ESceneGroup* others = scene->findGroup("others");
     others->addMember(element("c"));

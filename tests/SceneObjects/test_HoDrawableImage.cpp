@@ -75,6 +75,18 @@ TEST_F(DrawableImage, CaptureCopiesThePictureAndItsAlpha)
     EXPECT_EQ(canvas.pixels()[0], 255) << "red";
 }
 
+TEST_F(DrawableImage, TheFrameIsTheWholePicture)
+{
+    // Effects, crops and glows read a canvas owner's frame like any other.
+    float frame[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    canvas.getFrameRect(0, frame);
+    EXPECT_EQ(std::vector<float>(frame, frame + 4), (std::vector<float>{0.0f, 0.0f, kSide, kSide}));
+    HoDrawableImage empty;
+    std::fill(frame, frame + 4, -1.0f);
+    empty.getFrameRect(0, frame);
+    EXPECT_EQ(std::vector<float>(frame, frame + 4), std::vector<float>(4, 0.0f)) << "nothing captured, nothing framed";
+}
+
 TEST_F(DrawableImage, RepeatedHardStrokesOfHalfStrength)
 {
     struct Stroke {

@@ -102,6 +102,16 @@ TEST(HoEffects, FunctionCallbacksReceiveTheOwnerAndTheId)
     EXPECT_EQ(world.global("##bare"), 1.0f) << "a function without formals is simply called";
 }
 
+TEST(HoEffects, IdsBeyondAnyWholeNumberNameNoEffect)
+{
+    EffectWorld world("on go { effect_rotate $a 30 1\n effect_remove 1000000000000000000000000000000\n"
+                      " effect_finish -1000000000000000000000000000000 }\n");
+    world.run();
+    ASSERT_EQ(world.a->effects.count, 1);
+    world.step();
+    EXPECT_FALSE(world.a->effects.items[0]->done);
+}
+
 TEST(HoEffects, SameTypeSupersedesAndRemoveNeverCallsBack)
 {
     EffectWorld world("on go {\n"
@@ -230,6 +240,7 @@ TEST(HoEffects, StretchTilesAndTheirCut)
     EXPECT_NEAR(cut, 40.0f / 98.0f, 1e-3f);
     EXPECT_EQ(HoEffectStretch::tileCount(980, 98, cut), 10);
     EXPECT_EQ(cut, 0.0f);
+    EXPECT_EQ(HoEffectStretch::tileCount(INFINITY, INFINITY, cut), 0) << "no number of tiles at all";
 }
 
 TEST(HoEffects, TickDrivesANumberAndEndsOnText)
@@ -261,6 +272,21 @@ TEST(HoEffects, WobbleOnceEndsOnTick152AndRestoresTheScale)
     EXPECT_EQ(world.a->effects.count, 0);
     EXPECT_EQ(num(world.a->sx), 1.5f);
     EXPECT_FALSE(HoEffectWobbleOnce::isRunningOn(world.a));
+}
+
+TEST(HoEffects, WobbleOnceTakesAnyPhaseStep)
+{
+    for (float step : {3.0e9f, -3.0e30f, INFINITY, NAN}) {
+        SCOPED_TRACE(step);
+        EffectWorld world("on go { effect_wobble_once $a }\n");
+        world.run();
+        ASSERT_EQ(world.a->effects.count, 1);
+        auto* wobble = static_cast<HoEffectWobbleOnce*>(world.a->effects.items[0]);
+        wobble->phaseStep = step;
+        world.step(3);
+        EXPECT_LE(std::fabs(wobble->phase), 360.0f) << "within one turn";
+        EXPECT_TRUE(std::isfinite(num(world.a->sx)));
+    }
 }
 
 TEST(HoEffects, WobbleSwellsWidthThenHeight)

@@ -8,6 +8,7 @@
 #include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -77,6 +78,34 @@ TEST_F(EffectDrawing, BrushHoleFollowsTheBrushWithoutAccumulating)
     frame();
     EXPECT_TRUE(colourNear(pixel(84, 84), kBlack)) << "the hole moved with the brush";
     EXPECT_TRUE(colourNear(pixel(44, 44), kWhite)) << "the old hole is filled again";
+}
+
+TEST_F(EffectDrawing, BrushesPutBeyondAnyNumberEraseSafely)
+{
+    struct Case {
+        const char* what;
+        float x, scale;  // the brush's place and scale
+        bool hole;       // whether the owner shows a hole at (84, 84)
+    } cases[] = {
+        {"far right", 1e30f, 1.0f, false},
+        {"far left", -1e30f, 1.0f, false},
+        {"nowhere", NAN, 1.0f, false},
+        {"wider than any picture", 44.0f, 1e29f, true},
+    };
+    load(elementText("a", "white.png", 64, 64, 80, 80) + elementText("b", "red.png", 44, 44, 20, 20));
+    element("b")->visible = false;
+    scene->tick();
+    runScript("effect_brush $a $b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        element("b")->x.setNumber(c.x);
+        element("b")->sx.setNumber(c.scale);
+        element("b")->sy.setNumber(c.scale);
+        element("b")->changed = true;
+        frame();
+        EXPECT_EQ(colourNear(pixel(84, 84), kBlack), c.hole);
+        EXPECT_EQ(colourNear(pixel(84, 84), kWhite), !c.hole);
+    }
 }
 
 TEST_F(EffectDrawing, BrushWithoutPixelsIsReported)

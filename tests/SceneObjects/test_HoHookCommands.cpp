@@ -439,6 +439,17 @@ TEST(HoHookCommands, SlideFillsTowardItsDistanceAndCompletesOnce)
     EXPECT_EQ(ran(), "done,done");
 }
 
+TEST(HoHookCommands, SlidePointerBeyondAnyWholeNumberIsTheDefault)
+{
+    for (const char* pointer : {"3000000000", "-3000000000"}) {
+        SlideWorld world(std::string("90 200 10 ") + pointer);
+        ASSERT_NE(world.task("open")->slide, nullptr);
+        EXPECT_EQ(world.task("open")->slide->emptyArrow->pointerIndex, 4) << pointer;
+    }
+    SlideWorld chosen("90 200 10 7");
+    EXPECT_EQ(chosen.task("open")->slide->emptyArrow->pointerIndex, 7);
+}
+
 TEST(HoHookCommands, SlideOfDistanceZeroCompletesAtOnceInsideItsWindow)
 {
     // The press itself is a drag of angle 0: inside the window of direction 0.

@@ -240,7 +240,13 @@ bool ESpawner::announce(const float start[2])
     ETable* board = cell->board;
     board->idleCounter = 0;
     EValue reference;
-    if (!board->onSpawn(cell->figure, &reference)) {
+    EFigure* spawned = cell->figure;
+    const bool accepted = board->onSpawn(spawned, &reference);
+    // The handler may have detached the figure or emptied the board; what it
+    // left in the cell is the board's now, and nothing spawned here.
+    if (cell->figure != spawned || spawned == nullptr)
+        return false;
+    if (!accepted) {
         board->releaseFigure(cell->removeFigure());
         return false;
     }

@@ -251,8 +251,13 @@ void cmdScreenshoot(HoScriptContext* context, HoScriptCommand* command)
     if (width <= 0 || height <= 0)
         return;
 
-    // The picture shows the state after one more tick, drawn afresh.
-    content->tick();
+    // The picture shows the state after one more tick, drawn afresh. Called
+    // from a tick's own scripts (a hover or a drag block runs every tick), it
+    // shows that tick instead: a tick inside the tick would run the same block
+    // again without end, end the input edges early and could autosave
+    // half-way.
+    if (!content->isTicking())
+        content->tick();
     content->render();
     KImageRecord record;
     if (!KGraphic::grabBackBuffer(0, 0, width, height, record.pixels))

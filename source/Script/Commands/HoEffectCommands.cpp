@@ -57,7 +57,9 @@ void startForTargets(HoScriptContext* context, HoScriptCommand* command, int fir
 HoEffect* findEffect(HoScriptContext* context, HoScriptCommand* command)
 {
     EValue* value = context->read(command->parameter(0));
-    if (value == nullptr || !value->isNumber() || context->scene == nullptr || !std::isfinite(value->number))
+    // A number beyond the 64-bit range names no effect.
+    if (value == nullptr || !value->isNumber() || context->scene == nullptr ||
+        !(value->number > -9.2e18f && value->number < 9.2e18f))
         return nullptr;
     const uint32_t id = static_cast<uint32_t>(static_cast<int64_t>(value->number));
     for (ESceneElement* element : context->scene->elements()) {

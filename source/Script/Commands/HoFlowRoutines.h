@@ -2,6 +2,7 @@
 // reading conventions of command parameters.
 #pragma once
 
+#include "Core/HoMath.h"
 #include "Script/EValue.h"
 #include "Script/HoNumberComparison.h"
 
@@ -83,7 +84,3 @@ uint32_t shuffleSeed(double first, double second);
 // global script's when there is one (the target may be a "##" variable),
 // else context itself.
 HoScriptContext* longLivedPools(HoScriptContext* context);
-
-// Truncates toward zero to an integer, saturating at the int range (NaN
-// gives 0).
-int truncateToInt(double x);

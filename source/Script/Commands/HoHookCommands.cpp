@@ -635,7 +635,9 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command)
     arrow->x = call.element->x;
     arrow->y = call.element->y;
     float pointerNumber = numberParameter(context, command, 3, static_cast<float>(kDefaultSlidePointer));
-    setPointerIndex(arrow, std::isfinite(pointerNumber) ? static_cast<int>(pointerNumber) : kDefaultSlidePointer);
+    // A number no int holds (or none at all) gives the default pointer.
+    const bool whole = pointerNumber > -2147483648.0f && pointerNumber < 2147483648.0f;
+    setPointerIndex(arrow, whole ? static_cast<int>(pointerNumber) : kDefaultSlidePointer);
     arrow->angle.setNumber(direction - 360.0f);
 
     if (call.pass == Pass::kHint) {

@@ -136,17 +136,6 @@ char evaluateMath(float (&operands)[kMathOperands], char (&operators)[kMathOpera
 
 // --- Shuffles ----------------------------------------------------------------------
 
-int truncateToInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
-
 uint32_t shuffleSeed(double first, double second)
 {
     return static_cast<uint32_t>(truncateToInt(second * 100000.0 + first));
