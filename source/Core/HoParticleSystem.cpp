@@ -129,20 +129,28 @@ void HoParticleSystem::load(HoResourceManager* cache)
 
 void HoParticleSystem::unload(HoResourceManager*)
 {
-    if (imageOwned && image && texturesHeld_ > 0) {
-        for (; texturesHeld_ > 0; --texturesHeld_)
+    int held = 0;
+    {
+        std::lock_guard guard(holdLock_);
+        held = texturesHeld_;
+        texturesHeld_ = 0;
+    }
+    if (imageOwned && image) {
+        for (; held > 0; --held)
             image->releaseTextures();
     }
     if (imageOwned) {
         image.reset();
         imageOwned = false;
     }
-    texturesHeld_ = 0;
 }
 
 void HoParticleSystem::acquireTextures()
 {
-    ++texturesHeld_;
+    {
+        std::lock_guard guard(holdLock_);
+        ++texturesHeld_;
+    }
     if (image)
         image->acquireTextures();
     for (HoParticleSystem* sub : subSystems)
@@ -152,9 +160,12 @@ void HoParticleSystem::acquireTextures()
 
 void HoParticleSystem::releaseTextures()
 {
-    if (texturesHeld_ == 0)
-        return;
-    --texturesHeld_;
+    {
+        std::lock_guard guard(holdLock_);
+        if (texturesHeld_ == 0)
+            return;
+        --texturesHeld_;
+    }
     if (image)
         image->releaseTextures();
     for (HoParticleSystem* sub : subSystems)

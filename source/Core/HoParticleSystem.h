@@ -16,6 +16,10 @@
 // Sub-systems never form a cycle: a `P` line that would lead back to the
 // definition being read (itself, or through other definitions) is reported
 // and skipped, since emitters start one sub-emitter per sub-system.
+//
+// The texture holds are counted under a lock: the main thread and the
+// content-switch thread both take them (the picture counts its own,
+// HoParticleSystemImage.h).
 #pragma once
 
 #include "Core/EArray.h"
@@ -24,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class HoParticleSystem : public HoResource {
@@ -121,5 +126,6 @@ public:
     bool failed = false;
 
 private:
-    int texturesHeld_ = 0;
+    std::mutex holdLock_;
+    int texturesHeld_ = 0;  // under holdLock_
 };

@@ -10,31 +10,36 @@ void HoParticleSystemImage::installMaker(const Maker& maker) { g_maker = maker; 
 
 HoParticleSystemImage::~HoParticleSystemImage()
 {
-    if (renderable_ == nullptr)
+    HoRenderable* picture = renderable_.load(std::memory_order_acquire);
+    if (picture == nullptr)
         return;
     if (holders_ > 0 && g_maker.release != nullptr)
-        g_maker.release(renderable_);
+        g_maker.release(picture);
     if (g_maker.destroy != nullptr)
-        g_maker.destroy(renderable_);
+        g_maker.destroy(picture);
 }
 
 void HoParticleSystemImage::acquireTextures()
 {
+    std::lock_guard guard(lock_);
     if (holders_++ > 0 || path.empty())
         return;
     // Made once: a name that shows nothing is not looked up again.
     if (!made_ && g_maker.make != nullptr) {
         made_ = true;
-        renderable_ = g_maker.make(*this);
+        renderable_.store(g_maker.make(*this), std::memory_order_release);
     }
-    if (renderable_ != nullptr && g_maker.acquire != nullptr)
-        g_maker.acquire(renderable_);
+    HoRenderable* picture = renderable_.load(std::memory_order_relaxed);
+    if (picture != nullptr && g_maker.acquire != nullptr)
+        g_maker.acquire(picture);
 }
 
 void HoParticleSystemImage::releaseTextures()
 {
+    std::lock_guard guard(lock_);
     if (holders_ == 0)
         return;
-    if (--holders_ == 0 && renderable_ != nullptr && g_maker.release != nullptr)
-        g_maker.release(renderable_);
+    HoRenderable* picture = renderable_.load(std::memory_order_relaxed);
+    if (--holders_ == 0 && picture != nullptr && g_maker.release != nullptr)
+        g_maker.release(picture);
 }

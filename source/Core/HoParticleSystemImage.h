@@ -9,9 +9,19 @@
 // and the picture is made when the definition's textures are first held
 // (acquireTextures / releaseTextures, counted). Without a maker the
 // definition has no picture and its particles draw nothing.
+//
+// Threads: definitions are shared through the resource cache, and both the
+// main thread and the content-switch thread hold their textures. The count,
+// the making and the picture's first acquisition and last release are one
+// step under the picture's lock, so a second holder finds the textures held;
+// the lock is recursive, since an acquisition that waits for the foreground
+// handles the window's events, whose scripts may hold the same picture.
+// Drawing reads the picture without the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class HoRenderable;
@@ -43,7 +53,7 @@ public:
 
     // The picture, while the textures are held or after; null before the
     // first acquire, or when nothing could be made.
-    HoRenderable* renderable() const { return renderable_; }
+    HoRenderable* renderable() const { return renderable_.load(std::memory_order_acquire); }
 
     std::string path;  // particle folder plus the name
     bool animation = false;  // an ".anim" definition
@@ -55,7 +65,8 @@ public:
     int32_t blendMode = 0;
 
 private:
-    HoRenderable* renderable_ = nullptr;
-    bool made_ = false;
-    int holders_ = 0;
+    std::recursive_mutex lock_;
+    std::atomic<HoRenderable*> renderable_{nullptr};  // set once, under lock_
+    bool made_ = false;  // under lock_
+    int holders_ = 0;    // under lock_
 };

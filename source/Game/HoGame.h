@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,7 +65,8 @@ public:
     // game is already in that mode.
     bool setHdGraphics(bool on);
     // Mounts "data.pak" and the archive of the current hd_graphics option
-    // again and reloads the graphics of the engine, when there is one.
+    // again and reloads the graphics of the engine, when there is one, after
+    // waiting for a content switch that is being built. Main thread.
     void remountArchives();
     // Whether the window's device takes textures of 4096 by 4096 (false
     // without a window).
@@ -80,6 +82,9 @@ public:
     void updateSplash();
     // The window left the foreground: sounds suspended, the held element
     // let go, the pause screen drawn, the engine stopped, videos paused.
+    // Letting go runs scripts, which may wait for the foreground and handle
+    // the window's events meanwhile: when a resume comes in then, the pause
+    // ends there and the game runs on.
     void pause();
     // The window is in the foreground again: everything pause stopped runs
     // again, the content's particle and pointer settings are read anew and
@@ -152,6 +157,7 @@ private:
     HoGameInfo info_;
     HoGameOptions options_;
     bool suspended_ = false;
+    uint32_t resumes_ = 0;  // resumes that ran, so a pause can tell one came in
     bool lostDisplay_ = false;
     bool collectorsEdition_ = false;
     bool wideScreen_ = false;

@@ -68,8 +68,14 @@ void HoGame::pause()
     // A carried element goes back to its place, with its scripts told, so
     // an Alt-Tab never leaves it invisible and out of the player's reach.
     if (ESceneElement* held = content != nullptr ? content->heldElement() : nullptr) {
+        const uint32_t resumesBefore = resumes_;
         held->releaseFromHand();
         content->clearHeldElement();
+        // Its scripts may have waited for the foreground (a first texture
+        // load) and let the focus-gained event resume the game: stopping it
+        // now would leave a window in the foreground frozen.
+        if (resumes_ != resumesBefore)
+            return;
     }
     drawPauseScreen();
     engine_->setRunning(false);
@@ -81,6 +87,7 @@ void HoGame::resume()
     if (window_ && !window_->isForeground())
         return;
     suspended_ = false;
+    ++resumes_;
     KSound::resumeAll(pauseMenuShown());
     if (!engine_ || !engine_->isReady())
         return;

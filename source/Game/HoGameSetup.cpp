@@ -259,6 +259,10 @@ bool HoGame::setHdGraphics(bool on)
 {
     if (on == hdMode_)
         return false;
+    // A content being built reads the UI scale, the archives and the atlas
+    // index, all about to change: the build ends first.
+    if (engine_)
+        engine_->waitForContentSwitch();
     hdMode_ = on;
     applyUiScale();
     remountArchives();
@@ -267,6 +271,10 @@ bool HoGame::setHdGraphics(bool on)
 
 void HoGame::remountArchives()
 {
+    // A content switch builds on its own thread from these archives and the
+    // atlas index, both replaced below: it ends first.
+    if (engine_)
+        engine_->waitForContentSwitch();
     EArchiveResourceLoader* loader = EArchiveResourceLoader::instance();
     loader->unmountAll();
     loader->mountArchive(kMainArchive);

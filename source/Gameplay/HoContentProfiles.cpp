@@ -210,7 +210,13 @@ void HoContent::saveProfilesList()
     }
     HoSaveStream stream(this);
     stream.beginWrite();
-    serializeProfilesBinary(stream);
+    // A list cut off would read as damaged at the next start, which clears
+    // every profile: the list on disk stays until one is written whole.
+    if (!serializeProfilesBinary(stream) || stream.failed) {
+        KSystem::log("Profiles: the profiles list is not saved: a profile's variables could not be written whole; "
+                     "the list on disk is kept");
+        return;
+    }
     stream.openForWrite((folder + "/profiles.sav").c_str(), (folder + "/profiles.temp").c_str());
     stream.close();
 }

@@ -483,7 +483,7 @@ void HoSceneHo::linkElement(HoSceneHOItem* item, ESceneElement* element)
         info.picked->hoInfo->disappearing = false;
         info.picked->hoInfo->strikingOut = false;
     }
-    info.dropEmitters();
+    dropEmitters(info);
     item->elements.add(element);
 }
 

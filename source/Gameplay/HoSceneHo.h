@@ -95,6 +95,15 @@ public:
     float entryWidth(KTrueText* font, const std::string& text) const;
     KTrueText* listFont() const;
 
+    // The emitter a record keeps (its dissolve emitters, its found sparkle),
+    // while the content still keeps that hand-out of it; null once it was
+    // given back, whatever effect holds the instance now.
+    HoParticleSystemInstance* keptEmitter(const HoKeptEmitter& kept) const;
+    // Tells a kept emitter still the record's to stop emitting, and forgets it.
+    void finishEmitter(HoKeptEmitter& kept);
+    // finishEmitter for the dissolve emitters and the found sparkle.
+    void dropEmitters(HoSceneElementHoInfo& info);
+
     // --- Silhouette strip (HoSceneHoSilhouettes.cpp) ---
     void updateSilhouetteParticles();
     // The found bursts are emitters the content keeps; one it has let go (it

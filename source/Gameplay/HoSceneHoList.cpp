@@ -259,6 +259,29 @@ void HoSceneHo::layoutList()
     }
 }
 
+HoParticleSystemInstance* HoSceneHo::keptEmitter(const HoKeptEmitter& kept) const
+{
+    // The pointer is compared before the instance is read: one the content
+    // gave back may sit in its pool's free list, or the pool may be gone.
+    if (kept.instance == nullptr || !ownsSilhouetteParticle(kept.instance))
+        return nullptr;
+    return kept.instance->handOut == kept.handOut ? kept.instance : nullptr;
+}
+
+void HoSceneHo::finishEmitter(HoKeptEmitter& kept)
+{
+    if (HoParticleSystemInstance* emitter = keptEmitter(kept))
+        emitter->finished = true;
+    kept = HoKeptEmitter();
+}
+
+void HoSceneHo::dropEmitters(HoSceneElementHoInfo& info)
+{
+    for (HoKeptEmitter& emitter : info.dissolveEmitters)
+        finishEmitter(emitter);
+    finishEmitter(info.foundSparkle);
+}
+
 void HoSceneHo::updateStrikeOut()
 {
     float speed = 2.0f;
@@ -273,9 +296,7 @@ void HoSceneHo::updateStrikeOut()
             continue;
         HoSceneHOItem* item = info->item;
         if (singleRiddle || info->strikeoutWidth < 0.0f) {
-            if (info->foundSparkle != nullptr)
-                info->foundSparkle->finished = true;
-            info->foundSparkle = nullptr;
+            finishEmitter(info->foundSparkle);
             picked->strikingOut = false;
             info->found = true;
             if (info->foundIndex == 0) {
@@ -328,19 +349,15 @@ void HoSceneHo::updateDisappear()
         static const char* const kNames[HoSceneElementHoInfo::kDissolveEmitters] = {
             "ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5"};
         for (int k = 0; k < HoSceneElementHoInfo::kDissolveEmitters; ++k) {
-            if (info->dissolveEmitters[k] != nullptr)
-                info->dissolveEmitters[k]->finished = true;
-            info->dissolveEmitters[k] =
-                content != nullptr ? content->spawnParticleByName(kNames[k], owner, 0, this, 0.0f, 0.0f, true) : nullptr;
+            finishEmitter(info->dissolveEmitters[k]);
+            info->dissolveEmitters[k] = HoKeptEmitter::of(
+                content != nullptr ? content->spawnParticleByName(kNames[k], owner, 0, this, 0.0f, 0.0f, true) : nullptr);
         }
     };
     // The find is over in the scene: the strike-out takes over.
-    auto endDisappear = [](HoSceneElementHoInfo* info, ESceneElement* picked, HoSceneElementHoInfo* pickedRecord) {
-        for (HoParticleSystemInstance*& emitter : info->dissolveEmitters) {
-            if (emitter != nullptr)
-                emitter->finished = true;
-            emitter = nullptr;
-        }
+    auto endDisappear = [this](HoSceneElementHoInfo* info, ESceneElement* picked, HoSceneElementHoInfo* pickedRecord) {
+        for (HoKeptEmitter& emitter : info->dissolveEmitters)
+            finishEmitter(emitter);
         setShown(picked, false);
         picked->holdDepth = false;
         pickedRecord->disappearing = false;
@@ -421,14 +438,14 @@ void HoSceneHo::updateDisappear()
                     endDisappear(info, picked, record);
                     HoSceneHOItem* item = info->item;
                     if (item->index < objectCount && content != nullptr && hud != nullptr) {
-                        if (info->foundSparkle != nullptr)
-                            info->foundSparkle->finished = true;
-                        info->foundSparkle = content->spawnParticleByName(
-                            "ho_found", nullptr, 0, hud, item->x - item->width / 2 + 10, item->y, true);
+                        finishEmitter(info->foundSparkle);
+                        info->foundSparkle = HoKeptEmitter::of(content->spawnParticleByName(
+                            "ho_found", nullptr, 0, hud, item->x - item->width / 2 + 10, item->y, true));
                     }
                 }
             }
-            for (HoParticleSystemInstance* emitter : info->dissolveEmitters) {
+            for (const HoKeptEmitter& kept : info->dissolveEmitters) {
+                HoParticleSystemInstance* emitter = keptEmitter(kept);
                 if (emitter == nullptr)
                     continue;
                 emitter->positionX = x1 + record->disappearHeight;
@@ -531,9 +548,9 @@ void HoSceneHo::renderItemList()
         // The strike-out over the found part of the name.
         const float fullWidth = w + kStrikeoutExtra;
         const float s = info->strikeoutWidth < 0.0f ? fullWidth : info->strikeoutWidth;
-        if (info->foundSparkle != nullptr) {
-            info->foundSparkle->positionX = item->x - fullWidth / 2 + s;
-            info->foundSparkle->positionY = item->y;
+        if (HoParticleSystemInstance* sparkle = keptEmitter(info->foundSparkle)) {
+            sparkle->positionX = item->x - fullWidth / 2 + s;
+            sparkle->positionY = item->y;
         }
         if (info->foundIndex != item->elements.count || silhouetteMode || s <= 0.0f)
             continue;

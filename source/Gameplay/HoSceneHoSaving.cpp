@@ -136,7 +136,7 @@ void HoSceneHo::relinkElement(ESceneElement* element)
         element->visible = false;
         element->changed = true;
     }
-    info.dropEmitters();
+    dropEmitters(info);
     info.item = item;
     if (info.target != nullptr && info.target->hoInfo != nullptr)
         info.target->hoInfo->source = element;

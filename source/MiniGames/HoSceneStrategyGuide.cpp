@@ -109,7 +109,9 @@ int HoSceneStrategyGuide::limitVariable(const char* variableName)
 
 void StrategyGuideContent::read(const char* path, const char* data, size_t size, int stepLimit, int imageLimit)
 {
-    chapters.clear();
+    // A new reading replaces the whole guide: the records of the last one
+    // go, and a file without contents leaves none.
+    *this = StrategyGuideContent();
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_buffer(data, size);
     if (!parsed) {
@@ -168,7 +170,7 @@ bool HoSceneStrategyGuide::readGuide()
 {
     HoResourceFile file;
     if (!file.readWholeFile(kGuidePath)) {
-        guide_.chapters.clear();
+        guide_ = StrategyGuideContent();
         return false;
     }
     guide_.read(kGuidePath, file.data(), static_cast<size_t>(file.size()), limitVariable("#e_limit_guide_steps"),

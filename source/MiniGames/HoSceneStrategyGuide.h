@@ -35,12 +35,13 @@ struct StrategyGuideChapter {
 };
 
 // The guide as read: chapters and the contents chapter, from pools that
-// free their records only all together (a new reading takes new records).
+// free their records all together, when the guide is read again or goes.
 struct StrategyGuideContent {
-    // Replaces the chapters (and the contents, when the text has a "toc")
-    // with those of a guide.xml text, keeping at most stepLimit steps and
-    // imageLimit screenshots (below 1: no limit). A text that does not parse
-    // is reported (path names it) and leaves the guide empty.
+    // Replaces the whole guide (its records included) with the chapters and
+    // the contents of a guide.xml text, keeping at most stepLimit steps and
+    // imageLimit screenshots (below 1: no limit); a text without a "toc" has
+    // no contents. A text that does not parse is reported (path names it)
+    // and leaves the guide empty.
     void read(const char* path, const char* data, size_t size, int stepLimit, int imageLimit);
     // Cuts the chapters read to stepLimit steps and imageLimit screenshots
     // (below 1: no limit); the contents then list the chapters kept.
@@ -77,8 +78,8 @@ public:
     // picture drawn into, null for the screen).
     virtual void drawGroup(HoRenderable* target, ESceneGroup* group);
 
-    // Reads the guide, the limits applied while reading; false when the file
-    // cannot be read.
+    // Reads the guide again, the limits applied while reading; false (and no
+    // guide) when the file cannot be read.
     bool readGuide();
     // Enters every screenshot into data/textures.cfg as a file texture; the
     // list is written back only when an entry was added or changed.
@@ -91,6 +92,7 @@ public:
     void gotoPage(int chapter, int page);
     void showPage();
 
+    const StrategyGuideContent& guide() const { return guide_; }
     const std::vector<StrategyGuideChapter*>& chapters() const { return guide_.chapters; }
     const StrategyGuideChapter* contents() const { return guide_.contents; }
     int contentsLinesShown() const { return guide_.contentsLinesShown; }

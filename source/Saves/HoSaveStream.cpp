@@ -367,8 +367,15 @@ bool HoSaveStream::serializeValue(EValue& value)
 
 bool HoSaveStream::serializeArray(EValueArray*& array)
 {
-    if (nesting_ >= kMaxNesting)
+    // Deeper arrays are a damaged file, or an array that holds itself: what
+    // was written so far is cut off, so the whole stream has failed.
+    if (nesting_ >= kMaxNesting) {
+        if (!failed)
+            KSystem::log("Saves: an array nested more than %d deep (or holding itself) cannot be %s", kMaxNesting,
+                         writing ? "saved" : "loaded");
+        failed = true;
         return false;
+    }
     ++nesting_;
     bool ok = serializeSlots(array);
     --nesting_;

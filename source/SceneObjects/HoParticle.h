@@ -46,7 +46,8 @@ struct HoParticlePools {
     // left: the spawner fills them all).
     HoParticle* obtainParticle() { return particles.obtain(); }
     void recycleParticle(HoParticle* particle) { particles.recycle(particle); }
-    // A stopped emitter of definition (null: its owner element's).
+    // A stopped emitter of definition (null: its owner element's), with a
+    // new hand-out number.
     HoParticleSystemInstance* obtainInstance(HoParticleSystem* definition);
     // Stops the emitter, hands its particles back and puts it on the free
     // list.
@@ -58,4 +59,5 @@ struct HoParticlePools {
     // Destroyed in reverse: emitters first, while the particle pool lives.
     EProducer<HoParticle> particles;
     EProducer<HoParticleSystemInstance> instances;
+    uint32_t handOuts = 0;  // instances handed out so far
 };

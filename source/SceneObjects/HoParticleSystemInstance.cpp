@@ -52,6 +52,7 @@ HoParticleSystemInstance* HoParticlePools::obtainInstance(HoParticleSystem* defi
 {
     HoParticleSystemInstance* instance = instances.obtain();
     instance->reset(definition);
+    instance->handOut = ++handOuts;
     return instance;
 }
 

@@ -70,6 +70,10 @@ public:
     HoParticleSystem* activeDefinition() const;
 
     HoParticleSystemInstance* nextRecycled = nullptr;  // free-list link
+    // Which hand-out of its pool this is: a new number each time the pool
+    // hands the instance out, so one who kept it can tell it was given back
+    // and handed to another effect since.
+    uint32_t handOut = 0;
     ESceneElement* owner = nullptr;
     bool started = false;
     bool running = false;

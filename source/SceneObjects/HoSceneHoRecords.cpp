@@ -27,14 +27,7 @@ void HoSceneElementHoInfo::reset(ESceneElement* picker)
     disappearMaxY = screenMetrics().height;
 }
 
-void HoSceneElementHoInfo::dropEmitters()
+HoKeptEmitter HoKeptEmitter::of(HoParticleSystemInstance* emitter)
 {
-    for (HoParticleSystemInstance*& emitter : dissolveEmitters) {
-        if (emitter != nullptr)
-            emitter->finished = true;
-        emitter = nullptr;
-    }
-    if (foundSparkle != nullptr)
-        foundSparkle->finished = true;
-    foundSparkle = nullptr;
+    return {emitter, emitter != nullptr ? emitter->handOut : 0};
 }

@@ -21,6 +21,18 @@ class HoSaveStream;
 class HoScene;
 class HoXmlArchive;
 
+// An emitter the content keeps for a record: the instance and which hand-out
+// of its pool it was. The content gives kept emitters back to the pool when
+// they end and at a scene switch, and the pool hands them to other effects:
+// the hidden-object scene touches one only while the content still keeps
+// that hand-out (HoSceneHo::keptEmitter).
+struct HoKeptEmitter {
+    static HoKeptEmitter of(HoParticleSystemInstance* emitter);
+
+    HoParticleSystemInstance* instance = nullptr;
+    uint32_t handOut = 0;
+};
+
 struct HoSceneHOItem {
     // Longest name kept; longer element names (from a scene file or a
     // damaged save) are cut when read.
@@ -74,10 +86,8 @@ struct HoSceneElementHoInfo {
     static constexpr int kDissolveEmitters = 5;
 
     // Every field back to its initial value with picker as the picked
-    // element; wasInEarlierIteration is kept.
+    // element (its emitters forgotten); wasInEarlierIteration is kept.
     void reset(ESceneElement* picker);
-    // Marks the dissolve emitters and the found sparkle finished and drops them.
-    void dropEmitters();
     bool serializeBinary(HoSaveStream& stream);
     bool serializeXml(HoXmlArchive& archive);
 
@@ -93,13 +103,13 @@ struct HoSceneElementHoInfo {
     ESceneElement* source = nullptr;  // on a target: the element placed on it
     ESceneElement* picked = nullptr;  // performs the disappear animation
     float strikeoutWidth = 0.0f;      // -1 = complete
-    HoParticleSystemInstance* foundSparkle = nullptr;
+    HoKeptEmitter foundSparkle;
     int32_t disappearTimer = 0;
     float disappearHeight = 0.0f;
     float disappearMinX = 0.0f;
     float disappearMinY = 0.0f;
     float disappearMaxX = 0.0f;
     float disappearMaxY = 0.0f;
-    HoParticleSystemInstance* dissolveEmitters[kDissolveEmitters] = {};
+    HoKeptEmitter dissolveEmitters[kDissolveEmitters];
     bool autoPicked = false;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -217,4 +218,79 @@ TEST_F(HoParticleSystemTest, SubSystemsNamedOtherwiseStillEnd)
         EXPECT_EQ(depth, 1) << path;
         EXPECT_FALSE(messages.empty()) << path;
     }
+}
+
+namespace {
+
+// A picture maker that counts what the pictures are asked for; a picture is
+// one of two markers, never drawn.
+struct CountingPictures {
+    static inline int made = 0;
+    static inline int held = 0;      // pictures whose textures are held now
+    static inline int acquires = 0;
+    static inline char markers[2] = {};
+
+    static HoRenderable* make(const HoParticleSystemImage& settings)
+    {
+        ++made;
+        return reinterpret_cast<HoRenderable*>(&markers[settings.path.find("smoke") != std::string::npos ? 1 : 0]);
+    }
+    static void acquire(HoRenderable*)
+    {
+        ++held;
+        ++acquires;
+    }
+    static void release(HoRenderable*) { --held; }
+    static void destroy(HoRenderable*) {}
+};
+
+class HoParticleSystemThreads : public HoParticleSystemTest {
+protected:
+    void SetUp() override
+    {
+        HoParticleSystemImage::Maker maker;
+        maker.make = &CountingPictures::make;
+        maker.acquire = &CountingPictures::acquire;
+        maker.release = &CountingPictures::release;
+        maker.destroy = &CountingPictures::destroy;
+        HoParticleSystemImage::installMaker(maker);
+    }
+    void TearDown() override { HoParticleSystemImage::installMaker({}); }
+};
+
+} // namespace
+
+// The main thread and the content-switch thread take and give back the
+// texture holds of one shared definition (its picture and its sub-system's)
+// at the same time: every hold is counted once, and the pictures' textures
+// are held exactly while someone holds the definition.
+TEST_F(HoParticleSystemThreads, TwoThreadsHoldingOneDefinitionKeepTheCountsWhole)
+{
+    write("fire.particles", "I spark.png\nP smoke.particles\n");
+    write("smoke.particles", "I smoke.png\n");
+    HoResourceManager cache;
+    HoParticleSystem* fire = cache.getParticleSystem("data/particles/fire.particles");
+    ASSERT_EQ(fire->subSystems.count, 1);
+
+    fire->acquireTextures();  // a holder for the whole run: the pictures stay made and held
+    EXPECT_EQ(CountingPictures::made, 2);
+    EXPECT_EQ(CountingPictures::held, 2);
+    auto holdAndLetGo = [fire] {
+        for (int i = 0; i < 2000; ++i) {
+            fire->acquireTextures();
+            fire->releaseTextures();
+        }
+    };
+    std::thread switchThread(holdAndLetGo);
+    holdAndLetGo();
+    switchThread.join();
+    EXPECT_EQ(CountingPictures::held, 2) << "still held by the first holder";
+    EXPECT_EQ(CountingPictures::acquires, 2) << "later holders find the textures held";
+    EXPECT_NE(fire->image->renderable(), nullptr);
+
+    fire->releaseTextures();
+    EXPECT_EQ(CountingPictures::held, 0);
+    fire->releaseTextures();
+    EXPECT_EQ(CountingPictures::held, 0) << "a release without a hold changes nothing";
+    EXPECT_EQ(CountingPictures::made, 2);
 }

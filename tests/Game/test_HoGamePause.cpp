@@ -18,6 +18,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
 #include "Script/HoScriptVariable.h"
 
 #include <cstdio>
@@ -224,6 +225,37 @@ TEST_F(HoGamePauseMainLoop, WithoutAPausedMenuNothingIsDrawnOverTheRoom)
     EXPECT_EQ(logicalPixel(100, 1400), (Rgba{255, 0, 0, 255}));
     game->resume();
     EXPECT_TRUE(game->engine()->isRunning());
+}
+
+// Letting go of the carried element runs its scripts, which may wait for the
+// foreground (a first texture load) and handle the window's events
+// meanwhile. When the focus-gained event resumes the game then, the pause
+// must not stop it again: the window is in the foreground and no other
+// resume would come.
+TEST_F(HoGamePauseMainLoop, AResumeWhileTheCarriedElementGoesBackKeepsTheGameRunning)
+{
+    writeGame(true);
+    fixtures::writeFile(folder / "data/game.script", "fun on_startup {\n  set ##untaken 0\n}\n"
+                                                     "fun on_untake_element {\n  add ##untaken 1\n  call focus_back\n}\n");
+    HoContent* content = startInRoom();
+    ASSERT_NE(content, nullptr) << "the game never showed its room in the foreground";
+    HoScriptFunction* focusBack = content->globalScene()->script->getFunction("focus_back");
+    ASSERT_NE(focusBack, nullptr);
+    focusBack->native = [](void* user, HoScriptCommand*) { static_cast<HoGame*>(user)->resume(); };
+    focusBack->nativeUser = game.get();
+    ESceneElement* lens = content->mainScene()->findElement("lens");
+    ASSERT_NE(lens, nullptr);
+    lens->takeInHand();
+
+    game->pause();
+    EXPECT_EQ(globalNumber(content, "##untaken"), 1.0f);
+    EXPECT_EQ(content->heldElement(), nullptr);
+    EXPECT_TRUE(game->engine()->isRunning()) << "resumed while the lens went back";
+    EXPECT_FALSE(KSound::isSuspended());
+    const uint32_t ticks = content->tickCounter();
+    content->forceTicks(1);
+    game->step();
+    EXPECT_EQ(content->tickCounter(), ticks + 1) << "the game goes on";
 }
 
 // The display's suspension (kit events 16 and 17) stops the loop only for a

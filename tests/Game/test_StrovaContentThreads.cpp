@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 
 using enginetest::EngineFixture;
@@ -258,4 +259,32 @@ TEST_F(StrovaContentThreads, EngineEndsWhileASwitchBuilds)
     }
     EXPECT_EQ(countOf("destroy ce"), 1);
     EXPECT_EQ(countOf("destroy main"), 1);
+}
+
+// A change of graphics quality replaces the archives and the atlas index
+// that a content being built reads (its scenes look their pictures up there):
+// the change waits for the build to end.
+TEST_F(StrovaContentThreads, AQualityChangeWaitsForTheContentBeingBuilt)
+{
+    const char* region = Strova::internName("sheet/region.png");
+    Gate gate;
+    std::atomic<int> lookUps {0};
+    hooks.onStartup = [&](RecordingContent& content) {
+        if (std::string(content.name()) != "se")
+            return;
+        gate.arriveAndWait();
+        for (int i = 0; i < 1000; ++i)
+            lookUps += content.engine()->findAtlasTextureInfo(region) == nullptr ? 1 : 0;
+    };
+    game->createEngine();
+    Strova& engine = *game->engine();
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    gate.waitForArrival();
+    gate.open();
+    const bool hd = game->isHdMode();
+    game->options().hdGraphics.setNumber(hd ? 0.0f : 1.0f);
+    EXPECT_TRUE(game->setHdGraphics(!hd));
+    EXPECT_FALSE(engine.hasContentSwitchThread()) << "the build ended before the archives went";
+    EXPECT_EQ(lookUps.load(), 1000);
+    EXPECT_NE(engine.pendingContent(), nullptr);
 }

@@ -139,6 +139,39 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     EXPECT_FALSE(std::filesystem::exists(state() + "/damaged"));
 }
 
+// A profile array that holds itself cannot be written whole: the list on
+// disk stays as it was, instead of a cut-off list that the next start would
+// take for damage and clear every profile over.
+TEST_F(HoContentProfiles, AListThatCannotBeWrittenWholeKeepsTheOneOnDisk)
+{
+    write("data/game.script", "fun on_corrupted_profiles_list { set ##corrupted 1 }\n");
+    HoContent* content = start("");
+    nameProfiles(*content);
+    content->saveProfilesList();
+    const std::string saved = fixtures::readFile(state() + "/profiles.sav");
+    ASSERT_FALSE(saved.empty());
+
+    // As "set &list[0] &list" leaves it: slot 0 of the array is the array.
+    HoScriptVariable* first = content->profileSlot(2).findOrCreateVariable("#&list_00");
+    EValueArray* list = content->profileSlot(2).variables.find(lookupName("#&list"))->value->getArray();
+    ASSERT_NE(list, nullptr);
+    first->value->setArray(list);
+    content->profileSlot(4).name->setText(internName("Renamed"));
+    KSystem::clearLog();
+    content->saveProfilesList();
+    EXPECT_NE(KSystem::logText().find("the profiles list is not saved"), std::string::npos) << KSystem::logText();
+    EXPECT_EQ(fixtures::readFile(state() + "/profiles.sav"), saved);
+    EXPECT_FALSE(std::filesystem::exists(state() + "/profiles.temp"));
+    engine.reset();
+    game.reset();
+
+    content = start("");
+    HoScriptVariable* corrupted = content->gameScene()->script->findVariable("##corrupted");
+    EXPECT_TRUE(corrupted == nullptr || corrupted->value->numberOr(0) != 1.0f) << "the list read whole";
+    EXPECT_STREQ(nameOf(*content, 4), "P4");
+    EXPECT_STREQ(nameOf(*content, 10), "P10");
+}
+
 TEST_F(HoContentProfiles, DeletingProfileFourOfTenMovesTheLaterOnesDown)
 {
     HoContent* content = start("");

@@ -1,7 +1,11 @@
 // Tests of the hidden-object list and found animation: slot layout, the
 // size curve of the pop-and-shrink animation, the strike-out's growth and
-// completion, and the slot handed on when the list is longer than shown.
+// completion, the slot handed on when the list is longer than shown, and the
+// dissolve emitters of a find, which the content keeps.
 #include "HoSceneWorld.h"
+
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +157,40 @@ TEST(HoSceneHoList, AnOverridingPickBeyondAnyWholeNumberNamesNoAnimation)
     ESceneElement* picked = world.find("picked_ho_a");
     EXPECT_EQ(picked->hoInfo->disappearType, INT_MAX) << "saturated, not wrapped round to a known kind";
     EXPECT_NEAR(picked->transform.w.numberOr(0), 40.0f, 0.01f);
+}
+
+// A scene switch gives the content's kept emitters back to its pool, and the
+// next find takes them for its own dissolve. The first find's record must
+// not end them when its own animation ends: they are the second one's now.
+TEST(HoSceneHoList, DissolveEmittersGivenBackAreNoLongerTheFirstFindsToEnd)
+{
+    std::string particles;
+    for (const char* name : {"ho_dissolve", "ho_dissolve2", "ho_dissolve3", "ho_dissolve4", "ho_dissolve5", "ho_found"})
+        particles += element(name);
+    HoWorld world(element("ho_a") + element("ho_b", 300), "",
+                  {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/common/particles/particles\n"
+                                            "data/scenes/extras/ho_desk/ho_desk\n"},
+                   {"data/scenes/common/particles/particles.scene", particles},
+                   {"data/scenes/common/particles/particles.script", ""}});
+    ASSERT_NE(world.desk, nullptr);
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(3);
+    EArray<HoParticleSystemInstance*>& kept = world.content->activeParticles();
+
+    world.find("ho_a")->pick();
+    world.ticks(70);
+    ASSERT_EQ(kept.count, 5) << "the first find's dissolve";
+    world.content->stopTransientEffects();
+    ASSERT_EQ(kept.count, 0);
+
+    world.find("ho_b")->pick();
+    world.ticks(70);
+    ASSERT_EQ(kept.count, 5) << "the second find's dissolve, from the instances given back";
+    world.ticks(40);
+    ESceneElement* a = world.find("ho_a");
+    ASSERT_FALSE(a->hoInfo->disappearing) << "the first find's animation is over";
+    EXPECT_TRUE(world.find("ho_b")->hoInfo->disappearing);
+    ASSERT_EQ(kept.count, 5);
+    for (HoParticleSystemInstance* emitter : kept)
+        EXPECT_FALSE(emitter->finished) << "still the second find's";
 }

@@ -209,6 +209,38 @@ TEST(HoSceneStrategyGuide, ScreenshotTexturesBalanceAcrossLeavingAndEntering)
     EXPECT_EQ(c->refCount(), 0);
 }
 
+// Every open as an overlay reads the guide again: it takes the place of the
+// last reading, records and contents included, whatever the file holds now.
+TEST(HoSceneStrategyGuide, AReadingReplacesTheWholeGuide)
+{
+    GuideWorld world;
+    HoSceneStrategyGuide* guide = world.guide;
+    ASSERT_NE(guide, nullptr);
+    const size_t chapterRecords = guide->guide().chapterPool.size();
+    const size_t pageRecords = guide->guide().pagePool.size();
+    for (int open = 0; open < 3; ++open) {
+        guide->onOpen();
+        guide->onClosed();
+        EXPECT_EQ(guide->guide().chapterPool.size(), chapterRecords) << "open " << open;
+        EXPECT_EQ(guide->guide().pagePool.size(), pageRecords) << "open " << open;
+    }
+    EXPECT_EQ(summary(*guide), "One[2s2i 2s1i] Two[1s1i] toc 2");
+
+    fixtures::writeFile("data/strategy_guide/guide.xml",
+                        "<xml><guide><chapter><h2>New</h2><page><ul><li>n1</li></ul></page></chapter></guide></xml>");
+    guide->onOpen();
+    guide->onClosed();
+    EXPECT_EQ(summary(*guide), "New[1s0i] toc 0");
+    EXPECT_EQ(guide->contents(), nullptr) << "a guide without contents has none";
+
+    std::filesystem::remove("data/strategy_guide/guide.xml");
+    EXPECT_FALSE(guide->readGuide());
+    EXPECT_TRUE(guide->chapters().empty());
+    EXPECT_EQ(guide->contents(), nullptr);
+    guide->onOpen();
+    guide->onClosed();
+}
+
 TEST(HoSceneStrategyGuide, ScreenshotsBecomeFileTexturesWrittenOnlyWhenChanged)
 {
     GuideWorld world("", [] { fixtures::writeFile("data/textures.cfg", "data/other.png=file\n"); });

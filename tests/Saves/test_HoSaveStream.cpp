@@ -305,6 +305,7 @@ TEST(HoSaveStream, HostileValuesFailWithoutHarm)
         ASSERT_TRUE(reader.beginRead(framed(c.chunks))) << c.what;
         EValue value;
         EXPECT_EQ(reader.serializeValue(value), c.loads) << c.what;
+        EXPECT_EQ(reader.failed, !c.loads) << c.what << ": a stream cut off has failed";
         EXPECT_TRUE(isValueType(value.type)) << c.what;
     }
 
@@ -324,4 +325,5 @@ TEST(HoSaveStream, HostileValuesFailWithoutHarm)
     HoSaveStream writer;
     writer.beginWrite();
     EXPECT_FALSE(writer.serializeValue(self));
+    EXPECT_TRUE(writer.failed) << "what was written is cut off";
 }
