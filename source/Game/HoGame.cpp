@@ -29,6 +29,9 @@ bool g_firstEngineCreated = false;
 constexpr int kNotificationGameStarted = 7;
 constexpr int kNotificationEngineCreated = 5;
 constexpr int kNotificationEngineRecreated = 6;
+
+// Frames presented a second at most; the game's ticks do not depend on it.
+constexpr int kMaxFrameRate = 60;
 } // namespace
 
 HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
@@ -91,7 +94,9 @@ bool HoGame::createWindow()
         return false;
     }
     window_->setEventCallback([this](const KEvent& event) { return onWindowEvent(event); });
-    window_->setMaxFrameRate(KWindow::frameRateForDisplay(window_->displayRefreshRate()));
+    // Whatever the display's refresh rate; vsync may still hold frames back
+    // where the driver gives it.
+    window_->setMaxFrameRate(kMaxFrameRate);
 
     if (collectorsEdition_ && !statePath().empty() && !KSystem::makeFolders(statePath() + "/CE"))
         KSystem::log("Game: cannot create the folder %s/CE", statePath().c_str());

@@ -407,15 +407,14 @@ protected:
 public:
     // The passes in which the executor runs a scene's top-level block: the
     // scene update (hooks mark their elements) and the hint search (hooks
-    // offer hint targets), with the glitter and location-check variants.
+    // offer hint targets), with its glitter variant, in which the hooks offer
+    // every entrance and use target at once rather than the next step only.
     bool updatePass() const { return updatePass_; }
     void setUpdatePass(bool set) { updatePass_ = set; }
     bool hintPass() const { return hintPass_; }
     void setHintPass(bool set) { hintPass_ = set; }
     bool glitterPass() const { return glitterPass_; }
     void setGlitterPass(bool set) { glitterPass_ = set; }
-    bool locationCheckPass() const { return locationCheckPass_; }
-    void setLocationCheckPass(bool set) { locationCheckPass_ = set; }
     // The `lazy_load` setting: scenes load on first use and unload again.
     bool lazyLoad() const { return lazyLoad_; }
     void setLazyLoad(bool lazy) { lazyLoad_ = lazy; }
@@ -892,7 +891,6 @@ protected:
     bool updatePass_ = false;
     bool hintPass_ = false;
     bool glitterPass_ = false;
-    bool locationCheckPass_ = false;
     bool lazyLoad_ = false;
 
     // --- Content object state ---

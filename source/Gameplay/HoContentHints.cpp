@@ -491,7 +491,6 @@ void HoContent::checkLocationTasks(EValue* out, HoScene* scene)
             findSceneWithWork(work, location, 0, true, tickCounter_);
         state = work.scene != nullptr ? 0.0f : -1.0f;
     } else if (location != nullptr) {
-        setLocationCheckPass(true);
         collectSceneHintTargets(location, false);
         bool skip = drainZoomZonesForSkip(*this);
         if (search.targets.count == 0) {
@@ -512,7 +511,6 @@ void HoContent::checkLocationTasks(EValue* out, HoScene* scene)
         }
         if (search.targets.count == 0 && search.portals.count > 0)
             search.targets.add(search.portals[0]);
-        setLocationCheckPass(false);
         deleteQueues(search);
         state = search.targets.count > 0 || skip ? 0.0f : -1.0f;
     }

@@ -14,6 +14,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KCursor.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -207,9 +208,11 @@ std::string HoContent::pointerTooltipText() const
     if (handItem_ == nullptr && heldElement_ == nullptr && barHoverItem_ != nullptr) {
         const HoInventoryItem* item = barHoverItem_;
         char key[300];
-        if (item->kind == HoInventoryItem::kKindPlus && item->stateValue.isNumber())
-            std::snprintf(key, sizeof key, "inventory_%s_s%.2d", item->name,
-                          static_cast<int>(std::lround(item->stateValue.number)) + 1);
+        // A plus item names the state its picture shows, which its layout
+        // keeps within the states it has.
+        const auto* plus = dynamic_cast<const HoPlusInventoryItem*>(item);
+        if (plus != nullptr && !plus->states.empty())
+            std::snprintf(key, sizeof key, "inventory_%s_s%.2d", item->name, plus->currentState + 1);
         else if (item->kind == HoInventoryItem::kKindIho)
             std::snprintf(key, sizeof key, "inventory_iho_%s", item->name);
         else

@@ -253,9 +253,14 @@ void HoSceneHo::layoutList()
         return;
     }
     if (isZoomZone && listBackground != nullptr) {
+        // Only the slots move with the background: an entry hidden (disabled
+        // or still waiting for a slot) stays hidden.
         const int count = std::min(items.count, objectCount);
-        for (HoSceneHOItem* item : items)
+        for (HoSceneHOItem* item : items) {
+            const bool shown = item->shown;
             item->place(item->index, count, true);
+            item->shown = shown;
+        }
     }
 }
 

@@ -292,6 +292,11 @@ void HoSceneIho::updateBar()
         }
     }
 
+    // The layout above finishes the shrink of the last item: counted again,
+    // so "iho_finished" comes in the tick the last item leaves.
+    unused = 0;
+    for (HoInventoryIhoItem* item : items)
+        unused += item->isUsed() ? 0 : 1;
     if (unused == 0 && items.count > 0) {
         finished = true;
         if (onFinished != nullptr && (onFinished->isDeclared() || onFinished->native != nullptr))
@@ -338,12 +343,13 @@ bool HoSceneIho::serializeXml(HoXmlArchive& archive)
     if (archive.saving) {
         pugi::xml_node list = sceneNode.append_child("IHO_ITEMS");
         for (HoInventoryIhoItem* item : items) {
-            archive.cursor = list.append_child("InventoryItem");
+            archive.cursor = list.append_child("item");
+            archive.cursor.append_attribute("type") = "inventoryItem";
             archive.cursor.append_attribute("name") = item->name;
-            archive.cursor.append_attribute("index") = 0;
             item->serializeXml(archive);
         }
     } else {
+        // Older saves wrote "InventoryItem" nodes: any node naming an item is read.
         for (pugi::xml_node node = sceneNode.child("IHO_ITEMS").first_child(); node; node = node.next_sibling()) {
             auto* item = static_cast<HoInventoryIhoItem*>(findInventoryItem(lookupName(node.attribute("name").value())));
             if (item == nullptr)

@@ -58,6 +58,7 @@ namespace {
 int g_fakeDesktopWidth = 0;
 int g_fakeDesktopHeight = 0;
 int g_fakeMaxTextureSize = 0;
+int g_fakeRefreshRate = 0;
 
 bool startVideo()
 {
@@ -487,8 +488,12 @@ void KWindow::flipBackBuffer(bool waitForRetrace)
     lastFlip_ = std::chrono::steady_clock::now();
 }
 
+void KWindow::fakeDisplayRefreshRate(int framesPerSecond) { g_fakeRefreshRate = framesPerSecond; }
+
 int KWindow::displayRefreshRate() const
 {
+    if (g_fakeRefreshRate > 0)
+        return g_fakeRefreshRate;
     SDL_DisplayMode mode {};
     if (!native_ || SDL_GetWindowDisplayMode(native_->window, &mode) != 0)
         return 0;

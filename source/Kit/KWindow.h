@@ -91,12 +91,11 @@ public:
     void flipBackBuffer(bool waitForRetrace);
     void setMaxFrameRate(int framesPerSecond) { maxFrameRate_ = framesPerSecond; }
     int maxFrameRate() const { return maxFrameRate_; }
-    // Frames beyond what the display shows are drawn for nothing: the limit
-    // is the display's refresh rate, 60 where the display does not tell it
-    // (0, as under Xvfb).
-    static int frameRateForDisplay(int refreshRate) { return refreshRate > 0 ? refreshRate : 60; }
-    // The refresh rate of the display showing the window; 0 when unknown.
+    // The refresh rate of the display showing the window; 0 when unknown
+    // (as under Xvfb).
     int displayRefreshRate() const;
+    // Tests: pretend the display refreshes this often (0 to stop pretending).
+    static void fakeDisplayRefreshRate(int framesPerSecond);
     // Typed characters (event 50) arrive only while text input is on; the
     // game turns it on while a text field has the focus. Off at creation.
     void setTextInput(bool on);

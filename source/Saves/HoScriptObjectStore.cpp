@@ -1,9 +1,11 @@
 #include "Saves/HoScriptObjectStore.h"
 
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSafeFile.h"
 #include "Saves/XMLDataStore.h"
+#include "Script/EValueEntities.h"
 #include "Script/EValueText.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
@@ -318,7 +320,23 @@ HoScene* findScene(HoScriptObject* object, const char* name)
     const char* interned = name != nullptr ? lookupName(name) : nullptr;
     if (interned == nullptr || object->context == nullptr)
         return nullptr;
-    return HoScriptContextSeam::current().findScene(object->context->content, interned);
+    HoContent* content = object->context->content;
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    if (HoScene* scene = seam.findScene(content, interned))
+        return scene;
+    // Stores written before references carried global names hold a scene's
+    // local name: it still names a scene when exactly one scene has it.
+    HoScene* match = nullptr;
+    if (content == nullptr)
+        return nullptr;
+    for (HoScene* scene : content->scenes()) {
+        if (seam.sceneName(scene, false) != interned)
+            continue;
+        if (match != nullptr)
+            return nullptr;
+        match = scene;
+    }
+    return match;
 }
 
 void callDeprecatedSave(HoScriptObject* object, int storedVersion, int currentVersion)
@@ -341,30 +359,67 @@ void callDeprecatedSave(HoScriptObject* object, int storedVersion, int currentVe
     function->call(false, nullptr);
 }
 
+// A variable may hold another variable: the chain followed is bounded.
+constexpr int kMaxStoredVariableChain = 16;
+
+// The value's text as a store keeps it: its display text, except that a
+// reference names its scene by the global name, which tells a close-up
+// from a location of the same local name when it is read back.
+void appendStoredText(const EValue& value, std::string& text, int chain)
+{
+    const char* prefix = nullptr;
+    switch (value.type) {
+    case vtElement:
+        prefix = "$";
+        break;
+    case vtFunction:
+        prefix = "&";
+        break;
+    case vtTask:
+        prefix = "@";
+        break;
+    case vtSignal:
+        prefix = "!";
+        break;
+    case vtScene: {
+        text += "c'";
+        if (const char* name = EValueEntities::current().namesOf(value, true).name)
+            text += name;
+        return;
+    }
+    case vtVariable:
+        if (HoScriptVariable* variable = value.getVariable(); variable != nullptr && chain < kMaxStoredVariableChain) {
+            if (const EValue* held = EValueEntities::current().variableValue(variable))
+                appendStoredText(*held, text, chain + 1);
+        }
+        return;
+    case vtNone:
+    case vtNumber:
+    case vtText:
+    case vtGroup:
+    case vtInventoryItem:
+    case vtSound:
+    case vtTime:
+        appendValueText(value, text);
+        return;
+    default:
+        return;
+    }
+    text += prefix;
+    if (value.pointer == nullptr)
+        return;
+    EValueNames names = EValueEntities::current().namesOf(value, true);
+    text += names.scene != nullptr ? names.scene : "";
+    text += ':';
+    text += names.name != nullptr ? names.name : "";
+}
+
 } // namespace
 
 std::string formatStoredValue(const EValue& value)
 {
     std::string text = std::to_string(value.type) + "|";
-    switch (value.type) {
-    case vtNone:
-    case vtNumber:
-    case vtText:
-    case vtElement:
-    case vtGroup:
-    case vtScene:
-    case vtInventoryItem:
-    case vtSound:
-    case vtFunction:
-    case vtTask:
-    case vtSignal:
-    case vtVariable:
-    case vtTime:
-        appendValueText(value, text);
-        break;
-    default:
-        break;
-    }
+    appendStoredText(value, text, 0);
     return text;
 }
 

@@ -11,12 +11,15 @@
 //               store for an object slot, else a text key; empty slots and
 //               arrays without filled slots write nothing
 //   other       a key named by the property with "data" = "<type code>|<text>",
-//               the text being the value's text form (EValueText)
+//               the text being the value's text form (EValueText), except that
+//               references name their scene by its global name ("shore_boat")
 //   "is_loaded" and "is_saved" are never written.
 // Reading takes each key back into the property of its name: nested stores
 // become new objects, "<name>.<index>" keys new arrays, texts the values they
 // name (a scene, element, group, function, task or signal that cannot be
-// found reads back as none; inventory items and variables always do).
+// found reads back as none; inventory items and variables always do). A
+// scene name that is no global name is read as the local name of the one
+// scene that has it, as stores of older versions wrote it.
 //
 // Bookkeeping properties: "is_loaded" (1 after a successful load),
 // "is_saved" (0 while a save is queued, 1 once it is written) and

@@ -33,6 +33,7 @@ protected:
         game.reset();
         KWindow::fakeDesktopSize(0, 0);
         KWindow::fakeMaxTextureSize(0);
+        KWindow::fakeDisplayRefreshRate(0);
         KInput::reset();
         KCursor::showSystemCursor(true);
         HoSplash::restartList();

@@ -52,6 +52,18 @@ TEST_F(HoGameWindowTest, WindowAndLogicalScreenFollowTheDesktop)
     }
 }
 
+TEST_F(HoGameWindowTest, FramesAreCappedAt60WhateverTheDisplayRefreshes)
+{
+    for (int refreshRate : {0, 50, 144}) {
+        SCOPED_TRACE(refreshRate);
+        KWindow::fakeDisplayRefreshRate(refreshRate);
+        describe("");
+        HoGame& opened = openGame(1920, 1080);
+        ASSERT_NE(opened.window(), nullptr);
+        EXPECT_EQ(opened.window()->maxFrameRate(), 60);
+    }
+}
+
 TEST_F(HoGameWindowTest, OptionsChooseFullScreenAspectAndCursor)
 {
     struct Case {

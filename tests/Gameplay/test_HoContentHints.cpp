@@ -377,6 +377,48 @@ TEST(HoContentHints, GlitterOffersTheEntryOfAZoomZoneWaitingWithItsSkip)
     EXPECT_EQ(world.hudValue("#hint_glitter_element")->getElement(), world.element("zz_box"));
 }
 
+TEST(HoContentHints, GlitterSparklesEntrancesAndTargetsOfItemsNotYetHeld)
+{
+    // The hint leaves both for later: it looks into the mini game behind the
+    // entrance, and names the door only once the key is held whole.
+    HintWorld world("task play $mg_box {\n init { enable }\n on_look { }\n}\n"
+                    "task unlock $door {\n init { enable }\n on_use ^key 0 { }\n}\n",
+                    "", {"key"}, "O mg_box\n");
+    HoScene* puzzle = world.add("puzzle", world.room);
+    world.files(puzzle, "", "");
+    ESceneElement* entrance = world.element("mg_box");
+    entrance->visible = true;
+    entrance->getNamedValue("goto_scene", true)->value.setScene(puzzle);
+    world.tick();
+    HoHintSearch& search = world.content.hintSearch();
+
+    world.content.requestHint();
+    EXPECT_EQ(world.shown(), 0.0f);
+    world.content.requestGlitterHint();
+    EXPECT_TRUE(search.targets.contains(entrance));
+    EXPECT_TRUE(search.targets.contains(world.element("door")));
+    EXPECT_EQ(search.targets.count, 2);
+}
+
+TEST(HoContentHints, TheLocationCheckLooksIntoTheMiniGamesOfTheLocation)
+{
+    HintWorld world("task play $mg_box {\n init { enable }\n on_look { }\n}\n", "", {}, "O mg_box\n");
+    HoScene* puzzle = world.add("puzzle", world.room);
+    world.files(puzzle, "O piece\n", "task turn $piece {\n init { enable }\n on_click { }\n}\n");
+    puzzle->load();
+    ESceneElement* entrance = world.element("mg_box");
+    entrance->visible = true;
+    entrance->getNamedValue("goto_scene", true)->value.setScene(puzzle);
+    world.tick();
+    EValue state;
+    world.content.checkLocationTasks(&state, world.room);
+    EXPECT_EQ(state.numberOr(-5.0f), -1.0f) << "the puzzle's piece is out of sight: the entrance alone is no work";
+
+    puzzle->findElement("piece")->visible = true;
+    world.content.checkLocationTasks(&state, world.room);
+    EXPECT_EQ(state.numberOr(-5.0f), 0.0f) << "the piece is work behind the entrance";
+}
+
 TEST(HoContentHints, LocationCheck)
 {
     HintWorld world("task open $door {\n init { enable }\n on_click { }\n}\n");

@@ -523,6 +523,44 @@ TEST(HoPlusInventoryItem, DisableSceneSetsThePointerAndKeepsTheSceneShut)
     }
 }
 
+TEST(HoPlusInventoryItem, TheTooltipNamesTheStateShown)
+{
+    PlusWorld world;
+    std::string table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LOCALIZATION>\n";
+    for (const char* key : {"inventory_box", "inventory_box_s01", "inventory_box_s02", "inventory_box_s03",
+                            "inventory_jar", "inventory_jar_s01"})
+        table += std::string("<TEXT><TEXT_KEY>") + key + "</TEXT_KEY><TEXT_VALUE>" + key + "</TEXT_VALUE></TEXT>\n";
+    pictures::writeBytes("data/texts/Localization.xml", table + "</LOCALIZATION>\n");
+    world.engine()->loadLocalization();
+    world.box->take(1, 0);
+    ASSERT_EQ(world.box->statePictures.size(), 3u);
+    auto* jar = new HoPlusInventoryItem(&world.content, "jar");  // a plus item without states
+    world.content.items().add(jar);
+    jar->resolveImages();
+    jar->take(1, 0);
+
+    struct Case {
+        HoPlusInventoryItem* item;
+        float state;  // NaN for nil
+        const char* tooltip;
+    } cases[] = {{world.box, NAN, "inventory_box_s01"},   {world.box, 0, "inventory_box_s01"},
+                 {world.box, 1.6f, "inventory_box_s02"},  {world.box, 7, "inventory_box_s03"},
+                 {world.box, -2, "inventory_box_s01"},    {jar, NAN, "inventory_jar"},
+                 {jar, 0, "inventory_jar"},               {jar, 2, "inventory_jar"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item->name) + " state " + std::to_string(c.state));
+        if (std::isnan(c.state))
+            c.item->stateValue.setNone();
+        else
+            c.item->stateValue.setNumber(c.state);
+        c.item->updateInBar();
+        world.content.setBarPointerItem(c.item, nullptr);
+        world.content.renderPointers();
+        EXPECT_EQ(world.content.tooltipText(), c.tooltip);
+    }
+    world.content.setBarPointerItem(nullptr, nullptr);
+}
+
 TEST(HoPlusInventoryItem, WithoutTheTemplateRootThePicturesAreTakenOnlyOnce)
 {
     PlusWorld world(false);

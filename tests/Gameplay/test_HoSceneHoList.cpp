@@ -114,19 +114,24 @@ TEST(HoSceneHoList, CompletedSlotGoesToTheNextWaitingObject)
 
 TEST(HoSceneHoList, DisabledItemsLeaveTheListUntilEnabled)
 {
-    HoWorld world(element("ho_a") + element("ho_b", 300));
-    HoWorld::run(world.desk, "call ho_do_init");
-    world.ticks(3);
-    HoWorld::run(world.desk, "set #e_ho_disable_items 1");
-    world.ticks(1);
-    for (const HoSceneHOItem* item : world.desk->items)
-        EXPECT_TRUE(!item->shown && item->disabled);
-    world.find("ho_a")->clickPickable();
-    EXPECT_FALSE(world.find("ho_a")->hoInfo->foundTriggered) << "a hidden entry takes no clicks";
-    HoWorld::run(world.desk, "set #e_ho_disable_items 0");
-    world.ticks(1);
-    for (const HoSceneHOItem* item : world.desk->items)
-        EXPECT_TRUE(item->shown && !item->disabled);
+    // A zoom zone lays its list out again every tick around its background.
+    for (bool zoomZone : {false, true}) {
+        SCOPED_TRACE(zoomZone ? "zoom zone" : "location");
+        HoWorld world(element("ho_a") + element("ho_b", 300) + element("inventory_mho_background", 300, 400, 200));
+        world.desk->isZoomZone = zoomZone;
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(3);
+        HoWorld::run(world.desk, "set #e_ho_disable_items 1");
+        world.ticks(2);
+        for (const HoSceneHOItem* item : world.desk->items)
+            EXPECT_TRUE(!item->shown && item->disabled);
+        world.find("ho_a")->clickPickable();
+        EXPECT_FALSE(world.find("ho_a")->hoInfo->foundTriggered) << "a hidden entry takes no clicks";
+        HoWorld::run(world.desk, "set #e_ho_disable_items 0");
+        world.ticks(1);
+        for (const HoSceneHOItem* item : world.desk->items)
+            EXPECT_TRUE(item->shown && !item->disabled);
+    }
 }
 
 TEST(HoSceneHoList, AZoomZoneListTakesItsSlotSizeFromTheScene)

@@ -150,6 +150,24 @@ TEST(HoSceneIho, BarSlidesInReCentresAfterAUseAndFinishes)
     EXPECT_TRUE(room.finished);
 }
 
+TEST(HoSceneIho, FinishesInTheTickTheLastItemLeaves)
+{
+    IhoWorld world;
+    HoSceneIho& room = *world.room;
+    world.bar(25);
+    for (HoInventoryIhoItem* item : room.items)
+        item->use();
+    bool allUsed = false;
+    for (int tick = 1; tick <= 40 && !allUsed; ++tick) {
+        world.bar(1);
+        allUsed = true;
+        for (HoInventoryIhoItem* item : room.items)
+            allUsed = allUsed && item->isUsed();
+        EXPECT_EQ(room.finished, allUsed) << "tick " << tick;
+    }
+    EXPECT_TRUE(allUsed);
+}
+
 TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
 {
     IhoWorld played;
@@ -174,10 +192,28 @@ TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
     EXPECT_TRUE(fresh.item("cup")->isPicked());
     EXPECT_TRUE(fresh.item("pen")->isUsed());
     // The item's values are saved in the form every item uses.
-    pugi::xml_node keyNode = in.globalDocument.child("Scene").child("IHO_ITEMS").find_child_by_attribute("name", "key");
+    pugi::xml_node list = in.globalDocument.child("Scene").child("IHO_ITEMS");
+    pugi::xml_node keyNode = list.find_child_by_attribute("name", "key");
+    EXPECT_STREQ(keyNode.name(), "item");
+    EXPECT_STREQ(keyNode.attribute("type").value(), "inventoryItem");
+    EXPECT_FALSE(keyNode.attribute("index"));
     EXPECT_TRUE(keyNode.child("_CountValue"));
     EXPECT_TRUE(keyNode.child("_PickedValue"));
     EXPECT_FALSE(keyNode.child("count"));
+
+    // Saves of older versions named the nodes "InventoryItem", with an index.
+    for (pugi::xml_node node : list.children()) {
+        node.set_name("InventoryItem");
+        node.remove_attribute("type");
+        node.append_attribute("index") = 0;
+    }
+    IhoWorld older;
+    HoXmlArchive oldIn(older.content);
+    ASSERT_TRUE(oldIn.loadText(HoXmlArchive::documentText(in.globalDocument).c_str()));
+    oldIn.cursor = oldIn.globalDocument.child("Scene");
+    ASSERT_TRUE(older.room->serializeXml(oldIn));
+    EXPECT_EQ(older.item("key")->countValue.number, 1.0f);
+    EXPECT_TRUE(older.item("cup")->isPicked());
 
     // The binary form of the items; a save made for other pieces does not load.
     HoSaveStream bytes;

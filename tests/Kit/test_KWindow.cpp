@@ -33,11 +33,8 @@ TEST(KWindowLayout, TheLogicalScreenIsLetterboxedIntoTheClientArea)
     }
 }
 
-TEST(KWindowLayout, FramesAreLimitedToWhatTheDisplayShows)
+TEST(KWindowLayout, AWindowNotOpenKnowsNoRefreshRate)
 {
-    EXPECT_EQ(KWindow::frameRateForDisplay(50), 50);
-    EXPECT_EQ(KWindow::frameRateForDisplay(144), 144);
-    EXPECT_EQ(KWindow::frameRateForDisplay(0), 60);  // a display that does not tell its rate
     KWindow unopened;
     EXPECT_EQ(unopened.displayRefreshRate(), 0);
 }

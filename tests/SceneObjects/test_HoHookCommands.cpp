@@ -328,9 +328,11 @@ TEST(HoHookCommands, LookingIntoAMiniGameQueuesItsScene)
     ASSERT_EQ(search.toVisitPortals.count, 1);
     EXPECT_EQ(search.toVisitPortals.items[0].scene, puzzle);
     search.clear();
-    world.content.setLocationCheckPass(true);
+    world.content.setGlitterPass(true);
     world.hintPass(1);
-    EXPECT_EQ(search.candidates.count, 1) << "the location check offers it as an element";
+    world.content.setGlitterPass(false);
+    EXPECT_EQ(search.candidates.count, 1) << "the glitter offers it as an element";
+    EXPECT_EQ(search.toVisitPortals.count, 0);
 }
 
 namespace {

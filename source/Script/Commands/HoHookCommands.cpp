@@ -171,8 +171,8 @@ void callGenericDummyUse(HoScriptContext* context, const HookCall& call)
 
 // The hint pass of `on_use` with an item: the element is offered with the
 // item once the player holds all of it. A plus item that opens its own
-// scene is hinted through that scene instead. The location check asks only
-// whether work is left, held or not.
+// scene is hinted through that scene instead. The glitter shows every use
+// target, whether the item is held yet or not.
 void offerItemUse(HoScriptContext* context, const HookCall& call, HoInventoryItem* item)
 {
     const bool disabledPlus = item->disableScene.isNumber() && item->disableScene.number == 1.0f;
@@ -180,7 +180,7 @@ void offerItemUse(HoScriptContext* context, const HookCall& call, HoInventoryIte
         return;
     if (showHintLevel(context) <= 0)
         return;
-    if (!call.content->locationCheckPass()) {
+    if (!call.content->glitterPass()) {
         const int count = item->countValue.isNumber() ? roundHalfAway(item->countValue.number) : 0;
         if (!item->isPicked() || item->isUsed() || count != item->totalCount())
             return;
@@ -351,11 +351,13 @@ void cmdOnLook(HoScriptContext* context, HoScriptCommand* command)
     }
     if (!visibleOrActive(call.element) || ESceneElement::isProActive(call.element))
         return;
-    bool locationCheck = call.content->locationCheckPass();
+    // The glitter sparkles a mini-game or dialogue entrance itself, where
+    // the hint looks into the scene behind it.
+    bool glitter = call.content->glitterPass();
     const char* name = call.element->name != nullptr ? call.element->name : "";
     bool miniGameOrDialogue = std::strncmp(name, "mg_", 3) == 0 || std::strncmp(name, "dia_", 4) == 0;
-    if (!miniGameOrDialogue || locationCheck) {
-        if (call.task->isTask && (showHintLevel(context) > 0 || locationCheck))
+    if (!miniGameOrDialogue || glitter) {
+        if (call.task->isTask && (showHintLevel(context) > 0 || glitter))
             call.content->addHintCandidate(call.element);
         return;
     }
@@ -498,7 +500,7 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command)
         call.content->addHintCandidate(call.element);
     } else if (call.element->zoomZoneScene != nullptr) {
         search.pendingPortals.add({entry, call.element->zoomZoneScene});
-    } else if (call.element->portalScene != nullptr && !call.content->locationCheckPass()) {
+    } else if (call.element->portalScene != nullptr && !call.content->glitterPass()) {
         if (!search.visited(call.element->portalScene))
             search.toVisitPortals.add({entry, call.element->portalScene});
     }
