@@ -15,6 +15,7 @@
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KImageHandler.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/KCursor.h"
@@ -30,6 +31,7 @@
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 #include "Script/HoScriptContext.h"
 #include "Support/ArchiveFixtures.h"
 
@@ -298,6 +300,225 @@ TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
     ASSERT_NE(engine->getFont(3), nullptr);
     EXPECT_NE(engine->getLocalizedText(title->textKey.getText(), engine->getFont(3)->getDefaultEncoding()),
               nullptr);
+    KInput::reset();
+}
+
+// The pointer sheet draws each way on as an arrow that way, under the
+// numbers the engine gives portals and panning hints: up 2, right 3, left 6,
+// down 7. An arrow's tip is narrow (clear a quarter cell either side of the
+// middle line) where its tail is a broad stem (opaque there).
+TEST_F(DemoContent, ThePointerSheetShowsEachWayAsAnArrowThatWay)
+{
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(KResource::loadWholeFile("data/scenes/common/pointers/pointers.png", bytes));
+    KImageRecord sheet;
+    std::string error;
+    ASSERT_TRUE(KImageHandler::decodeFile("pointers.png", bytes.data(), bytes.size(), sheet, error)) << error;
+    ASSERT_EQ(sheet.width, 256);
+    auto alphaAt = [&](int index, int x, int y) {
+        const int px = (index % 4) * 64 + x, py = (index / 4) * 64 + y;
+        return sheet.pixels[(static_cast<size_t>(py) * sheet.width + px) * 4 + 3];
+    };
+    struct Way {
+        const char* name;
+        int index;
+        int dx, dy;  // where the tip points
+    };
+    for (const Way& way : {Way{"up", 2, 0, -1}, Way{"right", 3, 1, 0}, Way{"left", 6, -1, 0}, Way{"down", 7, 0, 1}}) {
+        SCOPED_TRACE(way.name);
+        // Along the arrow: 24 units from the centre toward the tip and the tail;
+        // across it: 9 units either side.
+        const int sideX = way.dy != 0 ? 9 : 0, sideY = way.dx != 0 ? 9 : 0;
+        const int tipX = 32 + way.dx * 24, tipY = 32 + way.dy * 24;
+        const int tailX = 32 - way.dx * 24, tailY = 32 - way.dy * 24;
+        EXPECT_GT(alphaAt(way.index, tipX, tipY), 200);
+        EXPECT_LT(alphaAt(way.index, tipX + sideX, tipY + sideY), 50);
+        EXPECT_LT(alphaAt(way.index, tipX - sideX, tipY - sideY), 50);
+        EXPECT_GT(alphaAt(way.index, tailX + sideX, tailY + sideY), 200);
+        EXPECT_GT(alphaAt(way.index, tailX - sideX, tailY - sideY), 200);
+    }
+}
+
+// The bar draws an item's whole picture into its square place, and the
+// pointer holds it at that size: every bar picture is as wide as tall, so
+// none is squashed.
+TEST_F(DemoContent, BarPicturesHaveTheShapeOfTheirPlace)
+{
+    ASSERT_NE(content, nullptr);
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("data/main/inventory")) {
+        if (entry.path().extension() != ".png")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(KResource::loadWholeFile(entry.path().string().c_str(), bytes));
+        KImageRecord record;
+        std::string error;
+        ASSERT_TRUE(KImageHandler::decodeFile(entry.path().string().c_str(), bytes.data(), bytes.size(), record, error))
+            << error;
+        EXPECT_EQ(record.width, record.height);
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+}
+
+// The bar slides in with the pointer anywhere over its band, not only at the
+// window's bottom edge, and stays away while the menu is up.
+TEST_F(DemoContent, TheBarSlidesInOverItsBandButNotUnderTheMenu)
+{
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    settleOn("lighthouse");
+    ASSERT_EQ(content->inventoryBarState(), 0);
+    KInput::injectMouseMove(1024, 1420);  // inside the band, 116 units above the edge
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_NE(content->inventoryBarState(), 0) << "the bar slides in over its band";
+
+    KInput::injectMouseMove(1024, 700);
+    for (int i = 0; i < 400 && content->inventoryBarState() != 0; ++i)
+        frame();
+    ASSERT_EQ(content->inventoryBarState(), 0);
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    KInput::injectMouseMove(1024, 1530);
+    for (int i = 0; i < 50; ++i)
+        frame();
+    EXPECT_EQ(content->inventoryBarState(), 0) << "the bar stays away under the menu";
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
+}
+
+// Every listed object of a hidden-object search has its name in the
+// localization, under the key the list reads: the parent scene's name and
+// the object's, or the object's alone without a parent.
+TEST_F(DemoContent, EveryHiddenObjectIsNamedInTheLocalization)
+{
+    ASSERT_NE(content, nullptr);
+    int checked = 0;
+    const ENamedArray<HoScene*>& scenes = content->scenes();
+    for (int i = 0; i < scenes.count; ++i) {
+        HoScene* scene = scenes.items[i];
+        if (dynamic_cast<HoSceneHo*>(scene) == nullptr)
+            continue;
+        const ENamedArray<ESceneElement*>& elements = scene->elements();
+        for (int j = 0; j < elements.count; ++j) {
+            std::string key = elements.items[j]->name != nullptr ? elements.items[j]->name : "";
+            if (key.rfind("ho_", 0) != 0)
+                continue;
+            if (scene->parentScene != nullptr)
+                key = std::string(scene->parentScene->name) + "_" + key;
+            key = key.substr(0, key.find('|'));
+            EXPECT_NE(engine->getLocalizedText(key.c_str(), 1), nullptr) << key;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+// The profile screen shows the profiles as it opens, after the list is read:
+// the mark of the selected one and the names on their buttons; the name
+// field has the keys at once.
+TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart)
+{
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    auto openProfiles = [&] {
+        settleOn("lighthouse");
+        click(130, 1340);  // the HUD's menu button
+        settleOn("menu");
+        click(1024, 488);
+        settleOn("profiles");
+    };
+    auto slotText = [&](const char* button) {
+        const EValue& text = content->findScene("profiles")->findElement(lookupName(button))->text;
+        return std::string(text.isText() ? text.text : "<none>");
+    };
+    openProfiles();
+    ESceneElement* field = content->findScene("profiles")->findElement(lookupName("KUIEdit_name"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->textInput, nullptr);
+    EXPECT_TRUE(field->textInput->focused) << "the name field has the keys as the screen opens";
+    EXPECT_NE(field->renderable, nullptr) << "the field shows its box";
+    click(1024, 908);  // Profile 2
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create
+    ASSERT_EQ(text("##profile_name_02"), "Anna");
+    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_TRUE(visible("profiles", "check_slot_2"));
+
+    engine.reset();  // writes every queued save
+    EArchiveResourceLoader::deleteInstance();
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    engine = std::make_unique<Strova>(&game);
+    engine->load();
+    content = engine->currentContent();
+    ASSERT_NE(content, nullptr);
+    openProfiles();
+    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_TRUE(visible("profiles", "check_slot_2"));
+    EXPECT_FALSE(visible("profiles", "check_slot_1"));
+    EXPECT_EQ(allMessages(), "");
+    KCursor::showSystemCursor(true);
+    KInput::reset();
+}
+
+// The tile boards' hint ring goes with every board event of a click: a tile
+// chosen or refused, a pair taken and the board cleared.
+TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
+{
+    ASSERT_NE(content, nullptr);
+    ESceneElement* ring = content->hudScene()->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    for (const char* board : {"mahjong_shells", "mahjong_chest"}) {
+        HoScene* scene = content->findScene(board);
+        ASSERT_NE(scene, nullptr);
+        for (const char* event : {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal",
+                                  "e_mj_on_match_special", "e_mj_on_finish"}) {
+            HoScriptFunction* function = scene->script->functions.find(lookupName(event));
+            if (function == nullptr)
+                continue;
+            SCOPED_TRACE(std::string(board) + " " + event);
+            ring->visible = true;
+            function->call(true, nullptr);
+            EXPECT_FALSE(ring->visible);
+        }
+    }
+}
+
+// Where the game would otherwise answer nothing, the HUD's message speaks:
+// the rock pool's tutorial takes only the swap the hand shows, so coming in
+// tells the player; the hint button with nothing to hint says so.
+TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    // The message element holds the text's key; the drawing localizes it.
+    auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
+    for (const char* key : {"m3_tutorial", "hint_nothing"})
+        EXPECT_NE(engine->getLocalizedText(key, 1), nullptr) << key;
+    settleOn("lighthouse");
+    content->gotoScene(content->findScene("match3_pond"), nullptr);
+    settleOn("match3_pond");
+    EXPECT_EQ(shown(), "m3_tutorial");
+
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+    ASSERT_NE(showHint, nullptr);
+    content->gotoScene(content->findScene("credits"), nullptr);
+    settleOn("credits");
+    showHint->call(true, nullptr);
+    ASSERT_EQ(hud->script->findVariable("#hint_shown")->value->numberOr(-1.0f), 0.0f);
+    frame();
+    EXPECT_EQ(shown(), "hint_nothing");
+    EXPECT_EQ(allMessages(), "");
     KInput::reset();
 }
 

@@ -1,7 +1,7 @@
 """The wreck's hold on the shore is a hidden-object search that can be
 finished: from the lantern room the player goes down to the shore and into
 the wreck. Its sea chest opens a tile board whose own Hint button rings a
-tile, and Back closes it. Its list names the ring, the bottle and the
+tile, and Back closes it: the ring goes with the board. Its list names the ring, the bottle and the
 compass; the hint button rings one of them; a click on each finds it, and the last find leads
 back to the shore. Closing the window ends the game cleanly.
 
@@ -11,7 +11,7 @@ import os
 import sys
 
 from ho_chest import element_places
-from mahjong_shells import leftmost_face, ring_points
+from mahjong_shells import leftmost_face, ring_gone, ring_points, ring_set
 from strova_e2e import (Screen, close_and_wait, ending, find_window, keep_shot, shows_steadily, start_game,
                         wait_for_shot)
 
@@ -58,7 +58,13 @@ def main():
             return steady
 
         def board_ringed(shot):
-            return ring_points(screen, shot) >= board["ring_points"] + 5
+            return ring_points(screen, shot) >= len(board["ring_points"]) + 5
+
+        hold_steady = shows("hold")
+
+        def hold_without_ring(shot):
+            # The board's ring lay over the hold's middle, where the board was.
+            return hold_steady(shot) and ring_gone(screen, shot, board["ring"])
 
         def ringed(shot):
             return any(all(is_ring(screen.pixel(shot, x + dx, y + dy))
@@ -68,7 +74,7 @@ def main():
         board = {}
         walk = [(None, "lantern room"), ((420, 900), "stair landing"), ((1720, 860), "shore"),
                 (shore["portal_ho_wreck"], "hold"), (wreck["sea_chest"], board_shown), (BOARD_HINT, board_ringed),
-                (BOARD_BACK, "hold"), (HINT_BUTTON, ringed)]
+                (BOARD_BACK, hold_without_ring), (HINT_BUTTON, ringed)]
         walk += [(wreck[name], None) for name in OBJECTS[:-1]] + [(wreck[OBJECTS[-1]], "shore")]
         for number, (click, outcome) in enumerate(walk):
             if click is not None:
@@ -79,10 +85,13 @@ def main():
             accept = shows(outcome) if isinstance(outcome, str) else outcome
             shot, shown = wait_for_shot(window, accept)
             if outcome is board_shown:
-                board["ring_points"] = ring_points(screen, shot)
+                board["ring_points"] = ring_set(screen, shot)
+            if outcome is board_ringed:
+                board["ring"] = ring_set(screen, shot) - board["ring_points"]
             if not shown:
                 what = outcome if isinstance(outcome, str) else {
-                    board_shown: "chest's tile board", board_ringed: "board's hint ring"}.get(
+                    board_shown: "chest's tile board", board_ringed: "board's hint ring",
+                    hold_without_ring: "hold without the board's hint ring"}.get(
                     outcome, "hint ring round an object of the hold")
                 failure = f"step {number}: the {what} never showed; picture kept in {keep_shot(shot, f'wreck-{number}')}"
                 break

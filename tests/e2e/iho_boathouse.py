@@ -1,7 +1,8 @@
 """The demo's interactive hidden-object scene can be finished with the mouse:
 from the lantern room the player goes down to the shore and into the
-boathouse. A click on each thing hidden there sends it into its item in the
-scene's own bar; the player leaves for the shore and comes back to find the
+boathouse. The hint button rings one of the things hidden there; a click on
+each sends it into its item in the scene's own bar, and the ring goes with
+the one it marked; the player leaves for the shore and comes back to find the
 search as it was left; the lantern's cap lies in the locker's close-up.
 Then each whole item is taken from the bar and used where it belongs (the
 lantern on the hook, the oar in the dinghy, the buoy on the post); with the
@@ -30,6 +31,20 @@ BRASS = (200, 154, 58)
 OAR = (176, 120, 64)
 RED = (208, 48, 48)
 DARK = (16, 16, 16)
+HINT_BUTTON = (1918, 1340)
+RING_RADIUS = 54
+
+
+def is_ring(rgb):
+    r, g, b = rgb
+    return r > 215 and g > 200 and b < 190 and r - b > 60
+
+
+def ringed(screen, shot, point):
+    """The hint ring's pale band shows left, right, above and below the point."""
+    x, y = point
+    return all(is_ring(screen.pixel(shot, x + dx, y + dy))
+               for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
 
 
 def main():
@@ -83,6 +98,7 @@ def main():
         ([(420, 900)], "stair landing"),
         ([(1720, 860)], "shore"),
         ([shore["portal_iho_boathouse"]], "boathouse"),
+        ([HINT_BUTTON], "a thing ringed"),
         ([oar_place, buoy_place, house["iho_lantern_01"]], "three in the bar"),
         ([house["portal_shore"]], "shore"),
         ([shore["portal_iho_boathouse"]], "three in the bar"),
@@ -92,7 +108,14 @@ def main():
         ([in_bar(0, 2), house["dinghy"]], "oar in the boat"),
         ([in_bar(0, 1), house["post"]], "shore"),
     ]
-    failure, status = play_steps(game, steps, places, AWAY, "boathouse")
+    pieces = (oar_place, buoy_place, house["iho_lantern_01"])
+    places["a thing ringed"] = [((1000, 150), WALL)]
+    checks = {
+        "a thing ringed": lambda screen, shot: any(ringed(screen, shot, p) for p in pieces),
+        # Once taken, the ringed thing is gone and so is its ring.
+        "three in the bar": lambda screen, shot: not any(ringed(screen, shot, p) for p in pieces),
+    }
+    failure, status = play_steps(game, steps, places, AWAY, "boathouse", checks)
     # Taking a piece ends its task: no script reports a task left running.
     invalid = [line for line in game_output(game, lines=5000).splitlines() if "is invalid" in line]
     if failure is None and invalid:

@@ -5,8 +5,9 @@ screen is always free (a tile to its left, or one on it, would lie further
 left, as each layer is drawn 14 units left of the one below), so a click on
 it selects it and the selection frame shows around its face. Faces are
 ivory, darker on lower layers. Before that, the board's Hint button rings
-a tile of a free pair with the HUD's pale hint ring. Back closes
-the board; closing the window ends the game cleanly.
+a tile of a free pair with the HUD's pale hint ring; the click on a tile
+takes the ring away. Back closes the board; closing the window ends the
+game cleanly.
 
 The table is 960 x 976 units centred on (1024, 800) of the 2048 x 1536
 logical screen; the frame is gold."""
@@ -44,9 +45,19 @@ def is_ring(rgb):
     return r > 215 and g > 200 and b < 190 and r - b > 60
 
 
+def ring_set(screen, shot):
+    return {(x, y) for x in range(560, 1490, 8) for y in range(TABLE_TOP, TABLE_BOTTOM, 8)
+            if is_ring(screen.pixel(shot, x, y))}
+
+
 def ring_points(screen, shot):
-    return sum(1 for x in range(560, 1490, 8) for y in range(TABLE_TOP, TABLE_BOTTOM, 8)
-               if is_ring(screen.pixel(shot, x, y)))
+    return len(ring_set(screen, shot))
+
+
+def ring_gone(screen, shot, ring):
+    """At most a fifth of the points the ring added still show its colour
+    (the gold selection frame may lie on a few of them)."""
+    return sum(1 for x, y in ring if is_ring(screen.pixel(shot, x, y))) * 5 <= len(ring)
 
 
 def leftmost_face(screen, shot):
@@ -93,9 +104,10 @@ def main():
                 shot.save_ppm(path)
                 failure = f"the shell board laid out no tiles; picture kept in {path}"
         if failure is None:
-            before = ring_points(screen, shot)
+            before = ring_set(screen, shot)
             screen.click(1780, 1260)
-            shot, shown = wait_for_shot(window, lambda s: ring_points(screen, s) >= before + 5, 20.0)
+            shot, shown = wait_for_shot(window, lambda s: ring_points(screen, s) >= len(before) + 5, 20.0)
+            ring = ring_set(screen, shot) - before
             if not shown:
                 path = os.path.join(tempfile.gettempdir(), "strova-mahjong-hint.ppm")
                 shot.save_ppm(path)
@@ -111,6 +123,13 @@ def main():
                 path = os.path.join(tempfile.gettempdir(), "strova-mahjong-selection.ppm")
                 shot.save_ppm(path)
                 failure = f"no selection frame at {edge} after a click on {point}; picture kept in {path}"
+        if failure is None:
+            # The ring marked a tile until this click.
+            shot, shown = wait_for_shot(window, lambda s: ring_gone(screen, s, ring), 20.0)
+            if not shown:
+                path = os.path.join(tempfile.gettempdir(), "strova-mahjong-ring-kept.ppm")
+                shot.save_ppm(path)
+                failure = f"the hint ring stayed on the board after a click on a tile; picture kept in {path}"
         if failure is None:
             screen.click(1780, 1380)
             shot, shown = wait_for_shot(
@@ -131,7 +150,8 @@ def main():
     if status != 0:
         print(f"game ended with status {status}")
         return 1
-    print("opened the shell board, asked it for a hint, selected its leftmost tile and closed it again; exit status 0")
+    print("opened the shell board, asked it for a hint, selected its leftmost tile (the ring went) and closed it "
+          "again; exit status 0")
     return 0
 
 

@@ -1,6 +1,7 @@
 """A new player names a profile with the keyboard: the HUD's menu button
-opens the menu, the profile screen's empty name field takes the keys once it
-is pressed (no listed name chosen first), and Create writes the name typed
+opens the menu, the profile screen's empty name field takes the keys as the
+screen opens (no press on it, no listed name chosen first), and Create
+writes the name typed
 into the profiles list on disk (a copy of the demo keeping its saves as XML,
 where the name can be read). The field takes letters and digits only, so
 "Zed Q" is kept as "ZedQ". Closing the window ends the game cleanly."""
@@ -16,7 +17,6 @@ from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window,
 from save_continue import xml_copy
 
 MENU_PROFILES = (1024, 488)
-NAME_FIELD = (1024, 1306)
 CREATE = (1024, 628)
 
 
@@ -60,8 +60,6 @@ def main():
         open_menu_in_lantern_room(window, screen)
         screen.click(*MENU_PROFILES)
         time.sleep(1.5)
-        screen.click(*NAME_FIELD)
-        time.sleep(0.5)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
         subprocess.run(["xdotool", "type", "--delay", "120", "Zed Q"], check=True)
         time.sleep(0.5)

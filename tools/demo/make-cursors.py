@@ -138,20 +138,20 @@ def back_arrow(c):
 # (drawing, hot spot) per pointer index.
 CURSORS = [
     (arrow, (1, 1)),
-    (lambda c: hand(c), (12, 2)),
     (magnifier, (12, 12)),
-    (lambda c: hand(c, closed=True), (16, 16)),
-    (gear, (16, 16)),
     (lambda c: side_arrow(c, 0), (16, 3)),
     (lambda c: side_arrow(c, 90), (28, 16)),
-    (lambda c: side_arrow(c, 180), (16, 28)),
+    (lambda c: hand(c), (12, 2)),
+    (gear, (16, 16)),
     (lambda c: side_arrow(c, 270), (3, 16)),
+    (lambda c: side_arrow(c, 180), (16, 28)),
+    (lambda c: hand(c, closed=True), (16, 16)),
     (back_arrow, (8, 26)),
     (bubble, (6, 29)),
-    (no_entry, (16, 16)),
+    (lambda c: dot(c, WHITE), (16, 16)),
     (key, (9, 9)),
     (lambda c: dot(c, GOLD), (16, 16)),
-    (lambda c: dot(c, WHITE), (16, 16)),
+    (no_entry, (16, 16)),
     (lambda c: dot(c, RED), (16, 16)),
 ]
 PNG_CURSORS = {1, 9}

@@ -13,15 +13,17 @@ png="-strip -define png:exclude-chunks=date,time"
 mkdir -p "$bar" "$room" "$data/scenes/inventory/box" "$data/scenes/common/inventory_scene" \
   "$data/scenes/common/inventory_plus" "$data/scenes/common/hud"
 
-key() { # $1 = size, $2 = file: a brass key lying on its side
+key() { # $1 = size, $2 = file, $3 = canvas (optional): a brass key lying on its side
   $im -size 200x100 xc:none \
     -fill '#e0b040' -stroke '#6a4a10' -strokewidth 6 -draw "circle 50,50 50,14" \
     -draw "rectangle 80,42 190,58" -draw "rectangle 150,58 165,85" -draw "rectangle 175,58 188,80" \
     -fill none -draw "circle 50,50 50,30" \
-    -resize "$1" $png "$2"
+    -resize "$1" ${3:+-background none -gravity center -extent "$3"} $png "$2"
 }
 key 140x70 "$room/key.png"
-key 100x100 "$bar/key.png"
+# The bar draws every picture into its square place (and the pointer holds
+# it at that size): the key keeps its shape on a square of clear pixels.
+key 100x100 "$bar/key.png" 100x100
 
 shell_half() { # $1 = flip (0 or 1), $2 = size, $3 = file: one half of a pink shell
   local flop=""

@@ -5,7 +5,8 @@
 #
 #   common/menu, common/options,      a panel and one labelled button per
 #   common/profiles, common/extras    choice, a check mark, the "name taken"
-#                                     warning, the volume sliders' labels,
+#                                     warning, the name field's box, the
+#                                     volume sliders' labels,
 #                                     groove and knob
 #   common/hud                        the menu button above the bar's left end
 #   CE/wallpapers                     the lantern room and the shore as
@@ -60,8 +61,17 @@ button "$scenes/common/options/back.png" "Back"
 button "$scenes/common/profiles/anna.png" "Name: Anna"
 button "$scenes/common/profiles/tom.png" "Name: Tom"
 button "$scenes/common/profiles/create.png" "Create"
-button "$scenes/common/profiles/slot_1.png" "Profile 1"
-button "$scenes/common/profiles/slot_2.png" "Profile 2"
+# A profile's button: its label on the left, the profile's name (drawn by
+# the game) on the right.
+slot_button() { # $1 = file, $2 = label
+  $im -size 520x110 xc:none \
+    -fill '#8a6a32' -draw "roundrectangle 0,0 519,109 26,26" \
+    -fill '#3b2a1c' -draw "roundrectangle 6,6 513,103 22,22" \
+    -font "$font" -pointsize 34 -fill '#c8b898' -gravity west -annotate +30+0 "$2" \
+    $png "$1"
+}
+slot_button "$scenes/common/profiles/slot_1.png" "Profile 1"
+slot_button "$scenes/common/profiles/slot_2.png" "Profile 2"
 button "$scenes/common/profiles/delete.png" "Delete"
 button "$scenes/common/profiles/continue.png" "Continue"
 button "$scenes/common/profiles/back.png" "Back"
@@ -94,6 +104,11 @@ $im -size 48x48 xc:none -fill '#8a6a32' -draw "circle 24,24 24,2" \
   -fill '#e8b040' -draw "circle 24,24 24,8" $png "$scenes/common/options/knob.png"
 $im -size 520x80 xc:none -font "$font" -pointsize 40 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "That name is taken" $png "$scenes/common/profiles/taken.png"
+# The box of the profile screen's name field: a dark inset with a brass rim.
+$im -size 520x80 xc:none \
+  -fill '#8a6a32' -draw "roundrectangle 0,0 519,79 14,14" \
+  -fill '#0e1424' -draw "roundrectangle 4,4 515,75 10,10" \
+  $png "$scenes/common/profiles/field.png"
 
 # The HUD's menu button: three brass bars on a round plate.
 $im -size 96x96 xc:none \

@@ -82,32 +82,32 @@ cell() { # $1 = index, $2 = file
   local d=()
   case $1 in
   0) d=(-fill white -draw "polygon 2,2 2,46 14,36 22,54 30,50 22,34 38,34") ;;
-  1) d=(-fill white -draw "rectangle 18,28 46,54" -draw "rectangle 20,4 28,32"
+  1) d=(-fill none -strokewidth 8 -stroke white -draw "circle 24,24 24,8"
+        -strokewidth 3 -stroke '#141218' -fill '#e8b040' -draw "polygon 34,38 38,34 58,54 54,58") ;;
+  2) d=(-fill white -draw "polygon 32,6 56,32 42,32 42,58 22,58 22,32 8,32") ;;
+  3) d=(-fill white -draw "polygon 58,32 32,56 32,42 6,42 6,22 32,22 32,8") ;;
+  4) d=(-fill white -draw "rectangle 18,28 46,54" -draw "rectangle 20,4 28,32"
         -draw "rectangle 28,16 34,32" -draw "rectangle 34,16 40,32" -draw "rectangle 40,16 46,32"
         -draw "rectangle 10,30 20,38") ;;
-  2) d=(-fill none -strokewidth 8 -stroke white -draw "circle 24,24 24,8"
-        -strokewidth 3 -stroke '#141218' -fill '#e8b040' -draw "polygon 34,38 38,34 58,54 54,58") ;;
-  3) d=(-fill white -draw "rectangle 18,28 46,54" -draw "circle 22,28 22,23" -draw "circle 29,28 29,23"
-        -draw "circle 36,28 36,23" -draw "circle 43,28 43,23" -draw "rectangle 10,30 20,38") ;;
-  4) d=(-fill '#e8b040' -draw "circle 32,12 32,6" -draw "circle 52,32 58,32" -draw "circle 32,52 32,58"
+  5) d=(-fill '#e8b040' -draw "circle 32,12 32,6" -draw "circle 52,32 58,32" -draw "circle 32,52 32,58"
         -draw "circle 12,32 6,32" -draw "circle 46,18 50,14" -draw "circle 46,46 50,50"
         -draw "circle 18,46 14,50" -draw "circle 18,18 14,14" -draw "circle 32,32 32,14"
         -fill '#141218' -draw "circle 32,32 32,25") ;;
-  5) d=(-fill white -draw "polygon 32,6 56,32 42,32 42,58 22,58 22,32 8,32") ;;
-  6) d=(-fill white -draw "polygon 58,32 32,56 32,42 6,42 6,22 32,22 32,8") ;;
+  6) d=(-fill white -draw "polygon 6,32 32,8 32,22 58,22 58,42 32,42 32,56") ;;
   7) d=(-fill white -draw "polygon 32,58 8,32 22,32 22,6 42,6 42,32 56,32") ;;
-  8) d=(-fill white -draw "polygon 6,32 32,8 32,22 58,22 58,42 32,42 32,56") ;;
+  8) d=(-fill white -draw "rectangle 18,28 46,54" -draw "circle 22,28 22,23" -draw "circle 29,28 29,23"
+        -draw "circle 36,28 36,23" -draw "circle 43,28 43,23" -draw "rectangle 10,30 20,38") ;;
   9) d=(-fill none -strokewidth 12 -stroke '#141218' -draw "arc 14,18 50,54 270,540"
         -strokewidth 6 -stroke white -draw "arc 14,18 50,54 270,540"
         -strokewidth 3 -stroke '#141218' -fill white -draw "polygon 4,34 26,34 15,50") ;;
   10) d=(-fill white -draw "circle 32,26 32,4" -draw "polygon 16,38 28,44 12,58") ;;
-  11) d=(-fill none -strokewidth 8 -stroke '#c82828' -draw "circle 32,32 32,10"
-         -draw "line 18,18 46,46") ;;
+  11) d=(-fill white -draw "circle 32,32 32,20") ;;
   12) d=(-fill none -strokewidth 6 -stroke '#e8b040' -draw "circle 18,18 18,8"
          -strokewidth 3 -stroke '#141218' -fill '#e8b040' -draw "polygon 24,28 28,24 56,52 52,56"
          -draw "rectangle 44,44 50,58") ;;
   13) d=(-fill '#e8b040' -draw "circle 32,32 32,20") ;;
-  14) d=(-fill white -draw "circle 32,32 32,20") ;;
+  14) d=(-fill none -strokewidth 8 -stroke '#c82828' -draw "circle 32,32 32,10"
+         -draw "line 18,18 46,46") ;;
   15) d=(-fill '#c82828' -draw "circle 32,32 32,20") ;;
   esac
   $im -size 64x64 xc:none $outline "${d[@]}" $png "$2"
