@@ -16,6 +16,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContext.h"
 #include "Script/HoScriptTask.h"
 
 #include <algorithm>
@@ -265,11 +266,9 @@ void ESceneElement::dropClosure(HoScriptClosure*& closure, BorrowedPart part)
     borrowedParts &= static_cast<uint8_t>(~part);
     if (pending == nullptr || !owned)
         return;
-    if (scene != nullptr)
-        scene->closures.remove(pending);
-    if (pending->task != nullptr)
-        pending->task->pendingClosures.removeSwapLast(pending);
-    delete pending;
+    // A closure made for another scene's task stands in that scene's list,
+    // not this element's scene's.
+    HoScriptContext::finishClosure(pending);
 }
 
 void ESceneElement::dropPendingClosures()
