@@ -16,14 +16,14 @@ void HoContent::retireScript(HoScriptContext* script)
 HoContent::RetiredScripts::~RetiredScripts()
 {
     // The scenes and their scripts went before: the closures still listed
-    // are freed without telling their scenes.
+    // are freed without telling their scenes. All of them go before any
+    // script, so no script left cuts loose a closure of a scene now gone.
     for (HoScriptContext* script : scripts) {
         for (EArray<HoScriptClosure*>* list : {&script->timedClosures, &script->waitClosures}) {
             for (HoScriptClosure* closure : *list)
                 delete closure;
             list->clear();
         }
-        delete script;
     }
-    scripts.clear();
+    scripts.deleteAll();
 }

@@ -16,6 +16,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 #include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContext.h"
 #include "Script/HoScriptTask.h"
 
 #include <algorithm>
@@ -208,8 +209,12 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     // twice: the copy gets a fresh one of its own, started by its first tick.
     particles = nullptr;
     secondaryParticles = nullptr;
+    // A copy holds nothing yet: what it gives back when it unloads is what
+    // its own loading took, not the source's share.
+    resourceLoads = 0;
     particleSystemHeld = false;
-    fontHeld = false;  // the copy takes its font when it loads
+    fontHeld = false;
+    videoHeld = false;
     if (source.particles != nullptr)
         particles = particlePools().obtainInstance(nullptr);
 }
@@ -265,11 +270,9 @@ void ESceneElement::dropClosure(HoScriptClosure*& closure, BorrowedPart part)
     borrowedParts &= static_cast<uint8_t>(~part);
     if (pending == nullptr || !owned)
         return;
-    if (scene != nullptr)
-        scene->closures.remove(pending);
-    if (pending->task != nullptr)
-        pending->task->pendingClosures.removeSwapLast(pending);
-    delete pending;
+    // A closure made for another scene's task stands in that scene's list,
+    // not this element's scene's.
+    HoScriptContext::finishClosure(pending);
 }
 
 void ESceneElement::dropPendingClosures()
@@ -401,6 +404,7 @@ void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 
 void ESceneElement::loadResources()
 {
+    ++resourceLoads;
     if (renderable != nullptr && imageElement == nullptr)
         renderable->acquireTextures();
     if (ownRenderable != nullptr && ownRenderable != renderable)
@@ -426,6 +430,12 @@ void ESceneElement::loadResources()
 void ESceneElement::unloadResources()
 {
     deleteEffects();
+    freeHitMask();
+    // Only what this element's own loading took goes back: a copy that never
+    // loaded draws with its source's share and must not give that back.
+    if (resourceLoads == 0)
+        return;
+    --resourceLoads;
     // An item in the bar keeps its pictures: the bar shows them. A content
     // being destroyed frees its items before its scenes: an item it no
     // longer lists is gone.
@@ -435,7 +445,6 @@ void ESceneElement::unloadResources()
         item->releaseResources();
     if (renderable != nullptr && imageElement == nullptr)
         renderable->releaseTextures();
-    freeHitMask();
     // The own picture is kept (not forgotten): taking the borrowed one away
     // later must bring it back.
     if (ownRenderable != nullptr && ownRenderable != renderable)

@@ -103,6 +103,8 @@ struct ESceneElementFields {
     float hoverLevel = 0.0f;
     ESceneElement* imageElement = nullptr;
     bool loadedByDrawing = false;
+    // loadResources calls not yet matched by unloadResources.
+    int32_t resourceLoads = 0;
     float parallaxFactor = 0.0f;
     float parallaxSmoothing = 0.0f;
     float smoothedParallaxX = 0.0f;
@@ -388,7 +390,7 @@ public:
     // (none), the named values, frame events and effects (empty). Shares the
     // renderable, hot spots, crop pairs, links, shader, skeleton, text input,
     // hidden-object info, hover sound and pending closures without owning
-    // them. Loads and acquires nothing.
+    // them. Loads and acquires nothing, and holds nothing until it loads.
     void copyFrom(const ESceneElement& source);
     // A heap element made as a copy of source.
     static ESceneElement* constructCopy(const ESceneElement& source);

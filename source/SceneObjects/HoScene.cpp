@@ -308,6 +308,8 @@ ESceneElement* HoScene::cloneElement(ESceneElement* source, const char* cloneNam
     copy->resourceName = nullptr;
     copy->noSerialize.setNumber(0.0f);
     copy->referenced = false;
+    // Loaded when drawn, it takes a share of its own (at run-time loading).
+    copy->loadedByDrawing = false;
     elements().add(copy);
     drawList.add(copy);
     copy->placedInDrawList = true;

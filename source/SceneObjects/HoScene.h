@@ -218,7 +218,7 @@ public:
     // drawnOnly is set) without finishing them.
     void deleteElementEffects(bool drawnOnly);
     // A heap copy of source named name, without a resource name, appended to
-    // the element array and the draw list.
+    // the element array and the draw list. It holds nothing until it loads.
     ESceneElement* cloneElement(ESceneElement* source, const char* cloneName);
     // Rebuilds the draw list: parent names resolved (a self-parent is none),
     // roots first, then children whose parent is placed, in element order;

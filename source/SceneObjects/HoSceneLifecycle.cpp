@@ -189,28 +189,24 @@ void HoScene::unload()
     }
 
     // Closures other scenes made for this scene's tasks run now: their tasks
-    // go with this scene's script. A closure that makes new ones for this
-    // scene cannot keep the unload going: past the bound they are dropped.
+    // go with this scene's script. One waiting in its own script's lists is
+    // taken out and freed after its run. One held elsewhere (by an element
+    // of any scene, an effect, another script's queue) stays there, cut
+    // loose, for its holder to free: a new closure takes over its run. A
+    // closure that makes new ones for this scene cannot keep the unload
+    // going: past the bound they are dropped.
     int ran = 0;
     while (closures.count > 0) {
-        HoScriptClosure* closure = closures.items[closures.count - 1];
-        closures.remove(closure);
+        HoScriptClosure* closure = closures.takeAt(closures.count - 1);
         if (closure == nullptr)
             continue;
-        if (HoScriptContext* holder = closure->context) {
-            holder->timedClosures.remove(closure);
-            holder->waitClosures.remove(closure);
-        }
-        for (ESceneElement* element : elements()) {
-            for (HoScriptClosure** slot :
-                 {&element->animationEndClosure, &element->fadeEndClosure, &element->afterAnimateClosure}) {
-                if (*slot == closure)
-                    *slot = nullptr;
-            }
-        }
+        HoScriptContext* maker = closure->context;
+        bool taken = maker != nullptr && (maker->timedClosures.remove(closure) != nullptr ||
+                                          maker->waitClosures.remove(closure) != nullptr);
+        HoScriptClosure* runner = taken ? closure : closure->takeOverRun();
         if (ran++ < HoScriptContext::kMaxFlushedClosures)
-            closure->run();
-        HoScriptContext::finishClosure(closure);
+            runner->run();
+        HoScriptContext::finishClosure(runner);
     }
 
     releaseResources();

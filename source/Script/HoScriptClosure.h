@@ -7,7 +7,9 @@
 // its task's pending list and holds back the task's settling.
 //
 // Closures are made with new and deleted one by one when they have run, or
-// with the script context that lists them.
+// with the script context that lists them. Whatever holds one (a script's
+// list, an element, an effect) frees it; the scripts it refers to never do
+// behind the holder's back: a script that goes first cuts it loose instead.
 #pragma once
 
 #include "Core/EArray.h"
@@ -22,6 +24,8 @@ class HoScriptTask;
 class HoScriptClosure {
 public:
     HoScriptClosure() = default;
+    // Leaves the lists of the scripts it refers to.
+    ~HoScriptClosure();
     HoScriptClosure(const HoScriptClosure&) = delete;
     HoScriptClosure& operator=(const HoScriptClosure&) = delete;
 
@@ -32,6 +36,20 @@ public:
     // (HoScriptContext::finishClosure).
     void run();
 
+    // Enters the closure in script's list of closures referring to it
+    // (HoScriptContext::referringClosures); makeClosure lists each closure
+    // with its own script and its task's.
+    void listIn(HoScriptContext* script);
+    // Drops every link into scripts: the closure stays with whatever holds
+    // it, which frees it as usual, but it runs and blocks nothing any more.
+    // Used when a script it refers to goes while something else holds it.
+    void cutLoose();
+    // A new closure that takes over this one's run (its links, captured
+    // values and place in its task's pending closures), leaving this one
+    // cut loose with its holder. Lets a closure run now, and be freed after
+    // its run, while an element or effect still holds it.
+    HoScriptClosure* takeOverRun();
+
     HoScriptContext* context = nullptr;
     HoScriptCommand* command = nullptr;       // the command that made it
     HoScriptBlock* block = nullptr;           // the block to run
@@ -41,4 +59,9 @@ public:
     int countdown = 0;                        // ticks left (timed closures)
     HoScriptSignal* awaitedSignal = nullptr;  // wait closures
     bool nonBlocking = false;
+    // The scripts whose referring closures list this one (listIn).
+    HoScriptContext* listedBy[2] = {nullptr, nullptr};
+
+private:
+    void unlist();
 };

@@ -12,6 +12,7 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +74,10 @@ HoScriptClosure* HoScriptCommand::makeClosure(HoScriptContext* context, int slot
     closure->specialBlock = context->specialBlock();
     closure->nonBlocking = nonBlocking;
 
+    closure->listIn(context);
+    if (task != nullptr && task->context != nullptr)
+        closure->listIn(task->context);
+
     HoContent* content = context->content;
     if (content != nullptr && content->lazyLoad() && task != nullptr && task->context != nullptr &&
         task->context->scene != context->scene)
@@ -105,6 +110,71 @@ void HoScriptClosure::run()
     owner->setCurrentTask(savedTask);
     if (task != nullptr)
         task->pendingClosures.removeSwapLast(this);
+}
+
+HoScriptClosure::~HoScriptClosure() { unlist(); }
+
+void HoScriptClosure::listIn(HoScriptContext* script)
+{
+    if (script == nullptr)
+        return;
+    for (HoScriptContext*& slot : listedBy) {
+        if (slot == script)
+            return;
+        if (slot == nullptr) {
+            slot = script;
+            script->referringClosures.add(this);
+            return;
+        }
+    }
+}
+
+void HoScriptClosure::unlist()
+{
+    for (HoScriptContext*& script : listedBy) {
+        if (script != nullptr)
+            script->referringClosures.removeSwapLast(this);
+        script = nullptr;
+    }
+}
+
+void HoScriptClosure::cutLoose()
+{
+    unlist();
+    if (task != nullptr) {
+        task->pendingClosures.removeSwapLast(this);
+        if (task->context != nullptr)
+            HoScriptContextSeam::current().forgetClosure(task->context->scene, this);
+    }
+    context = nullptr;
+    command = nullptr;
+    block = nullptr;
+    task = nullptr;
+    specialBlock = nullptr;
+    awaitedSignal = nullptr;
+    capturedLocals.clear();
+    // Its holder may still queue it: an empty run holds nothing back.
+    nonBlocking = true;
+}
+
+HoScriptClosure* HoScriptClosure::takeOverRun()
+{
+    auto* runner = new HoScriptClosure;
+    runner->context = context;
+    runner->command = command;
+    runner->block = block;
+    runner->task = task;
+    runner->specialBlock = specialBlock;
+    runner->capturedLocals = std::move(capturedLocals);
+    runner->countdown = countdown;
+    runner->awaitedSignal = awaitedSignal;
+    runner->nonBlocking = nonBlocking;
+    for (HoScriptContext* script : listedBy)
+        runner->listIn(script);
+    if (task != nullptr && task->pendingClosures.contains(this))
+        task->pendingClosures.add(runner);
+    cutLoose();
+    return runner;
 }
 
 void HoScriptContext::finishClosure(HoScriptClosure* closure)

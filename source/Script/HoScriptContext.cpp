@@ -75,6 +75,10 @@ HoScriptContext::~HoScriptContext()
         }
         list->clear();
     }
+    // The others stay with their holders, which free them, but run nothing
+    // of this script.
+    while (referringClosures.count > 0)
+        referringClosures.takeAt(referringClosures.count - 1)->cutLoose();
 }
 
 // --- Variables ---------------------------------------------------------------

@@ -58,7 +58,8 @@ public:
 
     HoScriptContext(HoContent* owningContent, HoScene* owningScene);
     // Deletes the closures still listed (each also leaves the closure list of
-    // its task's scene); the pools free every record.
+    // its task's scene) and cuts loose those referring to this script that
+    // wait elsewhere; the pools free every record.
     ~HoScriptContext() override;
 
     HoScriptContext(const HoScriptContext&) = delete;
@@ -284,6 +285,10 @@ public:
     HoScriptBlock* topBlock = nullptr;
     EArray<HoScriptClosure*> timedClosures;     // grow step 10
     EArray<HoScriptClosure*> waitClosures;      // grow step 10
+    // Every live closure made by this script or for one of its tasks,
+    // wherever it waits: elements of any scene, their effects and other
+    // scripts' lists hold closures of this script, and outlive it.
+    EArray<HoScriptClosure*> referringClosures;
     ENamedArray<HoScriptVariable*> variables{50};
     ENamedArray<HoScriptFunction*> functions{50};
     ENamedArray<HoScriptTask*> tasks{50};

@@ -123,4 +123,23 @@ TEST_F(VideoDrawing, TheScenePausesAndResumesOnlyThePlayingVideos)
     EXPECT_FALSE(glow->video->isPlaying());
 }
 
+// A clone shows its source's video and gives back only the share it took
+// itself: when its scene gives back its resources, a holder elsewhere keeps
+// the clip.
+TEST_F(VideoDrawing, AClonedVideoElementGivesBackOnlyWhatItTook)
+{
+    HoScene& room = load(kFilm);
+    ESceneElement* film = room.findElement("film");
+    HoVideo* video = film->video;
+    ASSERT_EQ(video->refCount(), 1);
+    engine.resources().acquire(video);  // the other holder
+
+    ASSERT_NE(room.cloneElement(film, "film_copy"), nullptr);
+    room.unloadResources();
+    EXPECT_EQ(video->refCount(), 1) << "the other holder's share is left";
+    EXPECT_NE(video->clip(), nullptr);
+    engine.resources().release(video);
+    EXPECT_EQ(video->refCount(), 0);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // Xvfb.
 #include "SceneDrawingFixture.h"
 
+#include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
 #include "SceneObjects/HoRenderable.h"
 #include "Script/HoCommandTable.h"
@@ -93,6 +94,40 @@ TEST_F(ElementCommandDrawing, ABorrowedPictureStaysWithItsOwner)
     EXPECT_EQ(white->refCount(), 0);
     EXPECT_EQ(red->refCount(), 0);
     scene->loadResources();  // the fixture gives them back at the end
+}
+
+// A clone draws its source's picture and gives back only the share it took
+// itself: when its scene gives back its resources, a holder elsewhere (another
+// scene showing the same picture) keeps the picture loaded. Loaded with the
+// scene, or each element when first drawn (run-time loading).
+TEST_F(ElementCommandDrawing, AClonedElementGivesBackOnlyWhatItTook)
+{
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "loaded when drawn" : "loaded with the scene");
+        load(elementText("a", "red.png", 30, 30));
+        HoTexture* red = scene->findElement("a")->renderable->getTexture();
+        if (runTime) {
+            scene->unloadResources();
+            runScript("set #runtime_loading 1");
+            drawScene();
+        }
+        ASSERT_EQ(red->refCount(), 1);
+        engine.resources().acquire(red);  // the other holder
+
+        runScript("clone_element $a a_copy");
+        ESceneElement* copy = scene->findElement("a_copy");
+        ASSERT_NE(copy, nullptr);
+        copy->holdPosition = true;  // no variable names a clone
+        copy->heldX = 90.0f;
+        copy->heldY = 90.0f;
+        scene->tick();
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(90, 90), kRed)) << pixel(90, 90) << " the clone shows the picture";
+        scene->unloadResources();
+        EXPECT_EQ(red->refCount(), 1) << "the other holder's share is left";
+        engine.resources().release(red);
+        EXPECT_EQ(red->refCount(), 0);
+    }
 }
 
 // The view (64 x 64 about (96, 96), nearest, no picture) lies over a green

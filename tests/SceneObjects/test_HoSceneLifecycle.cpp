@@ -197,6 +197,78 @@ TEST(HoSceneLifecycle, LeavingRunsTimedBlocksAndDropsElementCallbacksClosingRuns
     }
 }
 
+// A HUD element holds the completion block of an animation that a script of
+// another scene started, while a task of a third scene (or of that same
+// other scene) was current. Whichever of those scenes goes first, or when
+// the animation is started again, the block runs at most once and nothing
+// freed is touched (the fault shows under AddressSanitizer).
+TEST(HoSceneLifecycle, ElementCallbacksOutliveTheScenesThatMadeOrRanThem)
+{
+    enum class Then { kRestart, kUnloadRoom, kEndThenUnloadRoom, kDropContent };
+    struct Case {
+        const char* what;
+        const char* gameScript;
+        const char* roomScript;
+        Then then;
+        std::vector<std::string> printed;
+    };
+    const char* globalAnimates = "fun anim_hud { animate hud::$gem 0 2 1 { print hud_done } }\n";
+    const char* roomCalls = "task dust $lid { init { call &&anim_hud } }\n";
+    const char* roomAnimates = "task dust $lid { init { animate hud::$gem 0 2 1 { print room_done } } }\n";
+    const Case cases[] = {
+        {"global function for the room's task, restarted", globalAnimates, roomCalls, Then::kRestart, {}},
+        {"global function for the room's task, room unloaded", globalAnimates, roomCalls, Then::kUnloadRoom,
+         {"hud_done"}},
+        {"global function for the room's task, ended and queued, room unloaded", globalAnimates, roomCalls,
+         Then::kEndThenUnloadRoom, {"hud_done"}},
+        {"the room's own script, room unloaded", "", roomAnimates, Then::kUnloadRoom, {}},
+        {"the room's own script, ended and queued, room unloaded", "", roomAnimates, Then::kEndThenUnloadRoom, {}},
+        {"the room's own script, the content goes first", "", roomAnimates, Then::kDropContent, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentWorld world;
+        HoScene* game = world.addGlobal(c.gameScript);
+        HoScene* hud = world.add("hud");
+        HoScene* room = world.add("room");  // deleted first when the content goes
+        world.files(hud, "O gem\n", "");
+        world.files(room, "O lid\n", c.roomScript);
+        for (HoScene* scene : {game, hud, room})
+            scene->load();
+        ESceneElement* gem = hud->findElement("gem");
+        ASSERT_NE(gem->animationEndClosure, nullptr) << world.allMessages();
+
+        auto playOn = [&](int ticks) {
+            for (int i = 0; i < ticks; ++i) {
+                hud->tick();
+                world.tick();
+            }
+        };
+        switch (c.then) {
+        case Then::kRestart:
+            gem->startAnimation(0, -100, 1.0f, false, nullptr);
+            room->unload();
+            break;
+        case Then::kUnloadRoom:
+            room->unload();
+            break;
+        case Then::kEndThenUnloadRoom:
+            while (gem->animationActive)
+                hud->tick();
+            ASSERT_EQ(hud->script->timedClosures.count, 1) << "the block waits for the next closure step";
+            room->unload();
+            break;
+        case Then::kDropContent:
+            break;
+        }
+        if (c.then != Then::kDropContent) {
+            playOn(300);
+            EXPECT_EQ(gem->animationEndClosure, nullptr);
+        }
+        EXPECT_EQ(takePrinted(world), c.printed);
+    }
+}
+
 TEST(HoSceneLifecycle, ResourcesComeAndGoAcrossASceneTree)
 {
     ContentWorld world;
