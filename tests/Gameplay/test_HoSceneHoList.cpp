@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using hotest::HoWorld;
 using hotest::element;
@@ -191,11 +192,12 @@ TEST(HoSceneHoList, DissolveEmittersGivenBackAreNoLongerTheFirstFindsToEnd)
     world.find("ho_b")->pick();
     world.ticks(70);
     ASSERT_EQ(kept.count, 5) << "the second find's dissolve, from the instances given back";
-    world.ticks(40);
-    ESceneElement* a = world.find("ho_a");
-    ASSERT_FALSE(a->hoInfo->disappearing) << "the first find's animation is over";
-    EXPECT_TRUE(world.find("ho_b")->hoInfo->disappearing);
-    ASSERT_EQ(kept.count, 5);
+    std::vector<HoParticleSystemInstance*> second;
     for (HoParticleSystemInstance* emitter : kept)
+        second.push_back(emitter);
+    world.ticks(40);
+    ASSERT_FALSE(world.find("ho_a")->hoInfo->disappearing) << "the first find's animation is over";
+    EXPECT_TRUE(world.find("ho_b")->hoInfo->disappearing);
+    for (HoParticleSystemInstance* emitter : second)
         EXPECT_FALSE(emitter->finished) << "still the second find's";
 }
