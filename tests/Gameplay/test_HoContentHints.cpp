@@ -402,21 +402,32 @@ TEST(HoContentHints, GlitterSparklesEntrancesAndTargetsOfItemsNotYetHeld)
 
 TEST(HoContentHints, TheLocationCheckLooksIntoTheMiniGamesOfTheLocation)
 {
-    HintWorld world("task play $mg_box {\n init { enable }\n on_look { }\n}\n", "", {}, "O mg_box\n");
-    HoScene* puzzle = world.add("puzzle", world.room);
-    world.files(puzzle, "O piece\n", "task turn $piece {\n init { enable }\n on_click { }\n}\n");
-    puzzle->load();
-    ESceneElement* entrance = world.element("mg_box");
-    entrance->visible = true;
-    entrance->getNamedValue("goto_scene", true)->value.setScene(puzzle);
-    world.tick();
-    EValue state;
-    world.content.checkLocationTasks(&state, world.room);
-    EXPECT_EQ(state.numberOr(-5.0f), -1.0f) << "the puzzle's piece is out of sight: the entrance alone is no work";
-
-    puzzle->findElement("piece")->visible = true;
-    world.content.checkLocationTasks(&state, world.room);
-    EXPECT_EQ(state.numberOr(-5.0f), 0.0f) << "the piece is work behind the entrance";
+    struct Case {
+        const char* puzzleScript;
+        float state;
+        const char* why;
+    } cases[] = {
+        {"", -1.0f, "nothing to do in the puzzle: its entrance alone is no work"},
+        {"task turn $piece {\n init { enable }\n on_click { }\n}\n", 0.0f, "the piece is work behind the entrance"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        HintWorld world("task play $mg_box {\n init { enable }\n on_look { }\n}\n", "", {}, "O mg_box\n");
+        HoScene* puzzle = world.add("puzzle", world.room);
+        world.files(puzzle, "O piece\n", c.puzzleScript);
+        world.room->unload();  // the room's tree loads again, with the puzzle
+        world.room->load();
+        ESceneElement* entrance = world.element("mg_box");
+        entrance->visible = true;
+        entrance->getNamedValue("goto_scene", true)->value.setScene(puzzle);
+        ESceneElement* piece = puzzle->findElement("piece");
+        ASSERT_NE(piece, nullptr);
+        piece->visible = true;
+        world.tick();
+        EValue state;
+        world.content.checkLocationTasks(&state, world.room);
+        EXPECT_EQ(state.numberOr(-5.0f), c.state);
+    }
 }
 
 TEST(HoContentHints, LocationCheck)
