@@ -340,6 +340,7 @@ void HoScene::setup()
         const char* variableName;
         float value;
         const char* gameKey; // the game setting that overrides the value, if any
+        bool createOnly = false; // made now, set by a later entry
     };
     // The overlay backdrop (colour, alpha and how much of it fades in) is the
     // game's choice, made once in data/game.cfg for every scene.
@@ -350,6 +351,7 @@ void HoScene::setup()
         {&layer, "#layer", 0.0f, nullptr},
         {&openTime, "#open_time", 0.5f, nullptr},
         {&closeTime, "#close_time", 0.5f, nullptr},
+        {&backgroundFade, "#background_fade", 0.0f, nullptr, true},
         {&backgroundR, "#e_background_r", 0.0f, "mini.scenes.background_r"},
         {&backgroundG, "#e_background_g", 0.0f, "mini.scenes.background_g"},
         {&backgroundB, "#e_background_b", 0.0f, "mini.scenes.background_b"},
@@ -359,7 +361,7 @@ void HoScene::setup()
     };
     for (const Setting& setting : settings) {
         *setting.slot = sceneVariable(setting.variableName);
-        if (*setting.slot == nullptr)
+        if (*setting.slot == nullptr || setting.createOnly)
             continue;
         const HoConfigurationValue* configured =
             setting.gameKey != nullptr ? HoScriptContextSeam::current().gameSetting(content, setting.gameKey) : nullptr;
