@@ -103,6 +103,7 @@ public:
     // its compiled form "folder/name.sceneb" when that exists, else the
     // template "data/templates/name.scene". A name with "/" is joined to the
     // folder first ("../" climbing out of it). A missing file builds nothing.
+    // The files a scene file includes ("L" records) come through here too.
     virtual void loadSceneFile(const char* sceneFolder, const char* sceneName);
     // Finishes loading: the main group value, every element finished, the
     // groups' crop and mask rule, the scene settings, one tick; the items of
@@ -396,4 +397,5 @@ private:
     bool loadingResources_ = false;  // guards against fade-target and parent loops
 
     std::vector<std::string> openSceneFiles_;  // the files being read, outermost first
+    std::string includeOrigin_;                // the "L" record being followed, for messages
 };
