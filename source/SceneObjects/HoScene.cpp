@@ -187,6 +187,18 @@ EValue* HoScene::getProperty(const char* propertyName)
     return nullptr;
 }
 
+bool HoScene::isBuiltinProperty(const char* propertyName)
+{
+    if (propertyName == nullptr)
+        return false;
+    for (const char* name : {name_name, name_local_name, name_parent_scene, name_main_group, name_z_index, name_scale,
+                             name_x, name_y, name_pointer_x, name_pointer_y}) {
+        if (name == propertyName)
+            return true;
+    }
+    return false;
+}
+
 ESceneElement* HoScene::findElement(const char* elementName)
 {
     if (lazy && !loaded)

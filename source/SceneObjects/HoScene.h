@@ -90,6 +90,9 @@ public:
     // name, local_name, parent_scene, main_group, z_index, and the camera's
     // scale, x, y and the pointer position once a camera exists; else null.
     virtual EValue* getProperty(const char* propertyName);
+    // True for the names above, with or without a camera: such a name never
+    // becomes a scene value.
+    static bool isBuiltinProperty(const char* propertyName);
     // "#lock_on_open" is the number 1.
     virtual bool isLockedOnOpen();
     // Reads the scene file (and a zoom zone's companion file) and orders the

@@ -212,6 +212,12 @@ TEST(HoScene, ScriptsAndValuesReachTheScene)
     EValue* custom = entities.findProperty(sceneValue, internName("is_ready"), true);
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(scene->variables.findValue(lookupName("is_ready"), false), custom);
+    // The camera's names, written before the scene has a camera, make no scene value.
+    ASSERT_EQ(scene->camera, nullptr);
+    for (const char* cameraName : {name_scale, name_x, name_y, name_pointer_x, name_pointer_y}) {
+        EXPECT_EQ(entities.findProperty(sceneValue, cameraName, true), nullptr) << cameraName;
+        EXPECT_EQ(scene->variables.findValue(cameraName, false), nullptr) << cameraName;
+    }
 }
 
 TEST(HoSceneThreads, BeingSavedMarkIsSharedWithTheWriter)
