@@ -385,7 +385,10 @@ protected:
     // The scenes of forEachActiveScene, of forEachActiveScript and of the
     // element passes, in their orders, each scene once.
     void collectActiveScenes(std::vector<HoScene*>& scenes) const;
-    void collectActiveScripts(std::vector<HoScriptContext*>& scripts) const;
+    virtual void collectActiveScripts(std::vector<HoScriptContext*>& scripts) const;
+    // The game scene's script, which hears "waiting", "idle" and "always"
+    // and publishes "##active_scene"; null without a game scene.
+    virtual HoScriptContext* globalScript() const;
     // Runs one element operation over every element of the live scenes.
     void forEachLiveElement(void (ESceneElement::*operation)());
     void collectLiveElementScenes(std::vector<HoScene*>& scenes) const;

@@ -52,12 +52,18 @@ void appendStackScenes(std::vector<HoScene*>& scenes, const EArray<EMiniSceneInf
     }
 }
 
+void raiseSignal(HoScriptContext* script, const char* signalName)
+{
+    if (script == nullptr)
+        return;
+    if (HoScriptSignal* signal = script->getSignal(signalName))
+        signal->fireNext = true;
+}
+
 void raiseSignal(HoScene* scene, const char* signalName)
 {
-    if (scene == nullptr || scene->script == nullptr)
-        return;
-    if (HoScriptSignal* signal = scene->script->getSignal(signalName))
-        signal->fireNext = true;
+    if (scene != nullptr)
+        raiseSignal(scene->script, signalName);
 }
 
 } // namespace
@@ -155,7 +161,7 @@ void HoContent::updateActiveScene()
     }
     activeScene_ = next;
 
-    HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    HoScriptContext* global = globalScript();
     if (global == nullptr)
         return;
     HoScriptVariable* published = global->findVariable("##active_scene");
@@ -167,8 +173,8 @@ void HoContent::updateActiveScene()
     }
     if (published != nullptr && published->value != nullptr)
         published->value->setScene(activeScene_);
-    raiseSignal(globalScene_, isBusy_ ? "waiting" : "idle");
-    raiseSignal(globalScene_, "always");
+    raiseSignal(global, isBusy_ ? "waiting" : "idle");
+    raiseSignal(global, "always");
 }
 
 bool HoContent::isMiniSceneCoveringMain() const
@@ -200,6 +206,8 @@ float HoContent::overlayDimming() const
 bool HoContent::isHudLive() const { return mainScene_ != nullptr && !isNonZeroNumber(mainScene_->noHud); }
 
 bool HoContent::isPaused() const { return isNumberOne(gameSceneValue("##paused")); }
+
+HoScriptContext* HoContent::globalScript() const { return globalScene_ != nullptr ? globalScene_->script : nullptr; }
 
 EValue* HoContent::gameSceneValue(const char* variableName) const
 {

@@ -347,6 +347,10 @@ public:
     // The value slot of a script-visible property (interned name), or null.
     // Every look-up marks the element and its ancestors changed.
     virtual EValue* getProperty(const char* propertyName);
+    // True for every name of the property table, also for those that have
+    // no slot now (ho_text_x without hidden-object info): such a name never
+    // becomes a named value.
+    static bool isBuiltinProperty(const char* propertyName);
     virtual void loadResources();
     virtual void unloadResources();
     // The element's saved state (ESceneElementSaving.cpp); both first mark

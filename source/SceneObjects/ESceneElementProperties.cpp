@@ -83,6 +83,22 @@ EValue* ESceneElement::cropPair(EValue*& pair)
     return pair;
 }
 
+bool ESceneElement::isBuiltinProperty(const char* propertyName)
+{
+    if (propertyName == nullptr)
+        return false;
+    for (const PropertySlot& slot : kPlainSlots) {
+        if (slot.name == propertyName)
+            return true;
+    }
+    for (const char* name : {name_abs_x, name_abs_y, name_abs_angle, name_w, name_h, name_parent, name_x1, name_x2,
+                             name_y1, name_y2, name_ho_text_x, name_ho_text_y}) {
+        if (name == propertyName)
+            return true;
+    }
+    return false;
+}
+
 EValue* ESceneElement::getProperty(const char* propertyName)
 {
     if (propertyName == nullptr)

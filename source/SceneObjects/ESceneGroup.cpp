@@ -71,7 +71,7 @@ void ESceneGroup::removeMember(ESceneElement* element)
     if (element == nullptr)
         return;
     changed = true;
-    if (members.removeSwapLast(element) == nullptr)
+    if (members.remove(element) == nullptr)
         return;
     Role drawingRole = role();
     if (drawingRole == Role::kCrop)

@@ -187,6 +187,18 @@ EValue* HoScene::getProperty(const char* propertyName)
     return nullptr;
 }
 
+bool HoScene::isBuiltinProperty(const char* propertyName)
+{
+    if (propertyName == nullptr)
+        return false;
+    for (const char* name : {name_name, name_local_name, name_parent_scene, name_main_group, name_z_index, name_scale,
+                             name_x, name_y, name_pointer_x, name_pointer_y}) {
+        if (name == propertyName)
+            return true;
+    }
+    return false;
+}
+
 ESceneElement* HoScene::findElement(const char* elementName)
 {
     if (lazy && !loaded)
@@ -342,6 +354,7 @@ void HoScene::setup()
         const char* variableName;
         float value;
         const char* gameKey; // the game setting that overrides the value, if any
+        bool createOnly = false; // made now, set by a later entry
     };
     // The overlay backdrop (colour, alpha and how much of it fades in) is the
     // game's choice, made once in data/game.cfg for every scene.
@@ -352,6 +365,7 @@ void HoScene::setup()
         {&layer, "#layer", 0.0f, nullptr},
         {&openTime, "#open_time", 0.5f, nullptr},
         {&closeTime, "#close_time", 0.5f, nullptr},
+        {&backgroundFade, "#background_fade", 0.0f, nullptr, true},
         {&backgroundR, "#e_background_r", 0.0f, "mini.scenes.background_r"},
         {&backgroundG, "#e_background_g", 0.0f, "mini.scenes.background_g"},
         {&backgroundB, "#e_background_b", 0.0f, "mini.scenes.background_b"},
@@ -361,7 +375,7 @@ void HoScene::setup()
     };
     for (const Setting& setting : settings) {
         *setting.slot = sceneVariable(setting.variableName);
-        if (*setting.slot == nullptr)
+        if (*setting.slot == nullptr || setting.createOnly)
             continue;
         const HoConfigurationValue* configured =
             setting.gameKey != nullptr ? HoScriptContextSeam::current().gameSetting(content, setting.gameKey) : nullptr;

@@ -90,6 +90,9 @@ public:
     // name, local_name, parent_scene, main_group, z_index, and the camera's
     // scale, x, y and the pointer position once a camera exists; else null.
     virtual EValue* getProperty(const char* propertyName);
+    // True for the names above, with or without a camera: such a name never
+    // becomes a scene value.
+    static bool isBuiltinProperty(const char* propertyName);
     // "#lock_on_open" is the number 1.
     virtual bool isLockedOnOpen();
     // Reads the scene file (and a zoom zone's companion file) and orders the
@@ -103,6 +106,7 @@ public:
     // its compiled form "folder/name.sceneb" when that exists, else the
     // template "data/templates/name.scene". A name with "/" is joined to the
     // folder first ("../" climbing out of it). A missing file builds nothing.
+    // The files a scene file includes ("L" records) come through here too.
     virtual void loadSceneFile(const char* sceneFolder, const char* sceneName);
     // Finishes loading: the main group value, every element finished, the
     // groups' crop and mask rule, the scene settings, one tick; the items of
@@ -396,4 +400,5 @@ private:
     bool loadingResources_ = false;  // guards against fade-target and parent loops
 
     std::vector<std::string> openSceneFiles_;  // the files being read, outermost first
+    std::string includeOrigin_;                // the "L" record being followed, for messages
 };

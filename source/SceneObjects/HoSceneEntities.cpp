@@ -90,13 +90,17 @@ EValue* HoSceneEntities::findProperty(const EValue& owner, const char* name, boo
         if (ESceneElement* element = owner.getElement()) {
             element->referenced = true;
             EValue* builtin = element->getProperty(name);
-            return builtin != nullptr ? builtin : element->namedValues.findValue(name, create);
+            if (builtin != nullptr || ESceneElement::isBuiltinProperty(name))
+                return builtin;
+            return element->namedValues.findValue(name, create);
         }
         return nullptr;
     case vtScene:
         if (HoScene* scene = owner.getScene()) {
             EValue* builtin = scene->getProperty(name);
-            return builtin != nullptr ? builtin : scene->variables.findValue(name, create);
+            if (builtin != nullptr || HoScene::isBuiltinProperty(name))
+                return builtin;
+            return scene->variables.findValue(name, create);
         }
         return nullptr;
     case vtInventoryItem:

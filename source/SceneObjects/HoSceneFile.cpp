@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -585,8 +586,10 @@ private:
     void include(const char* includedName)
     {
         const char* folder = folder_.empty() ? nullptr : internName(folder_.c_str());
-        if (!scene_.readSceneFile(folder, internName(includedName), loader_.where(recordStart_)))
-            report(std::string("the included scene file '") + includedName + "' was not found");
+        // Through the virtual reader, so a scene type that reads its files
+        // its own way reads its included ones that way as well.
+        scene_.includeOrigin_ = loader_.where(recordStart_);
+        scene_.loadSceneFile(folder, internName(includedName));
     }
 
     HoScene& scene_;
@@ -609,8 +612,15 @@ private:
 
 void HoScene::loadSceneFile(const char* sceneFolder, const char* sceneName)
 {
-    if (readSceneFile(sceneFolder, sceneName, std::string()))
+    const std::string includedFrom = std::exchange(includeOrigin_, std::string());
+    if (readSceneFile(sceneFolder, sceneName, includedFrom))
         return;
+    if (!openSceneFiles_.empty()) {
+        HoMessages::report((includedFrom + "the included scene file '" + (sceneName != nullptr ? sceneName : "") +
+                            "' was not found")
+                               .c_str());
+        return;
+    }
     // A place of the game the registry names without its file (a misspelt
     // or a moved folder) plays on empty; its author is told which file was
     // looked for. Scenes of the engine's own, such as the game's global

@@ -1,8 +1,8 @@
 // A content with a scene registry, for tests of scene trees and their
 // scripts: scenes are registered with a started content (which owns them),
 // their files live in the scratch folder under "scenes/<global name>", and
-// one call runs a script tick over every loaded scene, the global scene
-// first.
+// one call runs the content's tick with the scripts of every loaded scene
+// live, the global scene first.
 #pragma once
 
 #include "SceneWorld.h"
@@ -11,7 +11,7 @@
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
-#include "Script/HoScriptTick.h"
+#include "Support/FixtureTickContent.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@ public:
     ContentWorld() : content(nullptr, internName("main"), internName("main"))
     {
         registerMainCommandTable();
+        content.liveScripts = [this](std::vector<HoScriptContext*>& live) { loadedScripts(live); };
         content.setLazyLoad(true);
         content.startup();
     }
@@ -53,20 +54,11 @@ public:
         write(base + ".script", scriptText);
     }
 
-    // Script ticks of every loaded scene.
+    // Ticks of the content, with the scripts of every loaded scene live.
     void tick(int count = 1)
     {
-        for (int i = 0; i < count; ++i) {
-            beginScriptTick(&content, 0);
-            std::vector<HoScriptContext*> live;
-            if (HoScene* global = content.globalScene(); global != nullptr && global->loaded)
-                live.push_back(global->script);
-            for (HoScene* scene : content.scenes()) {
-                if (scene != content.globalScene() && (!scene->lazy || scene->loaded))
-                    live.push_back(scene->script);
-            }
-            runScriptSteps(live.data(), static_cast<int>(live.size()));
-        }
+        for (int i = 0; i < count; ++i)
+            content.tick();
     }
 
     // A number of the global script (-1 when it is not a number).
@@ -97,5 +89,16 @@ public:
         return closure;
     }
 
-    HoContent content;
+    FixtureTickContent<> content;
+
+private:
+    void loadedScripts(std::vector<HoScriptContext*>& live) const
+    {
+        if (HoScene* global = content.globalScene(); global != nullptr && global->loaded && global->script)
+            live.push_back(global->script);
+        for (HoScene* scene : content.scenes()) {
+            if (scene != content.globalScene() && (!scene->lazy || scene->loaded) && scene->script != nullptr)
+                live.push_back(scene->script);
+        }
+    }
 };

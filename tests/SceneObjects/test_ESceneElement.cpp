@@ -269,6 +269,9 @@ TEST(ESceneElement, PropertyTable)
     ASSERT_NE(wobble, nullptr);
     EXPECT_EQ(element->getNamedValue("wobble", false)->name, lookupName("wobble"));
     EXPECT_EQ(entities.findProperty(reference, internName("never"), false), nullptr);
+    // A built-in name without a slot now is no named value either.
+    EXPECT_EQ(entities.findProperty(reference, name_ho_text_x, true), nullptr);
+    EXPECT_EQ(element->namedValues.findValue(name_ho_text_x, false), nullptr);
 }
 
 TEST(ESceneElement, CopySharesWhatTheSourceOwnsWithoutFreeingIt)

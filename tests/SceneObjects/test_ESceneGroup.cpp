@@ -41,8 +41,9 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     EXPECT_EQ(element("c")->cropElement, element("crop_window"));
     window->removeMember(element("a"));
     EXPECT_EQ(element("a")->cropElement, nullptr);
-    EXPECT_EQ(window->members.count, 2);
-    EXPECT_EQ(window->members[0], element("c")) << "the last member takes the removed one's place";
+    ASSERT_EQ(window->members.count, 2);
+    EXPECT_EQ(window->members[0], element("b")) << "the members after the removed one keep their order";
+    EXPECT_EQ(window->members[1], element("c"));
 
     ESceneGroup* glass = scene->findGroup("mask_glass");
     glass->addMember(element("f"));

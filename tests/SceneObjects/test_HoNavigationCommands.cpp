@@ -7,7 +7,7 @@
 #include "Gameplay/HoInventoryItem.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
-#include "Script/HoScriptTick.h"
+#include "Support/FixtureTickContent.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace {
 
 // A content that records the operations the commands call.
-class RecordingContent : public HoContent {
+class RecordingContent : public FixtureTickContent<> {
 public:
     struct Call {
         std::string operation;
@@ -29,7 +29,7 @@ public:
         EValue* result = nullptr;
     };
 
-    RecordingContent() : HoContent(nullptr, internName("main"), internName("main")) {}
+    RecordingContent() : FixtureTickContent(nullptr, internName("main"), internName("main")) {}
 
     void gotoScene(HoScene* scene, ESceneElement* entry) override { calls.push_back({"goto", scene, entry}); }
     void openScene(HoScene* scene, ESceneElement* opener, bool transparent) override
@@ -59,6 +59,13 @@ public:
     NavWorld()
     {
         registerMainCommandTable();
+        content.liveScripts = [this](std::vector<HoScriptContext*>& live) {
+            live.push_back(content.globalScene()->script);
+            for (HoScene* other : content.scenes()) {
+                if (other != content.globalScene() && other->loaded && other->script != nullptr)
+                    live.push_back(other->script);
+            }
+        };
         content.startup();
     }
 
@@ -88,19 +95,12 @@ public:
         return item;
     }
 
-    // Fires the scene's signal and runs one script tick of every loaded
-    // scene (the global scene first).
+    // Fires the scene's signal and runs one tick of the content, with the
+    // scripts of every loaded scene live (the global scene first).
     void fire(HoScene* scene, const char* signalName)
     {
         scene->script->getSignal(signalName)->fireNext = true;
-        beginScriptTick(&content, 0);
-        std::vector<HoScriptContext*> live;
-        live.push_back(content.globalScene()->script);
-        for (HoScene* other : content.scenes()) {
-            if (other != content.globalScene() && other->loaded)
-                live.push_back(other->script);
-        }
-        runScriptSteps(live.data(), static_cast<int>(live.size()));
+        content.tick();
     }
     // Fires signalName and returns the calls it made.
     std::vector<RecordingContent::Call> run(HoScene* scene, const char* signalName)

@@ -7,10 +7,14 @@
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptVariable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,30 @@ TEST(HoScene, LookupsAndSettings)
     EXPECT_EQ(scene->getProperty(name_name)->getText(), lookupName("room"));
     EXPECT_EQ(scene->getProperty(name_main_group), &scene->mainGroupValue);
     EXPECT_EQ(scene->getProperty(internName("wobble")), nullptr);
+}
+
+// Scripts list a scene's variables in the order they were made (saves and
+// debugging dumps follow it), so setup makes its settings in a fixed order.
+TEST(HoScene, SetupMakesItsSettingsInOrder)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene", "O door\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    scene->setup();
+    const std::vector<std::string> expected = {
+        "#zoom_scale", "#zoom_alpha",      "#e_inventory_ho_w", "#no_inventory",     "#no_pointer",
+        "#no_hud",     "#layer",           "#open_time",        "#close_time",       "#background_fade",
+        "#e_background_r", "#e_background_g", "#e_background_b", "#e_background_a", "#non_blocking",
+        "#background_music", "#background_music_random_seek"};
+    std::vector<std::string> made;
+    for (HoScriptVariable* madeVariable : scene->script->variables) {
+        std::string variableName = madeVariable->name;
+        if (std::find(expected.begin(), expected.end(), variableName) != expected.end())
+            made.push_back(variableName);
+    }
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(variable(*scene, "#background_fade")->number, 1.0f) << "set after the backdrop colour";
 }
 
 TEST(HoScene, ChildSceneNames)
@@ -184,6 +212,12 @@ TEST(HoScene, ScriptsAndValuesReachTheScene)
     EValue* custom = entities.findProperty(sceneValue, internName("is_ready"), true);
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(scene->variables.findValue(lookupName("is_ready"), false), custom);
+    // The camera's names, written before the scene has a camera, make no scene value.
+    ASSERT_EQ(scene->camera, nullptr);
+    for (const char* cameraName : {name_scale, name_x, name_y, name_pointer_x, name_pointer_y}) {
+        EXPECT_EQ(entities.findProperty(sceneValue, cameraName, true), nullptr) << cameraName;
+        EXPECT_EQ(scene->variables.findValue(cameraName, false), nullptr) << cameraName;
+    }
 }
 
 TEST(HoSceneThreads, BeingSavedMarkIsSharedWithTheWriter)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -347,6 +348,36 @@ TEST(HoSceneFile, IncludesThatLoopStopWithAMessage)
         << world.allMessages();
     EXPECT_TRUE(world.hasMessage({(room + ", line 5: ").c_str(), "'missing' was not found"})) << world.allMessages();
     EXPECT_EQ(world.messages.size(), 3u) << world.allMessages();
+}
+
+// A scene type that reads its files its own way sees the included ones too.
+TEST(HoSceneFile, IncludesGoThroughTheScenesOwnReader)
+{
+    struct ReadingScene : HoScene {
+        using HoScene::HoScene;
+        void loadSceneFile(const char* sceneFolder, const char* sceneName) override
+        {
+            read.emplace_back(sceneName);
+            HoScene::loadSceneFile(sceneFolder, sceneName);
+        }
+        std::vector<std::string> read;
+    };
+    SceneWorld world;
+    world.write("scenes/room/room.scene", "O first\nL hall\nL room\nO last\n");
+    world.write("scenes/room/hall.scene", "O hall_door\nL ../props/crate\n");
+    world.write("scenes/props/crate.scene", "O crate\n");
+    ReadingScene scene(nullptr);
+    scene.setNames("room", nullptr);
+    scene.folder = internName(world.path("scenes/room").c_str());
+    scene.loadLayout();
+
+    EXPECT_EQ(scene.read, (std::vector<std::string>{"room", "hall", "../props/crate", "room"}));
+    std::vector<std::string> names;
+    for (ESceneElement* element : scene.elements())
+        names.emplace_back(element->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "hall_door", "crate", "last"}));
+    EXPECT_TRUE(world.hasMessage({"room.scene includes itself"})) << "the loop guard still holds";
+    EXPECT_EQ(world.messages.size(), 1u) << world.allMessages();
 }
 
 TEST(HoSceneFile, DamagedCompiledFilesLoadWhatTheyCan)

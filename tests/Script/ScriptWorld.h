@@ -20,7 +20,7 @@
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptEntities.h"
 #include "Script/HoScriptReferenceLink.h"
-#include "Script/HoScriptTick.h"
+#include "Support/FixtureTickContent.h"
 #include "Support/MessageCatcher.h"
 
 #include <cstring>
@@ -142,6 +142,15 @@ public:
     {
         registerMainCommandTable();
         entities_.scenes = &sceneOrder_;
+        content.liveScripts = [this](std::vector<HoScriptContext*>& live) {
+            if (globalScene_ != nullptr)
+                live.push_back(globalScene_->script.get());
+            for (FakeScene* scene : sceneOrder_) {
+                if (scene != globalScene_ && scene->loaded)
+                    live.push_back(scene->script.get());
+            }
+        };
+        content.gameScript = [this] { return globalScene_ != nullptr ? globalScene_->script.get() : nullptr; };
     }
     ~ScriptWorld() override
     {
@@ -181,20 +190,13 @@ public:
         return script;
     }
 
-    // One tick of every scene's scripts (the global scene first, then in
-    // order of making), after the blocked state and the global signals.
+    // One tick of the content with every scene's scripts live (the global
+    // scene first, then in order of making); the click a test set is
+    // taken by that tick only.
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            beginScriptTick(&content, 0);
-            std::vector<HoScriptContext*> live;
-            if (globalScene_ != nullptr)
-                live.push_back(globalScene_->script.get());
-            for (FakeScene* scene : sceneOrder_) {
-                if (scene != globalScene_ && scene->loaded)
-                    live.push_back(scene->script.get());
-            }
-            runScriptSteps(live.data(), static_cast<int>(live.size()));
+            content.tick();
             content.setClickedElement(nullptr);
         }
     }
@@ -358,7 +360,7 @@ private:
     std::vector<FakeScene*> sceneOrder_;
 
 public:
-    HoContent content;
+    FixtureTickContent<> content;
     std::deque<FakeScene> scenes;
     bool engineLoadsSoundsAtRuntime = false;
     std::map<std::string, std::string> files;  // script files by path
