@@ -1,6 +1,7 @@
 #include "Core/HoConfiguration.h"
 
 #include "Core/ELineReader.h"
+#include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoTextNumbers.h"
 #include "Kit/Base/KResource.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,6 +57,56 @@ void HoConfigurationValue::set(const char* newText)
     storeText(*this, newText, std::strlen(newText), newText);
     asInt = parseInt(newText);
     asFloat = parseFloat(newText);
+}
+
+namespace {
+
+// An optional sign, digits with at most one point among them (one digit at
+// least), ending at the text's end or a blank: what parseFloat reads fully.
+bool isNumberText(const char* text)
+{
+    const char* p = text;
+    if (*p == '-' || *p == '+')
+        ++p;
+    bool digits = false, point = false;
+    for (; static_cast<unsigned char>(*p) > ' '; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+}  // namespace
+
+void HoConfigurationValue::tellNotANumber(const char* used) const
+{
+    if (notANumberTold_.exchange(true))
+        return;
+    std::string message = std::string("Configuration ") + (file != nullptr ? file : "") + ", line " + std::to_string(line) +
+                          ": " + (key != nullptr ? key : "") + "=" + text() + " is not a number; " + used + " is used";
+    HoMessages::report(message.c_str());
+}
+
+float HoConfigurationValue::number(float fallback) const
+{
+    if (isNumberText(text()))
+        return asFloat;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", fallback);
+    tellNotANumber(shown);
+    return fallback;
+}
+
+int HoConfigurationValue::integer(int fallback) const
+{
+    if (isNumberText(text()))
+        return asInt;
+    tellNotANumber(std::to_string(fallback).c_str());
+    return fallback;
 }
 
 HoConfiguration::HoConfiguration() = default;
@@ -125,6 +177,8 @@ void HoConfiguration::parseLocked(const char* text, size_t length)
         size_t valueLength = std::strlen(valueText);
         HoConfigurationValue* value = pool_.alloc(1);
         value->key = key;
+        value->file = path();
+        value->line = reader.lineCount;
         const char* longText = nullptr;
         if (valueLength >= HoConfigurationValue::kInlineCapacity)
             longText = names->storeString(valueText);

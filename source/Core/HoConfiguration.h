@@ -37,6 +37,7 @@
 #include "Core/EProducer.h"
 #include "Core/HoResource.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -54,11 +55,23 @@ struct HoConfigurationValue {
     // The value's text: longText when set, else inlineText.
     const char* text() const { return longText ? longText : inlineText; }
 
+    // The readings for a setting that takes a number. A text that does not
+    // read as one (a sign, digits, a point and digits, up to a blank) gives
+    // the fallback instead, and is reported once, with the file and line.
+    float number(float fallback) const;
+    int integer(int fallback) const;
+
     const char* key = nullptr;             // interned; the interned empty name for a line without "="
     char inlineText[kInlineCapacity] = {}; // the text when shorter than 32 characters, else empty
     const char* longText = nullptr;        // the text when 32 characters or longer, else null
     float asFloat = 0.0f;                  // parseFloat of the text
     int asInt = 0;                         // parseInt of the text
+    const char* file = nullptr;            // the configuration's path; null for a value made in code
+    int line = 0;                          // its line in the file; 0 for a value made in code
+
+private:
+    void tellNotANumber(const char* used) const;
+    mutable std::atomic<bool> notANumberTold_ {false};
 };
 
 template <>

@@ -132,11 +132,11 @@ HoConfiguration* HoResourceManager::getConfiguration(const char* path, bool acqu
     return configuration;
 }
 
-HoSound* HoResourceManager::getSound(const char* name, bool acquireIt)
+HoSound* HoResourceManager::getSound(const char* name, bool acquireIt, const char* askedBy)
 {
     // The name is read before the record is hashed, so a thread that finds
     // the record always finds it complete.
-    HoSound* sound = getOrCreate<HoSound>(name, 0, [this](HoSound* made) { made->parseName(*this); });
+    HoSound* sound = getOrCreate<HoSound>(name, 0, [this, askedBy](HoSound* made) { made->parseName(*this, askedBy); });
     if (acquireIt)
         acquire(sound);
     return sound;

@@ -179,8 +179,9 @@ public:
     HoConfiguration* getConfiguration(const char* path, bool acquire);
     // The sound of name (kind 3), flag characters included; a new record
     // reads its name (HoSound::parseName) before it is hashed. Acquired at
-    // once when acquire is set.
-    HoSound* getSound(const char* name, bool acquire);
+    // once when acquire is set. askedBy names who asked (a script and line)
+    // in the message of a new record whose file is missing.
+    HoSound* getSound(const char* name, bool acquire, const char* askedBy = nullptr);
     // The texture of name (kind 1), path copied into the string pool; not
     // acquired. Without requireTexture the newest record of the name of kind
     // 1 or 6 is taken (an atlas texture serves as a texture); with it only a

@@ -75,7 +75,7 @@ HoSound::HoSound() = default;
 
 HoSound::~HoSound() = default;
 
-void HoSound::parseName(HoResourceManager& cache)
+void HoSound::parseName(HoResourceManager& cache, const char* askedBy)
 {
     cache_ = &cache;
     sound_.reset();
@@ -94,13 +94,13 @@ void HoSound::parseName(HoResourceManager& cache)
     music_ = cleaned.compare(0, std::strlen(kMusicFolder), kMusicFolder) == 0;
     setPath(cache.storeString(cleaned.c_str()));
 
-    resolveFile();
+    resolveFile(askedBy);
     findVolumeEntry();
     type_ = typeOfExtension(fileNamePart(path()));
-    makeVariants();
+    makeVariants(askedBy);
 }
 
-void HoSound::resolveFile()
+void HoSound::resolveFile(const char* askedBy)
 {
     const std::string base = path();
     if (base.find(':') != std::string::npos)
@@ -115,10 +115,12 @@ void HoSound::resolveFile()
         }
     }
     setPath(cache_->storeString(file.c_str()));
-    if (!found)
-        HoMessages::report(("Sound " + base + ": neither " + base + ".ogg nor " + base +
-                            ".wav exists; it plays nothing")
-                               .c_str());
+    if (!found) {
+        std::string message = "Sound " + base + ": neither " + base + ".ogg nor " + base + ".wav exists; it plays nothing";
+        if (askedBy != nullptr && askedBy[0] != '\0')
+            message += std::string(" (asked for by ") + askedBy + ")";
+        HoMessages::report(message.c_str());
+    }
 }
 
 void HoSound::findVolumeEntry()
@@ -128,7 +130,7 @@ void HoSound::findVolumeEntry()
         volumeEntry_ = volumes->find(fileNamePart(path()));
 }
 
-void HoSound::makeVariants()
+void HoSound::makeVariants(const char* askedBy)
 {
     const std::string base = path();
     const size_t colon = base.find(':');
@@ -139,7 +141,7 @@ void HoSound::makeVariants()
     for (int k = 1; k <= count; ++k) {
         const char number[] = {'0', static_cast<char>('0' + k), 0};  // k is 1..9: "%.2d"
         std::string variant = base.substr(0, colon) + number + base.substr(colon + 2);
-        variants_.add(cache_->getSound(variant.c_str(), false));
+        variants_.add(cache_->getSound(variant.c_str(), false, askedBy));
     }
 }
 

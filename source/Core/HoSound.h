@@ -75,8 +75,9 @@ public:
     // Reads the flags, the file, the volume entry and the variants from the
     // record's name (see the top of this file) and remembers the cache. Run
     // once by the cache when it makes the record, before the record is
-    // hashed; variants are got from the cache, not acquired.
-    void parseName(HoResourceManager& cache);
+    // hashed; variants are got from the cache, not acquired. askedBy, when
+    // given, names who asked for the sound in the message of a missing file.
+    void parseName(HoResourceManager& cache, const char* askedBy = nullptr);
 
     void freeData() override;
     // 2 for a composite (its variants are acquired on every load), else 1.
@@ -148,9 +149,9 @@ public:
     const void* hoverOwner = nullptr;
 
 private:
-    void resolveFile();
+    void resolveFile(const char* askedBy);
     void findVolumeEntry();
-    void makeVariants();
+    void makeVariants(const char* askedBy);
 
     HoResourceManager* cache_ = nullptr;  // the owning cache, from parseName
     std::unique_ptr<KSound> sound_;

@@ -4,6 +4,7 @@
 
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/HoAngleTables.h"
+#include "Core/HoMessages.h"
 #include "Core/HoResourceFile.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
@@ -12,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -235,15 +237,22 @@ int HoGame::saveOptions()
     // Written beside the old file and then put in its place, so a failed
     // write never leaves a cut file behind.
     std::string temporary = path + ".tmp";
+    auto refuse = [&path](const char* what) {
+        const std::string reason = std::strerror(errno);
+        HoMessages::report(("Options: " + path + " " + what + " (" + reason + "); the settings are not saved").c_str());
+        return 0;
+    };
     std::FILE* out = std::fopen(temporary.c_str(), "w");
     if (out == nullptr)
-        return 0;
+        return refuse("cannot be written");
     std::string text = formatOptionsText(options_);
     bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     written = std::fclose(out) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int failure = errno;
         std::remove(temporary.c_str());
-        return 0;
+        errno = failure;
+        return refuse(written ? "cannot be replaced" : "cannot be written");
     }
     return 1;
 }

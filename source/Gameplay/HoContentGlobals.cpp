@@ -313,7 +313,7 @@ float settingFloat(Strova* engine, const char* key, float fallback)
 {
     HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
     const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 // Whether the variable's value is one of the game's option values.

@@ -40,7 +40,7 @@ int g_heldOffsetCounter = 0;
 float settingOr(const HoContent& content, const char* key, float fallback)
 {
     const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 // An element's own pointer index, else the default of its slot.

@@ -18,13 +18,13 @@ inline const HoConfigurationValue* find(const Strova* engine, const char* key)
 inline int integer(const Strova* engine, const char* key, int fallback)
 {
     const HoConfigurationValue* value = find(engine, key);
-    return value != nullptr ? value->asInt : fallback;
+    return value != nullptr ? value->integer(fallback) : fallback;
 }
 
 inline float number(const Strova* engine, const char* key, float fallback)
 {
     const HoConfigurationValue* value = find(engine, key);
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 // The text is copied, so it stays valid when the configuration reloads.

@@ -31,7 +31,7 @@ constexpr int kWholeText = 1000000;
 float settingOr(const HoContent& content, const char* key, float fallback)
 {
     const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 struct Colour {

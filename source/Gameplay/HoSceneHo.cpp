@@ -193,7 +193,7 @@ float HoSceneHo::configFloat(const char* key, float fallback) const
     Strova* engine = engineOf();
     HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
     const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 void HoSceneHo::deleteItems() { items.deleteAll(); }

@@ -56,7 +56,7 @@ float HoSceneIho::configFloat(const char* key, float fallback) const
     Strova* engine = content != nullptr ? content->engine() : nullptr;
     HoConfiguration* config = engine != nullptr ? engine->gameConfig() : nullptr;
     const HoConfigurationValue* value = config != nullptr ? config->find(lookupName(key)) : nullptr;
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 const char* HoSceneIho::configText(const char* key) const

@@ -85,7 +85,7 @@ bool KSound::loadSample(const std::string& path, bool loop)
     if (!KAudioDecoders::decodeSoundFile(bytes.data(), bytes.size(), pcm, error))
         return refuse(path, error);
     if (!pcm.warning.empty())
-        KSystem::log("Sound: \"%s\" is damaged (%s); its start plays", path.c_str(), pcm.warning.c_str());
+        KSystem::log("Sound: \"%s\" is damaged (%s); what could be read plays", path.c_str(), pcm.warning.c_str());
     bytes = {};
 
     std::lock_guard lock(device().mutex());

@@ -54,6 +54,10 @@ std::vector<std::vector<int16_t>> KSoundStreamPlayback::decode(size_t count)
         KSystem::log("Sound: stream \"%s\" ends early: %s", path_.c_str(), reader_.error().c_str());
         errorLogged_ = true;
     }
+    if (!reader_.warning().empty() && !warningLogged_) {
+        KSystem::log("Sound: stream \"%s\" is damaged (%s); what could be read plays", path_.c_str(), reader_.warning().c_str());
+        warningLogged_ = true;
+    }
     return pieces;
 }
 

@@ -64,6 +64,7 @@ private:
     KOggVorbisReader reader_;
     bool endOfData_ = false;
     bool errorLogged_ = false;
+    bool warningLogged_ = false;
 
     std::array<ALuint, kBufferCount> buffers_ {};
     std::vector<ALuint> freeBuffers_;

@@ -57,6 +57,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Numbers must start with a digit, or a minus and a digit.
 bool startsNumber(const char* token) { return isDigit(token[0]) || (token[0] == '-' && isDigit(token[1])); }
 
+// A character alone on its line is no record either, unless it starts a
+// comment or is a blank.
+bool isLoneJunk(char tag) { return tag != ';' && tag != '#' && tag != '/' && tag != '\t'; }
+
 const char* fieldKindName(char letter)
 {
     switch (letter) {
@@ -162,6 +166,8 @@ bool ESceneLoader::compile()
             break;
         case State::kAfterTag:
             if (lineBreak) {
+                if (isLoneJunk(tag))
+                    report(line, std::string("'") + tag + "' alone is no record; the line is skipped");
                 state = State::kLineStart;
             } else if (c != ' ') {
                 lineText.assign(1, c);
@@ -186,6 +192,8 @@ bool ESceneLoader::compile()
             ++line;
     }
     // A last line without a line break is a line like any other.
+    if (state == State::kAfterTag && isLoneJunk(tag))
+        report(line, std::string("'") + tag + "' alone is no record; the line is skipped");
     if (state == State::kLineText) {
         if (lineCut)
             report(line, "the line is longer than 255 characters; the rest is dropped");
@@ -274,6 +282,14 @@ void ESceneLoader::compileLine(char tag, const std::string& lineText, int line)
             if (failedField != 0) {
                 report(line, std::string("the '") + tag + "' record needs " + fieldKindName(failedLetter) +
                                  " as field " + std::to_string(failedField) + "; it and the fields after it are 0");
+            } else if (tag != 'I') {
+                // Words past the record's fields: most likely a line broken
+                // in two by a bad merge, or text pasted onto a record.
+                reader.separator = ' ';
+                if (reader.nextToken())
+                    report(line, std::string("the '") + tag + "' record takes " + std::to_string(fieldNumber) +
+                                     (fieldNumber == 1 ? " field" : " fields") + "; the rest of the line from '" +
+                                     std::string(reader.token).substr(0, 40) + "' is ignored");
             }
             break;
         }

@@ -59,6 +59,7 @@ public:
     void acquireSound(HoSound* sound) override;
     void releaseSound(HoSound* sound) override;
     HoSound* getSound(const char* path) override;
+    HoSound* getSoundFor(const char* path, const char* askedBy) override;
     int soundVariantCount(HoSound* sound) override;
     HoSound* soundVariant(HoSound* sound, int index) override;
     int lastSoundVariant(HoSound* sound) override;

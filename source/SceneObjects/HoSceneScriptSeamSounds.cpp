@@ -46,10 +46,12 @@ void HoSceneScriptSeam::releaseSound(HoSound* sound)
         resources->release(sound);
 }
 
-HoSound* HoSceneScriptSeam::getSound(const char* path)
+HoSound* HoSceneScriptSeam::getSound(const char* path) { return getSoundFor(path, nullptr); }
+
+HoSound* HoSceneScriptSeam::getSoundFor(const char* path, const char* askedBy)
 {
     HoResourceManager* resources = cache();
-    return resources != nullptr && path != nullptr ? resources->getSound(path, false) : nullptr;
+    return resources != nullptr && path != nullptr ? resources->getSound(path, false, askedBy) : nullptr;
 }
 
 int HoSceneScriptSeam::soundVariantCount(HoSound* sound) { return sound != nullptr ? sound->variants().count : 0; }

@@ -110,6 +110,10 @@ public:
     const HoScriptCommandDescription* description = nullptr;  // the row it was parsed from
     HoScriptParameter* parameters = nullptr;                  // signatureLength slots
     std::unique_ptr<HoScriptCallPlan> callPlan;               // `call` only, made on its first run
+    // Where the command was read, for messages at run time: the script's
+    // label (interned) and line; null and 0 for commands made in code.
+    const char* scriptLabel = nullptr;
+    int line = 0;
 
 private:
     static inline std::atomic<uint64_t> slotGeneration_{1};

@@ -326,7 +326,12 @@ void HoScriptContext::compileWord(char slotLetter, const char* word, EValue& res
             path = std::string(std::strchr(name, '!') != nullptr ? "data/voice/" : "data/sounds/") + name;
         if (path.size() > kMaxPathLength)
             path.resize(kMaxPathLength);
-        if (HoSound* sound = seam.getSound(path.c_str()))
+        // A missing file is told once, naming the command that first asked.
+        std::string askedBy;
+        if (currentCommand != nullptr && currentCommand->line > 0)
+            askedBy = std::string("script ") + (currentCommand->scriptLabel ? currentCommand->scriptLabel : "<console>") +
+                      ", line " + std::to_string(currentCommand->line);
+        if (HoSound* sound = seam.getSoundFor(path.c_str(), askedBy.c_str()))
             result.setSound(sound);
         return;
     }

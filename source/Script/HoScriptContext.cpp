@@ -484,3 +484,11 @@ void HoScriptContext::reportError(const char* message, const char* label, int li
 }
 
 void HoScriptContext::reportError(const char* message) { reportError(message, nullptr, 0); }
+
+void HoScriptContext::reportErrorAt(const HoScriptCommand* command, const char* message)
+{
+    if (command != nullptr)
+        reportError(message, command->scriptLabel, command->line);
+    else
+        reportError(message);
+}

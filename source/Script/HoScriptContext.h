@@ -139,6 +139,9 @@ public:
     void reportError(const char* message, const char* label, int line);
     // The same without a line (compile, link and command errors).
     void reportError(const char* message) override;
+    // The same at the script and line a command was read from, where it has
+    // them (commands parsed from text do).
+    void reportErrorAt(const HoScriptCommand* command, const char* message);
     // The text reportError sends.
     static std::string formatError(const char* message, const char* label, int line);
 
@@ -352,7 +355,9 @@ private:
 
     void markSceneChangedThroughSeam();
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
-    void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, bool nested, bool atFront,
+    // openedAt: the line of the "{" that opened the block; 0 for the
+    // outermost level.
+    void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
                     int depth);
     void skipNestedBlock(EWordReader& words, const char* label);
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);

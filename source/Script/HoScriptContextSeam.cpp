@@ -63,6 +63,7 @@ bool HoScriptContextSeam::isReferenced(HoSound*) { return false; }
 void HoScriptContextSeam::acquireSound(HoSound*) {}
 void HoScriptContextSeam::releaseSound(HoSound*) {}
 HoSound* HoScriptContextSeam::getSound(const char*) { return nullptr; }
+HoSound* HoScriptContextSeam::getSoundFor(const char* path, const char*) { return getSound(path); }
 int HoScriptContextSeam::soundVariantCount(HoSound*) { return 0; }
 HoSound* HoScriptContextSeam::soundVariant(HoSound*, int) { return nullptr; }
 int HoScriptContextSeam::lastSoundVariant(HoSound*) { return -1; }

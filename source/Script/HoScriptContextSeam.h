@@ -144,6 +144,9 @@ public:
     // The sound of a resource path (flag characters allowed), found or made
     // in the resource cache without loading it; null without a cache.
     virtual HoSound* getSound(const char* path);
+    // The same for a script's command: askedBy ("script forest, line 12")
+    // is named in the message of a sound whose file is missing.
+    virtual HoSound* getSoundFor(const char* path, const char* askedBy);
     // The numbered variants of a composite sound (0 for a plain sound).
     virtual int soundVariantCount(HoSound* sound);
     virtual HoSound* soundVariant(HoSound* sound, int index);

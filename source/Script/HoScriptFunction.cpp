@@ -20,6 +20,7 @@ void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedNa
     native = nullptr;
     nativeUser = nullptr;
     properties.clear();
+    undefinedCallReported = false;
 }
 
 EValue* HoScriptFunction::getProperty(const char* internedName)

@@ -75,6 +75,7 @@ public:
     HoScriptNativeFunction native = nullptr;
     void* nativeUser = nullptr;
     EPropertiesArray properties;
+    bool undefinedCallReported = false;  // a `call` of it found it neither declared nor native
 
 private:
     void runBody(bool resetLocals);

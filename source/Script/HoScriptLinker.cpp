@@ -299,11 +299,14 @@ void HoScriptCommand::compile(HoScriptContext* context)
 
 void HoScriptBlock::compile(HoScriptContext* context)
 {
+    // A nested block gives the command that holds it back, whose later
+    // slots still compile.
+    HoScriptCommand* previous = context->currentCommand;
     for (int i = 0; i < count; ++i) {
         context->currentCommand = items[i];
         items[i]->compile(context);
     }
-    context->currentCommand = nullptr;
+    context->currentCommand = previous;
 }
 
 // --- Link --------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "Script/HoScriptContextSeam.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -159,7 +160,9 @@ void HoScriptContext::parseScriptText(const char* text, HoScriptBlock* block, co
         return;
     EWordReader words;
     words.setText(text);
-    parseBlock(words, block, label, false, atFront, 0);
+    // Commands keep the label for messages at run time: it must outlive them.
+    label = label != nullptr ? internName(label) : nullptr;
+    parseBlock(words, block, label, 0, atFront, 0);
     // Only a stray "}" ends the outermost level before the end of the text.
     if (nextWordOfText(words) != nullptr)
         reportError("Parsing stopped!", label, words.lines->lineCount);
@@ -182,14 +185,16 @@ void HoScriptContext::skipNestedBlock(EWordReader& words, const char* label)
     }
 }
 
-void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, bool nested,
+void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt,
                                  bool atFront, int depth)
 {
+    const bool nested = openedAt > 0;
     for (;;) {
         const char* word = nextWordOfText(words);
         if (word == nullptr) {
             if (nested)
-                reportError("Expected }", label, words.lines->lineCount);
+                reportError(("Expected } for the { of line " + std::to_string(openedAt)).c_str(), label,
+                            words.lines->lineCount);
             return;
         }
         if (word[0] == ';') {
@@ -211,6 +216,8 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
             command = commandPool.alloc(1);
             command->description = row;
             command->handler = row->handler;
+            command->scriptLabel = label;
+            command->line = words.lines->lineCount;
             command->parameters = row->signatureLength > 0 ? parameterPool.alloc(row->signatureLength) : nullptr;
             for (int i = 0; i < row->signatureLength; ++i)
                 command->parameters[i].setNone();
@@ -223,7 +230,7 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
                 }
             }
         } else if (!isWord(word, "?") && !isWord(word, "on_completed")) {
-            reportError("Unknown command", label, words.lines->lineCount);
+            reportError((std::string("Unknown command \"") + word + "\"").c_str(), label, words.lines->lineCount);
         }
 
         int position = 0;
@@ -249,7 +256,7 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
                     continue;
                 }
                 HoScriptBlock* nestedBlock = newBlock(false);
-                parseBlock(words, nestedBlock, label, true, false, depth + 1);
+                parseBlock(words, nestedBlock, label, words.lines->lineCount, false, depth + 1);
                 if (command == nullptr)
                     continue;
                 int slot = position;

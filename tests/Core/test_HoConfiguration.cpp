@@ -3,6 +3,7 @@
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoTextNumbers.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,43 @@ TEST_F(HoConfigurationTest, LoadsFromFileAndUnloads)
     EXPECT_FALSE(missing.load());
     EXPECT_EQ(missing.values().count, 0);
     EXPECT_STREQ(missing.getText("startup", "fallback"), "fallback");
+}
+
+// A setting that takes a number and holds a word gives its default and says
+// where it is, once however often it is read.
+TEST_F(HoConfigurationTest, WordsWhereNumbersBelongAreToldOnce)
+{
+    MessageCatcher catcher;
+    HoConfiguration config("data/game.cfg");
+    loadText(config, "; sizes\nhud.inventory.visible_items=four\ntooltip.plane.height=tall\nw=-3\nh=12 ; px\nempty=\n");
+    struct Case {
+        const char* key;
+        float number;
+        int integer;
+        const char* told; // null: nothing
+    } cases[] = {
+        {"hud.inventory.visible_items", 8, 8,
+            "Configuration data/game.cfg, line 2: hud.inventory.visible_items=four is not a number; 8 is used"},
+        {"tooltip.plane.height", 22.5f, 22, "Configuration data/game.cfg, line 3: tooltip.plane.height=tall is not a number; 22.5 is used"},
+        {"w", -3, -3, nullptr},
+        {"h", 12, 12, nullptr},
+        {"empty", 1, 1, "line 6: empty= is not a number; 1 is used"},
+    };
+    for (const Case& c : cases) {
+        catcher.messages.clear();
+        const HoConfigurationValue* value = config.find(c.key);
+        ASSERT_NE(value, nullptr) << c.key;
+        for (int read = 0; read < 3; ++read) {
+            EXPECT_FLOAT_EQ(value->number(c.number), c.number) << c.key;
+            EXPECT_EQ(value->integer(c.integer), c.integer) << c.key;
+        }
+        if (c.told == nullptr) {
+            EXPECT_TRUE(catcher.messages.empty()) << c.key << "\n" << catcher.allMessages();
+        } else {
+            EXPECT_EQ(catcher.messages.size(), 1u) << c.key << "\n" << catcher.allMessages();
+            EXPECT_TRUE(catcher.hasMessage({c.told})) << c.key << "\n" << catcher.allMessages();
+        }
+    }
 }
 
 TEST_F(HoConfigurationTest, ZeroByteEndsTheText)

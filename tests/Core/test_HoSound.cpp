@@ -271,20 +271,26 @@ TEST_F(HoSoundThreads, LoadFailures)
     struct Case {
         const char* name;
         const char* message;  // empty: nothing reported
+        const char* askedBy = nullptr;
     };
     const Case cases[] = {
         {"data/sounds/big", "Error loading sound data/sounds/big.wav, (potential problem: max file size is 12MB)"},
         {"data/sounds/junk", "Error loading sound data/sounds/junk.wav, (potential problem: max file size is 12MB)"},
         {"data/sounds/bad", ""},  // a stream that fails reports nothing
-        // A sound without a file is named once, when it is made.
+        // A sound without a file is named once, when it is made, with the
+        // script line that asked for it when one did.
         {"data/sounds/missing",
          "Sound data/sounds/missing: neither data/sounds/missing.ogg nor data/sounds/missing.wav exists; it plays "
          "nothing"},
+        {"data/sounds/gone",
+         "Sound data/sounds/gone: neither data/sounds/gone.ogg nor data/sounds/gone.wav exists; it plays nothing "
+         "(asked for by script forest, line 12)",
+         "script forest, line 12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_messages.clear();
-        HoSound* sound = cache->getSound(c.name, true);
+        HoSound* sound = cache->getSound(c.name, true, c.askedBy);
         EXPECT_EQ(sound->kitSound(), nullptr);
         EXPECT_EQ(sound->fileTime(), 0) << "the next acquisition tries again";
         if (*c.message)

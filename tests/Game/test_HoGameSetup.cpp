@@ -6,6 +6,7 @@
 #include "Game/HoGame.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/LeakChecks.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -214,10 +215,37 @@ TEST_F(HoGameSetupTest, OptionsAreReadFromTheStateFolderAndWrittenBack)
                                                                 "hd_graphics=1\n");
     EXPECT_FALSE(fs::exists(statePath() + "/options.cfg.tmp"));
 
-    // A file that cannot be written leaves everything as it was.
-    fixtures::writeFile(folder / "blocked", "a file where the state folder should be");
-    game->setStatePath(folder / "blocked");
-    EXPECT_EQ(game->saveOptions(), 0);
+    // A file that cannot be written leaves everything as it was, and says so
+    // (the tests run as root, whom no read-only folder stops: folders stand
+    // where the files go).
+    const std::string options = statePath() + "/options.cfg";
+    struct Case {
+        const char* what;
+        std::function<void()> block;
+        std::string told;
+    } cases[] = {
+        {"a folder where the new file is written", [&] { fs::create_directories(options + ".tmp"); },
+            "Options: " + options + " cannot be written (Is a directory); the settings are not saved"},
+        {"a folder in the options file's place",
+            [&] {
+                fs::remove(options);
+                fs::create_directories(options);
+            },
+            "Options: " + options + " cannot be replaced (Is a directory); the settings are not saved"},
+        {"a file where the state folder should be",
+            [&] {
+                fixtures::writeFile(folder / "blocked", "a file where the state folder should be");
+                game->setStatePath(folder / "blocked");
+            },
+            "Options: " + (folder / "blocked") + "/options.cfg cannot be written ("},
+    };
+    for (const Case& c : cases) {
+        MessageCatcher catcher;
+        c.block();
+        EXPECT_EQ(game->saveOptions(), 0) << c.what;
+        EXPECT_TRUE(catcher.hasMessage({c.told.c_str()})) << c.what << "\n" << catcher.allMessages();
+        fs::remove_all(options + ".tmp");
+    }
     EXPECT_EQ(fixtures::readFile(folder / "blocked"), "a file where the state folder should be");
     // No state folder at all: nothing is read or written anywhere.
     game->setStatePath("");

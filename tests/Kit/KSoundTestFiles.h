@@ -202,6 +202,27 @@ inline Bytes encodeOggTone(int channels, int rate, double seconds, double freque
     return out;
 }
 
+// The middle of an Ogg Vorbis file's audio, which starts on the third page
+// (after the identification page and the comment and codebook page).
+inline size_t oggAudioMiddle(const Bytes& ogg)
+{
+    const char capture[] = "OggS";
+    size_t audio = 0;
+    for (int page = 0; page < 2; ++page)
+        audio = static_cast<size_t>(std::search(ogg.begin() + static_cast<ptrdiff_t>(audio) + 1, ogg.end(), capture, capture + 4) - ogg.begin());
+    return audio + (ogg.size() - audio) / 2;
+}
+
+// What a broken download or a bad disk leaves of an Ogg Vorbis file: the file
+// cut in the middle of its audio, or 16 bytes zeroed there.
+inline Bytes cutOgg(const Bytes& ogg) { return Bytes(ogg.begin(), ogg.begin() + static_cast<ptrdiff_t>(oggAudioMiddle(ogg))); }
+
+inline Bytes damagedOgg(Bytes ogg)
+{
+    std::fill_n(ogg.begin() + static_cast<ptrdiff_t>(oggAudioMiddle(ogg)), 16, 0);
+    return ogg;
+}
+
 inline void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream file(path, std::ios::binary);

@@ -224,21 +224,33 @@ TEST(KAudioDecoders, TruncatedFilesNeverReadPastTheirBytes)
             }
         }
     }
+}
 
-    const Bytes ogg = encodeOggTone(1, 22050, 0.5, 440, 0.5, true);
-    // Audio starts on the third page, after the identification and the comment and codebook pages.
-    const char capture[] = "OggS";
-    size_t headerBytes = 0;
-    for (int page = 0; page < 2; ++page)
-        headerBytes = std::search(ogg.begin() + static_cast<ptrdiff_t>(headerBytes) + 1, ogg.end(), capture, capture + 4)
-                      - ogg.begin();
-    ASSERT_LT(headerBytes, ogg.size());
-    Bytes firstPart(ogg.begin(), ogg.begin() + static_cast<ptrdiff_t>(headerBytes + (ogg.size() - headerBytes) / 2));
-    KPcmSound sound;
-    std::string error;
-    ASSERT_TRUE(KAudioDecoders::decodeOggVorbis(firstPart.data(), firstPart.size(), sound, error)) << error;
-    EXPECT_GT(sound.frameCount(), 0u);
-    EXPECT_LT(sound.frameCount(), 22050u / 2) << "a file cut short plays its start only";
+// A damaged Ogg Vorbis file keeps what decodes and says what was wrong: a cut
+// one its start, one with a few bytes zeroed in its middle the parts around
+// them.
+TEST(KAudioDecoders, DamagedOggVorbisKeepsWhatDecodesWithAWarning)
+{
+    const Bytes whole = encodeOggTone(1, 22050, 0.5, 440, 0.5, true);
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* warning;
+        size_t minFrames;
+        size_t maxFrames;
+    } cases[] = {
+        {"a whole file", whole, "", 11025, 11025},
+        {"a file cut in its audio", cutOgg(whole), "the file is cut short", 1, 11025 * 6 / 10},
+        {"16 bytes zeroed in its audio", damagedOgg(whole), "a damaged part was skipped", 11025 * 6 / 10, 11025 - 1},
+    };
+    for (const Case& c : cases) {
+        KPcmSound sound;
+        std::string error;
+        ASSERT_TRUE(KAudioDecoders::decodeOggVorbis(c.file.data(), c.file.size(), sound, error)) << c.what << ": " << error;
+        EXPECT_EQ(sound.warning, c.warning) << c.what;
+        EXPECT_GE(sound.frameCount(), c.minFrames) << c.what;
+        EXPECT_LE(sound.frameCount(), c.maxFrames) << c.what;
+    }
 }
 
 } // namespace

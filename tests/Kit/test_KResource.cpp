@@ -393,6 +393,86 @@ TEST(KResourceArchives, FirstOpensReadPastLocalExtraFieldsOfAnyLength)
     }
 }
 
+// Little-endian fields of a zip written by hand.
+std::string le(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+enum class Zip64 { offset, sizesAndOffset, markersWithoutField };
+
+// A zip written by hand whose directory records keep their local header
+// offsets, and their sizes if asked, in zip64 extra fields, the way writers
+// do past 4 GB; or that put the markers there but leave the field out.
+std::string zip64Image(const std::vector<ZipEntry>& entries, Zip64 kind)
+{
+    constexpr uint64_t kMarker = 0xFFFFFFFF;
+    const bool sizes = kind != Zip64::offset;
+    std::string locals, directory;
+    for (const ZipEntry& entry : entries) {
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+        const std::string body = entry.deflate ? fixtures::rawDeflate(entry.data) : entry.data;
+        const std::string method = le(entry.deflate ? Z_DEFLATED : 0, 2);
+        const std::string localExtra = sizes ? le(1, 2) + le(16, 2) + le(entry.data.size(), 8) + le(body.size(), 8) : "";
+        const std::string extra = kind == Zip64::markersWithoutField ? ""
+            : le(1, 2) + le(sizes ? 24 : 8, 2) + (sizes ? le(entry.data.size(), 8) + le(body.size(), 8) : "") + le(locals.size(), 8);
+        directory += le(0x02014b50, 4) + le(45, 2) + le(45, 2) + le(0, 2) + method + le(0, 2) + le(0x58cf, 2) + le(crc, 4) +
+            le(sizes ? kMarker : body.size(), 4) + le(sizes ? kMarker : entry.data.size(), 4) + le(entry.name.size(), 2) +
+            le(extra.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(kMarker, 4) + entry.name + extra;
+        locals += le(0x04034b50, 4) + le(45, 2) + le(0, 2) + method + le(0, 2) + le(0x58cf, 2) + le(crc, 4) +
+            le(sizes ? kMarker : body.size(), 4) + le(sizes ? kMarker : entry.data.size(), 4) + le(entry.name.size(), 2) +
+            le(localExtra.size(), 2) + entry.name + localExtra + body;
+    }
+    const size_t count = entries.size();
+    return locals + directory + le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(count, 2) + le(count, 2) + le(directory.size(), 4) +
+        le(locals.size(), 4) + le(0, 2);
+}
+
+// Sizes and offsets in zip64 extra fields are read there: from an archive
+// that Info-ZIP made with -fz (its sizes, after two other extra fields) and
+// from archives written here (offsets too); markers without the field are
+// refused as damage.
+TEST(KResourceArchives, Zip64FieldsGiveTheSizesAndOffsets)
+{
+    std::string lines;
+    for (int line = 1; line <= 120; ++line)
+        lines += "line " + std::to_string(line) + " of a text that Info-ZIP deflates\n";
+    const std::vector<ZipEntry> infoZip = {{"deflated.txt", lines}, {"stored.raw", "kept as it is\n", false},
+        {"sounds/note.raw", "a stored file in a folder\n", false}};
+    const std::vector<ZipEntry> ours = {{"deflated.txt", fixtures::sampleText(5000)}, {"stored.raw", "stored\n", false},
+        {"data/deflated.cfg", fixtures::sampleText(300, 2)}};
+    struct Case {
+        const char* what;
+        std::string archive;
+        const std::vector<ZipEntry>& entries;
+        bool reads;
+    } cases[] = {
+        {"Info-ZIP's zip -fz", fixtures::readFile(std::string(STROVA_SOURCE_DIR) + "/tests/Kit/archives/infozip-zip64.zip"), infoZip, true},
+        {"zip64 offsets", zip64Image(ours, Zip64::offset), ours, true},
+        {"zip64 sizes and offsets", zip64Image(ours, Zip64::sizesAndOffset), ours, true},
+        {"zip64 markers without their field", zip64Image(ours, Zip64::markersWithoutField), ours, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.archive.empty()) << c.what;
+        DataFolder folder;
+        fixtures::writeFile(folder / "data.pak", c.archive);
+        ASSERT_TRUE(KResource::addArchive(folder / "data.pak", "")) << c.what;
+        for (const ZipEntry& entry : c.entries) {
+            EXPECT_EQ(loadText(entry.name), c.reads ? entry.data : "<failed>") << c.what << ": " << entry.name;
+            if (c.reads) {
+                EXPECT_EQ(KResource::getFileInfo(entry.name).size, entry.data.size()) << c.what << ": " << entry.name;
+            }
+        }
+        if (!c.reads) {
+            EXPECT_NE(KSystem::logText().find("'stored.raw' in '" + (folder / "data.pak") + "' is damaged"), std::string::npos)
+                << c.what << "\n" << KSystem::logText();
+        }
+    }
+}
+
 TEST(KResourceArchives, DamagedTarKeepsTheEntriesBeforeTheDamage)
 {
     DataFolder folder;

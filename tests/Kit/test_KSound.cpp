@@ -294,6 +294,32 @@ TEST_F(KSoundStreamThreads, StreamWhoseFileVanishedEndsWithAMessage)
     EXPECT_TRUE(logHas("Sound: cannot stream \"" + path + "\": the file does not exist")) << KSystem::logText();
 }
 
+// A damaged Ogg Vorbis file plays what decodes, sample or stream; the log
+// names the file and what was wrong.
+TEST_F(KSoundStreamThreads, DamagedOggVorbisPlaysWithAMessage)
+{
+    const Bytes whole = encodeOggTone(1, 22050, 0.3, 440, 0.5, true);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string warning;
+    } cases[] = {
+        {"a file cut short", file("cut.ogg", cutOgg(whole)), "the file is cut short"},
+        {"a file with damage inside", file("damaged.ogg", damagedOgg(whole)), "a damaged part was skipped"},
+    };
+    for (const auto& c : cases) {
+        KSystem::clearLog();
+        KSound sample;
+        ASSERT_TRUE(sample.loadSample(c.path)) << c.what;
+        EXPECT_TRUE(logHas("Sound: \"" + c.path + "\" is damaged (" + c.warning + ")")) << c.what << "\n" << KSystem::logText();
+        KSound stream;
+        ASSERT_TRUE(stream.loadStream(c.path)) << c.what;
+        stream.playStream(false);
+        EXPECT_TRUE(waitUntil([&] { return !stream.isPlaying(); })) << c.what;
+        EXPECT_TRUE(logHas("Sound: stream \"" + c.path + "\" is damaged (" + c.warning + ")")) << c.what << "\n" << KSystem::logText();
+    }
+}
+
 // Sounds of a new content load on another thread while the main thread plays.
 TEST_F(KSoundStreamThreads, LoadingOnAnotherThreadWhilePlaying)
 {

@@ -60,6 +60,7 @@ public:
         }
         return &sounds.emplace_back(path);
     }
+    HoSound* getSoundFor(const char* path, const char*) override { return getSound(path); }
     void acquireSound(HoSound* sound) override { ++fake(sound)->references; }
     void releaseSound(HoSound* sound) override
     {

@@ -35,7 +35,7 @@ TEST(ESceneLoader, LinesCompileToRecordsOfTheirAlternative)
         {"K -20 -1.25", "K 0 i:-20 f:-1.25"},
         {"O door_01.png:door.png", "O 0 s:door_01.png:door.png"},
         {"I  pictures/old door.png", "I 0 s:pictures/old door.png"},
-        {"p 0.5 1 0 0.25 extra words", "p 0 f:0.5 i:1 i:0 f:0.25"},
+        {"p 0.5 1 0 0.25", "p 0 f:0.5 i:1 i:0 f:0.25"},
         {"F 110111111", "F 0 s:110111111"},
     };
     for (const Case& c : cases) {
@@ -49,13 +49,14 @@ TEST(ESceneLoader, LinesCompileToRecordsOfTheirAlternative)
 TEST(ESceneLoader, LineEndsCommentsAndTheLastLine)
 {
     SceneWorld world;
-    // CR, LF and CR LF end lines; empty lines, a tag alone and lines whose
-    // first character has no grammar row (comments) compile to nothing.
+    // CR, LF and CR LF end lines; empty lines, a tag alone (told) and lines
+    // whose first character has no grammar row (comments) compile to nothing.
     std::vector<std::string> records =
         compileText("; a comment\r\nW 10\rH 20\n\n   K\n# another comment\nU 0.25\r\nV 0.75");
     std::vector<std::string> expected = {"W 0 f:10", "H 0 f:20", "U 0 f:0.25", "V 0 f:0.75"};
     EXPECT_EQ(records, expected) << "the last line has no line break and is read all the same";
-    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+    EXPECT_EQ(world.messages,
+        std::vector<std::string>{"Scene file room.scene, line 5: 'K' alone is no record; the line is skipped"});
 
     // A byte-order mark does not hide the first record.
     EXPECT_EQ(compileText("\xEF\xBB\xBFW 3\n"), std::vector<std::string>{"W 0 f:3"});
@@ -97,7 +98,13 @@ TEST(ESceneLoader, FieldsThatFailBecomeZerosWithAMessage)
         {"\nq -\n", "q 0 i:0", "line 2: the 'q' record needs a whole number as field 1"},
         {"C doors:one:2\n", "C 1 s:doors:one:2", nullptr},
         {"K .5\n", "K 1 f:0", "needs a number as field 1"},
-        {"O\n", nullptr, nullptr},
+        // Junk a bad merge leaves: a character alone, words past a record.
+        {"O\n", nullptr, "line 1: 'O' alone is no record; the line is skipped"},
+        {"\n}", nullptr, "line 2: '}' alone is no record"},
+        {";\n", nullptr, nullptr},
+        {"O door: extra words\n", "O 0 s:door:", "the 'O' record takes 1 field; the rest of the line from 'extra' is ignored"},
+        {"K 1 2 3\n", "K 0 i:1 f:2", "the 'K' record takes 2 fields; the rest of the line from '3' is ignored"},
+        {"I door open.png\n", "I 0 s:door open.png", nullptr},
     };
     for (const Case& c : cases) {
         world.messages.clear();

@@ -301,7 +301,7 @@ TEST(HoScriptExecutor, MessagesNameTheSceneByItsGlobalName)
     task->setState(HoScriptTask::kStateHandlingEvent);
     task->finishEvent();
     const std::vector<std::string> expected = {
-        "Error in script harbour/desk, line 1: Unknown command",
+        "Error in script harbour/desk, line 1: Unknown command \"frobnicate\"",
         "Error: Command name used as name of function - harbour/desk:show",
         "Error: call cannot be used as root command",
         "Error: Duplicate task declaration: harbour/desk:t",

@@ -43,10 +43,14 @@ TEST(HoScriptFunctions, CallPassesArgumentsAndLocalsExistOncePerFunction)
                        "  call sum %x 7\n"
                        "  call down 1\n"
                        "  call never_declared 1\n"
+                       "  call never_declared 2\n"
                        "}\n");
     EXPECT_EQ(number(world, game, "##sum"), 12.0f);
     // The inner call resets the caller's locals and leaves its formal none.
-    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"in 1", "in 0", "after ? ?"}));
+    // A function no `fun` declares is told once, where it was first called.
+    EXPECT_EQ(catcher.messages,
+        (std::vector<std::string>{"in 1", "in 0", "after ? ?",
+            "Error in script forest, line 19: call never_declared: no function of that name is declared"}));
 }
 
 TEST(HoScriptFunctions, NativeCodeCallsFunctionsByName)

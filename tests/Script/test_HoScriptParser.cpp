@@ -65,7 +65,7 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         // block, and its "}" ends the text.
         {"task t $door\n{\n  show door\n}\nset $a 1\n",
          "task(t,$door,_); show(door)",
-         {"Error in script forest, line 2: Unknown command",
+         {"Error in script forest, line 2: Unknown command \"{\"",
           "Error in script forest, line 4: Found } without matching {",
           "Error in script forest, line 5: Parsing stopped!"}},
         // A stray "}" at the end of the text stops nothing more.
@@ -74,12 +74,15 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         // included; its next line parses normally.
         {"\n\n\n\n\n\n\n\n\n\n\nfrobnicate x { show y }\nshow z",
          "show(z)",
-         {"Error in script forest, line 12: Unknown command"}},
-        {"Show a", "", {"Error in script forest, line 1: Unknown command"}},
+         {"Error in script forest, line 12: Unknown command \"frobnicate\""}},
+        {"Show a", "", {"Error in script forest, line 1: Unknown command \"Show\""}},
         {"hide x y", "hide(x)", {"Error in script forest, line 1: Too many parameters"}},
         {"quit now", "quit()", {"Error in script forest, line 1: Too many parameters"}},
         {"hide x { show y }", "hide(x)", {"Error in script forest, line 1: Block is not expected here"}},
-        {"do {\n show x\n", "do({show(x)})", {"Error in script forest, line 2: Expected }"}},
+        {"do {\n show x\n", "do({show(x)})", {"Error in script forest, line 2: Expected } for the { of line 1"}},
+        // An inner block closed, the outer one not: the message names the outer "{".
+        {"\ndo {\n show x\n do {\n  show y\n }\n\n", "do({show(x); do({show(y)})})",
+         {"Error in script forest, line 7: Expected } for the { of line 2"}},
         {"show a }\nshow b", "show(a)",
          {"Error in script forest, line 1: Found } without matching {",
           "Error in script forest, line 2: Parsing stopped!"}},
@@ -89,7 +92,7 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         EXPECT_EQ(parsed.commands, c.commands) << c.text;
         EXPECT_EQ(parsed.messages, c.messages) << c.text;
     }
-    EXPECT_EQ(parse("Show a", nullptr).messages.front(), "Error in script <console>, line 1: Unknown command");
+    EXPECT_EQ(parse("Show a", nullptr).messages.front(), "Error in script <console>, line 1: Unknown command \"Show\"");
 }
 
 TEST(HoScriptParser, ErrorsSetTheContentsScriptErrorFlag)
@@ -158,7 +161,7 @@ TEST(HoScriptParser, IncludesResolveAgainstTheFolderOfTheFileBeingRead)
     EXPECT_EQ(world.filesRead, expectedReads);
     // An included file's errors carry the include's name.
     ASSERT_EQ(catcher.messages.size(), 1u);
-    EXPECT_EQ(catcher.messages[0], "Error in script z, line 2: Unknown command");
+    EXPECT_EQ(catcher.messages[0], "Error in script z, line 2: Unknown command \"bogus\"");
     EXPECT_EQ(forest.script->includeDirectories.count, 0) << "every folder pushed is popped";
 
     // Generated text has no folder: a dotted name is a script name too.

@@ -2,9 +2,11 @@
 there is one) and what is missing, and the game goes on: in a copy of the
 demo the stair door names a picture that is not there, the click sound's file
 is gone, the scene list names a scene that has no folder, the stair landing's
-script is gone and the shore's scene file starts with a junk line. The game
-starts, the player goes through the (invisible) stair door to the landing and
-closes the window: exit status 0."""
+script is gone, the shore's scene file has a junk line and a lone character,
+the cove's script leaves a block open, the game script calls a function that
+does not exist, a setting holds a word where a number belongs and the options
+file cannot be written. The game starts, the player goes through the
+(invisible) stair door to the landing and closes the window: exit status 0."""
 import os
 import shutil
 import sys
@@ -45,14 +47,44 @@ def broken_copy(demo):
     # The junk goes after the first element's record, where records are read.
     junk_at = next(i for i, line in enumerate(lines) if line.startswith("O ")) + 1
     lines.insert(junk_at, "%% junk from a bad merge")
+    lone_at = junk_at + 2
+    lines.insert(lone_at, "}")
     with open(shore, "w") as f:
         f.write("\n".join(lines) + "\n")
+    cove = os.path.join(data, "scenes", "lighthouse_cove", "table_cove.script")
+    with open(cove) as f:
+        cove_lines = f.read().splitlines()
+    open_at = len(cove_lines) + 2
+    cove_lines += ["fun unfinished {", "  if 1 = 1 {", "    set ##never 1"]
+    with open(cove, "w") as f:
+        f.write("\n".join(cove_lines) + "\n")
+    game_script = os.path.join(data, "game.script")
+    with open(game_script) as f:
+        game_lines = f.read().splitlines()
+    call_at = next(i for i, line in enumerate(game_lines) if line.startswith("fun on_startup")) + 1
+    game_lines.insert(call_at, "  call no_such_function")
+    with open(game_script, "w") as f:
+        f.write("\n".join(game_lines) + "\n")
+    game_cfg = os.path.join(data, "game.cfg")
+    with open(game_cfg) as f:
+        cfg_lines = f.read().splitlines()
+    items_at = next(i for i, line in enumerate(cfg_lines) if line.startswith("hud.inventory.visible_items="))
+    cfg_lines[items_at] = "hud.inventory.visible_items=four"
+    with open(game_cfg, "w") as f:
+        f.write("\n".join(cfg_lines) + "\n")
     expected = {
         "missing picture": ["data/scenes/lighthouse/lighthouse.scene, line", "door_gone.png", "does not exist"],
-        "missing sound": ["data/sounds/click", "neither", "exists"],
+        "missing sound": ["data/sounds/click", "neither", "exists", "(asked for by script ", ", line "],
         "missing scene": ["nowhere", "data/scenes/lighthouse_nowhere/nowhere.scene", "does not exist"],
         "missing script": ["data/scenes/lighthouse_stairs/stairs.script", "does not exist"],
         "junk line": [f"data/scenes/lighthouse_shore/shore.scene, line {junk_at + 1}"],
+        "lone character": [f"data/scenes/lighthouse_shore/shore.scene, line {lone_at + 1}: '}}' alone is no record"],
+        "open block": ["Error in script", f"Expected }} for the {{ of line {open_at}"],
+        "call of nothing": [f"Error in script game, line {call_at + 1}: call no_such_function: "
+                            "no function of that name is declared"],
+        "word for a number": [f"Configuration data/game.cfg, line {items_at + 1}: "
+                              "hud.inventory.visible_items=four is not a number; 8 is used"],
+        "options not saved": ["Options: ", "options.cfg cannot be written (Is a directory); the settings are not saved"],
     }
     return copy, expected
 
@@ -61,7 +93,11 @@ def main():
     binary, demo = sys.argv[1], sys.argv[2]
     copy, expected = broken_copy(demo)
     failure, status = None, 0
-    game, _ = start_game(binary, copy)
+    # A folder where the options are written first: they cannot be saved (the
+    # tests run as root, whom a read-only folder would not stop).
+    state_home = tempfile.mkdtemp(prefix="strova-state-")
+    os.makedirs(os.path.join(state_home, "Pellux", "LanternKeeper", "options.cfg.tmp"))
+    game, _ = start_game(binary, copy, state_home=state_home)
     try:
         window = find_window(game)
         screen = Screen(window)
@@ -81,6 +117,7 @@ def main():
         if game.poll() is None:
             game.kill()
         shutil.rmtree(os.path.dirname(copy), ignore_errors=True)
+        shutil.rmtree(state_home, ignore_errors=True)
     output = game_output(game, lines=2000)
     if failure is None:
         for mistake, words in expected.items():
@@ -88,8 +125,8 @@ def main():
             if len(told) != 1:
                 failure = f"the {mistake} was told {len(told)} times (words {words}): {told}\nthe game wrote:\n{output}"
                 break
-    return ending(failure, status, "each of five mistakes was told once and the game went on to the stair landing; "
-                  "exit status 0")
+    return ending(failure, status, f"each of {len(expected)} mistakes was told once and the game went on to the "
+                  "stair landing; exit status 0")
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ def main():
             game.kill()
     output = game_output(game, lines=400)
     # Scripts are named by their scene; the game script's is "game".
-    expected = f"Error in script game, line {at + 1}: Unknown command"
+    expected = f"Error in script game, line {at + 1}: Unknown command \"no_such_command\""
     errors = [line for line in output.splitlines() if "Error in script" in line]
     if not any(expected in line for line in errors):
         print(f"no '{expected}' among the game's messages: {errors}\nit wrote:\n{output}")

@@ -309,6 +309,8 @@ bool decodeOggVorbis(const uint8_t* data, size_t size, KPcmSound& sound, std::st
             return fail(error, reader.error());
         }
         sound.warning = reader.error();
+    } else {
+        sound.warning = reader.warning();
     }
     return true;
 }

@@ -8,8 +8,9 @@
 // - Ogg Vorbis through vorbisfile, mono or stereo.
 // Anything else is refused. A refusal gives a sentence that says what was
 // wrong; the caller adds the file name. A file cut short or damaged after a
-// good start is not refused: its start is kept and `warning` says what was
-// wrong, so a truncated download still plays what it has.
+// good start is not refused: what decodes is kept (its start; for Ogg Vorbis
+// also what follows a damaged part) and `warning` says what was wrong, so a
+// truncated download still plays what it has.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct KPcmSound {
     int channels = 0;   // 1 or 2
     int sampleRate = 0; // frames per second
     std::vector<int16_t> samples;
-    std::string warning; // set when only the start of a damaged file was decoded
+    std::string warning; // set when part of a damaged file could not be decoded
 
     size_t frameCount() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };

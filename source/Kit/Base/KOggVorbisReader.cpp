@@ -95,6 +95,7 @@ bool KOggVorbisReader::open(std::unique_ptr<KResourceFile> file, std::string& er
     decoder_ = std::move(decoder);
     open_ = true;
     error_.clear();
+    warning_.clear();
     return true;
 }
 
@@ -131,10 +132,19 @@ size_t KOggVorbisReader::read(int16_t* samples, size_t maxFrames)
         int link = 0;
         char* out = reinterpret_cast<char*>(samples + frames * static_cast<size_t>(channels_));
         long got = ov_read(&decoder_->vorbis, out, length, kBigEndian, 2, 1, &link);
-        if (got == 0)
+        if (got == 0) {
+            // A whole stream ends on a page marked as its last; the data ran
+            // out before it when the file was cut short.
+            if (!decoder_->vorbis.os.e_o_s && warning_.empty())
+                warning_ = "the file is cut short";
             break;
-        if (got == OV_HOLE)
-            continue; // a gap in the data: vorbisfile resumes after it
+        }
+        if (got == OV_HOLE) {
+            // Pages lost to damage: vorbisfile resumes after them.
+            if (warning_.empty())
+                warning_ = "a damaged part was skipped";
+            continue;
+        }
         if (got < 0) {
             error_ = "damaged Vorbis data";
             break;

@@ -41,6 +41,9 @@ public:
     size_t read(int16_t* samples, size_t maxFrames);
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
+    // Set when decoding went on past damage: a part that could not be decoded
+    // was skipped, or the data ended before the stream's last page.
+    const std::string& warning() const { return warning_; }
 
 private:
     struct Decoder;
@@ -50,4 +53,5 @@ private:
     int sampleRate_ = 0;
     uint64_t frameCount_ = 0;
     std::string error_;
+    std::string warning_;
 };

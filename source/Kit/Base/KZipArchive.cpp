@@ -109,6 +109,39 @@ constexpr size_t kLocalHeaderSize = 30;
 // this much of it along with the header (a longer one costs a second read).
 constexpr size_t kLocalExtraGuess = 64;
 
+// The zip64 extended information field (id 1) of a directory record holds,
+// in this order, the 64-bit values of the size, the compressed size and the
+// local header's offset whose 32-bit fields hold 0xFFFFFFFF. Debian's
+// minizip leaves the field unread and gives those markers as sizes.
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr uint32_t kZip64FieldId = 1;
+
+// Replaces each value that holds the marker by the field's, in order; a
+// value the field lacks keeps the marker (and its entry is refused).
+void readZip64Values(const unsigned char* extra, size_t length, std::initializer_list<uint64_t*> values)
+{
+    for (size_t at = 0; at + 4 <= length;) {
+        const unsigned char* field = extra + at + 4;
+        const size_t fieldLength = le16(extra + at + 2);
+        const bool zip64 = le16(extra + at) == kZip64FieldId;
+        at += 4 + fieldLength;
+        if (at > length)
+            return;
+        if (!zip64)
+            continue;
+        const unsigned char* end = field + fieldLength;
+        for (uint64_t* value : values) {
+            if (*value != kZip64Marker)
+                continue;
+            if (end - field < 8)
+                return;
+            *value = uint64_t(le32(field)) | uint64_t(le32(field + 4)) << 32;
+            field += 8;
+        }
+        return;
+    }
+}
+
 int64_t toEpochTime(const tm_unz& date)
 {
     std::tm local {};
@@ -193,11 +226,13 @@ void KZipArchive::index(unzFile handle)
     if (unzGetGlobalInfo64(handle, &global) != UNZ_OK || global.number_entry == 0)
         return;
     std::vector<char> name(65536 + 1);
+    std::vector<unsigned char> extra(65535);
     int result = unzGoToFirstFile(handle);
     for (; result == UNZ_OK; result = unzGoToNextFile(handle)) {
         unz_file_info64 info {};
         unz64_file_pos position {};
-        result = unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
+        result = unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+            static_cast<uLong>(extra.size()), nullptr, 0);
         if (result == UNZ_OK)
             result = unzGetFilePos64(handle, &position);
         if (result != UNZ_OK)
@@ -205,7 +240,10 @@ void KZipArchive::index(unzFile handle)
         std::string entryName = normalizeArchiveName(std::string_view(name.data(), std::min<size_t>(info.size_filename, name.size() - 1)));
         if (entryName.empty() || entryName.back() == '/')
             continue; // a folder
-        KZipEntryInfo entry {position, info.uncompressed_size, info.compressed_size, toEpochTime(info.tmu_date),
+        uint64_t size = info.uncompressed_size;
+        uint64_t compressedSize = info.compressed_size;
+        readZip64Values(extra.data(), std::min<size_t>(info.size_file_extra, extra.size()), {&size, &compressedSize});
+        KZipEntryInfo entry {position, size, compressedSize, toEpochTime(info.tmu_date),
             static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.dosDate), static_cast<uint32_t>(info.flag),
             static_cast<uint32_t>(info.compression_method)};
         entries_.try_emplace(std::move(entryName), entry);
@@ -228,24 +266,40 @@ bool KZipArchive::lookup(std::string_view name, KResourceFileInfo& info) const
 
 namespace {
 // The local header offset and name length of a directory record that is the
-// entry's (its flags, method and CRC agree) and has a 32-bit offset.
-bool plainRecord(const unsigned char* record, const KZipEntryInfo& info, uint64_t& localHeader, uint32_t& nameLength)
+// entry's (its flags, method and CRC agree). A zip64 offset is in the
+// record's extra field, which then must lie within the `length` bytes at hand.
+bool entryRecord(const unsigned char* record, size_t length, const KZipEntryInfo& info, uint64_t& localHeader, uint32_t& nameLength)
 {
-    if (le32(record) != kCentralSignature || le16(record + 8) != info.flags || le16(record + 10) != info.method ||
-        le32(record + 16) != info.crc || le32(record + 42) == 0xFFFFFFFF)
+    if (length < kCentralRecordSize || le32(record) != kCentralSignature || le16(record + 8) != info.flags ||
+        le16(record + 10) != info.method || le32(record + 16) != info.crc)
         return false;
-    localHeader = le32(record + 42);
-    nameLength = le16(record + 28);
+    const uint32_t recordNameLength = le16(record + 28);
+    uint64_t offset = le32(record + 42);
+    if (offset == kZip64Marker) {
+        const size_t extraLength = le16(record + 30);
+        if (kCentralRecordSize + recordNameLength + extraLength > length)
+            return false;
+        uint64_t compressedSize = le32(record + 20), size = le32(record + 24);
+        readZip64Values(record + kCentralRecordSize + recordNameLength, extraLength, {&size, &compressedSize, &offset});
+        if (offset == kZip64Marker)
+            return false;
+    }
+    localHeader = offset;
+    nameLength = recordNameLength;
     return true;
 }
+
+// The bytes of a directory record with its name and extra field.
+size_t recordLength(const unsigned char* record) { return kCentralRecordSize + le16(record + 28) + le16(record + 30); }
 
 // A directory larger than this is left to be read record by record.
 constexpr uint64_t kMaxDirectoryRead = 64u << 20;
 } // namespace
 
 // The directory in one read, so that first opens go straight to the local
-// headers. Its records sit where minizip found them unless bytes precede the
-// archive; then nothing agrees and each entry keeps kUnknown.
+// headers (zip64 offsets included). Its records sit where minizip found them
+// unless bytes precede the archive; then nothing agrees and each entry keeps
+// kUnknown.
 void KZipArchive::readLocalHeaderOffsets()
 {
     uint64_t start = kUnknown;
@@ -257,23 +311,29 @@ void KZipArchive::readLocalHeaderOffsets()
     directory.resize(source_->readAt(directory.data(), directory.size(), start));
     for (auto& [name, entry] : entries_) {
         const uint64_t at = entry.info.position.pos_in_zip_directory - start;
-        if (at + kCentralRecordSize <= directory.size())
-            plainRecord(directory.data() + at, entry.info, entry.localHeader, entry.nameLength);
+        if (at < directory.size())
+            entryRecord(directory.data() + at, directory.size() - at, entry.info, entry.localHeader, entry.nameLength);
     }
 }
 
-// Where a plain entry's local header is (32-bit offsets, nothing before the
-// archive): from the directory the mount read, else from the entry's own
-// directory record. False leaves the entry to minizip.
+// Where an entry's local header is (when nothing precedes the archive): from
+// the directory the mount read, else from the entry's own directory record.
+// False leaves the entry to minizip.
 bool KZipArchive::localHeaderOf(const Entry& entry, uint64_t& local, uint32_t& nameLength) const
 {
     local = entry.localHeader;
     nameLength = entry.nameLength;
     if (local != kUnknown)
         return true;
+    const uint64_t at = entry.info.position.pos_in_zip_directory;
     unsigned char central[kCentralRecordSize];
-    return source_->readAt(central, sizeof central, entry.info.position.pos_in_zip_directory) == sizeof central &&
-        plainRecord(central, entry.info, local, nameLength);
+    if (source_->readAt(central, sizeof central, at) != sizeof central)
+        return false;
+    if (le32(central + 42) != kZip64Marker)
+        return entryRecord(central, sizeof central, entry.info, local, nameLength);
+    std::vector<unsigned char> record(recordLength(central)); // the offset is in the extra field
+    record.resize(source_->readAt(record.data(), record.size(), at));
+    return entryRecord(record.data(), record.size(), entry.info, local, nameLength);
 }
 
 // The data offset a local header gives, when the header gets the checks
@@ -296,7 +356,7 @@ uint64_t KZipArchive::dataOffsetFrom(const unsigned char* header, const KZipEntr
     return local + kLocalHeaderSize + nameLength + le16(header + 28);
 }
 
-// The data of a plain entry found by reading its local header (and its
+// The data of an entry found by reading its local header (and its
 // directory record, unless the mount read it), where minizip would read a
 // window around each.
 uint64_t KZipArchive::readDataOffset(const Entry& entry) const

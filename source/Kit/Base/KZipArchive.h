@@ -2,7 +2,9 @@
 // central directory (indexed at mount) and finds each entry's data; the data
 // itself is read by our own entry reader with zlib: stored or deflated,
 // optionally encrypted with the standard zip encryption (KZipCipher) under
-// the archive's password.
+// the archive's password. Sizes and local header offsets that do not fit 32
+// bits (zip64) are read from the directory records' zip64 extra fields here:
+// Debian's minizip leaves those fields unread.
 //
 // Stored, unencrypted entries are read in place like tar entries, so they
 // seek freely (videos and streamed sounds seek). Other entries stream
@@ -59,7 +61,7 @@ private:
         // open; 0 until then (no data can start at 0).
         mutable std::atomic<uint64_t> dataOffset {0};
         // The local header's offset and the name length its directory record
-        // gives, read with the directory when it is plain; kUnknown else.
+        // gives, read with the directory at mount; kUnknown when that failed.
         uint64_t localHeader = kUnknown;
         uint32_t nameLength = 0;
     };

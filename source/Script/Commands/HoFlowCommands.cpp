@@ -155,6 +155,12 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         return;
     }
     HoScriptCommand* declaration = function->funCommand;
+    if (declaration == nullptr && !function->undefinedCallReported) {
+        // Told once per function: a call in a loop would repeat it each tick.
+        function->undefinedCallReported = true;
+        context->reportErrorAt(command, (std::string("call ") + (function->name ? function->name : "") +
+                                         ": no function of that name is declared").c_str());
+    }
     if (declaration == nullptr || function->context == nullptr)
         return;
 

@@ -193,7 +193,7 @@ void offerItemUse(HoScriptContext* context, const HookCall& call, HoInventoryIte
 float settingOr(HoContent* content, const char* key, float fallback)
 {
     const HoConfigurationValue* value = HoScriptContextSeam::current().gameSetting(content, key);
-    return value != nullptr ? value->asFloat : fallback;
+    return value != nullptr ? value->number(fallback) : fallback;
 }
 
 float positiveModulo(float value, float modulus)

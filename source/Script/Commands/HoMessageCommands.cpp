@@ -21,7 +21,7 @@ constexpr float kDefaultSeconds = 6.0f;
 float defaultSeconds(HoContent* content)
 {
     const HoConfigurationValue* value = HoScriptContextSeam::current().gameSetting(content, "hud.msg.default_time");
-    return value != nullptr ? value->asFloat : kDefaultSeconds;
+    return value != nullptr ? value->number(kDefaultSeconds) : kDefaultSeconds;
 }
 
 const char* textOfSlot(HoScriptContext* context, HoScriptCommand* command)
