@@ -213,8 +213,9 @@ void Strova::loadProfileState()
             std::lock_guard lock(contentLock_);
             failed = std::move(pending_);
         }
-        // The system scenes' resources stay with the current content.
-        failed->setSystemResourcesLoaded(false);
+        // Its system scenes hold references of their own to the resources
+        // they share with the current content: they give them back here, or
+        // the cache would be left holding them at the quit.
         failed.reset();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {
