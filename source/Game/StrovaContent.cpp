@@ -193,6 +193,16 @@ void Strova::loadProfileState()
                 signal->fireNext = true;
         }
     };
+    // Continue named the content that is current, so no switch built one;
+    // the game it holds is another profile's (or no one's), and the selected
+    // profile must get its own: its save, or a fresh game. The new build
+    // enters the scene the current content is on its way to.
+    if (pendingContent() == nullptr && content_ != nullptr && content_->holdsAnotherProfilesGame()) {
+        const HoScene* target = content_->transitionTarget();
+        runContentSwitch(content_->name(), true);
+        if (HoContent* rebuilt = pendingContent(); rebuilt != nullptr && target != nullptr)
+            rebuilt->setTransitionTarget(rebuilt->findScene(target->name));
+    }
     // A backup put in place of a damaged save gets one more build; a second
     // failure has moved both aside, so this ends.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -222,7 +232,7 @@ void Strova::loadProfileState()
             raise("corrupted_profile");
             return;
         }
-        switchContent(contentName);
+        runContentSwitch(contentName, true);
     }
 }
 
@@ -248,7 +258,7 @@ void Strova::switchContent(const char* name)
 
 // --- The switch body -------------------------------------------------------------
 
-void Strova::runContentSwitch(const char* name)
+void Strova::runContentSwitch(const char* name, bool anew)
 {
     if (name == nullptr)
         return;
@@ -271,11 +281,11 @@ void Strova::runContentSwitch(const char* name)
             reportError(text);
             return;
         }
-        if (content_->name() == interned) {
+        if (content_->name() == interned && !anew) {
             noticeContentLoaded_ = true;
             return;
         }
-        if (!currentIsPushed_ && pushed_ && pushed_->name() == interned)
+        if (!anew && !currentIsPushed_ && pushed_ && pushed_->name() == interned)
             returning = pushed_.get();
     }
 
