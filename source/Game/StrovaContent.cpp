@@ -186,10 +186,17 @@ bool Strova::pushContent(const char* name)
 
 void Strova::loadProfileState()
 {
+    // The active scene is often the overlay that called load_profile (the
+    // profile screen), which closes in the same step and never runs its
+    // script again; the game scene, whose script always runs, gets the
+    // signal as well.
     auto raise = [this](const char* signalName) {
         HoScene* active = content_ != nullptr ? content_->activeScene() : nullptr;
-        if (active != nullptr && active->script != nullptr) {
-            if (HoScriptSignal* signal = active->script->getSignal(signalName))
+        HoScene* game = content_ != nullptr ? content_->gameScene() : nullptr;
+        for (HoScene* scene : {active, game == active ? nullptr : game}) {
+            if (scene == nullptr || scene->script == nullptr)
+                continue;
+            if (HoScriptSignal* signal = scene->script->getSignal(signalName))
                 signal->fireNext = true;
         }
     };

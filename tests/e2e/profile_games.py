@@ -18,7 +18,8 @@ import time
 
 from save_continue import (CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, MENU_BUTTON, MENU_PROFILES,
                            NAME_ANNA, STAIR_DOOR, STAIR_LANDING, Player, is_brass)
-from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game
+from strova_e2e import (WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, shows_steadily,
+                        start_game)
 
 NAME_TOM = (1024, 488)
 PROFILE_1 = (1024, 768)
@@ -36,14 +37,14 @@ class ProfilePlayer(Player):
 
     def open_menu(self):
         self.screen.click(*MENU_BUTTON)
-        self.wait("menu", self.shows([PANEL]), 60)
-        time.sleep(0.5)  # its buttons take clicks once it has opened
+        self.wait("menu", shows_steadily(self.screen, [PANEL]), 60)
+        time.sleep(1.0)
 
     def open_profiles(self):
         self.open_menu()
         self.screen.click(*MENU_PROFILES)
-        self.wait("profile screen", self.shows([PANEL, CONTINUE_BUTTON]), 60)
-        time.sleep(0.5)
+        self.wait("profile screen", shows_steadily(self.screen, [PANEL, CONTINUE_BUTTON]), 60)
+        time.sleep(1.0)  # its buttons take clicks once it has opened
 
     def click(self, point):
         self.screen.click(*point)
