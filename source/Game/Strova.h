@@ -337,6 +337,9 @@ public:
     // gets the signal profile_loaded. A failed load discards the pending
     // content; when the save's backup took its place the content is built
     // again and loads that, else the signal corrupted_profile is raised.
+    // Without a pending content, a current content that holds the game of
+    // another profile (the switch named it, so nothing was built) is built
+    // anew, for the load to give the selected profile its own game.
     // Main thread.
     void loadProfileState();
 
@@ -381,8 +384,9 @@ private:
     // has the (interned) name. Takes the content lock.
     const char* findContentFolder(const char* name) const;
     void reportMissingContent(const char* name);
-    // The switch body, on whichever thread asked for it.
-    void runContentSwitch(const char* name);
+    // The switch body, on whichever thread asked for it. anew builds the
+    // content even when it is the current or the pushed one.
+    void runContentSwitch(const char* name, bool anew = false);
     // Frame steps: what the switch thread left for the main thread, then the
     // hand-over of a pending content at the current content's switch step.
     void deliverSwitchNotices();

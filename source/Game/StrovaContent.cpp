@@ -186,13 +186,30 @@ bool Strova::pushContent(const char* name)
 
 void Strova::loadProfileState()
 {
+    // The active scene is often the overlay that called load_profile (the
+    // profile screen), which closes in the same step and never runs its
+    // script again; the game scene, whose script always runs, gets the
+    // signal as well.
     auto raise = [this](const char* signalName) {
         HoScene* active = content_ != nullptr ? content_->activeScene() : nullptr;
-        if (active != nullptr && active->script != nullptr) {
-            if (HoScriptSignal* signal = active->script->getSignal(signalName))
+        HoScene* game = content_ != nullptr ? content_->gameScene() : nullptr;
+        for (HoScene* scene : {active, game == active ? nullptr : game}) {
+            if (scene == nullptr || scene->script == nullptr)
+                continue;
+            if (HoScriptSignal* signal = scene->script->getSignal(signalName))
                 signal->fireNext = true;
         }
     };
+    // Continue named the content that is current, so no switch built one;
+    // the game it holds is another profile's (or no one's), and the selected
+    // profile must get its own: its save, or a fresh game. The new build
+    // enters the scene the current content is on its way to.
+    if (pendingContent() == nullptr && content_ != nullptr && content_->holdsAnotherProfilesGame()) {
+        const HoScene* target = content_->transitionTarget();
+        runContentSwitch(content_->name(), true);
+        if (HoContent* rebuilt = pendingContent(); rebuilt != nullptr && target != nullptr)
+            rebuilt->setTransitionTarget(rebuilt->findScene(target->name));
+    }
     // A backup put in place of a damaged save gets one more build; a second
     // failure has moved both aside, so this ends.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -213,15 +230,16 @@ void Strova::loadProfileState()
             std::lock_guard lock(contentLock_);
             failed = std::move(pending_);
         }
-        // The system scenes' resources stay with the current content.
-        failed->setSystemResourcesLoaded(false);
+        // Its system scenes hold references of their own to the resources
+        // they share with the current content: they give them back here, or
+        // the cache would be left holding them at the quit.
         failed.reset();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {
             raise("corrupted_profile");
             return;
         }
-        switchContent(contentName);
+        runContentSwitch(contentName, true);
     }
 }
 
@@ -247,7 +265,7 @@ void Strova::switchContent(const char* name)
 
 // --- The switch body -------------------------------------------------------------
 
-void Strova::runContentSwitch(const char* name)
+void Strova::runContentSwitch(const char* name, bool anew)
 {
     if (name == nullptr)
         return;
@@ -270,11 +288,11 @@ void Strova::runContentSwitch(const char* name)
             reportError(text);
             return;
         }
-        if (content_->name() == interned) {
+        if (content_->name() == interned && !anew) {
             noticeContentLoaded_ = true;
             return;
         }
-        if (!currentIsPushed_ && pushed_ && pushed_->name() == interned)
+        if (!anew && !currentIsPushed_ && pushed_ && pushed_->name() == interned)
             returning = pushed_.get();
     }
 

@@ -741,6 +741,9 @@ public:
     void setStateProfile(int number) { stateProfile_ = number; }
     // A content the engine generated from a list of scenes saves no game state.
     bool isGeneratedContent() const;
+    // Whether this content keeps game state and holds a game that is not the
+    // selected profile's (another profile's, a deleted one's, or no one's).
+    bool holdsAnotherProfilesGame() const;
     // Loads a state saved by saveProfile (a relative path, the quick save, is
     // a file of the data folder, which is never changed). A missing binary
     // save is a fresh start, or its backup when there is one. A save that

@@ -259,6 +259,14 @@ bool HoContent::isGeneratedContent() const
     return engine_->generatedContentScenes(name_, sceneNames);
 }
 
+bool HoContent::holdsAnotherProfilesGame() const
+{
+    if (contentKind() == EContentType::kMain || isGeneratedContent())
+        return false;
+    const int selected = currentProfileNumber();
+    return selected != 0 && stateProfile_ != selected;
+}
+
 bool HoContent::saveBeforeQuit()
 {
     if (mainScene_ == nullptr || !mainScene_->isGameplay || activeScene_ == nullptr)

@@ -207,6 +207,16 @@ void nativeDeleteSavegame(void* user, HoScriptCommand* command)
         return;
     }
     std::remove(path.c_str());
+    if (contentName == nullptr || contentName[0] == '\0')
+        return;
+    // A missing save is loaded from its backup, which would bring the
+    // deleted game back: it goes too.
+    std::remove(HoSaveFileNames::profileSavePath(game->statePath(), collectorsEdition, profile, contentName, ".bak")
+                    .c_str());
+    // The game this content holds was that save's: it is no one's now, so
+    // the profile's next load gives it a fresh game.
+    if (lookupName(contentName) == content->name() && content->stateProfile() == index)
+        content->setStateProfile(HoContent::kDeletedProfile);
 }
 
 void nativeLoadQuicksave(void* user, HoScriptCommand*) { contentOf(user)->loadStateFile("quicksave.sav"); }

@@ -1,0 +1,113 @@
+"""A damaged save. Anna continues, picks the brass key and goes down to the
+stair landing; the window is closed (her save and its backup are written).
+
+First her save is cut short while its backup is whole: Continue puts the
+damaged save aside and plays the backup's game (the landing, the key in the
+bar); closing the window ends the
+game cleanly (the content dropped after the failed load once left the
+resource cache holding its pictures, and the quit crashed).
+
+Then her save and its backup are both emptied: Continue puts both aside,
+the player is told (the message band at the top of the screen) and, once
+the notice has gone, Anna gets a fresh game of her own (the key lying in the
+lantern room), in which she picks the key. After a restart of the game, Continue brings that game back
+(the key in the bar): it was saved as hers."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from profile_games import ProfilePlayer
+from save_continue import (CONTINUE, CREATE, FIRST_PLACE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, is_brass,
+                           near)
+from strova_e2e import close_and_wait, ending, find_window, start_game
+
+# The message band's backdrop left of its text, darker than the wall it covers.
+BAND = (600, 90)
+BAND_COLOUR = (39, 42, 55)
+
+
+def start(binary, demo, state_home):
+    game, _ = start_game(binary, demo, state_home)
+    player = ProfilePlayer(game, find_window(game))
+    player.wait("lantern room", player.shows(LANTERN_ROOM))
+    return player
+
+
+def end(player, what):
+    status = close_and_wait(player.game, player.window)
+    if status != 0:
+        raise AssertionError(f"{what}: the game ended with status {status}")
+
+
+def continue_game(player, name=None):
+    player.open_profiles()
+    if name is not None:
+        player.click(name)
+        player.click(CREATE)
+    player.click(CONTINUE)
+
+
+def play(binary, demo, state_home):
+    folder = os.path.join(state_home, "Pellux", "LanternKeeper")
+    save = os.path.join(folder, "profile_Anna_se.sav")
+    backup = os.path.join(folder, "profile_Anna_se.bak")
+
+    player = start(binary, demo, state_home)
+    continue_game(player, NAME_ANNA)
+    player.wait_for_fresh_room("Anna")
+    player.pick_key("Anna")
+    player.screen.click(*STAIR_DOOR)
+    player.wait("stair landing", player.shows(STAIR_LANDING))
+    time.sleep(1.0)
+    end(player, "the first run")
+    if not (os.path.exists(save) and os.path.exists(backup)):
+        raise AssertionError(f"the first run left no save and backup: {sorted(os.listdir(folder))}")
+
+    with open(save, "r+b") as f:
+        f.truncate(20)
+    player = start(binary, demo, state_home)
+    continue_game(player)
+    # The backup is the save of the switch to the landing.
+    player.wait("stair landing of Anna's backup", player.shows(STAIR_LANDING))
+    player.show_bar()
+    player.wait("key in the bar of Anna's backup", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
+    end(player, "the run that loaded the backup")
+
+    for path in (save, backup):
+        open(path, "w").close()
+    player = start(binary, demo, state_home)
+    continue_game(player)
+    band_shown = lambda s: near(player.screen.pixel(s, *BAND), BAND_COLOUR, 6)
+    player.wait("notice of the damaged save", band_shown, 60)
+    # Once the notice has been read the fresh game comes in: the notice
+    # goes, the lantern room fades out and the fresh game's fades in.
+    player.wait("end of the notice", lambda s: not band_shown(s), 30)
+    player.wait("fade into the fresh game", lambda s: not player.shows(LANTERN_ROOM)(s), 60)
+    player.wait_for_fresh_room("Anna after her saves were put aside")
+    player.pick_key("Anna after her saves were put aside")
+    end(player, "the run with both saves damaged")
+
+    player = start(binary, demo, state_home)
+    continue_game(player)
+    player.wait_for_key_in_bar("Anna's game begun after her saves were put aside")
+    end(player, "the last run")
+
+
+def main():
+    binary, demo = sys.argv[1], sys.argv[2]
+    state_home = tempfile.mkdtemp(prefix="strova-state-damaged-")
+    failure = None
+    try:
+        play(binary, demo, state_home)
+    except AssertionError as error:
+        failure = str(error)
+    finally:
+        shutil.rmtree(state_home, ignore_errors=True)
+    return ending(failure, 0, "a damaged save gave way to its backup, and a save damaged with its backup to a "
+                  "fresh game of the profile's own, with a notice; every run ended with status 0")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
