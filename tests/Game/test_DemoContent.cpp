@@ -648,6 +648,29 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// A click on a volume groove moves its knob there and sets the volume, the
+// way a drag to that point would; a click on one groove leaves the others.
+TEST_F(DemoContent, AClickOnAVolumeGrooveMovesItsKnob)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 348);
+    settleOn("options");
+    HoScene* options = content->findScene("options");
+    const float sound = game.options().sfx.numberOr(-1);
+    click(1040, 1170);  // a quarter along the music groove (940 to 1340)
+    EXPECT_FLOAT_EQ(game.options().music.numberOr(-1), 0.25f);
+    EXPECT_FLOAT_EQ(options->findElement(lookupName("knob_music"))->x.numberOr(-1), 1040.0f);
+    EXPECT_FLOAT_EQ(game.options().sfx.numberOr(-1), sound);
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
+}
+
 // Profiles named, selected and deleted on the demo's profile screen, with a
 // "&" variable of each, are there again after the game starts anew, in both
 // save modes; the screen then still refuses a name a reloaded profile has.
