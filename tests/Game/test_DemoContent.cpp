@@ -648,6 +648,24 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// No embers rise from a lantern whose flame is out; they come back with it.
+TEST_F(DemoContent, TheLanternsEmbersGoOutWithItsFlame)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    ASSERT_TRUE(visible("lighthouse", "embers"));
+    click(900, 1060);  // the lantern: out
+    EXPECT_FALSE(visible("lighthouse", "lantern_flame"));
+    EXPECT_FALSE(visible("lighthouse", "embers"));
+    click(900, 1060);  // lit again
+    EXPECT_TRUE(visible("lighthouse", "lantern_flame"));
+    EXPECT_TRUE(visible("lighthouse", "embers"));
+    KInput::reset();
+}
+
 // A click on a volume groove moves its knob there and sets the volume, the
 // way a drag to that point would; a click on one groove leaves the others.
 TEST_F(DemoContent, AClickOnAVolumeGrooveMovesItsKnob)
