@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -646,6 +647,30 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The gull is drawn over the round window, so along its whole flight its
+// picture stays inside the glass, never over the frame or the wall.
+TEST_F(DemoContent, TheGullFliesInsideTheWindowsGlass)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    HoScene* room = content->findScene("lighthouse");
+    ESceneElement* gull = room->findElement(lookupName("gull"));
+    ESceneElement* window = room->findElement(lookupName("window"));
+    ASSERT_NE(gull, nullptr);
+    ASSERT_NE(window, nullptr);
+    const float cx = window->x.numberOr(0), cy = window->y.numberOr(0);
+    const float glass = 210.0f - 19.0f;  // the window picture's radius less its frame
+    float farthest = 0;
+    for (int tick = 0; tick < 900; ++tick) {
+        frame();
+        const float x = gull->x.numberOr(0), y = gull->y.numberOr(0);
+        for (float dx : {-80.0f, 80.0f})
+            for (float dy : {-48.0f, 48.0f})
+                farthest = std::max(farthest, std::hypot(x + dx - cx, y + dy - cy));
+    }
+    EXPECT_LE(farthest, glass);
 }
 
 // No embers rise from a lantern whose flame is out; they come back with it.
