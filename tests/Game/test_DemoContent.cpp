@@ -649,6 +649,27 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// The box's close-up closes by itself once its lid is open, from its own
+// script, so its close block still runs and takes the hint ring with it.
+TEST_F(DemoContent, TheBoxTakesTheHintRingWithItAsItCloses)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    ESceneElement* ring = content->hudScene()->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    content->openScene(content->findScene("box"), nullptr, true);
+    settleOn("box");
+    ring->visible = true;  // as a hint given over the open close-up
+    click(1024, 700);      // the closed box: its lid opens and the close-up closes
+    settleOn("lighthouse");
+    EXPECT_FALSE(ring->visible);
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
+}
+
 // The gull is drawn over the round window, so along its whole flight its
 // picture stays inside the glass, never over the frame or the wall.
 TEST_F(DemoContent, TheGullFliesInsideTheWindowsGlass)
