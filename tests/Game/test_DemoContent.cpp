@@ -649,6 +649,26 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// The landing's stair rail is one open curve: nothing dark cuts straight back
+// from its lower end to its upper one across the wall and the planks.
+TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
+{
+    const char* file = "data/scenes/lighthouse_stairs/background.png";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(KResource::loadWholeFile(file, bytes));
+    KImageRecord record;
+    std::string error;
+    ASSERT_TRUE(KImageHandler::decodeFile(file, bytes.data(), bytes.size(), record, error)) << error;
+    ASSERT_EQ(record.width, 1024);
+    // Points on the straight chord from (1000,640) back to (60,520), off the
+    // curve: plank and wall colours, not the rail's near black.
+    for (int x : {200, 530, 800}) {
+        const int y = 520 + (x - 60) * 120 / 940;
+        const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
+        EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 0x40) << x << "," << y;
+    }
+}
+
 // The box's close-up closes by itself once its lid is open, from its own
 // script, so its close block still runs and takes the hint ring with it.
 TEST_F(DemoContent, TheBoxTakesTheHintRingWithItAsItCloses)
