@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -646,6 +647,112 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The landing's stair rail is one open curve: nothing dark cuts straight back
+// from its lower end to its upper one across the wall and the planks.
+TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
+{
+    const char* file = "data/scenes/lighthouse_stairs/background.png";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(KResource::loadWholeFile(file, bytes));
+    KImageRecord record;
+    std::string error;
+    ASSERT_TRUE(KImageHandler::decodeFile(file, bytes.data(), bytes.size(), record, error)) << error;
+    ASSERT_EQ(record.width, 1024);
+    // Points on the straight chord from (1000,640) back to (60,520), off the
+    // curve: plank and wall colours, not the rail's near black.
+    for (int x : {200, 530, 800}) {
+        const int y = 520 + (x - 60) * 120 / 940;
+        const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
+        EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 0x40) << x << "," << y;
+    }
+}
+
+// The box's close-up closes by itself once its lid is open, from its own
+// script, so its close block still runs and takes the hint ring with it.
+TEST_F(DemoContent, TheBoxTakesTheHintRingWithItAsItCloses)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    ESceneElement* ring = content->hudScene()->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    content->openScene(content->findScene("box"), nullptr, true);
+    settleOn("box");
+    ring->visible = true;  // as a hint given over the open close-up
+    click(1024, 700);      // the closed box: its lid opens and the close-up closes
+    settleOn("lighthouse");
+    EXPECT_FALSE(ring->visible);
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
+}
+
+// The gull is drawn over the round window, so along its whole flight its
+// picture stays inside the glass, never over the frame or the wall.
+TEST_F(DemoContent, TheGullFliesInsideTheWindowsGlass)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    HoScene* room = content->findScene("lighthouse");
+    ESceneElement* gull = room->findElement(lookupName("gull"));
+    ESceneElement* window = room->findElement(lookupName("window"));
+    ASSERT_NE(gull, nullptr);
+    ASSERT_NE(window, nullptr);
+    const float cx = window->x.numberOr(0), cy = window->y.numberOr(0);
+    const float glass = 210.0f - 19.0f;  // the window picture's radius less its frame
+    float farthest = 0;
+    for (int tick = 0; tick < 900; ++tick) {
+        frame();
+        const float x = gull->x.numberOr(0), y = gull->y.numberOr(0);
+        for (float dx : {-80.0f, 80.0f})
+            for (float dy : {-48.0f, 48.0f})
+                farthest = std::max(farthest, std::hypot(x + dx - cx, y + dy - cy));
+    }
+    EXPECT_LE(farthest, glass);
+}
+
+// No embers rise from a lantern whose flame is out; they come back with it.
+TEST_F(DemoContent, TheLanternsEmbersGoOutWithItsFlame)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    ASSERT_TRUE(visible("lighthouse", "embers"));
+    click(900, 1060);  // the lantern: out
+    EXPECT_FALSE(visible("lighthouse", "lantern_flame"));
+    EXPECT_FALSE(visible("lighthouse", "embers"));
+    click(900, 1060);  // lit again
+    EXPECT_TRUE(visible("lighthouse", "lantern_flame"));
+    EXPECT_TRUE(visible("lighthouse", "embers"));
+    KInput::reset();
+}
+
+// A click on a volume groove moves its knob there and sets the volume, the
+// way a drag to that point would; a click on one groove leaves the others.
+TEST_F(DemoContent, AClickOnAVolumeGrooveMovesItsKnob)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 348);
+    settleOn("options");
+    HoScene* options = content->findScene("options");
+    const float sound = game.options().sfx.numberOr(-1);
+    click(1040, 1170);  // a quarter along the music groove (940 to 1340)
+    EXPECT_FLOAT_EQ(game.options().music.numberOr(-1), 0.25f);
+    EXPECT_FLOAT_EQ(options->findElement(lookupName("knob_music"))->x.numberOr(-1), 1040.0f);
+    EXPECT_FLOAT_EQ(game.options().sfx.numberOr(-1), sound);
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
 }
 
 // Profiles named, selected and deleted on the demo's profile screen, with a

@@ -638,7 +638,8 @@ TEST(DemoGameData, NothingToClickLiesUnderAHudButton)
 
 // The HUD's hint ring marks a spot of one scene: it goes when a close-up or
 // board the player opens over the location (the box from the bar, the tile
-// boards) opens, and when it closes again.
+// boards) opens, and when it closes again. A closing board runs no script of
+// its own, so its ways out (Back, Escape) hide the ring as they close it.
 TEST(DemoGameData, TheHintRingGoesWhenABoxOrBoardOpensOrCloses)
 {
     DemoGame world;
@@ -657,7 +658,10 @@ TEST(DemoGameData, TheHintRingGoesWhenABoxOrBoardOpensOrCloses)
         world.tick();
         EXPECT_FALSE(ring->visible) << "opened";
         ring->visible = true;
-        scene->onClose();
+        if (HoScriptFunction* leave = scene->script->functions.find(lookupName("leave_board")))
+            leave->call(true, nullptr);
+        else
+            scene->onClose();
         world.tick();
         EXPECT_FALSE(ring->visible) << "closed";
         scene->unloadResources();

@@ -18,7 +18,14 @@ mkdir -p "$stairs" "$shore" "$boat"
 
 # --- The stair landing ---------------------------------------------------------
 
-# Curved stone wall, the landing's planks, the stair rail sweeping down.
+# Curved stone wall, the landing's planks, the stair rail sweeping down. The
+# rail is the curve sampled into short lines: a stroked bezier, path or
+# polyline closes itself with a straight stroke back across the picture.
+rail=$(awk 'BEGIN { for (i = 0; i <= 40; i++) { t = i / 40; u = 1 - t
+  x = int(u*u*u*60 + 3*u*u*t*400 + 3*u*t*t*700 + t*t*t*1000 + 0.5)
+  y = int(u*u*u*520 + 3*u*u*t*470 + 3*u*t*t*520 + t*t*t*640 + 0.5)
+  if (i > 0) printf "line %d,%d %d,%d ", px, py, x, y
+  px = x; py = y } }')
 $im -size 1024x768 xc:'#4b4f5c' \
   -fill '#41454f' -draw "rectangle 0,0 1024,90" \
   -stroke '#3a3d46' -strokewidth 3 \
@@ -26,7 +33,7 @@ $im -size 1024x768 xc:'#4b4f5c' \
   -draw "line 200,90 200,180" -draw "line 520,180 520,300" -draw "line 820,90 820,180" -draw "line 340,300 340,420" \
   -stroke none -fill '#5a4030' -draw "rectangle 0,560 1024,768" \
   -stroke '#3f2c1f' -strokewidth 3 -draw "line 0,620 1024,620" -draw "line 0,690 1024,690" \
-  -stroke '#2a2c33' -strokewidth 8 -fill none -draw "bezier 60,520 400,470 700,520 1000,640" \
+  -stroke '#2a2c33' -strokewidth 8 -fill none -draw "$rail" \
   $png "$stairs/background.png"
 
 arch() { # $1 = fill, $2 = step colour, $3 = 1 for steps going up, 0 for down, $4 = file
