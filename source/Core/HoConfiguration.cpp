@@ -61,14 +61,16 @@ void HoConfigurationValue::set(const char* newText)
 
 namespace {
 
-// An optional sign, digits with at most one point among them (one digit at
-// least), ending at the text's end or a blank: what parseFloat reads fully.
-bool isNumberText(const char* text)
+// An optional minus, digits with at most one point among them (one digit at
+// least; no point for an integer), ending at the text's end or a blank: what
+// parseFloat (parseInt) reads fully. A plus or a point parseInt would take
+// for digits.
+bool isNumberText(const char* text, bool pointAllowed)
 {
     const char* p = text;
-    if (*p == '-' || *p == '+')
+    if (*p == '-')
         ++p;
-    bool digits = false, point = false;
+    bool digits = false, point = !pointAllowed;
     for (; static_cast<unsigned char>(*p) > ' '; ++p) {
         if (*p >= '0' && *p <= '9')
             digits = true;
@@ -93,7 +95,7 @@ void HoConfigurationValue::tellNotANumber(const char* used) const
 
 float HoConfigurationValue::number(float fallback) const
 {
-    if (isNumberText(text()))
+    if (isNumberText(text(), true))
         return asFloat;
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", fallback);
@@ -103,7 +105,7 @@ float HoConfigurationValue::number(float fallback) const
 
 int HoConfigurationValue::integer(int fallback) const
 {
-    if (isNumberText(text()))
+    if (isNumberText(text(), false))
         return asInt;
     tellNotANumber(std::to_string(fallback).c_str());
     return fallback;

@@ -56,8 +56,9 @@ struct HoConfigurationValue {
     const char* text() const { return longText ? longText : inlineText; }
 
     // The readings for a setting that takes a number. A text that does not
-    // read as one (a sign, digits, a point and digits, up to a blank) gives
-    // the fallback instead, and is reported once, with the file and line.
+    // read as one (a minus, digits, for number() a point and digits, up to a
+    // blank) gives the fallback instead, and is reported once, with the file
+    // and line.
     float number(float fallback) const;
     int integer(int fallback) const;
 

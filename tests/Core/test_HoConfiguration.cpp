@@ -230,6 +230,18 @@ TEST_F(HoConfigurationTest, WordsWhereNumbersBelongAreToldOnce)
             EXPECT_TRUE(catcher.hasMessage({c.told})) << c.key << "\n" << catcher.allMessages();
         }
     }
+
+    // What the number readers would misread is told too: a plus (read as a
+    // digit) anywhere, a point where an integer belongs.
+    loadText(config, "plus=+5\ncount=2.5\n");
+    catcher.messages.clear();
+    EXPECT_FLOAT_EQ(config.find("plus")->number(7), 7);
+    EXPECT_TRUE(catcher.hasMessage({"line 1: plus=+5 is not a number; 7 is used"})) << catcher.allMessages();
+    catcher.messages.clear();
+    EXPECT_FLOAT_EQ(config.find("count")->number(1), 2.5f);
+    EXPECT_TRUE(catcher.messages.empty()) << catcher.allMessages();
+    EXPECT_EQ(config.find("count")->integer(3), 3);
+    EXPECT_TRUE(catcher.hasMessage({"line 2: count=2.5 is not a number; 3 is used"})) << catcher.allMessages();
 }
 
 TEST_F(HoConfigurationTest, ZeroByteEndsTheText)
