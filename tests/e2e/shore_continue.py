@@ -1,0 +1,96 @@
+"""A game continued on the shore is the shore as it was left. Anna continues,
+goes down to the shore and clicks the starfish: it leaps up the beach and its
+landing calls the crab out below the boat. The window is closed (the quit
+saves her game there). After a restart of the game Continue brings back the
+shore with the starfish where it landed and the crab out, and without the
+script error of the seal's callbacks (they need the seal's skeleton, which
+the shore's pictures bring when it is entered)."""
+import shutil
+import sys
+import tempfile
+import time
+
+from profile_games import ProfilePlayer
+from save_continue import CONTINUE, CREATE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, near
+from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, start_game
+
+SHORE = [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))]
+SHORE_PORTAL = (1720, 860)
+# The starfish bobs here in the surf; it lands up the beach, and the crab
+# it calls walks out to the right of the boat.
+STARFISH = (1760, 1390)
+STARFISH_LANDED = (1800, 1250)
+CRAB_OUT = (1660, 1330)
+SPINE_ERROR = "Spine element not ready"
+
+
+def is_starfish(rgb):
+    r, g, b = rgb
+    return r > 200 and 100 < g < 180 and b < 130
+
+
+def start(binary, demo, state_home):
+    game, _ = start_game(binary, demo, state_home)
+    player = ProfilePlayer(game, find_window(game))
+    player.wait("lantern room", player.shows(LANTERN_ROOM))
+    return player
+
+
+def end(player, what):
+    status = close_and_wait(player.game, player.window)
+    if status != 0:
+        raise AssertionError(f"{what}: the game ended with status {status}")
+
+
+def play(binary, demo, state_home):
+    player = start(binary, demo, state_home)
+    player.open_profiles()
+    player.click(NAME_ANNA)
+    player.click(CREATE)
+    player.click(CONTINUE)
+    player.wait_for_fresh_room("Anna")
+    player.screen.click(*STAIR_DOOR)
+    player.wait("stair landing", player.shows(STAIR_LANDING))
+    time.sleep(1.0)
+    player.screen.click(*SHORE_PORTAL)
+    player.wait("shore", player.shows(SHORE))
+    time.sleep(1.0)
+    sand = player.screen.pixel(WindowShot(player.window), *CRAB_OUT)
+    player.screen.click(*STARFISH)
+    player.wait("starfish landed", lambda s: is_starfish(player.screen.pixel(s, *STARFISH_LANDED)), 30)
+    player.wait("crab out", lambda s: not near(player.screen.pixel(s, *CRAB_OUT), sand, 20), 30)
+    time.sleep(4.0)  # the crab's walk ends
+    end(player, "the run on the shore")
+
+    player = start(binary, demo, state_home)
+    player.open_profiles()
+    player.click(CONTINUE)
+    player.wait("shore after continue", player.shows(SHORE))
+    player.wait("starfish where it landed after continue",
+                lambda s: is_starfish(player.screen.pixel(s, *STARFISH_LANDED)), 30)
+    shot = WindowShot(player.window)
+    if is_starfish(player.screen.pixel(shot, *STARFISH)):
+        raise AssertionError(f"the starfish bobs in its first place after continue\n{game_output(player.game)}")
+    if near(player.screen.pixel(shot, *CRAB_OUT), sand, 20):
+        raise AssertionError(f"the crab is not out after continue\n{game_output(player.game)}")
+    end(player, "the run continued on the shore")
+    if SPINE_ERROR in game_output(player.game, 400):
+        raise AssertionError(f"the seal's callbacks failed after continue:\n{game_output(player.game)}")
+
+
+def main():
+    binary, demo = sys.argv[1], sys.argv[2]
+    state_home = tempfile.mkdtemp(prefix="strova-state-shore-")
+    failure = None
+    try:
+        play(binary, demo, state_home)
+    except AssertionError as error:
+        failure = str(error)
+    finally:
+        shutil.rmtree(state_home, ignore_errors=True)
+    return ending(failure, 0, "continued on the shore with the starfish where it landed, the crab out and the seal's "
+                  "callbacks in place; exit status 0")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
