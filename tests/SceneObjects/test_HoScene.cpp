@@ -146,6 +146,7 @@ TEST(HoScene, ClearDropsWhatWasLoaded)
     scene->loadLayout();
     ESceneElement* door = scene->findElement("door");
     auto* pending = new HoScriptClosure();
+    pending->task = scene->script->getTask("open");  // what puts it in the scene's list
     door->animationEndClosure = pending;
     scene->closures.add(pending);
     scene->cloneElement(door, "door_copy");
