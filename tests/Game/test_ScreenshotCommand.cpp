@@ -165,6 +165,7 @@ TEST_F(ScreenshotCommand, FromInsideATickTakesNoTickOfItsOwn)
     script->compile();
     content->setMainSceneField(scene.get());
     content->setActiveScene(scene.get());
+    content->setTransitionState(HoContent::kTransitionIdle);  // no switch pending: the scene stays main
 
     script->getSignal("shot")->fireNext = true;
     const int ticks = content->ticks;
