@@ -4,6 +4,7 @@
 // dissolve emitters of a find, which the content keeps.
 #include "HoSceneWorld.h"
 
+#include "Core/HoAngleTables.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 
@@ -179,6 +180,9 @@ TEST(HoSceneHoList, DissolveEmittersGivenBackAreNoLongerTheFirstFindsToEnd)
                    {"data/scenes/common/particles/particles.scene", particles},
                    {"data/scenes/common/particles/particles.script", ""}});
     ASSERT_NE(world.desk, nullptr);
+    // The wipe runs over the element's turned box, which needs the angle
+    // tables (the game's main routine builds them with the window).
+    buildSinCosTables();
     HoWorld::run(world.desk, "call ho_do_init");
     world.ticks(3);
     EArray<HoParticleSystemInstance*>& kept = world.content->activeParticles();
