@@ -224,6 +224,10 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* cache, const c
             std::string name = tokens.token;
             auto picture = std::make_unique<HoParticleSystemImage>();
             picture->path = particleFolder + name;
+            picture->folder = particleFolder;
+            while (!picture->folder.empty() && picture->folder.back() == '/')
+                picture->folder.pop_back();
+            picture->name = name;
             picture->animation = name.size() > 5 && name.compare(name.size() - 5, 5, ".anim") == 0;
             if (!picture->animation) {
                 picture->rows = tokens.nextInt(0);

@@ -56,6 +56,11 @@ public:
     HoRenderable* renderable() const { return renderable_.load(std::memory_order_acquire); }
 
     std::string path;  // particle folder plus the name
+    // The particle folder (no closing "/"): an ".anim" definition is read
+    // there under its whole name, sub-folders included, and its frame
+    // paths start there too.
+    std::string folder;
+    std::string name;  // as the "I" line gives it
     bool animation = false;  // an ".anim" definition
     int32_t rows = 0;
     int32_t columns = 0;

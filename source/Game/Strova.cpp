@@ -13,6 +13,7 @@
 #include "Game/StrovaText.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
+#include "Kit/KCursor.h"
 #include "Kit/KInput.h"
 #include "Kit/KMessageBox.h"
 #include "Kit/KWindow.h"
@@ -183,10 +184,18 @@ void Strova::load()
 
 void Strova::failLoad(const char* detail)
 {
-    KSystem::log("Loading error: No content to load (%s)", detail);
+    KSystem::log("Engine: %s", detail);
+    KSystem::log("Loading error: No content to load");
+    // A game that draws its own pointer hid the system one; the player needs
+    // it to close the box.
+    const bool cursorHidden = KCursor::isSystemCursorHidden();
+    if (cursorHidden)
+        KCursor::showSystemCursor(true);
     if (KWindow* window = game_->window())
         window->leaveFullScreen();
     KMessageBox::showMessageBox("Loading error.", "No content to load", KMessageBox::Icon::Warning);
+    if (cursorHidden)
+        KCursor::showSystemCursor(false);
     requestQuit(false);
     setRestartSceneName("");
 }

@@ -436,7 +436,7 @@ void HoContent::handleScrollArrows()
         // first place stays 0 rather than going negative.
         int last = std::max(0, barCount - visible);
         inventoryFirstVisible_ = std::clamp(inventoryFirstVisible_ + 1, 0, last);
-        if (inventoryFirstVisible_ + visible >= barCount)
+        if (inventoryFirstVisible_ + visible == barCount)
             call(globals_.onScrollInventoryEnd);
     }
 }

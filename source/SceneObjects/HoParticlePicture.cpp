@@ -21,12 +21,11 @@ HoRenderable* makePicture(const HoParticleSystemImage& settings)
 {
     HoRenderable* picture = nullptr;
     if (settings.animation) {
-        // Frame paths of the definition are relative to its own folder.
-        const size_t slash = settings.path.rfind('/');
-        const std::string folder = slash != std::string::npos ? settings.path.substr(0, slash) : std::string();
-        const std::string file = slash != std::string::npos ? settings.path.substr(slash + 1) : settings.path;
+        // Read from the particle folder under its whole name, so the frame
+        // paths of a definition in a sub-folder start at the particle
+        // folder as well.
         auto* animation = new HoAnimatedImage();
-        animation->loadDefinition(folder.c_str(), file.c_str());
+        animation->loadDefinition(settings.folder.c_str(), settings.name.c_str());
         picture = animation;
     } else {
         auto* image = new HoSceneImage();

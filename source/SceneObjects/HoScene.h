@@ -396,6 +396,9 @@ private:
     // Lets the leaving scene's pending work end: timed closures run at once;
     // element callbacks run (runElementCallbacks) or are dropped.
     void settleOnLeaving(bool runElementCallbacks);
+    // Stops the hover sounds the elements own: once the scene is left or
+    // closed nothing updates their levels, so a hum would loop on.
+    void silenceHoverSounds();
 
     bool loadingResources_ = false;  // guards against fade-target and parent loops
 

@@ -11,6 +11,7 @@
 #include "SceneObjects/HoSceneCamera.h"
 
 #include "Core/HoMessages.h"
+#include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -396,6 +397,20 @@ void HoScene::settleOnLeaving(bool runElementCallbacks)
     leaving = false;
 }
 
+void HoScene::silenceHoverSounds()
+{
+    for (ESceneElement* element : elements()) {
+        HoSound* hum = element->hoverSound;
+        element->hoverTargetLevel = 0.0f;
+        element->hoverSoundLevel = 0.0f;
+        if (hum == nullptr || hum->hoverOwner != element)
+            continue;
+        if (hum->isPlaying())
+            hum->stop();
+        hum->hoverOwner = nullptr;
+    }
+}
+
 void HoScene::onEnter()
 {
     acquireResources();
@@ -419,6 +434,7 @@ void HoScene::onLeave()
     releaseResources();
     fireSignal("leave");
     settleOnLeaving(false);
+    silenceHoverSounds();
     // The item in hand was taken for this scene.
     if (content != nullptr)
         content->setHandItem(nullptr);
@@ -443,6 +459,7 @@ void HoScene::onClosed()
     releaseResources();
     fireSignal("closed");
     settleOnLeaving(true);
+    silenceHoverSounds();
 }
 
 // --- Settling before a save ----------------------------------------------------------------

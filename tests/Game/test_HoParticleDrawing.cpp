@@ -136,9 +136,13 @@ TEST_F(HoParticleDrawing, APictureKeptOnlyInAnAtlasShows)
 TEST_F(HoParticleDrawing, AnAnimatedPictureShowsEachParticleTheFrameOfItsAge)
 {
     // Two frames of half a second each; particles move right one unit a
-    // tick, a new one every half second.
-    pictures::writeSolidPng("data/particles/fx/red.png", 4, 4, pictures::kRed);
-    pictures::writeSolidPng("data/particles/fx/green.png", 4, 4, pictures::kGreen);
+    // tick, a new one every half second. The definition lies in a
+    // sub-folder, yet its frame paths start at the particle folder: the
+    // blue pictures beside it are never drawn.
+    pictures::writeSolidPng("data/particles/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/particles/green.png", 4, 4, pictures::kGreen);
+    pictures::writeSolidPng("data/particles/fx/red.png", 4, 4, pictures::kBlue);
+    pictures::writeSolidPng("data/particles/fx/green.png", 4, 4, pictures::kBlue);
     pictures::writeBytes("data/particles/fx/glow.anim", "Duration=1\nred.png\ngreen.png\n");
     auto definition = define("X 8\nY 8\nS 0.1\nT 0.1\nD 0\nV 100\nE 2\nL 2\nF 0 0\n", "I fx/glow.anim\n");
     HoParticleSystemInstance emitter(definition.get());

@@ -8,6 +8,8 @@
 #include "Core/HoParticleSystem.h"
 #include "Core/HoResourceManager.h"
 #include "Kit/Base/KSystem.h"
+#include "Kit/KCursor.h"
+#include "Kit/KMessageBox.h"
 #include "Script/HoCommandTable.h"
 #include "Support/LeakChecks.h"
 
@@ -132,26 +134,39 @@ TEST_F(StrovaLoad, NoContentToLoadQuitsInOrder)
         {"no main", "se=bonus\nce=extras\n", "no line \"main=<folder>\""},
         {"main without a folder key", "main\n", "no line \"main=<folder>\""},
     };
+    // The box needs a visible cursor: one the game hid shows for it only.
+    std::vector<bool> hiddenDuringBox;
+    KMessageBox::setHandler([&](const char* title, const char* text) {
+        boxes.push_back(std::string(title) + ": " + text);
+        hiddenDuringBox.push_back(KCursor::isSystemCursorHidden());
+    });
+    bool hideCursor = false;
     for (const Case& c : cases) {
         std::filesystem::remove(folder / "data/content.cfg");
         if (c.contentList)
             fixtures::writeFile(folder / "data/content.cfg", c.contentList);
         boxes.clear();
+        hiddenDuringBox.clear();
         KSystem::clearLog();
         Strova::setRestartSceneName("harbour");
+        hideCursor = !hideCursor;
+        KCursor::showSystemCursor(!hideCursor);
 
         Strova engine(game.get());
         engine.load();
         EXPECT_EQ(boxes, (std::vector<std::string>{"Loading error.: No content to load"})) << c.what;
+        EXPECT_EQ(hiddenDuringBox, std::vector<bool>{false}) << c.what;
+        EXPECT_EQ(KCursor::isSystemCursorHidden(), hideCursor) << c.what << ": the cursor as the game had it";
         EXPECT_TRUE(engine.quitRequested()) << c.what;
         EXPECT_FALSE(engine.restartRequested()) << c.what;
         EXPECT_STREQ(Strova::restartSceneName(), "") << c.what;
         EXPECT_EQ(engine.currentContent(), nullptr) << c.what;
-        EXPECT_NE(KSystem::logText().find("Loading error: No content to load"), std::string::npos) << c.what;
+        EXPECT_NE(KSystem::logText().find(": Loading error: No content to load\n"), std::string::npos) << c.what;
         EXPECT_NE(KSystem::logText().find(c.detail), std::string::npos) << c.what;
         engine.setRunning(true);
         engine.frame();  // nothing to run, and no crash
     }
+    KCursor::showSystemCursor(true);
     EXPECT_TRUE(events.lines().empty());
 }
 

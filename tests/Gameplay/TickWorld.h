@@ -50,6 +50,7 @@ private:
 class TickContent : public HoContent {
 public:
     using HoContent::HoContent;
+    using HoContent::handleScrollArrows;
 
     // What a tick did, in order: its steps, and the scene operations of
     // the RecordingScenes made with this log.

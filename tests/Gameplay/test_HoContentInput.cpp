@@ -5,6 +5,7 @@
 // with an item in hand reports.
 #include "TickWorld.h"
 
+#include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Kit/KInput.h"
 #include "Support/PictureFiles.h"
@@ -424,6 +425,16 @@ TEST(HoContentInput, ScrollArrowsStayWithinTheBar)
     }
     EXPECT_EQ(firsts, (std::vector<int>{1, 2, 2, 1, 0, 0}));
     EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"end", "begin"}));
+
+    // A click on the right arrow that reaches a bar of fewer items than
+    // places (items used up in the tick it was made) scrolls nowhere, and
+    // the bar's end was not reached by scrolling.
+    fillBar(3);
+    world.content.pointer().clickedElement = world.content.globals().hudInventoryRight;
+    world.content.handleScrollArrows();
+    world.content.pointer().clickedElement = nullptr;
+    EXPECT_EQ(world.content.inventoryFirstVisible(), 0);
+    EXPECT_TRUE(world.takePrinted().empty());
 }
 
 TEST(HoContentInput, TheInventoryBandAtTheBottomDependsOnTheBarState)

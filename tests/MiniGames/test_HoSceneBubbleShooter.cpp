@@ -201,6 +201,37 @@ TEST(HoSceneBubbleShooter, ACannonballPloughsThroughTheGridWithoutSticking)
     EXPECT_NE(world.at(0, 0)->bubble, nullptr) << world.board(3);
 }
 
+// A cannonball ends at the top edge or at a side wall without bouncing and
+// is destroyed there. With enough shots the top edge applies the new-row
+// rule, but the row waits: the ending cannonball itself keeps the board
+// busy, and a busy board pushes no row. The shot still counts, so the row
+// comes with the next shot that ends.
+TEST(HoSceneBubbleShooter, AnEndingCannonballPushesNoRowWhileItIsDestroyed)
+{
+    struct Case {
+        const char* where;
+        float aimX, aimY;
+    } cases[] = {{"top edge", 1024, 500}, {"side wall", 1600, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        BubbleWorld world(emptyBoard("  set e'bubble_02.cannonball 1\n  set #_new_bubbles_after 1\n"));
+        ASSERT_TRUE(world.bind());
+        HoSceneBubbleShooter* scene = world.bubbles;
+        scene->current = 2;
+        world.pointAt(c.aimX, c.aimY);
+        world.click(scene);
+        ASSERT_NE(scene->bullet, nullptr);
+        ASSERT_TRUE(scene->cannonball);
+        for (int i = 0; i < 300 && scene->bullet != nullptr; ++i)
+            scene->tick();
+        ASSERT_EQ(scene->bullet, nullptr);
+        EXPECT_EQ(ShooterWorld::number(scene, "#onBulletWallHit"), 0) << "a cannonball never bounces";
+        EXPECT_EQ(scene->destroying.size(), 1u);
+        EXPECT_EQ(ShooterWorld::number(scene, "#onNewRow"), 0);
+        EXPECT_EQ(scene->shots, 1);
+    }
+}
+
 TEST(HoSceneBubbleShooter, LooseBubblesFallUnlessNodropAndGodBubblesHoldTheirNeighbours)
 {
     BubbleWorld world(emptyBoard("  set e'bubble_01.nodrop 1\n  set e'bubble_02.god 1\n"));

@@ -150,6 +150,22 @@ TEST(Match3TableFigures, ASecondBounceSupersedesTheFirst)
         << "the old bounce put the scale back before the new one started";
 }
 
+// A cell's own update keeps its scale at 1 unless the pointer lifts a
+// resting figure: a landing bounce shows as a hop, the figure keeps its size.
+TEST(Match3TableFigures, ALandingBounceHopsWithoutResizing)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick();
+    EField* cell = world.board()->cellAt(4, 4);
+    cell->bounce(0);
+    for (int i = 0; i < 7; ++i)
+        cell->update();
+    ASSERT_FALSE(cell->effects.empty());
+    EXPECT_EQ(cell->sx, 1.0f);
+    EXPECT_EQ(cell->sy, 1.0f);
+    EXPECT_NE(cell->oy, 0.0f) << "the bounce still moves the figure";
+}
+
 TEST(Match3TableFigures, BadSettingsAreSafe)
 {
     // Periods below one update turn the hint and the arrow off; a negative

@@ -103,3 +103,19 @@ TEST(HoTypeCommands, CollisionFindsTheSecondsCornersInsideTheFirstButNotTheRever
         EXPECT_EQ(world.number("$r"), c.collides ? 1.0f : 2.0f);
     }
 }
+
+TEST(HoTypeCommands, InElementRunsTheThenBlockOnAHitAndTheElseBlockOnAMiss)
+{
+    struct Case {
+        const char* point;
+        float result;  // 1 then, 2 else
+    };
+    const Case cases[] = {{"120 130", 1}, {"300 130", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        ElementWorld world(std::string("in_element $a ") + c.point + " { set $r 1 } else { set $r 2 }");
+        placeRectangle(world.a, 100, 100, 50, 50);
+        world.run();
+        EXPECT_EQ(world.number("$r"), c.result);
+    }
+}

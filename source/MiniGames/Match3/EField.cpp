@@ -127,7 +127,7 @@ void EField::update()
     if (active && idle() && figure != nullptr && figure->canSelect() && state == 0 && !fixed && !locked()) {
         sx = sy = 1 + 0.05f * hoverPulse;
         oy = -0.05f * height * hoverPulse;
-    } else if (effects.empty()) {
+    } else {
         sx = sy = 1;
     }
     hoverPulse *= 0.9f;

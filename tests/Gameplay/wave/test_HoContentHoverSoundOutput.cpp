@@ -49,14 +49,24 @@ protected:
     // Starts the content in the room, whose door (200 x 200 about 1000, 700)
     // hums at volume when hovered, and lets the room's fade-in end. The hum
     // is a tenth of a second long: it is heard longer only when it loops.
-    HoSound* enterRoom(float volume)
+    // With humInMenu the door of the same place in the overlay "menu" hums
+    // instead, and the room's door is silent. Either way the other scene
+    // holds the same sound.
+    HoSound* enterRoom(float volume, bool humInMenu = false)
     {
         const Bytes bytes = makeWav(1, kRate, 16, sineValues(1, kRate, 0.1, 500, 0.5));
         write("data/sounds/hum.wav", std::string(bytes.begin(), bytes.end()));
-        write("data/scenes/room/room.scene", "O door\nW 200\nH 200\nX 1\nK 0 1000\nY 1\nK 0 700\n");
-        write("data/scenes/room/room.script", "init {\n hover_sound $door hum " + std::to_string(volume) + "\n}\n");
-        write("data/scenes/menu/menu.scene", "");
-        write("data/scenes/menu/menu.script", "");
+        const std::string doorRecords = "O door\nW 200\nH 200\nX 1\nK 0 1000\nY 1\nK 0 700\n";
+        const std::string humLine = " hover_sound $door hum " + std::to_string(volume) + "\n";
+        const std::string hum = "init {\n" + humLine + "}\n";
+        // The overlay holds its sounds only while open.
+        const std::string overlayHum = "init {\n set #lock_on_open 1\n" + humLine + "}\n";
+        write("data/scenes/room/room.scene", doorRecords);
+        // The other scene plays the same sound elsewhere, so it stays loaded.
+        const std::string sameSound = "on never_fired {\n sound hum\n}\n";
+        write("data/scenes/room/room.script", humInMenu ? sameSound : hum);
+        write("data/scenes/menu/menu.scene", humInMenu ? doorRecords : "");
+        write("data/scenes/menu/menu.script", humInMenu ? overlayHum : sameSound);
         content = start("data/scenes/room/room\ndata/scenes/menu/menu\n", "startup=room\n");
         EXPECT_NE(content, nullptr);
         if (content == nullptr)
@@ -67,9 +77,17 @@ protected:
         frames(200);
         EXPECT_EQ(content->mainScene(), room);
         EXPECT_FLOAT_EQ(content->transitionProgress(), 1.0f);
-        ESceneElement* door = room->findElement("door");
+        ESceneElement* door = content->findScene(humInMenu ? "menu" : "room")->findElement("door");
         EXPECT_NE(door, nullptr);
         return door != nullptr ? door->hoverSound : nullptr;
+    }
+    // Frames until done() holds, at most limit.
+    template <typename Done>
+    bool framesUntil(Done done, int limit = 2000)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            frames(1);
+        return done();
     }
     void frames(int count)
     {
@@ -123,6 +141,43 @@ TEST_F(ContentHoverSoundOutputThreads, TheHumLoopsAtItsVolumeWhileHoveredAndDies
         } else {
             EXPECT_NEAR(tailPeak(output, 0.2) / full, c.volume, 0.05f);
         }
+    }
+}
+
+// Once its scene is left or its overlay closed, nothing updates the hovered
+// element's level any more: the hum stops with the scene instead of looping on.
+TEST_F(ContentHoverSoundOutputThreads, TheHumStopsWhenItsSceneIsLeftOrClosed)
+{
+    for (bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "the overlay closes" : "the scene is left");
+        MixedOutput output = recordMix([&] {
+            HoSound* hum = enterRoom(1.0f, overlay);
+            ASSERT_NE(hum, nullptr);
+            HoScene* menu = content->findScene("menu");
+            if (overlay) {
+                content->openScene(menu, nullptr, false);
+                ASSERT_TRUE(framesUntil([&] {
+                    return content->bottomStack().count == 1 &&
+                           content->bottomStack()[0]->state == EMiniSceneInfo::kStateOpen;
+                }));
+            }
+            KInput::injectMouseMove(1000, 700);
+            frames(110);
+            ASSERT_TRUE(hum->isPlaying());
+            if (overlay) {
+                content->closeScene(menu, -1);
+                ASSERT_TRUE(framesUntil([&] { return content->bottomStack().count == 0; }));
+            } else {
+                content->gotoScene(menu, nullptr);
+                ASSERT_TRUE(framesUntil([&] {
+                    return content->mainScene() == menu && content->transitionProgress() == 1.0f;
+                }));
+            }
+            EXPECT_FALSE(hum->isPlaying());
+            pause(0.4);
+            stopEngine();
+        });
+        EXPECT_LT(tailPeak(output, 0.25), kSilence) << "silent once its scene is gone";
     }
 }
 
