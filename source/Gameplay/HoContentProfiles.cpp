@@ -179,8 +179,10 @@ void HoContent::readProfilesList()
 
 void HoContent::moveProfileSavesAside()
 {
+    // The saves themselves may be whole: they go because the list that names
+    // their profiles is lost.
     for (const std::string& path : plainFiles(profilesFolder(), "profile_"))
-        HoSafeFile::moveAside(path);
+        HoSafeFile::moveAside(path, "is put aside with the profiles list, which could not be read");
 }
 
 void HoContent::reloadProfilesList()

@@ -207,7 +207,7 @@ bool commit(const std::string& temporaryPath, const std::string& path)
     return true;
 }
 
-std::string moveAside(const std::string& path)
+std::string moveAside(const std::string& path, const char* why)
 {
     if (!fileExists(path))
         return {};
@@ -220,19 +220,19 @@ std::string moveAside(const std::string& path)
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!KSystem::makeFolders(folder)) {
-        KSystem::log("Saves: %s could not be read and cannot be moved aside; it is left where it is", path.c_str());
+        KSystem::log("Saves: %s %s and cannot be moved aside; it is left where it is", path.c_str(), why);
         return {};
     }
     std::string target = folder + "/" + name;
     for (int copy = 2; fileExists(target); ++copy)
         target = folder + "/" + name + "." + std::to_string(copy);
     if (std::rename(path.c_str(), target.c_str()) != 0) {
-        KSystem::log("Saves: %s could not be read and cannot be moved aside (%s); it is left where it is",
-                     path.c_str(), std::strerror(errno));
+        KSystem::log("Saves: %s %s and cannot be moved aside (%s); it is left where it is", path.c_str(), why,
+                     std::strerror(errno));
         return {};
     }
     syncFolder(folderOf(path));
-    KSystem::log("Saves: %s could not be read; it was moved to %s", path.c_str(), target.c_str());
+    KSystem::log("Saves: %s %s; it was moved to %s", path.c_str(), why, target.c_str());
     return target;
 }
 

@@ -32,9 +32,10 @@ bool writeFile(const std::string& path, const void* data, size_t size, const std
 bool commit(const std::string& temporaryPath, const std::string& path);
 
 // Moves the file or folder at path into "<its folder>/damaged/<local time>/"
-// and logs where; returns the new path, or empty when it could not be moved
-// (it then stays where it is: still never deleted).
-std::string moveAside(const std::string& path);
+// and logs why (the words after the path: a file that could not be read by
+// default) and where; returns the new path, or empty when it could not be
+// moved (it then stays where it is: still never deleted).
+std::string moveAside(const std::string& path, const char* why = "could not be read");
 
 // A save set with a backup: data goes to temporaryPath (written, flushed,
 // fsync'ed); when path exists it becomes the backup (a hard link to it,

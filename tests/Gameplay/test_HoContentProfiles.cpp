@@ -101,8 +101,14 @@ TEST_F(HoContentProfiles, ADamagedListMovesTheProfileSavesAsideAndRunsTheHook)
     fixtures::writeFile(state() + "/profiles.sav", "this is no profiles list at all");
     fixtures::writeFile(state() + "/profile_Ann_main.sav", "Ann's game");
     fixtures::writeFile(state() + "/options.cfg", "music=1\n");
+    KSystem::clearLog();
     HoContent* content = start("");
 
+    // The log tells why each file went: the save was whole, the list was not.
+    const std::string log = KSystem::logText();
+    EXPECT_NE(log.find("profiles.sav could not be read; it was moved"), std::string::npos) << log;
+    EXPECT_NE(log.find("profile_Ann_main.sav is put aside with the profiles list"), std::string::npos) << log;
+    EXPECT_EQ(log.find("profile_Ann_main.sav could not be read"), std::string::npos) << log;
     EXPECT_EQ(content->gameScene()->script->findVariable("##corrupted")->value->number, 1.0f);
     EXPECT_EQ(content->currentProfileNumber(), 0);
     EXPECT_FALSE(std::filesystem::exists(state() + "/profiles.sav"));
