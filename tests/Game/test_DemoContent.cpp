@@ -878,7 +878,7 @@ TEST_F(DemoContent, LocationsPlayTheirMusicAndVideosAndTheCutsceneReturnsToTheSh
 TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
 {
     // The templates list makes the extras; the credits set their testers in
-    // rows of three, and the guide lists its three chapters.
+    // rows of three, and the guide lists a chapter for every place.
     auto* credits = dynamic_cast<ESceneCredits*>(content->findScene("credits"));
     ASSERT_NE(credits, nullptr);
     EXPECT_TRUE(credits->started());
@@ -891,8 +891,8 @@ TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
     auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->ready());
-    ASSERT_EQ(guide->chapters().size(), 3u);
-    EXPECT_EQ(guide->contentsLinesShown(), 3);
+    ASSERT_EQ(guide->chapters().size(), 13u);
+    EXPECT_EQ(guide->contentsLinesShown(), 13);
     // Every screenshot is on disk, and the committed texture list names them
     // all as file textures already (a list that changes is written back).
     for (const StrategyGuideChapter* chapter : guide->chapters())
@@ -905,6 +905,42 @@ TEST_F(DemoContent, TheExtrasAreACreditsRollAndAGuide)
                 EXPECT_STREQ(entry->text(), "file");
             }
     EXPECT_EQ(allMessages(), "");
+}
+
+// The guide walks the places in the order a player meets them, a chapter
+// each, and every page of a chapter shows its own place's screenshot (not the
+// next place's); the contents list the chapters as they stand.
+TEST_F(DemoContent, TheGuideHasAChapterForEveryPlaceWithItsPicture)
+{
+    static const struct {
+        const char* title;
+        const char* screenshot;
+    } kPlaces[] = {
+        {"The lantern room", "lantern_room.png"}, {"The stair landing", "stairs.png"},
+        {"The rock pool", "pool.png"},            {"The shore", "shore.png"},
+        {"The crossing", "crossing.png"},         {"The shell board", "shells.png"},
+        {"The wreck", "wreck.png"},               {"The boathouse", "boathouse.png"},
+        {"The drying nets", "nets.png"},          {"The cove", "cove.png"},
+        {"The reef", "reef.png"},                 {"The dunes", "dunes.png"},
+        {"The sea chest", "chest.png"},
+    };
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    ASSERT_EQ(guide->chapters().size(), std::size(kPlaces));
+    ASSERT_NE(guide->contents(), nullptr);
+    ASSERT_EQ(guide->contents()->pages.size(), 1u);
+    const std::vector<const char*>& lines = guide->contents()->pages[0]->steps;
+    ASSERT_EQ(lines.size(), std::size(kPlaces));
+    for (size_t i = 0; i < std::size(kPlaces); ++i) {
+        SCOPED_TRACE(kPlaces[i].title);
+        const StrategyGuideChapter* chapter = guide->chapters()[i];
+        EXPECT_STREQ(chapter->title, kPlaces[i].title);
+        EXPECT_EQ(std::string(lines[i]), std::to_string(i + 1) + ". " + kPlaces[i].title);
+        for (const StrategyGuidePage* page : chapter->pages) {
+            ASSERT_EQ(page->images.size(), 1u);
+            EXPECT_STREQ(page->images[0], kPlaces[i].screenshot);
+        }
+    }
 }
 
 // The cutscene, the credits and the guide fill the screen: the HUD (its bar,
@@ -993,8 +1029,8 @@ TEST_F(DemoContent, TheGuideContentsLinesOpenTheirChapters)
     content->gotoScene(guide, nullptr);
     settleOn("guide");
     ASSERT_EQ(guide->currentChapter(), -1) << "the guide opens on its contents";
-    ASSERT_EQ(guide->contentsLines().size(), 3u);
-    for (int chapter = 0; chapter < 3; ++chapter) {
+    ASSERT_EQ(guide->contentsLines().size(), 13u);
+    for (int chapter = 0; chapter < 13; ++chapter) {
         SCOPED_TRACE(chapter);
         const ESceneElement* line = guide->contentsLines()[static_cast<size_t>(chapter)];
         ASSERT_TRUE(line->visible);

@@ -1,9 +1,10 @@
 """The demo's extras play with the mouse: the lantern room's Credits plate
 opens the credits roll over the night sky, with no HUD over it, which rolls
 to its end and goes back to the lantern room by itself; the Guide plate
-opens the strategy guide on its contents page, again without the HUD, a
-contents line opens its chapter's page with the shore's screenshot, the
-Contents plate leads back, Next shows the first page with the lantern
+opens the strategy guide on its contents page, again without the HUD; its
+last contents line (the thirteenth, the sea chest) opens its chapter's page
+with the chest's screenshot, another line the shore's page with the shore's,
+the Contents plate leads back, Next shows the first page with the lantern
 room's screenshot, and Back returns; closing the window ends the game
 cleanly."""
 import os
@@ -20,10 +21,15 @@ CREDITS = [((80, 760), (20, 31, 68)), ((1960, 1000), (23, 35, 74)), ((130, 1340)
 # The parchment beside the paging plates and under the HUD's menu button; no
 # screenshot on the contents page.
 GUIDE_CONTENTS = [((1950, 1200), (239, 227, 194)), ((1346, 350), (239, 227, 194)), ((130, 1340), (239, 227, 194))]
+# The contents lines, from the first, are 38 units apart.
+CONTENTS_LINE_Y = [317 + 38 * n for n in range(13)]
+# The sea chest's page: the chest's planks in its screenshot.
+GUIDE_CHEST_PAGE = [((1950, 1200), (239, 227, 194)), ((1600, 500), (123, 90, 58)), ((1220, 650), (123, 90, 58))]
 # The shore's page: the sea in its screenshot.
-GUIDE_SHORE_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 500), (46, 111, 142))]
-# The first page: the lantern room's wall in the screenshot at the right.
-GUIDE_FIRST_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 350), (124, 128, 138))]
+GUIDE_SHORE_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 500), (20, 60, 110))]
+# The first page: the lantern room's wall and door in the screenshot at the
+# right (the landing's wall, a lighter blue grey, fails the door's probe).
+GUIDE_FIRST_PAGE = [((1950, 1200), (239, 227, 194)), ((1346, 350), (47, 50, 58)), ((1220, 470), (94, 65, 40))]
 
 
 
@@ -44,8 +50,11 @@ def main():
             # The roll ends by itself: the lantern room comes back.
             ("lantern room after the credits", LANTERN_ROOM, None, 120.0),
             ("guide contents", GUIDE_CONTENTS, (1880, 370), 30.0),
-            # "2. The shore", the second contents line.
-            ("guide shore page", GUIDE_SHORE_PAGE, (1024, 356), 30.0),
+            # "13. The sea chest", the last contents line.
+            ("guide sea chest page", GUIDE_CHEST_PAGE, (1024, CONTENTS_LINE_Y[12]), 30.0),
+            ("guide contents after the chest", GUIDE_CONTENTS, (620, 1290), 30.0),
+            # "4. The shore".
+            ("guide shore page", GUIDE_SHORE_PAGE, (1024, CONTENTS_LINE_Y[3]), 30.0),
             ("guide contents again", GUIDE_CONTENTS, (620, 1290), 30.0),
             ("guide first page", GUIDE_FIRST_PAGE, (940, 1290), 30.0),
             ("lantern room after the guide", LANTERN_ROOM, (1880, 80), 30.0),
