@@ -73,8 +73,8 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "rolled the credits to their end, opened a chapter from the guide's contents, "
-                                   "paged and came back; exit status 0")
+    return ending(failure, status, "rolled the credits to their end, opened the sea chest's and the shore's "
+                                   "chapters from the guide's contents, paged and came back; exit status 0")
 
 
 if __name__ == "__main__":
