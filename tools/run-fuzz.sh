@@ -6,7 +6,7 @@
 #
 # Settings, from the environment:
 #   STROVA_FUZZ_SECONDS   seconds per program (default 30, less when there are
-#                         so many programs that the runs would pass 5 minutes)
+#                         so many programs that the runs would pass 2.5 minutes)
 #   STROVA_FUZZ_PARALLEL  programs run at once (default: the number of cores)
 #   STROVA_FUZZ_TARGETS   programs to run, e.g. "archive audio" (default: all)
 #   STROVA_FUZZ_BUILD     build folder (default build/fuzz); one already
@@ -37,11 +37,13 @@ else
   done
 fi
 
-# CI's whole fuzzing step must stay within 10 minutes, the build included.
+# A smoke run on every commit: the seeds and what a few seconds grow from them
+# catch a reader that breaks; the long hunts are run by hand (README). On two
+# cores the whole step stays near 2.5 minutes.
 if [ -n "${STROVA_FUZZ_SECONDS:-}" ]; then
   seconds=$STROVA_FUZZ_SECONDS
 else
-  seconds=$((300 * parallel / ${#targets[@]}))
+  seconds=$((150 * parallel / ${#targets[@]}))
   [ "$seconds" -le 30 ] || seconds=30
   [ "$seconds" -ge 5 ] || seconds=5
 fi
