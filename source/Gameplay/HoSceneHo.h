@@ -106,9 +106,9 @@ public:
 
     // --- Silhouette strip (HoSceneHoSilhouettes.cpp) ---
     void updateSilhouetteParticles();
-    // The found bursts are emitters the content keeps; one it has let go (it
-    // ended, or a scene switch gave it back to the pool, where another
-    // effect may have taken it since) is no longer this scene's to touch.
+    // Whether the content still keeps the emitter (any hand-out of it): one it
+    // has let go (it ended, or a scene switch gave it back to the pool) may
+    // sit in the pool's free list; keptEmitter also tells a later hand-out.
     bool ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const;
     // Tells the bursts still this scene's to stop emitting, and forgets all.
     void stopSilhouetteParticles();
@@ -142,7 +142,7 @@ public:
     bool started = false;
     EArray<HoSceneHOItem*> items{10};  // owned, in list order
     EArray<HoSceneHOItem*> silhouettes;  // in the strip; not owned
-    EArray<HoParticleSystemInstance*> silhouetteParticles;
+    EArray<HoKeptEmitter> silhouetteParticles;  // the found bursts (keptEmitter)
     int totalIterations = 0;
     int currentIteration = 0;
     int objectCount = 0;

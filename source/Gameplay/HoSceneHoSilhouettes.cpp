@@ -32,12 +32,6 @@ void setShown(ESceneElement* element, bool shown)
     element->changed = true;
 }
 
-void stopEmitting(HoParticleSystemInstance* emitter)
-{
-    if (emitter != nullptr)
-        emitter->finished = true;
-}
-
 } // namespace
 
 bool HoSceneHo::ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const
@@ -53,10 +47,8 @@ bool HoSceneHo::ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) 
 
 void HoSceneHo::stopSilhouetteParticles()
 {
-    for (HoParticleSystemInstance* emitter : silhouetteParticles) {
-        if (ownsSilhouetteParticle(emitter))
-            stopEmitting(emitter);
-    }
+    for (HoKeptEmitter& burst : silhouetteParticles)
+        finishEmitter(burst);
     silhouetteParticles.clear();
 }
 
@@ -71,8 +63,8 @@ void HoSceneHo::resetSilhouettes()
 void HoSceneHo::updateSilhouetteParticles()
 {
     for (int i = silhouetteParticles.count - 1; i >= 0; --i) {
-        HoParticleSystemInstance* emitter = silhouetteParticles[i];
-        if (!ownsSilhouetteParticle(emitter)) {
+        HoParticleSystemInstance* emitter = keptEmitter(silhouetteParticles[i]);
+        if (emitter == nullptr) {
             silhouetteParticles.takeAt(i);
             continue;
         }
@@ -80,7 +72,7 @@ void HoSceneHo::updateSilhouetteParticles()
         for (const HoSceneHOItem* item : silhouettes)
             inStrip = inStrip || (item->silhouette != nullptr && item->silhouette == emitter->placement);
         if (!inStrip)
-            stopEmitting(emitter);
+            emitter->finished = true;
         if (!emitter->running && emitter->particles.count == 0)
             silhouetteParticles.takeAt(i);
     }
@@ -263,7 +255,7 @@ void HoSceneHo::layoutSilhouettes()
                 if (content != nullptr) {
                     if (HoParticleSystemInstance* burst = content->spawnParticleByName(
                             "ho_siluete_found", element, 0, this, item->x, item->y, true))
-                        silhouetteParticles.add(burst);
+                        silhouetteParticles.add(HoKeptEmitter::of(burst));
                 }
                 EValue itemName;
                 itemName.setText(internName(item->name));
@@ -316,8 +308,10 @@ void HoSceneHo::onSilhouetteSandFinished(HoEffect* effect)
 void HoSceneHo::renderSilhouettes()
 {
     Strova* engine = engineOf();
-    for (HoParticleSystemInstance* emitter : silhouetteParticles)
-        emitter->render(1.0f, false);
+    for (const HoKeptEmitter& burst : silhouetteParticles) {
+        if (HoParticleSystemInstance* emitter = keptEmitter(burst))
+            emitter->render(1.0f, false);
+    }
     KTrueText* counterFont =
         engine != nullptr ? engine->getFont(static_cast<int>(configFloat("hud.inventory.font", 0.0f))) : nullptr;
     for (HoSceneHOItem* item : silhouettes) {

@@ -110,33 +110,38 @@ TEST(HoSceneHoSilhouettes, AGoneSceneLetsItsFoundBurstsEnd)
     HoWorld world(element("ho_a"));
     HoParticleSystemInstance burst;
     auto* scene = new HoSceneHo(nullptr);
-    scene->silhouetteParticles.add(&burst);
+    scene->silhouetteParticles.add(HoKeptEmitter::of(&burst));
     delete scene;
     EXPECT_TRUE(burst.finished) << "told to stop emitting";
 }
 
 // A scene switch gives the content's kept bursts back to its pool, where the
-// next effect takes them: the scene must not stop that effect, nor, when it
-// goes, mark it.
+// next effect takes them, kept by the content or not: the scene must not stop
+// that effect, nor, when it goes, mark it.
 TEST(HoSceneHoSilhouettes, BurstsTheContentLetGoAreNoLongerTheScenes)
 {
     HoWorld world(element("ho_a"));
     ESceneElement* a = world.find("ho_a");
-    HoParticleSystemInstance* burst = world.content->spawnParticle(a, a, 0, world.desk, 0, 0, true, -1);
-    ASSERT_NE(burst, nullptr);
-    world.desk->silhouetteParticles.add(burst);
-    EXPECT_TRUE(world.desk->ownsSilhouetteParticle(burst)) << "kept by the content";
+    for (bool nextKept : {false, true}) {
+        SCOPED_TRACE(nextKept ? "the next effect is kept by the content" : "the next effect is free");
+        HoParticleSystemInstance* burst = world.content->spawnParticle(a, a, 0, world.desk, 0, 0, true, -1);
+        ASSERT_NE(burst, nullptr);
+        const HoKeptEmitter found = HoKeptEmitter::of(burst);
+        world.desk->silhouetteParticles.add(found);
+        EXPECT_EQ(world.desk->keptEmitter(found), burst) << "kept by the content";
 
-    world.content->stopTransientEffects();
-    HoParticleSystemInstance* next = world.content->spawnParticle(a, nullptr, 0, world.desk, 0, 0, false, -1);
-    ASSERT_EQ(next, burst) << "the pool hands out the instance given back last";
-    next->finished = false;
-    world.desk->updateSilhouetteParticles();
-    EXPECT_FALSE(next->finished) << "another effect's emitter now";
-    EXPECT_EQ(world.desk->silhouetteParticles.count, 0);
+        world.content->stopTransientEffects();
+        HoParticleSystemInstance* next = world.content->spawnParticle(a, nullptr, 0, world.desk, 0, 0, nextKept, -1);
+        ASSERT_EQ(next, burst) << "the pool hands out the instance given back last";
+        next->finished = false;
+        world.desk->updateSilhouetteParticles();
+        EXPECT_FALSE(next->finished) << "another effect's emitter now";
+        EXPECT_EQ(world.desk->silhouetteParticles.count, 0);
 
-    world.desk->silhouetteParticles.add(next);
-    world.desk->resetSilhouettes();
-    EXPECT_FALSE(next->finished) << "not kept: left alone by a reset";
-    EXPECT_EQ(world.desk->silhouetteParticles.count, 0);
+        world.desk->silhouetteParticles.add(found);
+        world.desk->resetSilhouettes();
+        EXPECT_FALSE(next->finished) << "left alone by a reset";
+        EXPECT_EQ(world.desk->silhouetteParticles.count, 0);
+        world.content->stopTransientEffects();
+    }
 }
