@@ -11,26 +11,39 @@ Then her save and its backup are both emptied: Continue puts both aside,
 the player is told (the message band at the top of the screen) and, once
 the notice has gone, Anna gets a fresh game of her own (the key lying in the
 lantern room), in which she picks the key. After a restart of the game, Continue brings that game back
-(the key in the bar): it was saved as hers."""
+(the key in the bar): it was saved as hers.
+
+Last, the profiles list itself is damaged: the game starts without profiles,
+the saves are put aside with the list, and the player is told (the message
+band) as the game starts."""
 import os
 import shutil
 import sys
 import tempfile
 import time
 
-from profile_games import ProfilePlayer
+from profile_games import AWAY, ProfilePlayer
 from save_continue import (CONTINUE, CREATE, FIRST_PLACE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, is_brass,
                            near)
-from strova_e2e import close_and_wait, ending, find_window, start_game
+from strova_e2e import close_and_wait, ending, find_window, shows_steadily, start_game
 
-# The message band's backdrop left of its text, darker than the wall it covers.
-BAND = (600, 90)
+# The message band's backdrop above its text (the band is centred, whatever
+# its text), darker than the wall and the place's title it covers.
+BAND = (1024, 58)
 BAND_COLOUR = (39, 42, 55)
+
+
+def notice_shown(screen):
+    """The band at rest: a wall fading in may pass through its colour."""
+    return shows_steadily(screen, [(BAND, BAND_COLOUR)], tolerance=6)
 
 
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
     player = ProfilePlayer(game, find_window(game))
+    # The pointer is where the last run left it, on the stair door, which
+    # then shows lit.
+    player.screen.move(*AWAY)
     player.wait("lantern room", player.shows(LANTERN_ROOM))
     return player
 
@@ -80,7 +93,7 @@ def play(binary, demo, state_home):
     player = start(binary, demo, state_home)
     continue_game(player)
     band_shown = lambda s: near(player.screen.pixel(s, *BAND), BAND_COLOUR, 6)
-    player.wait("notice of the damaged save", band_shown, 60)
+    player.wait("notice of the damaged save", notice_shown(player.screen), 60)
     # Once the notice has been read the fresh game comes in: the notice
     # goes, the lantern room fades out and the fresh game's fades in.
     player.wait("end of the notice", lambda s: not band_shown(s), 30)
@@ -92,7 +105,18 @@ def play(binary, demo, state_home):
     player = start(binary, demo, state_home)
     continue_game(player)
     player.wait_for_key_in_bar("Anna's game begun after her saves were put aside")
-    end(player, "the last run")
+    end(player, "the run that brought Anna's game back")
+
+    with open(os.path.join(folder, "profiles.sav"), "wb") as f:
+        f.write(b"no profiles list at all")
+    game, _ = start_game(binary, demo, state_home)
+    player = ProfilePlayer(game, find_window(game))
+    # Told as the game starts: waited for at once, as it shows for a few
+    # seconds only.
+    player.wait("notice of the damaged profiles list", notice_shown(player.screen), 60)
+    if os.path.exists(save):
+        raise AssertionError(f"Anna's save stayed with the damaged profiles list: {sorted(os.listdir(folder))}")
+    end(player, "the run with the damaged profiles list")
 
 
 def main():
@@ -106,7 +130,8 @@ def main():
     finally:
         shutil.rmtree(state_home, ignore_errors=True)
     return ending(failure, 0, "a damaged save gave way to its backup, and a save damaged with its backup to a "
-                  "fresh game of the profile's own, with a notice; every run ended with status 0")
+                  "fresh game of the profile's own, with a notice; a damaged profiles list was told; every run "
+                  "ended with status 0")
 
 
 if __name__ == "__main__":
