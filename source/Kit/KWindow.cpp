@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <cmath>
@@ -58,6 +59,7 @@ namespace {
 int g_fakeDesktopWidth = 0;
 int g_fakeDesktopHeight = 0;
 int g_fakeMaxTextureSize = 0;
+int g_fakeWindowManager = -1;
 int g_fakeRefreshRate = 0;
 
 bool startVideo()
@@ -115,6 +117,33 @@ void onDisplayLost(Display*, void* window)
 int reportBrokenConnection(Display*)
 {
     return 0;
+}
+
+// SDL asks the window manager for full screen and reports success at once;
+// with no manager running (an EWMH one announces itself on the root window)
+// the window keeps its size for ever.
+bool windowManagerRunning(SDL_Window* window)
+{
+    if (g_fakeWindowManager >= 0)
+        return g_fakeWindowManager == 1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool announced = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &remaining, &data) == Success
+                     && type == XA_WINDOW && count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return announced;
 }
 
 void watchDisplayConnection(SDL_Window* window, KWindow* owner)
@@ -180,6 +209,8 @@ void KWindow::fakeDesktopSize(int width, int height)
 
 void KWindow::fakeMaxTextureSize(int size) { g_fakeMaxTextureSize = size; }
 
+void KWindow::fakeWindowManager(int running) { g_fakeWindowManager = running; }
+
 int KWindow::getMaxTextureSize() const
 {
     if (g_fakeMaxTextureSize > 0)
@@ -241,6 +272,11 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
         SDL_DestroyWindow(sdlWindow);
         return false;
     }
+    if (!windowed && !windowManagerRunning(sdlWindow)) {
+        KSystem::log("Window: full screen needs a window manager and none runs; the game opens in a window");
+        SDL_SetWindowFullscreen(sdlWindow, 0);
+        windowed = true;
+    }
     SDL_GL_MakeCurrent(sdlWindow, context);
     // A software renderer has no real retrace, and waiting for one under a
     // loaded X server can block inside the swap: there the frame limiter
@@ -295,6 +331,10 @@ bool KWindow::toggleFullScreen(bool fullScreen, int)
         return false;
     if (fullScreen == fullScreen_)
         return true;
+    if (fullScreen && !displayLost_ && !windowManagerRunning(native_->window)) {
+        KSystem::log("Window: full screen needs a window manager and none runs; the game stays in a window");
+        return false;
+    }
     if (SDL_SetWindowFullscreen(native_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         KSystem::log("Window: cannot %s full screen: %s", fullScreen ? "enter" : "leave", SDL_GetError());
         return false;

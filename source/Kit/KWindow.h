@@ -53,6 +53,9 @@ public:
     static void fakeDesktopSize(int width, int height);
     // Tests: pretend the largest texture side is this (0 to stop pretending).
     static void fakeMaxTextureSize(int size);
+    // Tests: pretend a window manager runs (1) or none does (0); -1 asks the
+    // display again.
+    static void fakeWindowManager(int running);
     // The largest texture side of the window's GL device; 0 before the window exists.
     int getMaxTextureSize() const;
 
@@ -65,7 +68,9 @@ public:
     // flags are accepted for the callers' sake; the colour depth is always 32.
     bool createGameWindow(int width, int height, int depth, bool windowed, const char* title, int flags = 0);
     // Switches to full screen (the desktop's size) or back to the windowed
-    // size; true on success or when already there.
+    // size; true on success or when already there. On X, full screen is a
+    // state the window manager gives the window: with none running the
+    // window cannot have it, and the switch fails.
     bool toggleFullScreen(bool fullScreen, int flags = 0);
     void leaveFullScreen() { toggleFullScreen(false); }
     bool isFullScreen() const { return fullScreen_; }

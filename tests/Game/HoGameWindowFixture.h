@@ -26,6 +26,8 @@ protected:
     {
         KInput::reset();
         HoSplash::restartList();
+        // Xvfb runs none; the full-screen switch is checked as with one.
+        KWindow::fakeWindowManager(1);
     }
 
     void TearDown() override
@@ -34,6 +36,7 @@ protected:
         KWindow::fakeDesktopSize(0, 0);
         KWindow::fakeMaxTextureSize(0);
         KWindow::fakeDisplayRefreshRate(0);
+        KWindow::fakeWindowManager(-1);
         KInput::reset();
         KCursor::showSystemCursor(true);
         HoSplash::restartList();

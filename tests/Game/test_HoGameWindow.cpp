@@ -176,6 +176,23 @@ TEST_F(HoGameFullScreenTest, ASmallDesktopForcesFullScreenAndRunsTheHookOnce)
     game->engine()->setForcedFullscreenFunction(nullptr);
 }
 
+// With no window manager (Xvfb's own display, as a player may have) the
+// window cannot be full screen: it opens in a window, and the first tick
+// turns the option off, so the options show what the player sees.
+TEST_F(HoGameFullScreenTest, WithoutAWindowManagerTheOptionFollowsTheWindow)
+{
+    describe("");
+    KWindow::fakeWindowManager(-1);
+    openGame(1920, 1080, [](HoGameOptions& options) { options.fullscreen.setNumber(1); });
+    ASSERT_NE(game->window(), nullptr);
+    EXPECT_FALSE(game->window()->isFullScreen());
+    startEngine();
+    tick();
+    EXPECT_FALSE(fullscreenOption());
+    EXPECT_FALSE(game->engine()->fullScreenState());
+    EXPECT_FALSE(game->window()->isFullScreen());
+}
+
 // A game whose window was never opened: every switch of it fails.
 class UnopenedWindowGame : public HoGame {
 public:

@@ -76,6 +76,7 @@ protected:
         keepGraphicsDriverLoaded();
         window.setWorldView(0, 0, 0, 1, true);
     }
+    void TearDown() override { KWindow::fakeWindowManager(-1); }
 
     Rgba pixel(int x, int y)
     {
@@ -140,11 +141,22 @@ TEST_F(KWindowScreen, PushesBeyondTheStackDepthAreIgnoredInPairs)
     EXPECT_EQ(pixel(0, 64), (Rgba {255, 255, 255, 255}));
 }
 
-// The switch itself is the window manager's work (Xvfb runs none, so the X
-// window keeps its size there); what the kit decides is checked here: the
-// state, the answers, and a window that draws at its game size afterwards.
+// Xvfb runs no window manager: nothing would ever make the window full
+// screen, so the switch fails instead of claiming a state the window lacks.
+TEST_F(KWindowScreen, FullScreenFailsWithoutAWindowManager)
+{
+    EXPECT_FALSE(window.toggleFullScreen(true));
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.toggleFullScreen(false)) << "it stays in a window";
+}
+
+// The switch itself is the window manager's work (here one is pretended, as
+// Xvfb runs none and the X window keeps its size); what the kit decides is
+// checked here: the state, the answers, and a window that draws at its game
+// size afterwards.
 TEST_F(KWindowScreen, FullScreenAndBack)
 {
+    KWindow::fakeWindowManager(1);
     ASSERT_TRUE(window.toggleFullScreen(true));
     EXPECT_TRUE(window.isFullScreen());
     EXPECT_TRUE(window.toggleFullScreen(true)) << "already there";
