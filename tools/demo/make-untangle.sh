@@ -12,12 +12,13 @@ im=/usr/bin/convert
 png="-depth 8 -strip -define png:exclude-chunks=date,time"
 mkdir -p "$nets"
 
-# Dry sand under a drying frame of four poles, drawn at half size.
+# Dry sand under a drying frame of four poles, drawn at half size. The frame
+# keeps clear of the back arrow and of the HUD's buttons at the lower corners.
 $im -size 1024x768 xc:'#e3cf98' \
   -fill '#d6c089' -draw "ellipse 180,120 170,60 0,360" -draw "ellipse 860,680 200,70 0,360" \
-  -fill none -stroke '#8a6a3a' -strokewidth 10 -draw "rectangle 90,115 934,710" \
-  -stroke '#6e522c' -strokewidth 14 -draw "point 90,115" -draw "point 934,115" \
-  -draw "point 90,710" -draw "point 934,710" \
+  -fill none -stroke '#8a6a3a' -strokewidth 10 -draw "rectangle 150,115 874,690" \
+  -stroke '#6e522c' -strokewidth 14 -draw "point 150,115" -draw "point 874,115" \
+  -draw "point 150,690" -draw "point 874,690" \
   $png "$nets/background.png"
 
 # A post seen from above: a wooden disc with its rings.
