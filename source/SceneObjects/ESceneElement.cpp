@@ -431,6 +431,13 @@ void ESceneElement::unloadResources()
 {
     deleteEffects();
     freeHitMask();
+    // The font share is marked on the element itself (set_font takes one on
+    // a copy that never loaded too), so it goes back whatever the count.
+    if (fontHeld) {
+        if (Strova* engine = Strova::instance())
+            engine->useFont(heldFontId, false);
+        fontHeld = false;
+    }
     // Only what this element's own loading took goes back: a copy that never
     // loaded draws with its source's share and must not give that back.
     if (resourceLoads == 0)
@@ -451,11 +458,6 @@ void ESceneElement::unloadResources()
         ownRenderable->releaseTextures();
     releaseParticleDefinition();
     releaseVideo();
-    if (fontHeld) {
-        if (Strova* engine = Strova::instance())
-            engine->useFont(heldFontId, false);
-        fontHeld = false;
-    }
     unloadSpineResources();
 }
 

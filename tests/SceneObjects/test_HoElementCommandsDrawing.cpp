@@ -7,6 +7,7 @@
 #include "Core/HoTexture.h"
 #include "SceneObjects/HoRenderable.h"
 #include "Script/HoCommandTable.h"
+#include "Support/FontFixtures.h"
 #include "Support/PictureFiles.h"
 
 #include <sstream>
@@ -128,6 +129,30 @@ TEST_F(ElementCommandDrawing, AClonedElementGivesBackOnlyWhatItTook)
         engine.resources().release(red);
         EXPECT_EQ(red->refCount(), 0);
     }
+}
+
+// Each font set_font takes goes back once: the one it replaces, and the last
+// one when the scene gives back its resources, on a clone that never loaded
+// too.
+TEST_F(ElementCommandDrawing, FontsTakenBySetFontGoBackOnce)
+{
+    pictures::writeBytes("data/texts/fonts.cfg", "Main\nSecond\n");
+    fontfixture::writeFont(".", 1);
+    fontfixture::writeFont(".", 2);
+    engine.generateFonts();
+    load(elementText("a", "red.png", 30, 30));
+    ASSERT_EQ(engine.getFont(1), nullptr);
+    ASSERT_EQ(engine.getFont(2), nullptr);
+
+    runScript("set_font $a 1\nset_font $a 2");
+    EXPECT_EQ(engine.getFont(1), nullptr) << "replaced";
+    EXPECT_NE(engine.getFont(2), nullptr);
+    runScript("clone_element $a a_copy\nget_element $copy a_copy\nset_font $copy 1");
+    EXPECT_NE(engine.getFont(1), nullptr);
+    scene->unloadResources();
+    EXPECT_EQ(engine.getFont(1), nullptr) << "the clone's font";
+    EXPECT_EQ(engine.getFont(2), nullptr) << "the element's font";
+    scene->loadResources();  // the fixture gives them back at the end
 }
 
 // The view (64 x 64 about (96, 96), nearest, no picture) lies over a green

@@ -179,12 +179,15 @@ void cmdSetFont(HoScriptContext* context, HoScriptCommand* command)
     ESceneElement* element = targetElement(context, command);
     if (element == nullptr)
         return;
-    if (element->fontId > 0 && element->fontHeld && engine != nullptr)
-        engine->useFont(element->fontId, false);
+    // The font given back is the one this element took (font 0 stands for
+    // 1): the font id may have changed since, by a copied text style.
+    if (element->fontHeld && engine != nullptr)
+        engine->useFont(element->heldFontId, false);
     element->fontId = font;
     if (engine != nullptr)
         engine->useFont(font, true);
     element->fontHeld = true;
+    element->heldFontId = font;
 }
 
 void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command)
