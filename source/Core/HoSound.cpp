@@ -212,7 +212,7 @@ int HoSound::kitVolumeFor(float volume, const HoSoundMix& mix) const
 {
     float applied = volume;
     if (volumeEntry_ != nullptr)
-        applied *= volumeEntry_->asFloat;
+        applied *= volumeEntry_->number(1.0f);
     if (!music_) {
         applied *= voice_ ? mix.voice : mix.sfx;
         if (!ignoreTransition_)

@@ -271,7 +271,7 @@ bool HoGame::shutdown()
         engine_->setShuttingDown();
         const HoConfiguration* config = engine_->gameConfig();
         const HoConfigurationValue* survey = config ? config->find(lookupName("game.is_survey")) : nullptr;
-        if (survey != nullptr && survey->asFloat > 0)
+        if (survey != nullptr && survey->number(0.0f) > 0)
             openSurveyLink();
         engine_.reset();
     }

@@ -46,7 +46,7 @@ constexpr float kColourScale = 0.003921569f;  // 1 / 255
 float colourSetting(const HoConfiguration* config, const char* key)
 {
     const HoConfigurationValue* value = config->find(lookupName(key));
-    return (value ? value->asFloat : 255.0f) * kColourScale;
+    return (value ? value->number(255.0f) : 255.0f) * kColourScale;
 }
 
 } // namespace
@@ -61,7 +61,7 @@ Strova::Strova(HoGame* game)
     linksConfig_ = resources_->getConfiguration("links.cfg", true);
 
     const HoConfigurationValue* charset = gameConfig_->find(lookupName("localization.charset"));
-    characterSetSetting_ = charset ? charset->asInt : 0;
+    characterSetSetting_ = charset ? charset->integer(0) : 0;
     // Particle definitions and their pictures are found under this folder.
     const HoConfigurationValue* particles = gameConfig_->find(lookupName("paths.particles"));
     HoParticleSystem::setFolder(particles != nullptr && particles->text()[0] != 0 ? particles->text()

@@ -65,7 +65,7 @@ int textureFormatCodeOf(const HoConfiguration* settings)
 int settingInt(const HoConfiguration* settings, const char* key)
 {
     const HoConfigurationValue* value = settings ? settings->find(key) : nullptr;
-    return value ? value->asInt : 0;
+    return value ? value->integer(0) : 0;
 }
 
 // One text operation's UI-scale bracket and position mapping.

@@ -40,7 +40,7 @@ void Strova::readTextureSettings()
     HoResourceManager& cache = resources();
     HoConfiguration* settings = cache.getConfiguration(kGameSettingsPath, true);
     const HoConfigurationValue* atlas = settings->find("textures.atlas");
-    atlasEnabled_ = atlas == nullptr || roundToInt(atlas->asFloat) == 1;
+    atlasEnabled_ = atlas == nullptr || roundToInt(atlas->number(1.0f)) == 1;
 
     std::string format = settings->getText("textures.atlas_format", "dds");
     for (char& c : format)

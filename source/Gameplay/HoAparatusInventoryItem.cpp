@@ -27,7 +27,7 @@ void applyAparatusPointer(HoInventoryItem& item)
     const char* key = lookupName("hud.inventory.item_aparatus.hover_pointer");
     const HoConfigurationValue* value = config != nullptr && key != nullptr ? config->find(key) : nullptr;
     if (value != nullptr)
-        item.hoverPointer.setNumber(value->asFloat);
+        item.hoverPointer.setNumber(value->number(item.hoverPointer.numberOr(0.0f)));
 }
 
 } // namespace

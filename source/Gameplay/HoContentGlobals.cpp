@@ -392,7 +392,7 @@ void HoContent::bindScriptGlobals()
         publish(script, "##widescreen", numberValue(game != nullptr && game->isWideScreen()));
         publish(script, "##m3_is_low_end", numberValue(false));
         publish(script, "##e_is_ce", numberValue(game != nullptr && game->info().collectorsEdition));
-        publish(script, "##e_is_survey", numberValue(survey != nullptr && survey->asInt != 0));
+        publish(script, "##e_is_survey", numberValue(survey != nullptr && survey->integer(0) != 0));
 
         if (game != nullptr) {
             HoGameOptions& options = game->options();

@@ -11,7 +11,7 @@
 void HoContent::showHudMessage(const char* text, int ticks, int flag)
 {
     const HoConfigurationValue* fadeSetting = gameSetting("hud.msg.fade_time");
-    const float fadeSeconds = fadeSetting != nullptr ? fadeSetting->asFloat : 0.5f;
+    const float fadeSeconds = fadeSetting != nullptr ? fadeSetting->number(0.5f) : 0.5f;
     const int fade = roundToInt(static_cast<double>(fadeSeconds) * 100.0);
     const float v = hudMessageVisibility();
     const int shown = roundToInt(static_cast<double>(fade) * v);

@@ -181,7 +181,7 @@ void HoContent::addInventoryLine(const char* path, int line, const char* valueTe
                           "inventory_num.cfg";
     HoConfiguration* config = engine_->resources().getConfiguration(numbers.c_str(), true);
     const HoConfigurationValue* entry = config != nullptr ? config->find(item->name) : nullptr;
-    int pieces = entry != nullptr ? entry->asInt : 1;
+    int pieces = entry != nullptr ? entry->integer(1) : 1;
     item->totalCountValue.setNumber(static_cast<float>(pieces));
     item->maxCountValue.setNumber(static_cast<float>(pieces));
     if (pieces > 1)

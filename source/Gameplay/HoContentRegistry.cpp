@@ -209,7 +209,7 @@ HoScene* HoContent::createScene(const char* sceneFolder, HoScene* parent, const 
         if (lazyList != nullptr) {
             std::lock_guard guard(HoConfiguration::lock());
             const HoConfigurationValue* listed = lazyList->find(scene->name);
-            if (listed != nullptr && listed->asInt == 1)
+            if (listed != nullptr && listed->integer(0) == 1)
                 scene->lazy = true;
         }
     }

@@ -241,8 +241,12 @@ void HoContent::applyTransitionZoom()
     else if (transitionTarget_ != nullptr && transitionTarget_->isMiniGame)
         override = "scenes.transition_mg.camera_zoom";
     if (override != nullptr) {
-        if (const HoConfigurationValue* value = contentsettings::find(engine_, override); value && value->asFloat > 0.0f)
-            zoom = value->asFloat;
+        if (const HoConfigurationValue* value = contentsettings::find(engine_, override)) {
+            // A word in the override leaves the general zoom.
+            float wanted = value->number(zoom);
+            if (wanted > 0.0f)
+                zoom = wanted;
+        }
     }
     if (!(zoom > 0.0f))
         return;

@@ -379,7 +379,7 @@ void HoScene::setup()
             continue;
         const HoConfigurationValue* configured =
             setting.gameKey != nullptr ? HoScriptContextSeam::current().gameSetting(content, setting.gameKey) : nullptr;
-        (*setting.slot)->setNumber(configured != nullptr ? configured->asFloat : setting.value);
+        (*setting.slot)->setNumber(configured != nullptr ? configured->number(setting.value) : setting.value);
     }
     backgroundMusic = sceneVariable("#background_music");
     backgroundMusicRandomSeek = sceneVariable("#background_music_random_seek");

@@ -44,7 +44,7 @@ void HoSceneImage::loadTextures()
     bool mayHover = true;
     if (const HoConfiguration* list = engine->hoverList(); list != nullptr && list->values().count > 0) {
         const HoConfigurationValue* entry = list->find(name);
-        mayHover = entry != nullptr && entry->asFloat > 0.0f;
+        mayHover = entry != nullptr && entry->number(0.0f) > 0.0f;
     }
     if (mayHover)
         hoverTexture = engine->getTexture(hoverNameOf(name).c_str(), true);
