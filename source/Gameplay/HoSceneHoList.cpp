@@ -562,7 +562,8 @@ void HoSceneHo::renderItemList()
         int n = 0;  // characters, not bytes
         for (unsigned char c : text)
             n += (c & 0xC0) != 0x80 ? 1 : 0;
-        int k = w > 0.0f ? static_cast<int>((s - 10) * static_cast<float>(n) / w) : n;
+        // The width grows by the script's speed, which may be any number at all.
+        int k = w > 0.0f ? truncateToInt((s - 10) * static_cast<float>(n) / w) : n;
         k = std::clamp(k, 0, n);
         if (!blocked) {
             const char* part = reencodeText(text.c_str(), k, font->getDefaultEncoding());

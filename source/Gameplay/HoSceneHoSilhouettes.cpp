@@ -4,6 +4,7 @@
 // object's silhouette crumbles to sand with a particle burst.
 #include "Gameplay/HoSceneHo.h"
 
+#include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
@@ -123,11 +124,12 @@ void HoSceneHo::refreshSilhouettes()
     const char* prefix = isZoomZone ? "hud.inventory_mho.sil_visible_items" : "hud.inventory_ho.sil_visible_items";
     float visibleSetting = configFloat(prefix, 5.0f);
     variableNumber("#e_ho_siluete_visible_items_count", visibleSetting);
-    const int visible = static_cast<int>(visibleSetting);
+    // Script numbers, which may be any number at all.
+    const int visible = truncateToInt(visibleSetting);
     float refreshSetting = configFloat("hud.inventory_ho.sil_refresh_after", 0.0f);
     if (silhouetteRefreshValue != nullptr && silhouetteRefreshValue->isNumber())
         refreshSetting = silhouetteRefreshValue->number;
-    const int refresh = std::max(0, static_cast<int>(refreshSetting));
+    const int refresh = std::max(0, truncateToInt(refreshSetting));
 
     auto append = [this](HoSceneHOItem* item) {
         silhouettes.add(item);
@@ -158,7 +160,7 @@ void HoSceneHo::refreshSilhouettes()
             }
             // A later page waits its delay after the last one cleared.
             if (silhouettePageTick == 0)
-                silhouettePageTick = tickCount + static_cast<int>(delay);
+                silhouettePageTick = truncateToInt(static_cast<double>(tickCount) + delay);
             if (tickCount > silhouettePageTick)
                 append(item);
         }

@@ -291,7 +291,7 @@ void ESceneElement::drawFrame(float drawAlpha)
     } else if (quadVisible(this, quad)) {
         HoTexture* texture = renderable->getTexture();
         KGraphic* picture = renderable->getGraphic();
-        if (maskElement != nullptr && picture != nullptr) {
+        if (HoMaskRenderer::masks(maskElement) && picture != nullptr) {
             HoMaskRenderer& masks = HoMaskRenderer::instance();
             masks.setMask(maskElement);
             float rect[4] = {frame[0], frame[1], frame[2], frame[3]};

@@ -3,6 +3,7 @@
 #include "SceneObjects/ESceneElement.h"
 
 #include "Kit/Skeleton/SpineSkeleton.h"
+#include "SceneObjects/HoSceneDraw.h"
 #include "SceneObjects/Spine/SpineAnimation.h"
 
 void ESceneElement::placeSpine()
@@ -61,8 +62,9 @@ void ESceneElement::unloadSpineResources()
 
 void ESceneElement::drawSpine(float drawAlpha)
 {
-    spine->maskElement = maskElement;
-    if (maskElement != nullptr && cropElement == nullptr)
-        cropElement = maskElement;
+    ESceneElement* mask = HoMaskRenderer::masks(maskElement) ? maskElement : nullptr;
+    spine->maskElement = mask;
+    if (mask != nullptr && cropElement == nullptr)
+        cropElement = mask;
     spine->render(drawAlpha * alpha.numberOr(1.0f));
 }

@@ -146,7 +146,7 @@ void ESceneElement::drawVideo(float drawAlpha)
 
     picture->setBlendFactors(K_BLEND_SRC_ALPHA, K_BLEND_ONE_MINUS_SRC_ALPHA);
     picture->setBlitColor(r.numberOr(1.0f), g.numberOr(1.0f), b.numberOr(1.0f), e);
-    if (maskElement != nullptr) {
+    if (HoMaskRenderer::masks(maskElement)) {
         HoMaskRenderer& masks = HoMaskRenderer::instance();
         masks.setMask(maskElement);
         const float rect[4] = {left, top, right, bottom};

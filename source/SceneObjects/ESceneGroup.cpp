@@ -74,9 +74,14 @@ void ESceneGroup::removeMember(ESceneElement* element)
     if (members.remove(element) == nullptr)
         return;
     Role drawingRole = role();
-    if (drawingRole == Role::kCrop)
+    ESceneElement* shape = drawingRole != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
+    // Only what this group gave is taken back: the member may hold another
+    // group's crop or mask (a mask without a picture never gave one).
+    if (shape == nullptr)
+        return;
+    if (drawingRole == Role::kCrop && element->cropElement == shape)
         element->cropElement = nullptr;
-    else if (drawingRole == Role::kMask)
+    else if (drawingRole == Role::kMask && element->maskElement == shape)
         element->maskElement = nullptr;
 }
 

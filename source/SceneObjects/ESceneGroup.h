@@ -36,8 +36,8 @@ public:
     // already there changes nothing; a new member of a "crop_" or "mask_"
     // group gives every member the group's crop or mask element, when the
     // scene has one. Removing marks the group changed even for a stranger,
-    // and takes a member's crop or mask element away with it (the last
-    // member moves into its place).
+    // and takes away a member's crop or mask element when it is this
+    // group's (the last member moves into its place).
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
     // True when the group has no members or the topmost ancestor of element

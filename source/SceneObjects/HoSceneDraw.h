@@ -89,8 +89,13 @@ public:
     static HoMaskRenderer& instance();
     void reset();
 
+    // Whether element can mask its members: it needs a renderable. A member
+    // whose mask element has none (it may have lost it after setup) is drawn
+    // unmasked, as if it had no mask element.
+    static bool masks(const ESceneElement* element);
     // Remembers the mask element and, when it has a picture, the geometry
-    // that maps scene points into it. Null clears the mask.
+    // that maps scene points into it. Null, or an element that cannot mask,
+    // clears the mask.
     void setMask(ESceneElement* element);
     // The quad (four x, y pairs) clipped to the mask's rectangle into out
     // (kMaxClippedPoints pairs); the point count (0 without a mask).

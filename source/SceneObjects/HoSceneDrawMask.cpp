@@ -33,11 +33,18 @@ HoMaskRenderer& HoMaskRenderer::instance()
 
 void HoMaskRenderer::reset() { *this = HoMaskRenderer(); }
 
+bool HoMaskRenderer::masks(const ESceneElement* element)
+{
+    return element != nullptr && element->renderable != nullptr;
+}
+
 void HoMaskRenderer::setMask(ESceneElement* element)
 {
-    mask_ = element;
+    // An element without a renderable is no mask: keeping it would clip
+    // against the corners of whatever mask was set before.
+    mask_ = masks(element) ? element : nullptr;
     maskPicture_ = nullptr;
-    if (element == nullptr || element->renderable == nullptr)
+    if (mask_ == nullptr)
         return;
     const ESceneElementTransform& t = element->transform;
     t.corners(corners_);

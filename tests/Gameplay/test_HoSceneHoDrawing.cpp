@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,4 +144,27 @@ TEST_F(HoSceneHoDrawing, NameInTheListColourThenStruckOutInGrey)
     draw();
     EXPECT_TRUE(colourNear(inColumn(59, 40, 70), grey)) << inColumn(59, 40, 70);
     EXPECT_TRUE(colourNear(inColumn(66, 40, 70), Rgba{0, 0, 0, 255})) << inColumn(66, 40, 70);
+}
+
+TEST_F(HoSceneHoDrawing, AStrikeOutGrownByAnyScriptSpeedDrawsWholeCharacters)
+{
+    // The strike-out grows by the script's speed, which may be anything: a
+    // width past every whole number greys the whole name, no number none.
+    HoSceneHOItem* item = scene->items[0];
+    ESceneElement* element = scene->findElement(internName("ho_AB"));
+    element->hoInfo->foundIndex = item->elements.count;
+    item->lastFoundIndex = item->foundCount = item->elements.count;
+    item->alpha = 0.0f;
+    const Rgba grey{128, 128, 128, 255};
+    const Rgba black{0, 0, 0, 255};
+    struct Case {
+        float width;
+        Rgba colour;
+    } cases[] = {{1e30f, grey}, {std::numeric_limits<float>::infinity(), grey}, {std::nanf(""), black}};
+    for (const Case& c : cases) {
+        element->hoInfo->strikeoutWidth = c.width;
+        draw();
+        EXPECT_TRUE(colourNear(inColumn(59, 40, 70), c.colour)) << c.width << " " << inColumn(59, 40, 70);
+        EXPECT_TRUE(colourNear(inColumn(66, 40, 70), c.colour)) << c.width << " " << inColumn(66, 40, 70);
+    }
 }

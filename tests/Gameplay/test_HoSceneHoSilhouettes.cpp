@@ -86,6 +86,37 @@ TEST(HoSceneHoSilhouettes, PagesAndRefills)
     EXPECT_EQ(shownInStrip(*world.desk), 5) << "two free slots refill the strip";
 }
 
+TEST(HoSceneHoSilhouettes, ScriptCountsBeyondAnyWholeNumberAreHeldAtTheLargest)
+{
+    // Every object fits one page of more slots than any whole number.
+    {
+        HoWorld world(withSilhouettes(3), "init {\n  set #ho_is_siluete 1\n"
+                                          "  set #e_ho_siluete_visible_items_count 3000000000\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(4);
+        EXPECT_EQ(shownInStrip(*world.desk), 3);
+    }
+    // A refill waiting for more free slots than there are never comes.
+    {
+        HoWorld world(withSilhouettes(3), "init {\n  set #ho_is_siluete 1\n  set #sil_refresh_after 3000000000\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(4);
+        EXPECT_EQ(shownInStrip(*world.desk), 0);
+    }
+    // A page delay past every whole number keeps the next page waiting.
+    HoWorld world(withSilhouettes(2), "init {\n  set #ho_is_siluete 1\n  set #ho_next_slot_delay 3000000000\n"
+                                      "  set #e_ho_siluete_visible_items_count 1\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(4);
+    ASSERT_EQ(shownInStrip(*world.desk), 1);
+    complete(world.desk->items[0]);
+    for (int t = 0; t < 400 && shownInStrip(*world.desk) > 0; ++t)
+        world.ticks(1);
+    ASSERT_EQ(shownInStrip(*world.desk), 0) << "the sand effects end";
+    world.ticks(5);
+    EXPECT_EQ(shownInStrip(*world.desk), 0) << "still waiting";
+}
+
 TEST(HoSceneHoSilhouettes, SilhouettesFitTheirBoxAndSlideIn)
 {
     HoWorld world(element("ho_a") + "O sil_a\nW 600\nH 150\n", "init {\n  set #ho_is_siluete 1\n}\n");

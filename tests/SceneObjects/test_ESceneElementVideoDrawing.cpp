@@ -77,6 +77,23 @@ TEST_F(VideoDrawing, TheFrameDueAtTheTickFillsTheElement)
     EXPECT_TRUE(colourNear(pixel(84, 64), colourOf(8), clips::kTolerance)) << "flip_x mirrors the frame";
 }
 
+TEST_F(VideoDrawing, AMaskWithoutAPictureMasksNothing)
+{
+    // dot is masked by glass (8..24) first; plain, film's mask, has no picture.
+    pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
+    pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
+    HoScene& room = load(std::string(kFilm) + "O glass:white.png\nI white.png\nW 16\nH 16\nX 1\nK 0 16\nY 1\nK 0 16\nZ 1\nK 0 20\n" +
+                         "O dot:red.png\nI red.png\nW 16\nH 16\nX 1\nK 0 16\nY 1\nK 0 16\nZ 1\nK 0 10\nO plain\n");
+    ESceneElement* film = room.findElement("film");
+    room.findElement("glass")->visible = false;
+    room.findElement("dot")->maskElement = room.findElement("glass");
+    film->maskElement = room.findElement("plain");
+    advance(1);
+    drawWhenDue(film);
+    EXPECT_TRUE(colourNear(pixel(16, 16), kRed));
+    EXPECT_TRUE(colourNear(pixel(44, 64), colourOf(0), clips::kTolerance)) << "the film is drawn whole";
+}
+
 TEST_F(VideoDrawing, AnAlphaVideoBlendsByItsRightHalf)
 {
     HoScene& room = load("O glow:glow_a.ogv\nW 32\nH 48\nX 1\nK 0 64\nY 1\nK 0 64\nE 1\nK 0 1\n");

@@ -61,6 +61,36 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     EXPECT_EQ(others->members.count, 1);
 }
 
+TEST(ESceneGroup, LeavingAGroupTakesBackOnlyWhatThatGroupGave)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene",
+                "O crop_window\nO crop_door\nO a\nO b\n"
+                "O mask_glass\nI glass.png\nO mask_plain\nO c\n"
+                "C crop_window\nc a\nc b\nC crop_door\nC crop_nothing\n"
+                "C mask_glass\nc c\nC mask_plain\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    scene->setup();
+    auto element = [&](const char* name) { return scene->findElement(name); };
+    auto group = [&](const char* name) { return scene->findGroup(name); };
+
+    // c keeps glass's mask through a mask without a picture.
+    group("mask_plain")->addMember(element("c"));
+    group("mask_plain")->removeMember(element("c"));
+    EXPECT_EQ(element("c")->maskElement, element("mask_glass"));
+    // a keeps the window's crop through a crop group without an element.
+    group("crop_nothing")->addMember(element("a"));
+    group("crop_nothing")->removeMember(element("a"));
+    EXPECT_EQ(element("a")->cropElement, element("crop_window"));
+    // b, cropped by the door it joined last, keeps it on leaving the window.
+    group("crop_door")->addMember(element("b"));
+    group("crop_window")->removeMember(element("b"));
+    EXPECT_EQ(element("b")->cropElement, element("crop_door"));
+    group("crop_door")->removeMember(element("b"));
+    EXPECT_EQ(element("b")->cropElement, nullptr);
+}
+
 TEST(ESceneGroup, MembershipCountsTheTopmostAncestor)
 {
     SceneWorld world;

@@ -173,6 +173,32 @@ TEST_F(SceneDrawing, AMaskHidesWhatItsPictureHides)
     EXPECT_TRUE(colourNear(pixel(120, 120), kBlack));
 }
 
+TEST_F(SceneDrawing, AMaskThatLostItsPictureMasksNothing)
+{
+    // red is masked by glass first, so the mask renderer last held glass's
+    // corners (16..48) when green, on the right half, is drawn.
+    load(elementText("glass", "white.png", 32, 32, 32, 32, 20) + elementText("red", "red.png", 32, 32, 64, 64, 10) +
+         elementText("plain", "white.png", 96, 96, 32, 32, 20) + elementText("green", "green.png", 96, 64, 64, 128, 5));
+    for (const char* mask : {"glass", "plain"})
+        element(mask)->visible = false;
+    element("red")->maskElement = element("glass");
+    element("green")->maskElement = element("plain");
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(96, 96), kGreen));
+    EXPECT_TRUE(colourNear(pixel(96, 20), kBlack)) << "outside plain";
+
+    // Losing its picture (as a skeleton copied onto it does), plain masks
+    // nothing: green is drawn whole, as a member joining then would be.
+    HoRenderable* picture = element("plain")->renderable;
+    element("plain")->renderable = nullptr;
+    drawScene();
+    element("plain")->renderable = picture;
+    EXPECT_TRUE(colourNear(pixel(32, 32), kRed)) << "glass still masks red";
+    EXPECT_TRUE(colourNear(pixel(8, 8), kBlack));
+    for (auto [x, y] : {std::pair{96, 20}, {96, 96}, {70, 120}})
+        EXPECT_TRUE(colourNear(pixel(x, y), kGreen)) << x << ", " << y;
+}
+
 TEST(MaskClipping, AQuadHalfInsideIsClippedToTheMask)
 {
     const float mask[8] = {0, 0, 10, 0, 10, 10, 0, 10};

@@ -52,6 +52,18 @@ TEST_F(SpineAnimationTest, ARegionLandsWhereItsBoneDrawsIt)
     EXPECT_TRUE(colourNear(pixel(64, 44), kBlack));
 }
 
+TEST_F(SpineAnimationTest, AMaskWithoutAPictureMasksNothing)
+{
+    // plain has no picture and no size: as a mask or a crop it would hide
+    // the whole skeleton.
+    loadDoor("O plain\n");
+    door()->maskElement = scene->findElement("plain");
+    ticks(1);
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(64, 44), kRed));
+    EXPECT_EQ(door()->cropElement, nullptr);
+}
+
 TEST_F(SpineAnimationTest, SlotsOfOnePageDrawInOneCallInTheirOrderAndColours)
 {
     // Two boxes overlapping by half; the later slot is drawn darker (red
