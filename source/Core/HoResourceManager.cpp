@@ -155,6 +155,17 @@ bool HoResourceManager::mustWaitForForegroundLocked(const HoResource* record) co
     return !hooks_.isForeground();
 }
 
+bool HoResourceManager::quitRequested()
+{
+    std::function<bool()> check;
+    {
+        std::lock_guard guard(lock_);
+        check = std::this_thread::get_id() == mainThread_ && hooks_.noticeQuitRequest ? hooks_.noticeQuitRequest
+                                                                                      : hooks_.isQuitRequested;
+    }
+    return check && check();
+}
+
 void HoResourceManager::acquire(HoResource* resource)
 {
     if (resource == nullptr)
@@ -183,6 +194,12 @@ void HoResourceManager::acquire(HoResource* resource)
         if (pump)
             pump();
         std::this_thread::sleep_for(kForegroundPollInterval);
+    }
+    if (resource->kind_ == kResourceTexture && quitRequested()) {
+        // Taken, as the wait above does, so the holder's release balances it.
+        std::lock_guard guard(lock_);
+        ++resource->refCount_;
+        return;
     }
     // A first load, or a load still running elsewhere: loads take turns
     // under the file-check lock, so having it means no other thread is

@@ -101,12 +101,19 @@ public:
 
     // What the cache needs of the game window to wait for the foreground
     // before a first load. isForeground and isQuitRequested may be called from
-    // any thread that acquires; processMessages only from the main thread.
-    // Hooks left empty mean there is no window: nothing waits.
+    // any thread that acquires; processMessages and noticeQuitRequest only
+    // from the main thread. noticeQuitRequest looks for a close of the window
+    // that has not been processed yet. Hooks left empty mean there is no
+    // window: nothing waits.
+    //
+    // Once a quit is requested, textures are acquired without being loaded:
+    // no frame will show them, and loading them would hold the close up
+    // (a first frame of a location loads many).
     struct WindowHooks {
         std::function<bool()> isForeground;
         std::function<bool()> isQuitRequested;
         std::function<void()> processMessages;
+        std::function<bool()> noticeQuitRequest;
     };
 
     // Makes the cache and gets and acquires "data/sounds/volumes.cfg".
@@ -318,6 +325,7 @@ private:
     void releaseLocked(HoResource* record);
     // Whether an acquisition of a record of this kind must wait now.
     bool mustWaitForForegroundLocked(const HoResource* record) const;
+    bool quitRequested();
     // Whether another thread is running the record's load (cache lock held).
     static bool loadingElsewhere(const HoResource* record)
     {

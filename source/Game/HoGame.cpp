@@ -305,6 +305,12 @@ void HoGame::installResourceHooks(Strova& engine)
             publishWindowState();
         }
     };
+    hooks.noticeQuitRequest = [this] {
+        if (!window_ || !window_->noticeQuitRequest())
+            return false;
+        publishWindowState();
+        return true;
+    };
     engine.resources().setWindowHooks(std::move(hooks));
 }
 

@@ -120,6 +120,9 @@ struct InputState {
     float wheel = 0;
     float cursorX = 0;
     float cursorY = 0;
+    // Where the press behind the click flags was made.
+    float pressX = 0;
+    float pressY = 0;
     int boundsWidth = 1024;
     int boundsHeight = 768;
     bool mouseEnabled = true;
@@ -154,12 +157,19 @@ void setKey(SDL_Scancode scancode, bool down)
     }
 }
 
+// A click not yet taken by a tick: the pointer reads as where it was pressed.
+bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
+
 void setButton(int physicalButton, bool down)
 {
     if (physicalButton != KInput::kButtonLeft && physicalButton != KInput::kButtonRight)
         return;
     g_state.buttonDown[physicalButton] = down;
     if (down) {
+        if (!clickPending()) {
+            g_state.pressX = g_state.cursorX;
+            g_state.pressY = g_state.cursorY;
+        }
         int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
         g_state.clickFlag[logical] = true;
     }
@@ -268,8 +278,8 @@ int KInput::takeWheelDelta()
     return static_cast<int>(std::lround(wheel));
 }
 
-int KInput::getMouseX() { return static_cast<int>(g_state.cursorX); }
-int KInput::getMouseY() { return static_cast<int>(g_state.cursorY); }
+int KInput::getMouseX() { return static_cast<int>(clickPending() ? g_state.pressX : g_state.cursorX); }
+int KInput::getMouseY() { return static_cast<int>(clickPending() ? g_state.pressY : g_state.cursorY); }
 
 void KInput::setMouseEnabled(bool enabled) { g_state.mouseEnabled = enabled; }
 bool KInput::isMouseEnabled() { return g_state.mouseEnabled; }

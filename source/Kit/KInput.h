@@ -15,7 +15,10 @@
 // its primary button; Linux desktops swap before the events reach us, so it
 // is off unless set. The click flags are per logical button (primary,
 // secondary): a press sets one and only the end of a tick clears it, so a
-// click shorter than a frame still reaches the engine's poll.
+// click shorter than a frame still reaches the engine's poll. Until then the
+// cursor reads as where the press was made: a slow frame may take the press
+// together with the pointer's later moves, and the click belongs where it
+// was made, not where the pointer went next.
 //
 // The mouse switch (the game's disable_mouse setting) off puts the cursor
 // under the arrow keys: each tick moves it by the cursor speed.
@@ -70,7 +73,8 @@ public:
     // from the user), then 0. Held within the range of a 16-bit value.
     static int takeWheelDelta();
 
-    // The cursor in window pixels.
+    // The cursor in window pixels; while a click flag is set, where the
+    // press was made.
     static int getMouseX();
     static int getMouseY();
 

@@ -405,6 +405,23 @@ void KWindow::injectEvent(const KEvent& event)
     dispatch(event);
 }
 
+bool KWindow::noticeQuitRequest()
+{
+    if (!native_ || quitRequested_ || displayLost_)
+        return quitRequested_;
+    SDL_PumpEvents();
+    SDL_Event waiting[64];
+    int count = SDL_PeepEvents(waiting, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
+    if (count > 0)
+        quitRequested_ = true;
+    count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (waiting[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            quitRequested_ = true;
+    }
+    return quitRequested_;
+}
+
 void KWindow::processMessages()
 {
     if (KSystem::takeRaiseRequest() && native_) {

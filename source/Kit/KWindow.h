@@ -84,6 +84,10 @@ public:
 
     bool isForeground() const { return foreground_; }
     bool isQuitRequested() const { return quitRequested_; }
+    // Looks among the events waiting for the window for a close, taking none
+    // of them: a long frame learns of a close before it ends. True once a
+    // quit is requested.
+    bool noticeQuitRequest();
     void setQuitRequested(bool quit) { quitRequested_ = quit; }
     // The connection to the display broke (the X server ended or dropped
     // us): nothing can be shown any more, so a quit is requested as well.

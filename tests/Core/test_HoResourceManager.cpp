@@ -330,6 +330,50 @@ TEST_F(HoResourceManagerTest, FirstLoadWaitsForTheForegroundExceptForSounds)
     EXPECT_EQ(pumps, 0);
 }
 
+// A close of the window that came in the middle of a long frame is noticed
+// by the main thread's next texture load: from then on textures are taken
+// without loading, so the close is not held up; other records still load.
+// Other threads read the published state.
+TEST_F(HoResourceManagerTest, TexturesAreTakenWithoutLoadingOnceAQuitIsRequested)
+{
+    for (const char* file : {"a.png", "b.png", "c.png", "click.ogg"})
+        fixtures::writeFile(folder / file, "data");
+    fixtures::writeFile(folder / "data/game.cfg", "startup=intro\n");
+    HoResourceManager cache;
+    bool closeWaiting = false;
+    std::atomic<bool> published{false};
+    HoResourceManager::WindowHooks hooks;
+    hooks.isForeground = [] { return true; };
+    hooks.isQuitRequested = [&] { return published.load(); };
+    hooks.noticeQuitRequest = [&] { return closeWaiting; };
+    cache.setWindowHooks(hooks);
+
+    TestTexture* before = cache.getOrCreate<TestTexture>("a.png");
+    cache.acquire(before);
+    EXPECT_EQ(before->loads, 1);
+
+    closeWaiting = true;
+    TestTexture* after = cache.getOrCreate<TestTexture>("b.png");
+    cache.acquire(after);
+    EXPECT_EQ(after->loads, 0);
+    EXPECT_EQ(after->refCount(), 1);
+    cache.release(after);
+    EXPECT_EQ(after->refCount(), 0);
+    TestSound* sound = cache.getOrCreate<TestSound>("click.ogg");
+    cache.acquire(sound);
+    EXPECT_EQ(sound->loads, 1);
+    HoConfiguration* config = cache.getConfiguration("data/game.cfg", true);
+    EXPECT_STREQ(config->getText("startup", ""), "intro");
+
+    TestTexture* elsewhere = cache.getOrCreate<TestTexture>("c.png");
+    std::thread([&] { cache.acquire(elsewhere); }).join();
+    EXPECT_EQ(elsewhere->loads, 1);
+    published = true;
+    cache.release(elsewhere);
+    std::thread([&] { cache.acquire(elsewhere); }).join();
+    EXPECT_EQ(elsewhere->loads, 1);
+}
+
 TEST_F(HoResourceManagerTest, DestructionFreesEveryRecordWithoutUnloading)
 {
     fixtures::writeFile(folder / "a.png", "picture");

@@ -732,6 +732,24 @@ TEST_F(DemoContent, TheLanternsEmbersGoOutWithItsFlame)
     KInput::reset();
 }
 
+// A slow frame receives the press, the release and the pointer's move away
+// all at once: the click still lands on the lantern, where it was made.
+TEST_F(DemoContent, AClickTakenWithTheMoveAfterItLandsWhereItWasMade)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    settleOn("lighthouse");
+    KInput::injectMouseMove(900, 1060);
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    KInput::injectMouseMove(1900, 100);
+    frame();
+    EXPECT_FALSE(visible("lighthouse", "lantern_flame"));
+    KInput::reset();
+}
+
 // A click on a volume groove moves its knob there and sets the volume, the
 // way a drag to that point would; a click on one groove leaves the others.
 TEST_F(DemoContent, AClickOnAVolumeGrooveMovesItsKnob)

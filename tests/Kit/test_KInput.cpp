@@ -97,6 +97,25 @@ TEST_F(KInputTest, ClickFlagsFollowTheLogicalButtonUntilTheTickEnds)
     EXPECT_FALSE(KInput::clickFlag(KInput::kButtonSecondary));
 }
 
+// A slow frame takes a click together with the pointer's later moves: the
+// tick that takes the click sees the pointer where it was pressed, the next
+// one where it went. A second press in the same tick keeps the first place.
+TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
+{
+    KInput::setCursorBounds(800, 600);
+    KInput::injectMouseMove(30, 40);
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    KInput::injectMouseMove(500, 100);
+    KInput::injectMouseButton(KInput::kButtonRight, true);
+    KInput::injectMouseMove(600, 200);
+    EXPECT_EQ(KInput::getMouseX(), 30);
+    EXPECT_EQ(KInput::getMouseY(), 40);
+    KInput::endTick();
+    EXPECT_EQ(KInput::getMouseX(), 600);
+    EXPECT_EQ(KInput::getMouseY(), 200);
+}
+
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
 {
     KInput::injectKey("Escape", true);
