@@ -89,7 +89,8 @@ HoGroupInventoryItem::HoGroupInventoryItem(const char* itemName, HoContent* owni
     applyAparatusPointer(*this);
 }
 
-HoGroupInventoryItem::~HoGroupInventoryItem() { HoGroupInventoryItem::releaseResources(); }
+// Virtual calls here reach this class: its members go with the pictures.
+HoGroupInventoryItem::~HoGroupInventoryItem() { releaseAllResources(); }
 
 void HoGroupInventoryItem::report(const char* text) const
 {
@@ -165,9 +166,10 @@ void HoGroupInventoryItem::resolveImages()
 
 void HoGroupInventoryItem::acquireResources()
 {
-    if (loaded)
-        return;
+    bool wasLoaded = loaded;
     HoInventoryItem::acquireResources();
+    if (wasLoaded)
+        return;
     for (ESceneGroup* group : groups) {
         for (ESceneElement* member : group->members)
             member->loadResources();
@@ -177,9 +179,9 @@ void HoGroupInventoryItem::acquireResources()
 
 void HoGroupInventoryItem::releaseResources()
 {
-    if (!loaded)
-        return;
     HoInventoryItem::releaseResources();
+    if (loaded)
+        return;  // other holds remain
     if (groupsLoaded_) {
         for (ESceneGroup* group : groups) {
             for (ESceneElement* member : group->members)

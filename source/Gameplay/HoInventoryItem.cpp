@@ -61,7 +61,7 @@ HoInventoryItem::~HoInventoryItem()
 {
     // Virtual calls here reach this class only: each kind releases its own
     // first in its destructor.
-    HoInventoryItem::releaseResources();
+    releaseAllResources();
     if (hoverParticle != nullptr && content != nullptr)
         content->particlePools().recycleInstance(hoverParticle);
     hoverParticle = nullptr;
@@ -122,9 +122,29 @@ void HoInventoryItem::resolveImages()
     }
 }
 
+bool HoInventoryItem::addHold()
+{
+    ++holds;
+    return !loaded;
+}
+
+bool HoInventoryItem::dropHold()
+{
+    if (holds > 0 && --holds > 0)
+        return false;
+    return loaded;
+}
+
+void HoInventoryItem::releaseAllResources()
+{
+    if (holds > 1)
+        holds = 1;
+    releaseResources();
+}
+
 void HoInventoryItem::acquireResources()
 {
-    if (loaded)
+    if (!addHold())
         return;
     Strova* engine = content != nullptr ? content->engine() : nullptr;
     if (engine != nullptr) {
@@ -147,7 +167,7 @@ void HoInventoryItem::acquireResources()
 
 void HoInventoryItem::releaseResources()
 {
-    if (!loaded)
+    if (!dropHold())
         return;
     Strova* engine = content != nullptr ? content->engine() : nullptr;
     if (engine != nullptr && picturesHeld_) {
@@ -297,7 +317,8 @@ void HoInventoryItem::use()
             content->setHandItem(nullptr);
         callWithNumber(content->globals().onUseInventory, static_cast<float>(content->barItems().count));
     }
-    releaseResources();
+    // Elements keep their holds on a picked item for the bar: all go now.
+    releaseAllResources();
 }
 
 void HoInventoryItem::addPiece(bool numberedPiece)

@@ -57,8 +57,9 @@ public:
     // --- Virtual operations ---
     // Finds the pictures (not yet held) and starts the hover particle.
     virtual void resolveImages();
-    // Holds the pictures while the item shows in the bar; releaseResources
-    // lets exactly those go. Both do nothing when already in that state.
+    // Holds the pictures while the item shows in the bar or an element
+    // showing it is loaded. Each call is one hold; releaseResources gives one
+    // back, and the pictures go with the last.
     virtual void acquireResources();
     virtual void releaseResources();
     // The bar layout of one tick: hover hooks, slot animation, box, slide,
@@ -178,7 +179,17 @@ public:
     HoFigure* backFigure = nullptr;
     HoFigure* countFigure = nullptr;
 
+    // acquireResources calls not yet given back.
+    int resourceHolds() const { return holds; }
+    // Gives back every hold at once (the item is used up or destroyed).
+    void releaseAllResources();
+
 protected:
+    // One more hold; true when the pictures are still to be loaded.
+    bool addHold();
+    // One hold less; true when that was the last and the pictures are loaded.
+    bool dropHold();
+
     // A number of "data/game.cfg" (the fallback without an engine).
     float setting(const char* key, float fallback) const;
     // "data/<content>/<inventory path><name><suffix>.png", the path read
@@ -200,4 +211,7 @@ protected:
     void refusePiece(int piece) const;
     // The pictures resolveImages found are held by acquireResources.
     bool picturesHeld_ = false;
+
+private:
+    int holds = 0;
 };

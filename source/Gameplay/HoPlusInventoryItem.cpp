@@ -65,7 +65,7 @@ HoPlusInventoryItem::~HoPlusInventoryItem()
 {
     // The content deletes its items together: the others may be gone.
     destroying_ = true;
-    HoPlusInventoryItem::releaseResources();
+    releaseAllResources();
 }
 
 EValue* HoPlusInventoryItem::getProperty(const char* propertyName)
@@ -89,7 +89,8 @@ void HoPlusInventoryItem::resolveImages() { imagesResolved = true; }
 
 void HoPlusInventoryItem::acquireResources()
 {
-    if (loaded || isUsed() || templateMissing || content == nullptr)
+    // A used item, or one without its template, takes no hold.
+    if (isUsed() || templateMissing || content == nullptr || !addHold())
         return;
     Strova* engine = content->engine();
     if (hoverParticle == nullptr) {
@@ -127,6 +128,7 @@ void HoPlusInventoryItem::acquireResources()
         // tick; what was held goes back now.
         templateMissing = true;
         releasePictures();
+        dropHold();
         return;
     }
     templateScene->loadResources();
@@ -161,7 +163,7 @@ void HoPlusInventoryItem::releasePictures()
 
 void HoPlusInventoryItem::releaseResources()
 {
-    if (!loaded)
+    if (!dropHold())
         return;
     releasePictures();
     // Before the template scene lets its pictures go.

@@ -212,6 +212,10 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     // A copy holds nothing yet: what it gives back when it unloads is what
     // its own loading took, not the source's share.
     resourceLoads = 0;
+    heldRenderTarget = nullptr;
+    heldItem = nullptr;
+    heldItemLoads = 0;
+    spinePageHolds = 0;
     particleSystemHeld = false;
     fontHeld = false;
     videoHeld = false;
@@ -238,6 +242,9 @@ void ESceneElement::setShader(HoShader* newShader)
 
 void ESceneElement::setSpine(SpineAnimation* newSpine)
 {
+    // The pages this element holds go back with the skeleton it leaves: a
+    // borrowed one stays with its owner and the owner's holds.
+    releaseSpinePages();
     // A skeleton whose own callback replaces it goes once that returns.
     if (spine != nullptr && !borrows(kBorrowedSpine))
         SpineAnimation::dispose(spine);
@@ -412,9 +419,7 @@ void ESceneElement::loadResources()
     loadHitMask();
     acquireParticleDefinition();
     acquireVideo();
-    // The item's pictures are ready for its flight into the bar.
-    if (HoInventoryItem* item = inventory.getInventoryItem())
-        item->acquireResources();
+    loadInventoryItem();
     bool showsText = (textKey.isText() && textKey.text != nullptr && textKey.text[0] != '\0') || fontId > 0 ||
                      textInput != nullptr;
     if (showsText && !fontHeld) {
@@ -438,18 +443,13 @@ void ESceneElement::unloadResources()
             engine->useFont(heldFontId, false);
         fontHeld = false;
     }
+    releaseRenderTarget();
     // Only what this element's own loading took goes back: a copy that never
     // loaded draws with its source's share and must not give that back.
     if (resourceLoads == 0)
         return;
     --resourceLoads;
-    // An item in the bar keeps its pictures: the bar shows them. A content
-    // being destroyed frees its items before its scenes: an item it no
-    // longer lists is gone.
-    HoInventoryItem* item = inventory.getInventoryItem();
-    HoContent* content = scene != nullptr ? scene->content : nullptr;
-    if (item != nullptr && (content == nullptr || content->items().contains(item)) && !item->isPicked())
-        item->releaseResources();
+    unloadInventoryItem();
     if (renderable != nullptr && imageElement == nullptr)
         renderable->releaseTextures();
     // The own picture is kept (not forgotten): taking the borrowed one away
@@ -459,6 +459,46 @@ void ESceneElement::unloadResources()
     releaseParticleDefinition();
     releaseVideo();
     unloadSpineResources();
+}
+
+void ESceneElement::releaseRenderTarget()
+{
+    if (heldRenderTarget == nullptr)
+        return;
+    heldRenderTarget->releaseTextures();
+    heldRenderTarget = nullptr;
+}
+
+// The item's pictures are ready for its flight into the bar. Each load holds
+// the item once; an `inventory` changed while loaded gives the old one back.
+void ESceneElement::loadInventoryItem()
+{
+    HoInventoryItem* item = inventory.getInventoryItem();
+    if (item != heldItem) {
+        while (heldItemLoads > 0)
+            unloadInventoryItem();
+        heldItem = nullptr;
+    }
+    if (item == nullptr)
+        return;
+    item->acquireResources();
+    heldItem = item;
+    ++heldItemLoads;
+}
+
+void ESceneElement::unloadInventoryItem()
+{
+    if (heldItem == nullptr || heldItemLoads == 0)
+        return;
+    HoInventoryItem* item = heldItem;
+    if (--heldItemLoads == 0)
+        heldItem = nullptr;
+    // An item in the bar keeps its pictures: the bar shows them, and gives
+    // them back when the item is used. A content being destroyed frees its
+    // items before its scenes: an item it no longer lists is gone.
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    if ((content == nullptr || content->items().contains(item)) && !item->isPicked())
+        item->releaseResources();
 }
 
 void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }

@@ -35,6 +35,7 @@ class ESceneElement;
 class HoAnimatedImage;
 class HoDrawableImage;
 class HoEffect;
+class HoInventoryItem;
 class HoParticleSystem;
 class HoParticleSystemInstance;
 class HoRenderable;
@@ -105,6 +106,9 @@ struct ESceneElementFields {
     bool loadedByDrawing = false;
     // loadResources calls not yet matched by unloadResources.
     int32_t resourceLoads = 0;
+    // The picture `render` made and holds for this element, given back by
+    // the next unload whatever the load count.
+    HoRenderable* heldRenderTarget = nullptr;
     float parallaxFactor = 0.0f;
     float parallaxSmoothing = 0.0f;
     float smoothedParallaxX = 0.0f;
@@ -289,6 +293,11 @@ struct ESceneElementFields {
     EValue inventory;
     EValue index;
     EValue noSerialize;
+    // The item this element's loads hold (its `inventory` when loaded) and
+    // how many of them: unloading gives back that item, whatever `inventory`
+    // says by then.
+    HoInventoryItem* heldItem = nullptr;
+    int32_t heldItemLoads = 0;
 
     // --- Other ---
     void (*drawCallback)(ESceneElement* element, HoScene* scene) = nullptr;
@@ -300,6 +309,7 @@ struct ESceneElementFields {
     HoSceneElementHoInfo* hoInfo = nullptr;
     SpineAnimation* spine = nullptr;  // owned by the element that made it
     bool spineLoaded = false;
+    int32_t spinePageHolds = 0;  // this element's acquirePages on `spine` not yet given back
     HoShader* shader = nullptr;       // owned by the element that made it
     ENamedValue* animateFramesValue = nullptr;  // cached `animate_frames`
     bool animateFramesLooked = false;
@@ -490,6 +500,13 @@ public:
     // that cannot load) and holds its pages; releases them on unloading.
     void loadSpineResources();
     void unloadSpineResources();
+    // Gives back every page hold this element took on its skeleton.
+    void releaseSpinePages();
+    // Gives back the target `render` made for this element, if it holds one.
+    void releaseRenderTarget();
+    // The inventory item's share of loading and unloading.
+    void loadInventoryItem();
+    void unloadInventoryItem();
     // Draws a loaded skeleton through the element's mask.
     void drawSpine(float drawAlpha);
     // Copies the element's world placement into the skeleton.

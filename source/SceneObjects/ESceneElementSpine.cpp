@@ -52,12 +52,23 @@ void ESceneElement::loadSpineResources()
         spineLoaded = true;
     }
     spine->acquirePages();
+    ++spinePageHolds;
 }
 
+// One load's pages: a clone holds its own, so it never gives back the pages
+// its source draws with.
 void ESceneElement::unloadSpineResources()
 {
-    if (spine != nullptr && spine->loaded)
-        spine->releasePages();
+    if (spine == nullptr || spinePageHolds == 0)
+        return;
+    --spinePageHolds;
+    spine->releasePages();
+}
+
+void ESceneElement::releaseSpinePages()
+{
+    while (spinePageHolds > 0)
+        unloadSpineResources();
 }
 
 void ESceneElement::drawSpine(float drawAlpha)

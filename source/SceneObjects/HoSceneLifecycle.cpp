@@ -326,6 +326,9 @@ void HoScene::unloadResources()
             } else if (element->loadedByDrawing) {
                 element->unloadResources();
                 element->loadedByDrawing = false;
+            } else {
+                // Not drawn yet, but `render` may have made it a picture.
+                element->releaseRenderTarget();
             }
         }
         resourcesHeld = false;

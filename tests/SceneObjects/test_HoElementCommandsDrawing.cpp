@@ -195,3 +195,29 @@ TEST_F(ElementCommandDrawing, RenderDrawsAGroupOrOneElementIntoTheViewsPicture)
     EXPECT_TRUE(colourNear(pixel(70, 70), kRed));
     EXPECT_TRUE(colourNear(pixel(100, 100), kBlack));
 }
+
+// `render` on a clone without a picture makes it a picture of its own (a
+// render target): the scene's unload gives it back though the clone never
+// loaded, with the scene or at run-time loading.
+TEST_F(ElementCommandDrawing, ARenderTargetMadeForACloneGoesBackWithTheScene)
+{
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "run-time loading" : "loaded with the scene");
+        load(elementText("a", "red.png", 30, 30) + "O view\nW 64\nH 64\nC art\nc a\n");
+        if (runTime) {
+            scene->unloadResources();
+            runScript("set #runtime_loading 1");
+        }
+        runScript("clone_element $view view_copy\nget_element $copy view_copy\nrender $copy $$art");
+        ESceneElement* copy = scene->findElement("view_copy");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->renderable, nullptr);
+        ASSERT_EQ(copy->renderable->kind, HoRenderable::kCustomImage);
+        auto* image = static_cast<HoCustomImage*>(copy->renderable);
+        ASSERT_NE(image->getGraphic(), nullptr) << "render made the target";
+        scene->unloadResources();
+        EXPECT_EQ(image->getGraphic(), nullptr) << "the target went back with the scene";
+        if (!runTime)
+            scene->loadResources();  // the fixture gives them back at the end
+    }
+}

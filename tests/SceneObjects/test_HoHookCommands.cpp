@@ -468,6 +468,29 @@ TEST(HoHookCommands, SlideOfDistanceZeroCompletesAtOnceInsideItsWindow)
     EXPECT_FLOAT_EQ(up.fill(), 1.0f);
 }
 
+// Arrows cloned into a scene holding its resources load at once; the scene's
+// unload gives that load back, at run-time loading too.
+TEST(HoHookCommands, SlideArrowsGiveBackTheirLoadWithTheScene)
+{
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "run-time loading" : "loaded with the scene");
+        HookWorld world("task open $door {\n init { enable }\n on_slide 0 0 { hook_ran done }\n}\n", "",
+                        "O e__arrow_empty_\nO e__arrow_full_\n");
+        if (runTime)
+            world.room->script->getVariable("#runtime_loading")->value->setNumber(1.0f);
+        world.room->loadResources();
+        world.updatePass();
+        HoScriptTask::SlideRecord* slide = world.task("open")->slide.get();
+        ASSERT_NE(slide, nullptr);
+        ASSERT_NE(slide->emptyArrow, nullptr);
+        ASSERT_NE(slide->fullArrow, nullptr);
+        EXPECT_EQ(slide->emptyArrow->resourceLoads, 1);
+        world.room->unloadResources();
+        EXPECT_EQ(slide->emptyArrow->resourceLoads, 0);
+        EXPECT_EQ(slide->fullArrow->resourceLoads, 0);
+    }
+}
+
 TEST(HoHookCommands, SlideWithoutArrowTemplatesReportsOnceAndStaysIdle)
 {
     HookWorld world("task open $door {\n init { enable }\n on_slide 0 0 { hook_ran done }\n}\n");

@@ -387,6 +387,58 @@ TEST(HoSceneLifecycle, AnElementLoadsItsInventoryItemAndReleasesItUnlessPicked)
     stray.releaseResources();
 }
 
+// An element and its clone each hold the item while loaded (drawn at
+// run-time loading): whichever unloads first leaves the item loaded for the
+// other, and the last one releases it. A picked item keeps the holds for the
+// bar until it is used; an `inventory` changed while loaded gives back the
+// item the load took.
+TEST(HoSceneLifecycle, AnElementAndItsCloneEachHoldTheirInventoryItem)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* attic = world.add("attic");
+    world.files(attic, "O key\n", "");
+    world.content.globalScene()->load();
+    attic->load();
+    auto* key = new HoInventoryItem(internName("key"), &world.content);
+    world.content.items().add(key);
+    ESceneElement* source = attic->findElement("key");
+    source->inventory.setInventoryItem(key);
+    ESceneElement* clone = attic->cloneElement(source, "key_copy");
+    ASSERT_NE(clone, nullptr);
+
+    for (bool cloneFirst : {true, false}) {
+        SCOPED_TRACE(cloneFirst ? "the clone unloads first" : "the source unloads first");
+        source->loadResources();
+        clone->loadResources();
+        EXPECT_EQ(key->resourceHolds(), 2);
+        (cloneFirst ? clone : source)->unloadResources();
+        EXPECT_TRUE(key->loaded) << "the other still holds it";
+        EXPECT_EQ(key->resourceHolds(), 1);
+        (cloneFirst ? source : clone)->unloadResources();
+        EXPECT_FALSE(key->loaded);
+        EXPECT_EQ(key->resourceHolds(), 0);
+    }
+
+    HoInventoryItem lamp(internName("lamp"), &world.content);
+    source->loadResources();
+    source->inventory.setInventoryItem(&lamp);
+    source->unloadResources();
+    EXPECT_FALSE(key->loaded) << "the item the load took goes back";
+    EXPECT_FALSE(lamp.loaded);
+    source->inventory.setInventoryItem(key);
+
+    key->pickedValue.setNumber(1.0f);
+    source->loadResources();
+    clone->loadResources();
+    source->unloadResources();
+    clone->unloadResources();
+    EXPECT_TRUE(key->loaded) << "picked: the bar shows it";
+    key->use();
+    EXPECT_FALSE(key->loaded) << "used: every hold goes";
+    EXPECT_EQ(key->resourceHolds(), 0);
+}
+
 TEST(HoSceneLifecycle, ScenesFadingToEachOtherLoadOnce)
 {
     ContentWorld world;

@@ -3,7 +3,10 @@
 // Xvfb).
 #include "SpineSceneFixture.h"
 
+#include "Core/HoTexture.h"
 #include "Kit/KGraphic.h"
+#include "Kit/Skeleton/SpineAtlas.h"
+#include "SceneObjects/Spine/SpineAnimation.h"
 
 #include <sstream>
 #include <string>
@@ -197,4 +200,37 @@ TEST_F(SpineAnimationTest, PagesAcquiredAgainFadeInOverAThirdOfASecond)
     drawScene();
     EXPECT_TRUE(colourNear(pixel(64, 44), kRed));
     EXPECT_FALSE(spine()->fadeIn);
+}
+
+// A clone draws its source's skeleton and holds the pages once more for
+// itself: giving back its share (sp_unload) leaves the source drawing, and
+// the source's unload then gives the pages back. Loaded with the scene, or
+// each element when first drawn (run-time loading).
+TEST_F(SpineAnimationTest, AClonesPageHoldsLeaveItsSourceDrawing)
+{
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "loaded when drawn" : "loaded with the scene");
+        loadDoor();
+        auto* page = static_cast<HoTexture*>(spine()->atlas->pages.at(0)->rendererObject);
+        runScript("clone_element $door door_copy");
+        scene->unloadResources();
+        ASSERT_EQ(page->refCount(), 0);
+        if (runTime)
+            runScript("set #runtime_loading 1");
+        else
+            scene->loadResources();
+        ticks(1);
+        drawScene();
+        ASSERT_EQ(page->refCount(), 2) << "the source and the clone";
+
+        runScript("get_element $copy door_copy\nsp_unload $copy");
+        EXPECT_EQ(page->refCount(), 1);
+        ASSERT_TRUE(spine()->isActive());
+        ticks(1);
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(64, 44), kRed)) << pixel(64, 44) << " the source still draws";
+
+        scene->unloadResources();
+        EXPECT_EQ(page->refCount(), 0) << "the source gave its share back";
+    }
 }

@@ -100,7 +100,9 @@ SpineAnimation::SpineAnimation(std::string atlas, std::string json, const char* 
 
 SpineAnimation::~SpineAnimation()
 {
-    if (active)
+    // Holders still holding (an element destroyed while loaded) give back
+    // their page references with the skeleton.
+    while (pageHolds > 0)
         releasePages();
     spineAnimationStateDispose(state);
     spineAnimationStateDataDispose(stateData);
@@ -183,7 +185,7 @@ void SpineAnimation::update(float seconds)
     runDueClosures();
     if (!disposed)
         SpineSkeleton::update(seconds);
-    if (!disposed && loaded && active && skeleton != nullptr) {
+    if (!disposed && loaded && isActive() && skeleton != nullptr) {
         runPendingOperations();
         SkBone* root = disposed ? nullptr : skeleton->root();
         if (root != nullptr) {
@@ -483,22 +485,21 @@ void SpineAnimation::detachElement(ESceneElement* element)
 
 void SpineAnimation::acquirePages()
 {
-    // Held once while active, however often the element loads.
-    if (active)
-        return;
+    // Each holder (the element, a clone drawing the same skeleton) takes its
+    // own page references, so one giving back leaves the others drawing.
     HoResourceManager* cache = resourceCache();
     if (atlas != nullptr && cache != nullptr) {
         for (SkAtlasPage* page : atlas->pages)
             cache->acquire(static_cast<HoTexture*>(page->rendererObject));
     }
-    active = true;
+    ++pageHolds;
 }
 
 void SpineAnimation::releasePages()
 {
-    if (!active)
+    if (pageHolds == 0)
         return;
-    active = false;
+    --pageHolds;
     HoResourceManager* cache = resourceCache();
     if (atlas != nullptr && cache != nullptr) {
         for (SkAtlasPage* page : atlas->pages)

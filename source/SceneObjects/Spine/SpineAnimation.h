@@ -136,12 +136,16 @@ public:
 
     void attachElement(ESceneElement* element, const char* slotName);
     void detachElement(ESceneElement* element);
+    // Each acquirePages is one hold of every page texture (the element and
+    // each clone drawing the skeleton take their own); releasePages gives
+    // one back, and nothing without a hold.
     void acquirePages();
     void releasePages();
     // Sets every track entry's time (seek); nothing before loading.
     void seek(float seconds);
 
-    bool isActive() const { return active; }
+    // Drawable: some holder holds the pages.
+    bool isActive() const { return pageHolds > 0; }
     bool loops() const { return loop; }
     bool isSlotHidden(const std::string& name) const;
     const SkAnimation* currentAnimation() const { return current; }
@@ -199,7 +203,7 @@ private:
     std::vector<KVertex> batchVertices;             // the triangles of one page's run, coloured
     KGraphic* batchPicture = nullptr;               // that page
     std::unordered_set<const SkAttachment*> refusedMeshes;  // reported once each
-    bool active = false;
+    int pageHolds = 0;  // acquirePages calls not yet given back
     std::vector<PendingOperation> pending;
     int updateDepth = 0;
     bool disposed = false;

@@ -31,7 +31,7 @@ void SpineAnimation::applyBlendMode(KGraphic& picture)
 
 void SpineAnimation::render(float alpha)
 {
-    if (!loaded || !active || skeleton == nullptr) {
+    if (!loaded || !isActive() || skeleton == nullptr) {
         // Whenever it becomes drawable again it fades in.
         fadeIn = true;
         fadeProgress = 0;

@@ -229,6 +229,9 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
     if (element->renderable == nullptr) {
         element->renderable = element->scene->newCustomImage();
         element->renderable->acquireTextures();
+        // Held outside the element's loads (a clone may have none): the
+        // scene's unload gives it back.
+        element->heldRenderTarget = element->renderable;
     }
     auto* image = static_cast<HoCustomImage*>(element->renderable);
     if (image->getGraphic() == nullptr)

@@ -209,8 +209,12 @@ ESceneElement* cloneArrow(HoScene* scene, ESceneElement* source, const char* nam
     arrow->movingType = 0;
     arrow->pointerIndex = 0;
     arrow->visible = false;
-    if (scene->resourcesHeld)
+    if (scene->resourcesHeld) {
         arrow->loadResources();
+        // At run-time loading the scene's unload gives back only what drawing
+        // loaded: the arrow's load counts as such.
+        arrow->loadedByDrawing = scene->isRunTimeLoading();
+    }
     return arrow;
 }
 
