@@ -1,9 +1,9 @@
 """The wreck's hold on the shore is a hidden-object search that can be
 finished: from the lantern room the player goes down to the shore and into
 the wreck. Its sea chest opens a tile board whose own Hint button rings a
-tile, and Back closes it: the ring goes with the board. Its list names the ring, the bottle and the
-compass; the hint button rings one of them; a click on each finds it, and the last find leads
-back to the shore. Closing the window ends the game cleanly.
+tile, and Back closes it: the ring goes with the board. Its list names the ring, the bottle, the
+compass and the anchor, one name in each of its four slots; the hint button rings one of them; a
+click on each finds it, and the last find leads back to the shore. Closing the window ends the game cleanly.
 
 Places are read from the scene files (as the chest's walk does); each step
 waits for the window to show what it leads to."""
@@ -20,7 +20,18 @@ HINT_BUTTON = (1918, 1340)
 # The chest's tile board: its own Hint and Back buttons.
 BOARD_HINT, BOARD_BACK = (1760, 1260), (1760, 1380)
 RING_RADIUS = 54
-OBJECTS = ("ho_ring", "ho_bottle", "ho_compass")
+OBJECTS = ("ho_ring", "ho_bottle", "ho_compass", "ho_anchor")
+# The list's slots (game.cfg: 420 by 50 around (1024, 1460)): two columns of
+# two rows for four names, each drawn about its slot's centre.
+LIST_SLOTS = [(814, 1435), (1234, 1435), (814, 1485), (1234, 1485)]
+
+
+def named_slots(screen, shot):
+    """The slots of the list in which some pale text shows."""
+    def has_text(cx, cy):
+        return any(min(screen.pixel(shot, cx + dx, cy + dy)) > 160
+                   for dx in range(-60, 61, 3) for dy in range(-22, 23, 3))
+    return [slot for slot in LIST_SLOTS if has_text(*slot)]
 
 
 def is_ring(rgb):
@@ -66,6 +77,9 @@ def main():
             # The board's ring lay over the hold's middle, where the board was.
             return hold_steady(shot) and ring_gone(screen, shot, board["ring"])
 
+        def list_full(shot):
+            return len(named_slots(screen, shot)) == len(LIST_SLOTS)
+
         def ringed(shot):
             return any(all(is_ring(screen.pixel(shot, x + dx, y + dy))
                            for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
@@ -73,7 +87,7 @@ def main():
 
         board = {}
         walk = [(None, "lantern room"), ((420, 900), "stair landing"), ((1720, 860), "shore"),
-                (shore["portal_ho_wreck"], "hold"), (wreck["sea_chest"], board_shown), (BOARD_HINT, board_ringed),
+                (shore["portal_ho_wreck"], "hold"), (None, list_full), (wreck["sea_chest"], board_shown), (BOARD_HINT, board_ringed),
                 (BOARD_BACK, hold_without_ring), (HINT_BUTTON, ringed)]
         walk += [(wreck[name], None) for name in OBJECTS[:-1]] + [(wreck[OBJECTS[-1]], "shore")]
         for number, (click, outcome) in enumerate(walk):
@@ -90,6 +104,7 @@ def main():
                 board["ring"] = ring_set(screen, shot) - board["ring_points"]
             if not shown:
                 what = outcome if isinstance(outcome, str) else {
+                    list_full: f"list with a name in every slot (named: {named_slots(screen, shot)})",
                     board_shown: "chest's tile board", board_ringed: "board's hint ring",
                     hold_without_ring: "hold without the board's hint ring"}.get(
                     outcome, "hint ring round an object of the hold")
@@ -100,7 +115,7 @@ def main():
         if game.poll() is None:
             game.kill()
     return ending(failure, status, "the chest's tile board rang a tile for its Hint button, the wreck's hint rang "
-                  "an object, its three objects were found and the game went "
+                  "an object, its list filled its four slots, its four objects were found and the game went "
                   "back to the shore; exit status 0")
 
 

@@ -1,6 +1,7 @@
 """The demo is playable: past the splash the lantern room shows; a click on its
 stair door (a "down" portal) takes the player to the stair landing; a click on
-the landing's lower arch takes them down to the shore; a click on the
+the landing's lower arch takes them down to the shore, whose sea beside the
+tower matches the waves video's; a click on the
 starfish makes it leap up the beach, and its landing sends the crab walking
 down to meet it; a click on the boat opens its close-up over the shore; closing the window ends the game cleanly.
 
@@ -23,6 +24,11 @@ PLACES = {
     "lantern room": [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))],
     "stair landing": [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))],
     "shore": [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))],
+    # The waves video's sea above and below its crest line (at x 760), and
+    # the still sea of the background in the strip between the tower's
+    # slanted edge and the video (at x 696): one sea, no lighter strip.
+    "sea beside the tower": [((760, 640), (30, 80, 130)), ((760, 900), (20, 60, 110)),
+                             ((696, 640), (30, 80, 130)), ((696, 900), (20, 60, 110))],
     # The orange starfish on the dry sand where its leap ends, the red crab
     # beside it at the end of its walk.
     "starfish and crab on the sand": [((1800, 1250), (228, 133, 85)), ((1660, 1341), (210, 85, 58))],
@@ -30,10 +36,15 @@ PLACES = {
 }
 
 
+# Colours told apart more finely than the default tolerance allows.
+TOLERANCE = {"sea beside the tower": 10}
+
+
 def shows(screen, place):
     """Whether a picture of the window shows place where the screen puts it."""
     def accept(shot):
-        return all(near(screen.pixel(shot, x, y), colour, 30) for (x, y), colour in PLACES[place])
+        tolerance = TOLERANCE.get(place, 30)
+        return all(near(screen.pixel(shot, x, y), colour, tolerance) for (x, y), colour in PLACES[place])
     return accept
 
 
@@ -44,6 +55,7 @@ def main():
         ("lantern room", None),
         ("stair landing", (420, 900)),
         ("shore", (1720, 860)),
+        ("sea beside the tower", None),
         ("starfish and crab on the sand", (1760, 1390)),
         ("boat close-up", (1320, 1180)),
     ]

@@ -17,7 +17,8 @@ A shell is a triangle with white ribs from its tip: the probes lie 9 units
 left of and below a cell's centre, in the shell's colour between two ribs.
 The pools' water shows between the shells of two columns, and while the
 boards fill no new shell shows above a board's top edge: it slides into its
-cell from there, drawn only inside the cell."""
+cell from there, drawn only inside the cell, and the stone rim around the
+field stays whole."""
 import subprocess
 import sys
 import time
@@ -46,6 +47,9 @@ WATER = (42, 97, 112)
 WATER_PROBE = (236, 720)
 # The rock's rim above both boards' top edges (at y 270).
 ABOVE_THE_BOARDS = [(x, y) for x in range(140, 1790, 20) if not 930 < x < 1190 for y in (230, 250, 264)]
+# The stone rim along both boards' top edges, on the rock just above them.
+TOP_RIM = [(x, 266) for x in range(140, 1790, 20) if not 930 < x < 1190]
+RIM = (154, 163, 157)
 SHELLS = {"red": (226, 85, 63), "green": (75, 184, 90), "blue": (58, 123, 224),
           "yellow": (240, 207, 54), "purple": (160, 79, 208)}
 
@@ -95,15 +99,19 @@ def is_shell_colour(rgb):
     return max(rgb) - min(rgb) > 100
 
 
-def shows(screen, place, seen_above=None):
+def shows(screen, place, seen_above=None, rim_covered=None):
     """An accept for wait_for_shot; while the boards fill, the points above
-    them where a shell showed are added to seen_above (when given)."""
+    them where a shell showed are added to seen_above, and the points of
+    the top rim that did not show the rim to rim_covered (when given)."""
     seen_above = [] if seen_above is None else seen_above
+    rim_covered = [] if rim_covered is None else rim_covered
 
     def accept(shot):
         if place == "cove filled":
-            # Every picture taken while the boards fill: no shell above them.
+            # Every picture taken while the boards fill: no shell above them,
+            # none over the rim.
             seen_above.extend(p for p in ABOVE_THE_BOARDS if is_shell_colour(screen.pixel(shot, *p)))
+            rim_covered.extend(p for p in TOP_RIM if not near(screen.pixel(shot, *p), RIM, 30))
             # A shell has come down into the bottom-left cell: the board runs
             # and takes the pointer. The board's water shows beside it.
             colour = screen.pixel(shot, 180, 1030)
@@ -132,7 +140,7 @@ def main():
         ("line cleared", lambda: drag(screen, right_cell(4, 6), right_cell(4, 7))),
     ]
     failure = None
-    seen_above = []
+    seen_above, rim_covered = [], []
     try:
         window = find_window(game)
         screen = Screen(window)
@@ -141,9 +149,13 @@ def main():
                 action()
             elif action is not None:
                 screen.click(*action)
-            shot, shown = wait_for_shot(window, shows(screen, place, seen_above))
+            shot, shown = wait_for_shot(window, shows(screen, place, seen_above, rim_covered))
             if seen_above:
                 failure = f"a shell showed above a board's top edge at {sorted(set(seen_above))[:5]}"
+                break
+            if rim_covered:
+                failure = (f"the rim above the boards did not show at {sorted(set(rim_covered))[:5]}; "
+                           f"picture kept in {keep_shot(shot, 'cove rim')}")
                 break
             if not shown:
                 path = keep_shot(shot, place)

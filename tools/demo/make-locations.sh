@@ -96,11 +96,15 @@ $im -size 90x90 xc:none \
 
 # --- The shore below the lighthouse --------------------------------------------
 
-# Evening sky, the sea, wet and dry sand, the tower's foot on the left.
+# Evening sky, the sea, wet and dry sand, the tower's foot on the left. The
+# waves video covers the sea right of the tower, and the sea that shows
+# beside it (a strip at the tower's slanted edge, and left of the tower) takes
+# the video's two colours, split at the middle of its crest line, so the sea
+# looks the same on both sides of the video's edge.
 $im -size 1024x768 xc:'#f0b27a' \
   -fill '#e89a6a' -draw "rectangle 0,120 1024,260" \
-  -fill '#2e6f8e' -draw "rectangle 0,300 1024,470" \
-  -fill '#3b82a3' -draw "rectangle 0,300 1024,330" \
+  -fill '#1e5082' -draw "rectangle 0,300 1024,370" \
+  -fill '#143c6e' -draw "rectangle 0,371 1024,470" \
   -fill '#c8b07a' -draw "rectangle 0,470 1024,520" \
   -fill '#e3cf98' -draw "rectangle 0,520 1024,768" \
   -fill '#e6e2da' -draw "polygon 40,0 330,0 350,560 20,560" \

@@ -95,6 +95,10 @@ $im -size 60x120 xc:none -fill '#4a7a3a' -stroke '#20401a' -strokewidth 3 -draw 
   -fill '#c8b080' -draw "rectangle 20,4 40,22" $png "$wreck/bottle.png"
 $im -size 110x70 xc:none -fill '#9c9c9c' -stroke '#4a4a4a' -strokewidth 3 -draw "ellipse 55,35 50,28 0,360" \
   -fill '#4a4a4a' -draw "circle 55,35 55,26" $png "$wreck/compass.png"
+$im -size 100x110 xc:none -fill none -stroke '#8a96a4' -strokewidth 8 -draw "circle 50,16 50,7" \
+  -draw "line 50,25 50,100" -draw "line 28,40 72,40" \
+  -draw "line 12,62 31,84" -draw "line 31,84 50,92" -draw "line 50,92 69,84" -draw "line 69,84 88,62" \
+  $png "$wreck/anchor.png"
 $im -size 120x260 xc:none -stroke '#7a5a33' -strokewidth 8 -draw "line 20,0 20,260" -draw "line 100,0 100,260" \
   -strokewidth 6 -draw "line 20,30 100,30" -draw "line 20,90 100,90" -draw "line 20,150 100,150" \
   -draw "line 20,210 100,210" $png "$wreck/ladder.png"

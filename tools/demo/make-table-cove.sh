@@ -10,10 +10,14 @@ im=/usr/bin/convert
 png="-depth 8 -strip -define png:exclude-chunks=date,time"
 mkdir -p "$cove"
 
-# Wet rocks around two pools, drawn at half size.
+# Wet rocks around two pools, drawn at half size. Each board's stone rim lies
+# on the rock just outside its field (the boards cover 65,135 - 464,534 and
+# 595,135 - 894,534 here, as the scene places them): inside the field it
+# would lie over the edge cells, where new shells slide in over it.
 $im -size 1024x768 xc:'#6d6a61' \
   -fill '#5b5850' -draw "ellipse 180,700 260,90 0,360" -draw "ellipse 900,80 200,70 0,360" \
   -fill '#1f4a55' -draw "roundrectangle 60,110 470,560 40,40" -draw "roundrectangle 540,110 950,560 40,40" \
+  -fill '#9aa39d' -draw "rectangle 59,129 470,540" -draw "rectangle 589,129 900,540" \
   $png "$cove/background.png"
 
 # A board: a pale grid of 8 x 8 cells (the left pool) or 6 x 8 (the right).
@@ -21,8 +25,7 @@ board() { # $1 columns, $2 rows, $3 file
   local w=$(($1 * 50)) h=$(($2 * 50)) grid=()
   for ((i = 1; i < $1; i++)); do grid+=(-draw "line $((i * 50)),0 $((i * 50)),$h"); done
   for ((i = 1; i < $2; i++)); do grid+=(-draw "line 0,$((i * 50)) $w,$((i * 50))"); done
-  $im -size "${w}x${h}" xc:'#2a6170' -stroke '#3d7a8a' -strokewidth 2 "${grid[@]}" \
-    -fill none -stroke '#9aa39d' -strokewidth 6 -draw "rectangle 3,3 $((w - 4)),$((h - 4))" $png "$3"
+  $im -size "${w}x${h}" xc:'#2a6170' -stroke '#3d7a8a' -strokewidth 2 "${grid[@]}" $png "$3"
 }
 board 8 8 "$cove/pool_left.png"
 board 6 8 "$cove/pool_right.png"

@@ -123,7 +123,9 @@ def cutscene_frames():
 
 
 def waves_frames():
-    """Sea waves rolling, 2 seconds at 10 frames a second; loops seamlessly."""
+    """Sea waves rolling, 2 seconds at 10 frames a second; loops seamlessly.
+    The shore's background (make-locations.sh) paints the sea beside the
+    video in its two colours: keep them together."""
     width, height, count = 256, 64, 20
     for k in range(count):
         pixels = canvas(width, height, (30, 80, 130))
