@@ -98,6 +98,10 @@ public:
     // The emitter a record keeps (its dissolve emitters, its found sparkle),
     // while the content still keeps that hand-out of it; null once it was
     // given back, whatever effect holds the instance now.
+    // Whether the content still keeps the emitter (any hand-out of it): one it
+    // has let go (it ended, or a scene switch gave it back to the pool) may
+    // sit in the pool's free list; keptEmitter also tells a later hand-out.
+    bool contentKeepsEmitter(const HoParticleSystemInstance* emitter) const;
     HoParticleSystemInstance* keptEmitter(const HoKeptEmitter& kept) const;
     // Tells a kept emitter still the record's to stop emitting, and forgets it.
     void finishEmitter(HoKeptEmitter& kept);
@@ -106,10 +110,6 @@ public:
 
     // --- Silhouette strip (HoSceneHoSilhouettes.cpp) ---
     void updateSilhouetteParticles();
-    // Whether the content still keeps the emitter (any hand-out of it): one it
-    // has let go (it ended, or a scene switch gave it back to the pool) may
-    // sit in the pool's free list; keptEmitter also tells a later hand-out.
-    bool ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const;
     // Tells the bursts still this scene's to stop emitting, and forgets all.
     void stopSilhouetteParticles();
     void updateSilhouetteMode();

@@ -264,11 +264,22 @@ void HoSceneHo::layoutList()
     }
 }
 
+bool HoSceneHo::contentKeepsEmitter(const HoParticleSystemInstance* emitter) const
+{
+    if (content == nullptr)
+        return true;
+    for (const HoParticleSystemInstance* kept : content->activeParticles()) {
+        if (kept == emitter)
+            return true;
+    }
+    return false;
+}
+
 HoParticleSystemInstance* HoSceneHo::keptEmitter(const HoKeptEmitter& kept) const
 {
     // The pointer is compared before the instance is read: one the content
     // gave back may sit in its pool's free list, or the pool may be gone.
-    if (kept.instance == nullptr || !ownsSilhouetteParticle(kept.instance))
+    if (kept.instance == nullptr || !contentKeepsEmitter(kept.instance))
         return nullptr;
     return kept.instance->handOut == kept.handOut ? kept.instance : nullptr;
 }

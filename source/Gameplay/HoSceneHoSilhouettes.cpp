@@ -35,17 +35,6 @@ void setShown(ESceneElement* element, bool shown)
 
 } // namespace
 
-bool HoSceneHo::ownsSilhouetteParticle(const HoParticleSystemInstance* emitter) const
-{
-    if (content == nullptr)
-        return true;
-    for (const HoParticleSystemInstance* kept : content->activeParticles()) {
-        if (kept == emitter)
-            return true;
-    }
-    return false;
-}
-
 void HoSceneHo::stopSilhouetteParticles()
 {
     for (HoKeptEmitter& burst : silhouetteParticles)

@@ -474,11 +474,9 @@ void ESceneElement::releaseRenderTarget()
 void ESceneElement::loadInventoryItem()
 {
     HoInventoryItem* item = inventory.getInventoryItem();
-    if (item != heldItem) {
-        while (heldItemLoads > 0)
-            unloadInventoryItem();
-        heldItem = nullptr;
-    }
+    // The last unload forgets the old item.
+    while (item != heldItem && heldItemLoads > 0)
+        unloadInventoryItem();
     if (item == nullptr)
         return;
     item->acquireResources();
