@@ -2,7 +2,10 @@
 Options shows the three sliders with the music knob at the default volume
 (three quarters along its groove); dragging it to the groove's left end and
 Save settings writes music=0.000 into options.cfg, while the sound and voice
-volumes keep their 0.750. Closing the window ends the game cleanly."""
+volumes keep their 0.750. The game starts with the player's defaults, which
+ask for full screen: with no window manager to give it the game plays in a
+window, and Options must not show "Full screen" ticked. Closing the window ends
+the game cleanly."""
 import os
 import subprocess
 import sys
@@ -16,6 +19,8 @@ SAVE_SETTINGS = (1024, 908)
 # The groove runs from x 940 to 1340; the default volume 0.75 puts the knob at 1240.
 MUSIC_KNOB = (1240, 1170)
 GROOVE_LEFT_END = (900, 1170)
+# The gold ring of the check mark beside "Full screen", round its middle (1340, 488).
+FULL_SCREEN_MARK = [(1352, 488), (1328, 488), (1340, 476), (1340, 500)]
 
 
 def is_knob(rgb):
@@ -33,7 +38,7 @@ def options_text(state_home):
 
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
-    game, state_home = start_game(binary, data_folder)
+    game, state_home = start_game(binary, data_folder, options=None)
     failure = None
     status = 0
     try:
@@ -45,6 +50,9 @@ def main():
         if not shown:
             raise AssertionError(f"no music knob at three quarters of its groove; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}")
+        if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
+            raise AssertionError(f"Full screen is ticked while the game plays in a window; picture kept in "
+                                 f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
         # A drag: press on the knob, move in steps while held, release.
         px, py = screen.to_window(*MUSIC_KNOB)
         subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
