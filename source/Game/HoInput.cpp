@@ -39,6 +39,7 @@ int HoInput::virtualKey(int index)
 
 void HoInput::poll()
 {
+    KInput::beginFrame();
     for (int i = 0; i < kKeyCount; ++i) {
         bool toggle = i == kNumLockIndex || i == kScrollLockIndex;
         // A key tapped between two polls counts as down for this poll, as a

@@ -120,9 +120,13 @@ struct InputState {
     float wheel = 0;
     float cursorX = 0;
     float cursorY = 0;
-    // Where the press behind the click flags was made.
+    // Where the press behind the click flags was made; a press the frame's
+    // poll took holds the pointer there through that frame's ticks (a slow
+    // frame runs several on one poll), a press since is still to be polled.
     float pressX = 0;
     float pressY = 0;
+    bool pressHeld = false;
+    bool pressUnpolled = false;
     int boundsWidth = 1024;
     int boundsHeight = 768;
     bool mouseEnabled = true;
@@ -157,8 +161,9 @@ void setKey(SDL_Scancode scancode, bool down)
     }
 }
 
-// A click not yet taken by a tick: the pointer reads as where it was pressed.
-bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
+// A click not yet taken by a tick, or taken by a tick of the frame that
+// polled it: the pointer reads as where it was pressed.
+bool pressShown() { return g_state.pressHeld || g_state.clickFlag[0] || g_state.clickFlag[1]; }
 
 void setButton(int physicalButton, bool down)
 {
@@ -166,10 +171,11 @@ void setButton(int physicalButton, bool down)
         return;
     g_state.buttonDown[physicalButton] = down;
     if (down) {
-        if (!clickPending()) {
+        if (!pressShown()) {
             g_state.pressX = g_state.cursorX;
             g_state.pressY = g_state.cursorY;
         }
+        g_state.pressUnpolled = true;
         int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
         g_state.clickFlag[logical] = true;
     }
@@ -278,8 +284,14 @@ int KInput::takeWheelDelta()
     return static_cast<int>(std::lround(wheel));
 }
 
-int KInput::getMouseX() { return static_cast<int>(clickPending() ? g_state.pressX : g_state.cursorX); }
-int KInput::getMouseY() { return static_cast<int>(clickPending() ? g_state.pressY : g_state.cursorY); }
+int KInput::getMouseX() { return static_cast<int>(pressShown() ? g_state.pressX : g_state.cursorX); }
+int KInput::getMouseY() { return static_cast<int>(pressShown() ? g_state.pressY : g_state.cursorY); }
+
+void KInput::beginFrame()
+{
+    g_state.pressHeld = g_state.pressUnpolled;
+    g_state.pressUnpolled = false;
+}
 
 void KInput::setMouseEnabled(bool enabled) { g_state.mouseEnabled = enabled; }
 bool KInput::isMouseEnabled() { return g_state.mouseEnabled; }

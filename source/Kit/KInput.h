@@ -73,10 +73,13 @@ public:
     // from the user), then 0. Held within the range of a 16-bit value.
     static int takeWheelDelta();
 
-    // The cursor in window pixels; while a click flag is set, where the
-    // press was made.
+    // The cursor in window pixels; while a click flag is set, and through
+    // the ticks of the frame whose poll took the press, where it was made.
     static int getMouseX();
     static int getMouseY();
+    // A frame polls the input for its ticks: a press since the last poll
+    // holds the pointer until the next.
+    static void beginFrame();
 
     // The mouse switch: off hands the cursor to the arrow keys.
     static void setMouseEnabled(bool enabled);

@@ -111,7 +111,14 @@ TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
     KInput::injectMouseMove(600, 200);
     EXPECT_EQ(KInput::getMouseX(), 30);
     EXPECT_EQ(KInput::getMouseY(), 40);
+    // The frame that polls the press runs more ticks: its button reads down
+    // through all of them, and the pointer stays with it.
+    KInput::beginFrame();
     KInput::endTick();
+    KInput::endTick();
+    EXPECT_EQ(KInput::getMouseX(), 30);
+    EXPECT_EQ(KInput::getMouseY(), 40);
+    KInput::beginFrame();
     EXPECT_EQ(KInput::getMouseX(), 600);
     EXPECT_EQ(KInput::getMouseY(), 200);
 }
