@@ -85,8 +85,12 @@ class ProfilePlayer(Player):
 
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
-    player = ProfilePlayer(game, find_window(game))
-    player.wait("lantern room", player.shows(LANTERN_ROOM))
+    try:
+        player = ProfilePlayer(game, find_window(game))
+        player.wait("lantern room", player.shows(LANTERN_ROOM))
+    except BaseException:
+        game.kill()
+        raise
     return player
 
 

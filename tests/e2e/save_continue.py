@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game,
-                        wait_for_shot)
+from strova_e2e import (Screen, WindowShot, close_and_wait, describe_game, ending, find_window, game_output, keep_shot,
+                        start_game, wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
@@ -76,7 +76,10 @@ class Player:
         self.shot, shown = wait_for_shot(self.window, accept, timeout)
         if not shown:
             path = keep_shot(self.shot, name)
-            raise AssertionError(f"the {name} never showed; picture kept in {path}\n{game_output(self.game)}")
+            # A game still running shows where its threads stand: a stuck
+            # one and a slow one look alike on the picture.
+            state = describe_game(self.game) if self.game.poll() is None else game_output(self.game)
+            raise AssertionError(f"the {name} never showed; picture kept in {path}\n{state}")
 
     def continue_profile(self, name_it):
         """Menu, profile screen, (a name,) Continue."""
