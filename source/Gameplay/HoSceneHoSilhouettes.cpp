@@ -113,8 +113,9 @@ void HoSceneHo::refreshSilhouettes()
     const char* prefix = isZoomZone ? "hud.inventory_mho.sil_visible_items" : "hud.inventory_ho.sil_visible_items";
     float visibleSetting = configFloat(prefix, 5.0f);
     variableNumber("#e_ho_siluete_visible_items_count", visibleSetting);
-    // Script numbers, which may be any number at all.
-    const int visible = truncateToInt(visibleSetting);
+    // Script numbers, which may be any number at all; fewer slots than none
+    // are none, so the free slots below never go past the int range.
+    const int visible = std::max(0, truncateToInt(visibleSetting));
     float refreshSetting = configFloat("hud.inventory_ho.sil_refresh_after", 0.0f);
     if (silhouetteRefreshValue != nullptr && silhouetteRefreshValue->isNumber())
         refreshSetting = silhouetteRefreshValue->number;
