@@ -8,6 +8,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Kit/KTrueText.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffectBreakUp.h"
@@ -305,7 +306,7 @@ void HoSceneHo::renderSilhouettes()
             emitter->render(1.0f, false);
     }
     KTrueText* counterFont =
-        engine != nullptr ? engine->getFont(static_cast<int>(configFloat("hud.inventory.font", 0.0f))) : nullptr;
+        engine != nullptr ? engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0)) : nullptr;
     for (HoSceneHOItem* item : silhouettes) {
         ESceneElement* element = item->silhouette;
         if (element == nullptr)
