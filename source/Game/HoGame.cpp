@@ -269,9 +269,7 @@ bool HoGame::shutdown()
         if (content != nullptr)
             content->saveBeforeQuit();
         engine_->setShuttingDown();
-        const HoConfiguration* config = engine_->gameConfig();
-        const HoConfigurationValue* survey = config ? config->find(lookupName("game.is_survey")) : nullptr;
-        if (survey != nullptr && survey->number(0.0f) > 0)
+        if (engine_->surveySetting() > 0)
             openSurveyLink();
         engine_.reset();
     }

@@ -230,6 +230,12 @@ void Strova::frame()
     deliverScriptObjectSaveReports(content_.get());
 }
 
+int Strova::surveySetting() const
+{
+    const HoConfigurationValue* survey = gameConfig_ != nullptr ? gameConfig_->find(lookupName("game.is_survey")) : nullptr;
+    return survey != nullptr ? survey->integer(0) : 0;
+}
+
 bool openSurveyLink()
 {
     Strova* engine = Strova::instance();

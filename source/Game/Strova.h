@@ -271,6 +271,10 @@ public:
     // character-set setting of the text drawing.
     int characterSetSetting() const { return characterSetSetting_; }
 
+    // The whole number "game.is_survey" of the game configuration (0 when
+    // missing): the script's survey mark and the survey link at exit.
+    int surveySetting() const;
+
     // The colours of the hidden-object list, each component 0..1
     // ("ho.color.<kind>_r/_g/_b", 0..255, full when missing).
     enum HoListColourKind { kHoColourNormal, kHoColourComplex, kHoColourHidden, kHoColourSubzone, kHoColourCount };

@@ -378,8 +378,6 @@ void HoContent::bindScriptGlobals()
         g.onGenericRightClick = script->getFunction("on_generic_right_click");
 
         const char* version = internName(game != nullptr ? game->getGameVersion() : "");
-        const HoConfiguration* config = engine_ != nullptr ? engine_->gameConfig() : nullptr;
-        const HoConfigurationValue* survey = config != nullptr ? config->find(lookupName("game.is_survey")) : nullptr;
 
         publish(script, "##content_name", EValue::makeText(name_ != nullptr ? internName(name_) : internName("")));
         publish(script, "##platform", EValue::makeText(internName(kPlatform)));
@@ -392,7 +390,7 @@ void HoContent::bindScriptGlobals()
         publish(script, "##widescreen", numberValue(game != nullptr && game->isWideScreen()));
         publish(script, "##m3_is_low_end", numberValue(false));
         publish(script, "##e_is_ce", numberValue(game != nullptr && game->info().collectorsEdition));
-        publish(script, "##e_is_survey", numberValue(survey != nullptr && survey->integer(0) != 0));
+        publish(script, "##e_is_survey", numberValue(engine_ != nullptr && engine_->surveySetting() != 0));
 
         if (game != nullptr) {
             HoGameOptions& options = game->options();

@@ -5,6 +5,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentGlobals.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "Kit/KTrueText.h"
@@ -302,7 +303,7 @@ void HoInventoryIhoItem::render()
     }
     if (pieces.count < 2 || engine == nullptr || iho == nullptr)
         return;
-    KTrueText* font = engine->getFont(static_cast<int>(iho->configFloat("hud.inventory.font", 0.0f)));
+    KTrueText* font = engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0));
     if (font == nullptr)
         return;
     char counter[48];

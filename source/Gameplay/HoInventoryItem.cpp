@@ -560,7 +560,7 @@ void HoInventoryItem::render(float upscaleSize)
     }
     if (countFigure == nullptr || !(totalCountValue.numberOr(0.0f) > 1.5f))
         return;
-    KTrueText* font = engine != nullptr ? engine->getFont(roundToInt(setting("hud.inventory.font", 0.0f))) : nullptr;
+    KTrueText* font = engine != nullptr ? engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0)) : nullptr;
     float halfLine = font != nullptr ? font->getHeight() * 0.5f : 0.0f;
     countFigure->setX(boxLeft + boxWidth - 3.0f + setting("hud.inventory.num.counter.x", 0.0f));
     countFigure->setY(boxTop + boxHeight - 23.0f + halfLine + setting("hud.inventory.num.counter.y", 0.0f));

@@ -95,13 +95,13 @@ public:
     float entryWidth(KTrueText* font, const std::string& text) const;
     KTrueText* listFont() const;
 
-    // The emitter a record keeps (its dissolve emitters, its found sparkle),
-    // while the content still keeps that hand-out of it; null once it was
-    // given back, whatever effect holds the instance now.
     // Whether the content still keeps the emitter (any hand-out of it): one it
     // has let go (it ended, or a scene switch gave it back to the pool) may
     // sit in the pool's free list; keptEmitter also tells a later hand-out.
     bool contentKeepsEmitter(const HoParticleSystemInstance* emitter) const;
+    // The emitter a record keeps (its dissolve emitters, its found sparkle),
+    // while the content still keeps that hand-out of it; null once it was
+    // given back, whatever effect holds the instance now.
     HoParticleSystemInstance* keptEmitter(const HoKeptEmitter& kept) const;
     // Tells a kept emitter still the record's to stop emitting, and forgets it.
     void finishEmitter(HoKeptEmitter& kept);

@@ -302,6 +302,8 @@ void HoSceneHo::updateStrikeOut()
 {
     float speed = 2.0f;
     variableNumber("#e_ho_strikeout_speed", speed);
+    if (std::isnan(speed))
+        speed = 2.0f;  // a script's NaN is no speed at all: the usual one
     const bool singleRiddle = items.count == 1 && isRiddle();
     for (ESceneElement* element : elements()) {
         HoSceneElementHoInfo* info = element->hoInfo;
@@ -311,7 +313,8 @@ void HoSceneHo::updateStrikeOut()
         if (picked == nullptr || !picked->strikingOut)
             continue;
         HoSceneHOItem* item = info->item;
-        if (singleRiddle || info->strikeoutWidth < 0.0f) {
+        // A width that is no number (kept by a save) could never reach the end.
+        if (singleRiddle || !(info->strikeoutWidth >= 0.0f)) {
             finishEmitter(info->foundSparkle);
             picked->strikingOut = false;
             info->found = true;
@@ -323,7 +326,9 @@ void HoSceneHo::updateStrikeOut()
             if (item->foundCount == item->elements.count)
                 item->alpha = 0.0f;
         } else {
-            info->strikeoutWidth += speed;
+            // A strike-out that cannot grow ends at once, as a finished one
+            // does, so the object still counts as found.
+            info->strikeoutWidth = speed > 0.0f ? info->strikeoutWidth + speed : -1.0f;
             item->alpha = 1.0f;
         }
     }

@@ -8,6 +8,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Kit/KTrueText.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffectBreakUp.h"
@@ -113,8 +114,9 @@ void HoSceneHo::refreshSilhouettes()
     const char* prefix = isZoomZone ? "hud.inventory_mho.sil_visible_items" : "hud.inventory_ho.sil_visible_items";
     float visibleSetting = configFloat(prefix, 5.0f);
     variableNumber("#e_ho_siluete_visible_items_count", visibleSetting);
-    // Script numbers, which may be any number at all.
-    const int visible = truncateToInt(visibleSetting);
+    // Script numbers, which may be any number at all; fewer slots than none
+    // are none, so the free slots below never go past the int range.
+    const int visible = std::max(0, truncateToInt(visibleSetting));
     float refreshSetting = configFloat("hud.inventory_ho.sil_refresh_after", 0.0f);
     if (silhouetteRefreshValue != nullptr && silhouetteRefreshValue->isNumber())
         refreshSetting = silhouetteRefreshValue->number;
@@ -304,7 +306,7 @@ void HoSceneHo::renderSilhouettes()
             emitter->render(1.0f, false);
     }
     KTrueText* counterFont =
-        engine != nullptr ? engine->getFont(static_cast<int>(configFloat("hud.inventory.font", 0.0f))) : nullptr;
+        engine != nullptr ? engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0)) : nullptr;
     for (HoSceneHOItem* item : silhouettes) {
         ESceneElement* element = item->silhouette;
         if (element == nullptr)

@@ -284,3 +284,41 @@ TEST_F(StrovaLoad, SurveyLinkOpensOnlyWebLinks)
     EXPECT_FALSE(openSurveyLink()) << "no engine";
     KSystem::setUrlOpener("");
 }
+
+// "game.is_survey" is a whole number: the script's survey mark and the survey
+// link at exit read it alike, so a fraction is no survey for either.
+TEST_F(StrovaLoad, TheSurveySettingIsOneWholeNumber)
+{
+    std::string opener = folder / "opener";
+    fixtures::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + (folder / "opened") + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    KSystem::setUrlOpener(opener);
+    fixtures::writeFile(folder / "links.cfg", "survey_link=https://example.org/survey\n");
+    ASSERT_TRUE(KSystem::makeFolders(folder / "state"));
+
+    struct Case {
+        const char* setting;
+        int survey;
+        bool linkAtExit;  // above 0 only; the script's mark is any but 0
+    };
+    const Case cases[] = {
+        {"game.is_survey=1\n", 1, true},
+        {"game.is_survey=0.5\n", 0, false},
+        {"game.is_survey=-3\n", -3, false},
+        {"", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        fixtures::writeFile(folder / "data/game.cfg", c.setting);
+        std::filesystem::remove(folder / "opened");
+        game = std::make_unique<HoGame>();
+        game->setStatePath(folder / "state");
+        game->createEngine();
+        ASSERT_NE(game->engine(), nullptr);
+        EXPECT_EQ(game->engine()->surveySetting(), c.survey);
+        game->shutdown();
+        KSystem::waitForLaunchedPrograms();
+        EXPECT_EQ(fixtures::readFile(folder / "opened"), c.linkAtExit ? "https://example.org/survey\n" : "");
+    }
+    KSystem::setUrlOpener("");
+}

@@ -132,6 +132,7 @@ TEST(HoContentGlobals, SurveyAndLargeTextureRules)
     };
     const Case cases[] = {
         {"", 0}, {"game.is_survey=0\n", 0}, {"game.is_survey=1\n", 1}, {"game.is_survey=-3\n", 1},
+        {"game.is_survey=0.5\n", 0},  // a whole number: no survey
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);

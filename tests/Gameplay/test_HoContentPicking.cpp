@@ -661,6 +661,56 @@ TEST_F(HoContentPicking, TheCounterShowsTheCountOfTheMostThatCanBeHeldInTheDefau
     EXPECT_EQ(HoContent::inventoryCounterText(item), "") << "one piece in all: no counter";
 }
 
+// "hud.inventory.font" is a font's whole number wherever it is read: the count
+// piece sits half the counter font's line below its place, in the font the
+// bar's counter is written in.
+TEST_F(HoContentPicking, TheCountPieceAndTheCounterTakeOneFontFromTheSetting)
+{
+    pictures::writeBytes("data/texts/fonts.cfg", "Main\n");
+    fontfixture::writeFont(".", 1);
+    world.engine()->generateFonts();
+    world.engine()->useFont(1, true);
+    KTrueText* font = world.engine()->getFont(1);
+    ASSERT_NE(font, nullptr);
+    HoScene* frame = world.add("inventory_frame", true);
+    world.files(frame, "O ROOT\nW 52\nH 52\nO frame_count\nW 8\nH 8\nC count\nc frame_count\n", "");
+    frame->load();
+    item->totalCountValue.setNumber(2);
+    item->maxCountValue.setNumber(2);
+    item->take(1, 0);
+    world.content.setInventoryBarState(2);
+    ticks(60);
+    ASSERT_NE(item->countFigure, nullptr);
+
+    HoConfigurationValue* setting = nullptr;
+    {
+        std::lock_guard guard(HoConfiguration::lock());
+        setting = world.engine()->gameConfig()->add(internName("hud.inventory.font"));
+    }
+    struct Case {
+        const char* value;
+        KTrueText* font;
+    } cases[] = {
+        {"3", nullptr},  // no such font (first: the place without a font)
+        {"1", font},
+        {"2.4", font},   // no whole number: font 0, which is font 1
+        {"0", font},
+    };
+    float placeWithoutFont = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        setting->set(c.value);
+        EXPECT_EQ(world.content.inventoryCounterFont(), c.font);
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.render();
+        if (c.font == nullptr)
+            placeWithoutFont = item->countFigure->y;
+        else
+            EXPECT_FLOAT_EQ(item->countFigure->y, placeWithoutFont + font->getHeight() * 0.5f);
+    }
+    world.engine()->useFont(1, false);
+}
+
 TEST_F(HoContentPicking, AnInteractiveItemFlyingBackBringsItsPiecesWithIt)
 {
     // The cup's silhouette is blue; its one collected piece, red.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,46 @@ TEST(HoSceneHoList, StrikeOutGrowsTwoATickAndCompletesPastTheText)
     EXPECT_EQ(item->foundCount, 1);
     EXPECT_FLOAT_EQ(item->alpha, 0);
     EXPECT_TRUE(ab->hoInfo->found);
+}
+
+TEST(HoSceneHoList, AStrikeOutOfAnySpeedEnds)
+{
+    // "AB" strikes out to 32 by 2 a tick, from 2 on its first tick: 15 more
+    // ticks, then one to complete.
+    struct Case {
+        const char* what;
+        float speed;
+        float widthFromASave;  // replaces the width as the strike-out starts; 0: none
+        int ticksToFind;       // from the start of the strike-out
+    } cases[] = {
+        {"no number: the usual speed", std::nanf(""), 0, 16},
+        {"none: at once", 0, 0, 1},
+        {"backwards: at once", -5, 0, 1},
+        {"a save holds no width", 2, std::nanf(""), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HoWorld world(element("ho_AB") + element("ho_BA", 300),
+                      "init {\n  set #e_override_ho_pick 3\n  set #e_ho_strikeout_speed 2\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.desk->variableValue("#e_ho_strikeout_speed")->setNumber(c.speed);
+        world.ticks(3);
+        ESceneElement* ab = world.find("ho_AB");
+        ab->pick();
+        world.ticks(70);
+        ASSERT_TRUE(ab->hoInfo->strikingOut);
+        if (c.widthFromASave != 0)
+            ab->hoInfo->strikeoutWidth = c.widthFromASave;
+        HoSceneHOItem* item = ab->hoInfo->item;
+        int ticks = 0;
+        while (ticks < 200 && item->foundCount == 0) {
+            world.ticks(1);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticksToFind);
+        EXPECT_FALSE(ab->hoInfo->strikingOut);
+        EXPECT_TRUE(ab->hoInfo->found);
+    }
 }
 
 TEST(HoSceneHoList, CompletedSlotGoesToTheNextWaitingObject)

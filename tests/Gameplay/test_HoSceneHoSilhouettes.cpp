@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using hotest::HoWorld;
@@ -115,6 +117,33 @@ TEST(HoSceneHoSilhouettes, ScriptCountsBeyondAnyWholeNumberAreHeldAtTheLargest)
     ASSERT_EQ(shownInStrip(*world.desk), 0) << "the sand effects end";
     world.ticks(5);
     EXPECT_EQ(shownInStrip(*world.desk), 0) << "still waiting";
+}
+
+TEST(HoSceneHoSilhouettes, AnySlotCountFromAScriptWhileTheStripIsRefilled)
+{
+    // Five of seven objects shown, refilled one free slot at a time; then a
+    // script sets a slot count that is no whole number of slots at all.
+    struct Case {
+        float visible;
+        int shown;  // in the strip afterwards
+    } cases[] = {
+        {std::nanf(""), 5},                                   // no slots: nothing more comes
+        {static_cast<float>(INT_MIN), 5},                     // fewer than none
+        {-std::numeric_limits<float>::infinity(), 5},
+        {3e9f, 7},                                            // more than any: every object fits
+        {std::numeric_limits<float>::infinity(), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible);
+        HoWorld world(withSilhouettes(7), "init {\n  set #ho_is_siluete 1\n  set #sil_refresh_after 1\n"
+                                          "  set #e_ho_siluete_visible_items_count 5\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(4);
+        ASSERT_EQ(shownInStrip(*world.desk), 5);
+        world.desk->variableValue("#e_ho_siluete_visible_items_count")->setNumber(c.visible);
+        world.ticks(2);
+        EXPECT_EQ(shownInStrip(*world.desk), c.shown);
+    }
 }
 
 TEST(HoSceneHoSilhouettes, SilhouettesFitTheirBoxAndSlideIn)
