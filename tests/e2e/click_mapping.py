@@ -7,7 +7,12 @@ must follow.
   must draw and map the pointer in that window, not in the desktop's size;
 - resized: the window is made square under the running game (xdotool
   windowsize), so the picture is letterboxed; a point low on the door is
-  clicked there."""
+  clicked there.
+
+Each game opens its window where the previous one stood, so the pointer the
+previous case left on the door would rest on it again and light it up (its
+hover look), and the lantern room would never show as at rest: every case
+starts with the pointer parked in the desktop's corner, outside the window."""
 import os
 import subprocess
 import sys
@@ -31,18 +36,28 @@ def wait_for_size(window, width, height, timeout=10.0):
     raise TimeoutError(f"the window never became {width} x {height}")
 
 
+def park_pointer():
+    """Puts the pointer in the desktop's top left corner, which the centred
+    window never covers."""
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+
+
 def run(binary, data_folder, name, options, resize, door_point):
+    park_pointer()
     game, _ = start_game(binary, data_folder, options=options)
     try:
         window = find_window(game)
         screen = Screen(window)
-        shot, shown = wait_for_shot(window, shows(screen, "lantern room"))
+        awaited = "lantern room"
+        shot, shown = wait_for_shot(window, shows(screen, awaited))
         if shown and resize is not None:
             subprocess.run(["xdotool", "windowsize", str(window), str(resize[0]), str(resize[1])], check=True)
             screen = wait_for_size(window, *resize)
+            awaited = "lantern room in the resized window"
             shot, shown = wait_for_shot(window, shows(screen, "lantern room"))
         if shown:
             screen.click(*door_point)
+            awaited = "stair landing"
             shot, shown = wait_for_shot(window, shows(screen, "stair landing"), timeout=30.0)
         status = close_and_wait(game, window)
     finally:
@@ -51,7 +66,7 @@ def run(binary, data_folder, name, options, resize, door_point):
     if not shown:
         path = os.path.join(tempfile.gettempdir(), f"strova-click-mapping-{name}.ppm")
         shot.save_ppm(path)
-        return f"{name}: the expected place never showed; picture kept in {path}"
+        return f"{name}: the {awaited} never showed; picture kept in {path}"
     if status != 0:
         return f"{name}: game ended with status {status}"
     return None
