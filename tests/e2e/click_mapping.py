@@ -11,8 +11,8 @@ must follow.
 
 Each game opens its window where the previous one stood, so the pointer the
 previous case left on the door would rest on it again and light it up (its
-hover look), and the lantern room would never show as at rest: every case
-starts with the pointer parked in the desktop's corner, outside the window."""
+hover look), and the lantern room would never show as at rest: every game
+starts with the pointer parked in the desktop's corner (start_game)."""
 import os
 import subprocess
 import sys
@@ -36,14 +36,7 @@ def wait_for_size(window, width, height, timeout=10.0):
     raise TimeoutError(f"the window never became {width} x {height}")
 
 
-def park_pointer():
-    """Puts the pointer in the desktop's top left corner, which the centred
-    window never covers."""
-    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
-
-
 def run(binary, data_folder, name, options, resize, door_point):
-    park_pointer()
     game, _ = start_game(binary, data_folder, options=options)
     try:
         window = find_window(game)

@@ -29,10 +29,19 @@ def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(options)
+    park_pointer()
     log = tempfile.NamedTemporaryFile(prefix="strova-output-", suffix=".txt", delete=False)
     game = subprocess.Popen([binary], cwd=data_folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     game.output_path = log.name
     return game, env["XDG_DATA_HOME"]
+
+
+def park_pointer():
+    """Puts the pointer in the desktop's top left corner, which the centred
+    window never covers. A game opens its window where the previous game of
+    the test stood: a pointer left there on a door or button would light it
+    up (its hover look), and the room would never show as at rest."""
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
 
 
 def game_output(game, lines=40):
