@@ -173,6 +173,7 @@ void HoResourceManager::acquire(HoResource* resource)
     // A nested acquisition belongs to a load that already waited; waiting
     // here would hold up the load while the window needs the other thread.
     const bool mayWait = !lock_.heldByThisThread() && t_loadDepth == 0;
+    bool firstHolder = false;
     for (;;) {
         std::unique_lock guard(lock_);
         if (!mayWait || !mustWaitForForegroundLocked(resource)) {
@@ -181,6 +182,7 @@ void HoResourceManager::acquire(HoResource* resource)
                 ++resource->refCount_;
                 return;
             }
+            firstHolder = resource->refCount_ == 0;
             break;
         }
         if (hooks_.isQuitRequested && hooks_.isQuitRequested()) {
@@ -195,11 +197,16 @@ void HoResourceManager::acquire(HoResource* resource)
             pump();
         std::this_thread::sleep_for(kForegroundPollInterval);
     }
-    if (resource->kind_ == kResourceTexture && quitRequested()) {
-        // Taken, as the wait above does, so the holder's release balances it.
+    // Only a load that this acquisition would start is skipped: a holder of a
+    // texture another thread is loading waits for it below, like any holder.
+    if (firstHolder && resource->kind_ == kResourceTexture && quitRequested()) {
         std::lock_guard guard(lock_);
-        ++resource->refCount_;
-        return;
+        // Another thread may have begun the load since the look above.
+        if (!loadingElsewhere(resource)) {
+            // Taken, as the wait above does, so the holder's release balances it.
+            ++resource->refCount_;
+            return;
+        }
     }
     // A first load, or a load still running elsewhere: loads take turns
     // under the file-check lock, so having it means no other thread is

@@ -106,9 +106,10 @@ public:
     // that has not been processed yet. Hooks left empty mean there is no
     // window: nothing waits.
     //
-    // Once a quit is requested, textures are acquired without being loaded:
-    // no frame will show them, and loading them would hold the close up
-    // (a first frame of a location loads many).
+    // Once a quit is requested, a first holder of a texture acquires it
+    // without loading it: no frame will show it, and loading would hold the
+    // close up (a first frame of a location loads many). Later holders are
+    // counted as usual, and wait for a load another thread is running.
     struct WindowHooks {
         std::function<bool()> isForeground;
         std::function<bool()> isQuitRequested;

@@ -410,11 +410,19 @@ bool KWindow::noticeQuitRequest()
     if (!native_ || quitRequested_ || displayLost_)
         return quitRequested_;
     SDL_PumpEvents();
-    SDL_Event waiting[64];
-    int count = SDL_PeepEvents(waiting, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
-    if (count > 0)
+    if (SDL_HasEvent(SDL_QUIT))
         quitRequested_ = true;
-    count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    // A peek always starts at the front of the queue: while the buffer comes
+    // back full, the close may lie further back, so the peek is made again
+    // with a larger buffer until the whole queue has been seen.
+    std::vector<SDL_Event> waiting(64);
+    int count = 0;
+    for (;;) {
+        count = SDL_PeepEvents(waiting.data(), int(waiting.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        if (count < int(waiting.size()))
+            break;
+        waiting.resize(waiting.size() * 2);
+    }
     for (int i = 0; i < count; ++i) {
         if (waiting[i].window.event == SDL_WINDOWEVENT_CLOSE)
             quitRequested_ = true;

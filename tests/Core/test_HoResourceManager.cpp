@@ -552,6 +552,50 @@ TEST_F(HoResourceManagerThreads, TheMainThreadUsesTheCacheWhileAnotherThreadLoad
     EXPECT_EQ(walked, (std::vector<std::string>{"slow.png", "ready.png", "other.png"}));
 }
 
+// Once the main thread notices a close it skips the texture loads it would
+// start itself, and only those: a texture already loaded is counted as usual,
+// and one the switch thread is loading (the switch thread has not learnt of
+// the close yet) is waited for, so the main thread never holds it half made.
+TEST_F(HoResourceManagerThreads, AQuitSkipsOnlyTheLoadsTheMainThreadWouldStart)
+{
+    HoResourceManager cache;
+    std::atomic<bool> closeWaiting{false};
+    HoResourceManager::WindowHooks hooks;
+    hooks.isForeground = [] { return true; };
+    hooks.isQuitRequested = [] { return false; };  // not published to other threads yet
+    hooks.noticeQuitRequest = [&] { return closeWaiting.load(); };
+    cache.setWindowHooks(hooks);
+    auto* ready = cache.getOrCreate<GatedTexture>("ready.png");
+    auto* unseen = cache.getOrCreate<GatedTexture>("unseen.png");
+    auto* loading = cache.getOrCreate<GatedTexture>("loading.png");
+    ready->letGo();
+    unseen->letGo();
+    cache.acquire(ready);
+
+    closeWaiting = true;
+    cache.acquire(ready);
+    EXPECT_EQ(ready->refCount(), 2);
+    EXPECT_TRUE(ready->loaded);
+    cache.acquire(unseen);
+    EXPECT_EQ(unseen->refCount(), 1);
+    EXPECT_FALSE(unseen->inside) << "a first load is skipped";
+
+    std::thread switchThread([&] { cache.acquire(loading); });
+    loading->waitUntilInside();
+    std::atomic<bool> mainAcquires{false};
+    std::thread gateKeeper([&] {
+        while (!mainAcquires.load())
+            std::this_thread::yield();
+        loading->letGo();
+    });
+    mainAcquires = true;
+    cache.acquire(loading);
+    EXPECT_TRUE(loading->loaded) << "the second holder returned before the load ended";
+    switchThread.join();
+    gateKeeper.join();
+    EXPECT_EQ(loading->refCount(), 2);
+}
+
 // The window's pause and resume walk the videos while the switch thread adds
 // and loads the records of a new content.
 TEST_F(HoResourceManagerThreads, VideosPauseAndResumeWhileAnotherThreadAddsRecords)

@@ -2,6 +2,8 @@
 
 #include "Kit/Base/KSystem.h"
 
+#include <SDL.h>
+
 #include <array>
 #include <thread>
 
@@ -179,6 +181,60 @@ TEST_F(KWindowScreen, FullScreenAndBack)
     fill.drawRect(0, 0, 256, 128, 0, 1, 0, 1);
     EXPECT_EQ(pixel(64, 64), (Rgba {0, 255, 0, 255}));
     EXPECT_EQ(pixel(64, 10), (Rgba {0, 0, 0, 255}));
+}
+
+// A long frame looks for a close among the events it has not handled yet,
+// however many wait before it, and leaves them all for the frame to handle.
+TEST_F(KWindowScreen, ACloseBehindManyWaitingEventsIsNoticedAndLeftWaiting)
+{
+    constexpr int kAhead = 200;
+    constexpr Sint32 kMark = 7001;  // tells the test's events from the display's own
+    struct Case {
+        const char* what;
+        Uint32 type;  // 0: none
+        Uint8 windowEvent;
+    };
+    const Case cases[] = {
+        {"a close of the window", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE},
+        {"a quit", SDL_QUIT, 0},
+        {"no close", 0, 0},
+    };
+    auto waitingMarked = [&] {
+        std::vector<SDL_Event> events(4096);
+        int count = SDL_PeepEvents(events.data(), int(events.size()), SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        int marked = 0;
+        for (int i = 0; i < count; ++i)
+            marked += events[i].type == SDL_QUIT || (events[i].type == SDL_WINDOWEVENT && events[i].window.data1 == kMark);
+        return marked;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.processMessages();
+        window.setQuitRequested(false);
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_MOVED;
+        event.window.data1 = kMark;
+        for (int i = 0; i < kAhead; ++i)
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        int pushed = kAhead;
+        if (c.type != 0) {
+            event.type = c.type;
+            event.window.event = c.windowEvent;
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+            ++pushed;
+        }
+        const bool close = c.type != 0;
+
+        EXPECT_EQ(window.noticeQuitRequest(), close);
+        EXPECT_EQ(window.isQuitRequested(), close);
+        EXPECT_EQ(waitingMarked(), pushed) << "nothing is taken from the queue";
+        window.setQuitRequested(false);
+        window.processMessages();
+        EXPECT_EQ(window.isQuitRequested(), close) << "the frame handles the close itself";
+        EXPECT_EQ(waitingMarked(), 0);
+    }
+    window.setQuitRequested(false);
 }
 
 } // namespace
