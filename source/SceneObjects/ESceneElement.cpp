@@ -193,8 +193,10 @@ void ESceneElement::copyFrom(const ESceneElement& source)
 
     // A copy is an element of its own: it refers to itself.
     selfValue.setElement(this);
-    // The source keeps ownership of everything shared.
+    // The source keeps ownership of everything shared; the skeleton lives on
+    // while either shows it.
     borrowedParts = kBorrowedAll;
+    SpineAnimation::hold(spine);
     swing = nullptr;
     pickMask = nullptr;
     pickMaskWidth = 0;
@@ -242,13 +244,18 @@ void ESceneElement::setShader(HoShader* newShader)
 
 void ESceneElement::setSpine(SpineAnimation* newSpine)
 {
-    // The pages this element holds go back with the skeleton it leaves: a
-    // borrowed one stays with its owner and the owner's holds.
+    // The pages this element holds go back with the skeleton it leaves;
+    // the other elements showing it keep theirs.
     releaseSpinePages();
-    // A skeleton whose own callback replaces it goes once that returns.
-    if (spine != nullptr && !borrows(kBorrowedSpine))
-        SpineAnimation::dispose(spine);
+    // A copy still showing the skeleton keeps it, without the callbacks the
+    // maker's scripts set: those would have gone with the skeleton.
+    if (spine != nullptr && !borrows(kBorrowedSpine) && spine->holderCount() > 1)
+        spine->forgetScriptCallbacks();
+    // The last holder disposes of it: a skeleton whose own callback lets go
+    // of it goes once that returns.
+    SpineAnimation::letGo(spine);
     spine = newSpine;
+    SpineAnimation::hold(spine);
     spineLoaded = false;
     borrowedParts &= static_cast<uint8_t>(~kBorrowedSpine);
 }

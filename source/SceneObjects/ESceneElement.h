@@ -307,7 +307,7 @@ struct ESceneElementFields {
     bool isMaskElement = false;
     ESceneElement* spineMaskElement = nullptr;
     HoSceneElementHoInfo* hoInfo = nullptr;
-    SpineAnimation* spine = nullptr;  // owned by the element that made it
+    SpineAnimation* spine = nullptr;  // held with its copies (SpineAnimation::hold)
     bool spineLoaded = false;
     int32_t spinePageHolds = 0;  // this element's acquirePages on `spine` not yet given back
     HoShader* shader = nullptr;       // owned by the element that made it
@@ -600,7 +600,7 @@ public:
 
     // --- Owned parts ---
     // Replace the shader, skeleton or text input; the old one is deleted
-    // when this element owns it.
+    // when this element owns it (a skeleton: when no copy still shows it).
     void setShader(HoShader* newShader);
     void setSpine(SpineAnimation* newSpine);
     void setTextInput(HoTextInput* newTextInput);

@@ -28,7 +28,8 @@ void ESceneElement::advanceSpine()
     spine->g = g.numberOr(1.0f);
     spine->b = b.numberOr(1.0f);
     // A callback may unload the skeleton during its update: the element's
-    // pointer is gone by then, and the skeleton goes when the update returns.
+    // pointer is gone by then, and the skeleton, unless a copy still shows
+    // it, goes when the update returns.
     spine->update(0.01f);
 }
 

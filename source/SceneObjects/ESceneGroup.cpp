@@ -79,10 +79,15 @@ void ESceneGroup::removeMember(ESceneElement* element)
     // group's crop or mask (a mask without a picture never gave one).
     if (shape == nullptr)
         return;
-    if (drawingRole == Role::kCrop && element->cropElement == shape)
+    if (drawingRole == Role::kCrop && element->cropElement == shape) {
         element->cropElement = nullptr;
-    else if (drawingRole == Role::kMask && element->maskElement == shape)
-        element->maskElement = nullptr;
+    } else if (drawingRole == Role::kMask) {
+        if (element->maskElement == shape)
+            element->maskElement = nullptr;
+        // A skeleton drawn through the mask was cropped to it as well.
+        if (element->cropElement == shape)
+            element->cropElement = nullptr;
+    }
 }
 
 bool ESceneGroup::isOutside(const ESceneElement* element) const

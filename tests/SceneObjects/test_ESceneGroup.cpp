@@ -89,6 +89,15 @@ TEST(ESceneGroup, LeavingAGroupTakesBackOnlyWhatThatGroupGave)
     EXPECT_EQ(element("b")->cropElement, element("crop_door"));
     group("crop_door")->removeMember(element("b"));
     EXPECT_EQ(element("b")->cropElement, nullptr);
+    // A skeleton drawn through glass is cropped to it too: leaving glass
+    // takes both back, while a's crop from the window stays.
+    element("c")->cropElement = element("mask_glass");
+    group("mask_glass")->addMember(element("a"));
+    group("mask_glass")->removeMember(element("c"));
+    group("mask_glass")->removeMember(element("a"));
+    EXPECT_EQ(element("c")->maskElement, nullptr);
+    EXPECT_EQ(element("c")->cropElement, nullptr);
+    EXPECT_EQ(element("a")->cropElement, element("crop_window"));
 }
 
 TEST(ESceneGroup, MembershipCountsTheTopmostAncestor)

@@ -234,3 +234,95 @@ TEST_F(SpineAnimationTest, AClonesPageHoldsLeaveItsSourceDrawing)
         EXPECT_EQ(page->refCount(), 0) << "the source gave its share back";
     }
 }
+
+// A clone shares its source's skeleton: when the source lets go of it
+// (unloads it, loads or is given another, or is destroyed), the clone keeps
+// drawing it with its own page holds, and every hold goes back with the
+// clone's unload. Freed memory here shows under AddressSanitizer.
+TEST_F(SpineAnimationTest, ACloneKeepsTheSkeletonItsSourceLetsGo)
+{
+    writeSkeleton("lid", skeleton_fixture::kJson);
+    struct Case {
+        const char* command;
+        int pageHoldsAfter;  // of the door's page: the clone's, and a new door skeleton's
+    } cases[] = {{"sp_unload $door", 1}, {"sp_load $door door", 2}, {"sp_copy_animation $lid $door", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        loadDoor(spineElement("lid", 20, 110));
+        auto* page = static_cast<HoTexture*>(spine()->atlas->pages.at(0)->rendererObject);
+        runScript("clone_element $door door_copy");
+        ESceneElement* copy = scene->findElement("door_copy");
+        ASSERT_NE(copy, nullptr);
+        scene->unloadResources();
+        scene->loadResources();
+        ticks(1);
+        drawScene();
+        ASSERT_EQ(page->refCount(), 2) << "the source and the clone";
+
+        runScript(c.command);
+        EXPECT_EQ(page->refCount(), c.pageHoldsAfter);
+        EXPECT_NE(copy->spine, door()->spine) << "the source shows another skeleton, or none";
+        door()->visible = false;
+        ticks(2);
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(64, 44), kRed)) << pixel(64, 44) << " the clone still draws";
+
+        scene->unloadResources();
+        EXPECT_EQ(page->refCount(), 0) << "every hold went back";
+        ticks(1);
+        drawScene();
+    }
+
+    // The source destroyed: an element of its own, outside the scene's pools.
+    loadDoor();
+    auto* source = new ESceneElement();
+    source->initFromSceneName(scene.get(), "own");
+    source->setSpine(new SpineAnimation("data/spine/door/door.atlas", "data/spine/door/door.json", "t"));
+    source->loadResources();
+    ASSERT_TRUE(source->spineLoaded);
+    auto* page = static_cast<HoTexture*>(source->spine->atlas->pages.at(0)->rendererObject);
+    ESceneElement* copy = scene->cloneElement(source, "own_copy");
+    copy->loadResources();
+    ASSERT_EQ(page->refCount(), 3) << "the door, the source and the clone";
+    delete source;
+    EXPECT_EQ(page->refCount(), 2);
+    ticks(2);
+    drawScene();
+    copy->unloadResources();
+    scene->unloadResources();
+    EXPECT_EQ(page->refCount(), 0);
+}
+
+// A skeleton drawn through its mask group's element is also cropped to that
+// element's rectangle; leaving the group takes the crop back with the mask,
+// also when the mask lost its picture meanwhile (a skeleton copied onto it).
+TEST_F(SpineAnimationTest, LeavingAMaskGroupTakesBackTheCropTheMaskGave)
+{
+    pictures::writeSolidPng("scenes/t/white.png", 4, 4, pictures::kWhite);
+    for (bool losesPicture : {false, true}) {
+        SCOPED_TRACE(losesPicture ? "the mask lost its picture" : "the mask keeps its picture");
+        // The mask covers the box's upper part (y 20 to 40).
+        loadDoor("O mask_glass:white.png\nI white.png\nW 32\nH 20\nX 1\nK 0 64\nY 1\nK 0 30\nC mask_glass\nc door\n");
+        ESceneElement* mask = scene->findElement("mask_glass");
+        ASSERT_EQ(door()->maskElement, mask);
+        mask->visible = false;  // a mask shows only through its members
+        ticks(1);
+        drawScene();
+        drawScene();
+        EXPECT_EQ(door()->cropElement, mask);
+        EXPECT_TRUE(colourNear(pixel(64, 30), kRed)) << pixel(64, 30);
+        EXPECT_TRUE(colourNear(pixel(64, 52), kBlack)) << pixel(64, 52) << " outside the mask";
+
+        HoRenderable* picture = mask->renderable;
+        if (losesPicture)
+            mask->renderable = nullptr;
+        scene->findGroup("mask_glass")->removeMember(door());
+        EXPECT_EQ(door()->maskElement, nullptr);
+        EXPECT_EQ(door()->cropElement, nullptr);
+        ticks(1);
+        drawScene();
+        for (auto [x, y] : {std::pair{64, 30}, {64, 52}, {67, 58}})
+            EXPECT_TRUE(colourNear(pixel(x, y), kRed)) << x << ", " << y << ": " << pixel(x, y);
+        mask->renderable = picture;
+    }
+}

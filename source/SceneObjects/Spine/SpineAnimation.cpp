@@ -121,6 +121,19 @@ void SpineAnimation::dispose(SpineAnimation* animation)
     delete animation;
 }
 
+void SpineAnimation::hold(SpineAnimation* animation)
+{
+    if (animation != nullptr)
+        ++animation->holders;
+}
+
+void SpineAnimation::letGo(SpineAnimation* animation)
+{
+    if (animation == nullptr || --animation->holders > 0)
+        return;
+    dispose(animation);
+}
+
 void SpineAnimation::deleteAfterClosures()
 {
     std::vector<AfterClosure> closures;

@@ -9,10 +9,11 @@
 // queued and replayed in order at the first update after loading; a skin set
 // before loading is lost.
 //
-// Lifetime: owned by its element; delete it with dispose, never with delete
-// while a callback of its own may be running: a script callback that unloads
-// or replaces the skeleton only marks it, and it goes once its update has
-// returned.
+// Lifetime: shared by its element and that element's copies (clones and
+// effect copies), each holding it with hold and letting go with letGo; the
+// last to let go disposes of it. Never delete it while a callback of its own
+// may be running: dispose then only marks it, and it goes once its update
+// has returned.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +109,11 @@ public:
     // Deletes the skeleton, or, while one of its own updates runs, marks it
     // to go when that update returns. Null does nothing.
     static void dispose(SpineAnimation* animation);
+    // One more element shows the skeleton; one less, and the last disposes
+    // of it. Null does nothing.
+    static void hold(SpineAnimation* animation);
+    static void letGo(SpineAnimation* animation);
+    int holderCount() const { return holders; }
 
     void update(float seconds) override;
     virtual void applyBlendMode(KGraphic& picture);
@@ -204,6 +210,7 @@ private:
     KGraphic* batchPicture = nullptr;               // that page
     std::unordered_set<const SkAttachment*> refusedMeshes;  // reported once each
     int pageHolds = 0;  // acquirePages calls not yet given back
+    int holders = 0;    // elements showing the skeleton (hold not yet matched by letGo)
     std::vector<PendingOperation> pending;
     int updateDepth = 0;
     bool disposed = false;
