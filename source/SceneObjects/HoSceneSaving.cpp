@@ -44,13 +44,28 @@ bool isSavedSignal(const HoScriptSignal* signal) { return signal->timeout > 0 ||
 
 bool isCropGroup(const ESceneGroup* group) { return group->name != nullptr && std::strncmp(group->name, "crop_", 5) == 0; }
 
-// A group's members are replaced by saved ones: the crop goes from the old
-// members of a "crop_" group and comes back to every new one.
-void resetGroup(ESceneGroup& group)
+// The element a "mask_" group masks its members with, when it has a picture
+// to mask with (as group_add gives it).
+ESceneElement* groupMask(HoScene& scene, const ESceneGroup& group)
 {
-    if (isCropGroup(&group)) {
-        for (ESceneElement* member : group.members)
+    if (group.name == nullptr || std::strncmp(group.name, "mask_", 5) != 0)
+        return nullptr;
+    ESceneElement* shape = scene.findElement(group.name);
+    return shape != nullptr && shape->renderable != nullptr ? shape : nullptr;
+}
+
+// A group's members are replaced by saved ones: the crop goes from the old
+// members of a "crop_" group and comes back to every new one; a "mask_"
+// group's mask likewise, so a member that left before the save is not
+// masked after loading and one that joined is.
+void resetGroup(HoScene& scene, ESceneGroup& group)
+{
+    ESceneElement* mask = groupMask(scene, group);
+    for (ESceneElement* member : group.members) {
+        if (isCropGroup(&group))
             member->cropElement = nullptr;
+        if (mask != nullptr && member->maskElement == mask)
+            member->maskElement = nullptr;
     }
     group.members.clear();
     group.changed = true;
@@ -63,6 +78,8 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
     group.members.add(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
+    if (ESceneElement* mask = groupMask(scene, group))
+        element->maskElement = mask;
 }
 
 bool tag(HoSaveStream& stream, char& value) { return stream.serializeBytes(&value, 1); }
@@ -224,7 +241,7 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
                 return false;
             ESceneGroup* group = findGroup(entryName);
             if (group != nullptr)
-                resetGroup(*group);
+                resetGroup(*this, *group);
             for (int32_t i = 0; i < count; ++i) {
                 const char* memberName = nullptr;
                 if (!stream.serializeText(memberName))
@@ -343,7 +360,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         ESceneGroup* group = findGroup(nameAttribute(node, "Name"));
         if (group == nullptr)
             continue;
-        resetGroup(*group);
+        resetGroup(*this, *group);
         for (pugi::xml_node reference : node.children()) {
             // The archive reads the first reference below its cursor: each
             // one is handed to it alone.

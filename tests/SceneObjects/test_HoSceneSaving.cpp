@@ -16,8 +16,8 @@
 namespace {
 
 const char* kRoom =
-    "O lamp\nO door\nO secret\nO crop_window\nO a\nO b\n"
-    "C crop_window\nc a\n";
+    "O lamp\nO door\nO secret\nO crop_window\nO a\nO b\nO mask_glass\nI glass.png\n"
+    "C crop_window\nc a\nC mask_glass\nc a\n";
 
 struct SaveWorld {
     SaveWorld() { world.write("scenes/room/room.scene", kRoom); }
@@ -108,6 +108,9 @@ void play(HoScene& scene)
     ESceneGroup* window = scene.findGroup(internName("crop_window"));
     window->removeMember(element(scene, "a"));
     window->addMember(element(scene, "b"));
+    ESceneGroup* glass = scene.findGroup(internName("mask_glass"));
+    glass->removeMember(element(scene, "a"));
+    glass->addMember(element(scene, "b"));
 }
 
 int savedVariables(HoScene& scene)
@@ -158,6 +161,8 @@ TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
         EXPECT_EQ(element(*loaded, "b")->cropElement, element(*loaded, "crop_window"));
         EXPECT_EQ(element(*loaded, "a")->cropElement, nullptr) << "a member that left loses the crop";
         EXPECT_TRUE(window->changed);
+        EXPECT_EQ(element(*loaded, "b")->maskElement, element(*loaded, "mask_glass"));
+        EXPECT_EQ(element(*loaded, "a")->maskElement, nullptr) << "a member that left loses the mask";
     }
 }
 
