@@ -9,6 +9,7 @@
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KInput.h"
+#include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
 #include "Gameplay/EMiniSceneInfo.h"
 #include "Saves/HoSaveStream.h"
