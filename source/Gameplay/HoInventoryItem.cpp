@@ -137,9 +137,44 @@ bool HoInventoryItem::dropHold()
 
 void HoInventoryItem::releaseAllResources()
 {
+    barHold_ = false;
     if (holds > 1)
         holds = 1;
     releaseResources();
+}
+
+void HoInventoryItem::acquireForBar()
+{
+    if (barHold_)
+        return;
+    // A used plus item, or one without its template, takes no hold.
+    int before = holds;
+    acquireResources();
+    barHold_ = holds > before;
+}
+
+void HoInventoryItem::releaseBarHold()
+{
+    if (!barHold_)
+        return;
+    barHold_ = false;
+    releaseResources();
+}
+
+void HoInventoryItem::releaseElementHold()
+{
+    if (!isPicked()) {
+        releaseResources();
+        return;
+    }
+    if (isUsed() || holds == 0)
+        return;
+    // The bar needs one hold to go on showing the item: the first element
+    // to unload hands its hold over, later ones give theirs back.
+    if (!barHold_)
+        barHold_ = true;
+    else if (holds > 1)
+        releaseResources();
 }
 
 void HoInventoryItem::acquireResources()
@@ -306,6 +341,8 @@ void HoInventoryItem::untake()
     content->removeFromInventoryBar(this);
     if (content->handItem() == this)
         content->setHandItem(nullptr);
+    // Out of the bar: what the bar held goes; loaded elements keep theirs.
+    releaseBarHold();
 }
 
 void HoInventoryItem::use()
@@ -394,7 +431,7 @@ void HoInventoryItem::dispatchHover()
 void HoInventoryItem::updateInBar()
 {
     if (!loaded && imagesResolved)
-        acquireResources();
+        acquireForBar();
     dispatchHover();
 
     displayedSlot = approach(displayedSlot, static_cast<float>(barSlot), 0.04f);

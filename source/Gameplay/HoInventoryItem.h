@@ -183,6 +183,16 @@ public:
     int resourceHolds() const { return holds; }
     // Gives back every hold at once (the item is used up or destroyed).
     void releaseAllResources();
+    // The bar keeps at most one hold of its own while it shows the item:
+    // taken by its layout (or a loaded save) when nothing holds the
+    // pictures, or handed over by an element unloading while the item is
+    // picked. untake and use give it back.
+    void acquireForBar();
+    bool barHoldsPictures() const { return barHold_; }
+    // An element whose load held the item unloads: the hold goes back, or
+    // to the bar while the bar shows the item. A used item gave back every
+    // hold when it was used.
+    void releaseElementHold();
 
 protected:
     // One more hold; true when the pictures are still to be loaded.
@@ -213,5 +223,9 @@ protected:
     bool picturesHeld_ = false;
 
 private:
+    // Gives back the bar's own hold, if it keeps one.
+    void releaseBarHold();
+
     int holds = 0;
+    bool barHold_ = false;  // one of the holds is the bar's
 };

@@ -33,7 +33,7 @@ bool HoInventoryItem::serializeBinary(HoSaveStream& stream)
         return false;
     // An item holding its pictures already keeps that one hold.
     if (!stream.writing && wasLoaded && !loaded)
-        acquireResources();
+        acquireForBar();
     return true;
 }
 
@@ -50,6 +50,6 @@ bool HoInventoryItem::serializeXml(HoXmlArchive& archive)
     }
     bool wasLoaded = loaded;
     if (archive.serializeBool("_Loaded", wasLoaded) && !archive.saving && wasLoaded && !loaded)
-        acquireResources();
+        acquireForBar();
     return true;
 }

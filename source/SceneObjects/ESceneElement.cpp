@@ -419,9 +419,9 @@ void ESceneElement::render(float drawAlpha) { draw(drawAlpha, false, true); }
 void ESceneElement::loadResources()
 {
     ++resourceLoads;
-    if (renderable != nullptr && imageElement == nullptr)
+    if (renderable != nullptr && imageElement == nullptr && holdsPicturesOf(renderable))
         renderable->acquireTextures();
-    if (ownRenderable != nullptr && ownRenderable != renderable)
+    if (ownRenderable != nullptr && ownRenderable != renderable && holdsPicturesOf(ownRenderable))
         ownRenderable->acquireTextures();
     loadHitMask();
     acquireParticleDefinition();
@@ -443,13 +443,7 @@ void ESceneElement::unloadResources()
 {
     deleteEffects();
     freeHitMask();
-    // The font share is marked on the element itself (set_font takes one on
-    // a copy that never loaded too), so it goes back whatever the count.
-    if (fontHeld) {
-        if (Strova* engine = Strova::instance())
-            engine->useFont(heldFontId, false);
-        fontHeld = false;
-    }
+    releaseFont();
     releaseRenderTarget();
     // Only what this element's own loading took goes back: a copy that never
     // loaded draws with its source's share and must not give that back.
@@ -457,15 +451,34 @@ void ESceneElement::unloadResources()
         return;
     --resourceLoads;
     unloadInventoryItem();
-    if (renderable != nullptr && imageElement == nullptr)
+    if (renderable != nullptr && imageElement == nullptr && holdsPicturesOf(renderable))
         renderable->releaseTextures();
     // The own picture is kept (not forgotten): taking the borrowed one away
     // later must bring it back.
-    if (ownRenderable != nullptr && ownRenderable != renderable)
+    if (ownRenderable != nullptr && ownRenderable != renderable && holdsPicturesOf(ownRenderable))
         ownRenderable->releaseTextures();
     releaseParticleDefinition();
     releaseVideo();
     unloadSpineResources();
+}
+
+// Pictures counted per hold are shared with copies: each load takes its own.
+// A render target's picture is one, made and dropped whole: a copy showing
+// its source's would drop it under the source.
+bool ESceneElement::holdsPicturesOf(const HoRenderable* shown) const
+{
+    return shown->kind != HoRenderable::kCustomImage || static_cast<const HoCustomImage*>(shown)->owner == this;
+}
+
+// The font share is marked on the element itself (set_font takes one on a
+// copy that never loaded too), so it goes back whatever the load count.
+void ESceneElement::releaseFont()
+{
+    if (!fontHeld)
+        return;
+    if (Strova* engine = Strova::instance())
+        engine->useFont(heldFontId, false);
+    fontHeld = false;
 }
 
 void ESceneElement::releaseRenderTarget()
@@ -498,12 +511,12 @@ void ESceneElement::unloadInventoryItem()
     HoInventoryItem* item = heldItem;
     if (--heldItemLoads == 0)
         heldItem = nullptr;
-    // An item in the bar keeps its pictures: the bar shows them, and gives
-    // them back when the item is used. A content being destroyed frees its
-    // items before its scenes: an item it no longer lists is gone.
+    // A picked item keeps its pictures for the bar (the item decides). A
+    // content being destroyed frees its items before its scenes: an item it
+    // no longer lists is gone.
     HoContent* content = scene != nullptr ? scene->content : nullptr;
-    if ((content == nullptr || content->items().contains(item)) && !item->isPicked())
-        item->releaseResources();
+    if (content == nullptr || content->items().contains(item))
+        item->releaseElementHold();
 }
 
 void ESceneElement::preTick() { hoverTargetLevel = 0.0f; }

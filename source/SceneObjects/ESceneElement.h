@@ -504,6 +504,11 @@ public:
     void releaseSpinePages();
     // Gives back the target `render` made for this element, if it holds one.
     void releaseRenderTarget();
+    // Whether this element's loads take and give back the pictures of
+    // shown: all but a render target `render` made for another element.
+    bool holdsPicturesOf(const HoRenderable* shown) const;
+    // Gives back the font this element holds (by loading or set_font), once.
+    void releaseFont();
     // The inventory item's share of loading and unloading.
     void loadInventoryItem();
     void unloadInventoryItem();

@@ -281,6 +281,9 @@ public:
     float offsetY = 0.0f;
     float width = 0.0f;    // the element's local size at the last `render`
     float height = 0.0f;
+    // The element `render` made it for: only its loads make and drop the
+    // picture; a copy showing it leaves the picture to that element.
+    const ESceneElement* owner = nullptr;
 
 private:
     std::unique_ptr<KGraphic> graphic_;

@@ -327,8 +327,10 @@ void HoScene::unloadResources()
                 element->unloadResources();
                 element->loadedByDrawing = false;
             } else {
-                // Not drawn yet, but `render` may have made it a picture.
+                // Not drawn yet, but `render` may have made it a picture
+                // and `set_font` taken it a font.
                 element->releaseRenderTarget();
+                element->releaseFont();
             }
         }
         resourcesHeld = false;

@@ -9,6 +9,7 @@
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KInput.h"
+#include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
 #include "Gameplay/EMiniSceneInfo.h"
 #include "Saves/HoSaveStream.h"
@@ -339,6 +340,48 @@ TEST(HoContentInventory, AnItemInHandIsUsedOnItsTargetAndFliesBackFromAMiss)
     EXPECT_TRUE(lamp->isUsed());
     EXPECT_EQ(world.content.handItem(), nullptr);
     EXPECT_EQ(world.content.barItems().count, 0);
+}
+
+// The bar keeps one hold of an item it shows: an element unloading while
+// the item is picked hands its hold over, and untake gives back what the bar
+// held; an element loaded later holds and releases its own. The test keeps a
+// hold of the picture too, so a release too many shows in its count.
+TEST(HoContentInventory, AnUntakenItemGivesBackTheHoldTheBarKept)
+{
+    BarWorld world("", "", "O shelf\n", "", {"lamp"});
+    HoInventoryItem* lamp = world.content.findInventoryItem("lamp");
+    ASSERT_NE(lamp, nullptr);
+    pictures::writeSolidPng("data/main/data/interface/inventory/lamp.png", 2, 2, pictures::kRed);
+    lamp->resolveImages();
+    HoTexture* picture = lamp->image;
+    ASSERT_NE(picture, nullptr);
+    world.engine()->resources().acquire(picture);
+    world.room->findElement("shelf")->inventory.setInventoryItem(lamp);
+
+    for (bool barFirst : {false, true}) {
+        SCOPED_TRACE(barFirst ? "taken before the element loads" : "taken while the element is loaded");
+        if (barFirst)
+            lamp->take(1, 0);
+        world.room->loadResources();
+        if (!barFirst)
+            lamp->take(1, 0);
+        EXPECT_EQ(picture->refCount(), 2);
+        world.room->unloadResources();
+        EXPECT_EQ(picture->refCount(), 2) << "the bar shows the item";
+        EXPECT_EQ(lamp->resourceHolds(), 1);
+
+        lamp->untake();
+        EXPECT_FALSE(lamp->loaded);
+        EXPECT_EQ(lamp->resourceHolds(), 0);
+        EXPECT_EQ(picture->refCount(), 1) << "untaken: the bar's hold went back";
+
+        world.room->loadResources();
+        EXPECT_EQ(picture->refCount(), 2);
+        world.room->unloadResources();
+        EXPECT_EQ(picture->refCount(), 1) << "the element gave back its own, once";
+        EXPECT_EQ(lamp->resourceHolds(), 0);
+    }
+    world.engine()->resources().release(picture);
 }
 
 // --- The bar ---------------------------------------------------------------------------------

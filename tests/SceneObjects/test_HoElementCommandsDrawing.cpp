@@ -133,26 +133,44 @@ TEST_F(ElementCommandDrawing, AClonedElementGivesBackOnlyWhatItTook)
 
 // Each font set_font takes goes back once: the one it replaces, and the last
 // one when the scene gives back its resources, on a clone that never loaded
-// too.
+// too. At run-time loading an element never drawn gives its font back as well
+// as one drawn (b). The test holds font 2 too: a release too many shows.
 TEST_F(ElementCommandDrawing, FontsTakenBySetFontGoBackOnce)
 {
     pictures::writeBytes("data/texts/fonts.cfg", "Main\nSecond\n");
     fontfixture::writeFont(".", 1);
     fontfixture::writeFont(".", 2);
     engine.generateFonts();
-    load(elementText("a", "red.png", 30, 30));
-    ASSERT_EQ(engine.getFont(1), nullptr);
-    ASSERT_EQ(engine.getFont(2), nullptr);
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "run-time loading" : "loaded with the scene");
+        load(elementText("a", "red.png", 30, 30) + elementText("b", "white.png", 90, 30));
+        if (runTime) {
+            scene->unloadResources();
+            runScript("set #runtime_loading 1");
+        }
+        ASSERT_EQ(engine.getFont(1), nullptr);
+        ASSERT_EQ(engine.getFont(2), nullptr);
+        engine.useFont(2, true);
 
-    runScript("set_font $a 1\nset_font $a 2");
-    EXPECT_EQ(engine.getFont(1), nullptr) << "replaced";
-    EXPECT_NE(engine.getFont(2), nullptr);
-    runScript("clone_element $a a_copy\nget_element $copy a_copy\nset_font $copy 1");
-    EXPECT_NE(engine.getFont(1), nullptr);
-    scene->unloadResources();
-    EXPECT_EQ(engine.getFont(1), nullptr) << "the clone's font";
-    EXPECT_EQ(engine.getFont(2), nullptr) << "the element's font";
-    scene->loadResources();  // the fixture gives them back at the end
+        runScript("set_font $a 1\nset_font $a 2\nset_font $b 2");
+        EXPECT_EQ(engine.getFont(1), nullptr) << "replaced";
+        runScript("clone_element $a a_copy\nget_element $copy a_copy\nset_font $copy 1");
+        EXPECT_NE(engine.getFont(1), nullptr);
+        if (runTime) {
+            scene->findElement("a")->visible = false;
+            scene->findElement("a_copy")->visible = false;
+            drawScene();
+            ASSERT_TRUE(scene->findElement("b")->loadedByDrawing);
+            ASSERT_FALSE(scene->findElement("a")->loadedByDrawing);
+        }
+        scene->unloadResources();
+        EXPECT_EQ(engine.getFont(1), nullptr) << "the clone's font";
+        EXPECT_NE(engine.getFont(2), nullptr) << "a's and b's went back once each";
+        engine.useFont(2, false);
+        EXPECT_EQ(engine.getFont(2), nullptr) << "a's and b's went back";
+        if (!runTime)
+            scene->loadResources();  // the fixture gives them back at the end
+    }
 }
 
 // The view (64 x 64 about (96, 96), nearest, no picture) lies over a green
@@ -220,4 +238,32 @@ TEST_F(ElementCommandDrawing, ARenderTargetMadeForACloneGoesBackWithTheScene)
         if (!runTime)
             scene->loadResources();  // the fixture gives them back at the end
     }
+}
+
+// A clone of an element with a `render` picture shows that picture, but the
+// picture stays with its source: the clone's own load and unload (as
+// sp_unload or a figure's last release runs it) neither make nor drop it.
+TEST_F(ElementCommandDrawing, ACloneLeavesItsSourcesRenderTargetAlone)
+{
+    load("O green:green.png\nI green.png\nW 40\nH 40\nX 1\nK 0 96\nY 1\nK 0 96\nZ 1\nK 0 10\n"
+         "O view\nW 64\nH 64\nX 1\nK 0 96\nY 1\nK 0 96\nZ 1\nK 0 1\n");
+    runScript("render $view $green\nclone_element $view view_copy");
+    ESceneElement* view = scene->findElement("view");
+    ESceneElement* copy = scene->findElement("view_copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->renderable, view->renderable) << "the clone shows the source's picture";
+    KGraphic* picture = view->renderable->getGraphic();
+    ASSERT_NE(picture, nullptr);
+
+    copy->loadResources();
+    copy->unloadResources();
+    EXPECT_EQ(view->renderable->getGraphic(), picture) << "the source's picture stays";
+    scene->findElement("green")->visible = false;
+    copy->visible = false;
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(96, 96), kGreen)) << pixel(96, 96) << " the source shows what render drew";
+
+    scene->unloadResources();
+    EXPECT_EQ(view->renderable->getGraphic(), nullptr) << "it goes back with its source";
+    scene->loadResources();  // the fixture gives them back at the end
 }

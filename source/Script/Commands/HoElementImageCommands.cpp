@@ -227,7 +227,9 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
     if (single != nullptr)
         single->referenced = true;
     if (element->renderable == nullptr) {
-        element->renderable = element->scene->newCustomImage();
+        HoCustomImage* target = element->scene->newCustomImage();
+        target->owner = element;
+        element->renderable = target;
         element->renderable->acquireTextures();
         // Held outside the element's loads (a clone may have none): the
         // scene's unload gives it back.
