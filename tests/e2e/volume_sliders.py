@@ -101,7 +101,8 @@ def main():
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "dragged the music volume to nothing and saved it; exit status 0")
+    return ending(failure, status, "dragged the music volume to nothing and saved it; a refused full screen "
+                                   "left no tick; exit status 0")
 
 
 if __name__ == "__main__":
