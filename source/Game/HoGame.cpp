@@ -115,6 +115,11 @@ bool HoGame::forceFullscreenIfSmallScreen()
 {
     if (!window_ || optionIsOn(options_.fullscreen) || KWindow::fitsOnScreen(800, 600))
         return false;
+    // A window that cannot be full screen (no window manager gives it) stays
+    // a window: forcing it again would be refused and set back every tick,
+    // running the hook each time.
+    if (window_->fullScreenRefused())
+        return false;
     options_.fullscreen.setNumber(1);
     if (engine_)
         engine_->runForcedFullscreenFunction();

@@ -123,7 +123,8 @@ public:
     // A windowed game on a desktop where not even 800 by 600 fits goes full
     // screen: turns the fullscreen option on, runs the content's
     // on_forced_fullscreen_mode and returns true. False when there is no
-    // window, the option is already on or the window fits.
+    // window, the option is already on, the window fits, or the window has
+    // refused full screen (it stays a window rather than ask every tick).
     bool forceFullscreenIfSmallScreen();
     // Shows the system cursor when the hardware_cursor option is on, and
     // hides it (the game draws its own pointer) when off. Always true.

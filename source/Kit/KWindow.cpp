@@ -273,7 +273,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
         return false;
     }
     if (!windowed && !windowManagerRunning(sdlWindow)) {
-        KSystem::log("Window: full screen needs a window manager and none runs; the game opens in a window");
+        refuseFullScreen("Window: full screen needs a window manager and none runs; the game opens in a window");
         SDL_SetWindowFullscreen(sdlWindow, 0);
         windowed = true;
     }
@@ -332,19 +332,31 @@ bool KWindow::toggleFullScreen(bool fullScreen, int)
     if (fullScreen == fullScreen_)
         return true;
     if (fullScreen && !displayLost_ && !windowManagerRunning(native_->window)) {
-        KSystem::log("Window: full screen needs a window manager and none runs; the game stays in a window");
+        refuseFullScreen("Window: full screen needs a window manager and none runs; the game stays in a window");
         return false;
     }
     if (SDL_SetWindowFullscreen(native_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        KSystem::log("Window: cannot %s full screen: %s", fullScreen ? "enter" : "leave", SDL_GetError());
+        if (!fullScreen || !fullScreenRefused_)
+            KSystem::log("Window: cannot %s full screen: %s", fullScreen ? "enter" : "leave", SDL_GetError());
+        if (fullScreen)
+            fullScreenRefused_ = true;
         return false;
     }
     fullScreen_ = fullScreen;
+    if (fullScreen)
+        fullScreenRefused_ = false;
     if (!fullScreen && gameWidth_ > 0 && gameHeight_ > 0)
         SDL_SetWindowSize(native_->window, gameWidth_, gameHeight_);
     measureDrawable();
     updateSurface();
     return true;
+}
+
+void KWindow::refuseFullScreen(const char* why)
+{
+    if (!fullScreenRefused_)
+        KSystem::log("%s", why);
+    fullScreenRefused_ = true;
 }
 
 void KWindow::markDisplayLost()

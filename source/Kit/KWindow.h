@@ -74,6 +74,11 @@ public:
     bool toggleFullScreen(bool fullScreen, int flags = 0);
     void leaveFullScreen() { toggleFullScreen(false); }
     bool isFullScreen() const { return fullScreen_; }
+    // True once the window could not be made full screen (at its opening or
+    // by a switch), until a switch to full screen works: callers that would
+    // ask again on their own (every tick) leave it be. The refusal is logged
+    // once for the same span.
+    bool fullScreenRefused() const { return fullScreenRefused_; }
     // The system cursor is always used; kept for the callers' sake.
     void setSoftwareCursor(bool) {}
 
@@ -178,6 +183,9 @@ public:
 
 private:
     void dispatch(const KEvent& event);
+    // Logs why full screen was refused, unless a refusal was logged since
+    // the window last was full screen.
+    void refuseFullScreen(const char* why);
     // Reads the window's current size and drawable size; call when they may
     // have changed (creation, full-screen switches, size events).
     void measureDrawable();
@@ -198,6 +206,7 @@ private:
     int gameHeight_ = 0;
     bool aspectCorrection_ = true;
     bool fullScreen_ = false;
+    bool fullScreenRefused_ = false;
     bool textInput_ = false;
     Viewport viewport_;
     int clientWidth_ = 0, clientHeight_ = 0; // drawable pixels

@@ -7,6 +7,7 @@
 
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "Script/HoScriptFunction.h"
 
@@ -191,6 +192,51 @@ TEST_F(HoGameFullScreenTest, WithoutAWindowManagerTheOptionFollowsTheWindow)
     EXPECT_FALSE(fullscreenOption());
     EXPECT_FALSE(game->engine()->fullScreenState());
     EXPECT_FALSE(game->window()->isFullScreen());
+}
+
+// On a desktop too small for a window and without a window manager, full
+// screen is neither kept nor forced again: the option settles on windowed,
+// the refusal is logged once and the hook runs at most for the one attempt,
+// however many ticks pass.
+TEST_F(HoGameFullScreenTest, WithoutAWindowManagerASmallDesktopIsNotForcedEveryTick)
+{
+    struct Case {
+        const char* what;
+        int fullscreenAtStart;
+        int hookCalls;
+    };
+    const Case cases[] = {
+        {"opened in a window: forced once, refused", 0, 1},
+        {"asked for full screen: refused as it opened", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        describe("");
+        KWindow::fakeWindowManager(0);
+        KSystem::clearLog();
+        openGame(1280, 1024, [&](HoGameOptions& options) { options.fullscreen.setNumber(c.fullscreenAtStart); });
+        ASSERT_NE(game->window(), nullptr);
+        startEngine();
+        int calls = 0;
+        HoScriptFunction hook;
+        hook.native = [](void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter); };
+        hook.nativeUser = &calls;
+        game->engine()->setForcedFullscreenFunction(&hook);
+        KWindow::fakeDesktopSize(800, 600); // not even an 800x600 window fits
+
+        for (int i = 0; i < 200; ++i)
+            tick();
+        EXPECT_FALSE(fullscreenOption());
+        EXPECT_FALSE(game->window()->isFullScreen());
+        EXPECT_EQ(calls, c.hookCalls);
+        std::string log = KSystem::logText();
+        int lines = 0;
+        for (size_t at = log.find("needs a window manager"); at != std::string::npos;
+             at = log.find("needs a window manager", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1) << log;
+        game->engine()->setForcedFullscreenFunction(nullptr);
+    }
 }
 
 // A game whose window was never opened: every switch of it fails.

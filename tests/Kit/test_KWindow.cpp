@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -145,11 +146,24 @@ TEST_F(KWindowScreen, PushesBeyondTheStackDepthAreIgnoredInPairs)
 
 // Xvfb runs no window manager: nothing would ever make the window full
 // screen, so the switch fails instead of claiming a state the window lacks.
+// The window remembers the refusal (and logs it once) until full screen works.
 TEST_F(KWindowScreen, FullScreenFailsWithoutAWindowManager)
 {
+    KWindow::fakeWindowManager(0);
+    KSystem::clearLog();
+    EXPECT_FALSE(window.fullScreenRefused());
     EXPECT_FALSE(window.toggleFullScreen(true));
     EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.fullScreenRefused());
     EXPECT_TRUE(window.toggleFullScreen(false)) << "it stays in a window";
+    EXPECT_FALSE(window.toggleFullScreen(true));
+    std::string log = KSystem::logText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+    KWindow::fakeWindowManager(1);
+    ASSERT_TRUE(window.toggleFullScreen(true));
+    EXPECT_FALSE(window.fullScreenRefused()) << "full screen works again";
+    window.leaveFullScreen();
 }
 
 // The switch itself is the window manager's work (here one is pretended, as

@@ -4,8 +4,9 @@ Options shows the three sliders with the music knob at the default volume
 Save settings writes music=0.000 into options.cfg, while the sound and voice
 volumes keep their 0.750. The game starts with the player's defaults, which
 ask for full screen: with no window manager to give it the game plays in a
-window, and Options must not show "Full screen" ticked. Closing the window ends
-the game cleanly."""
+window, and Options must not show "Full screen" ticked, neither as it opens nor
+after the player ticks it (the game sets the option back). Closing the window
+ends the game cleanly."""
 import os
 import subprocess
 import sys
@@ -19,13 +20,33 @@ SAVE_SETTINGS = (1024, 908)
 # The groove runs from x 940 to 1340; the default volume 0.75 puts the knob at 1240.
 MUSIC_KNOB = (1240, 1170)
 GROOVE_LEFT_END = (900, 1170)
-# The gold ring of the check mark beside "Full screen", round its middle (1340, 488).
+# Points round the middle (1340, 488) of the check mark beside "Full screen",
+# a gold tick on a dark disc: the tick crosses some of them, the disc alone none.
 FULL_SCREEN_MARK = [(1352, 488), (1328, 488), (1340, 476), (1340, 500)]
+FULL_SCREEN_SWITCH = (1024, 488)
+MUSIC_KNOB_SILENT = (940, 1170)
+MUSIC_KNOB_FULL = (1340, 1170)
+GROOVE_RIGHT_END = (1380, 1170)
 
 
 def is_knob(rgb):
     r, g, b = rgb
     return r > 200 and g > 150 and b < 110
+
+
+def drag(window, screen, start, end):
+    """Presses at start, moves to end in steps while held, releases."""
+    px, py = screen.to_window(*start)
+    subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
+    time.sleep(0.3)
+    for step in range(1, 9):
+        screen.move(start[0] + (end[0] - start[0]) * step / 8, start[1] + (end[1] - start[1]) * step / 8)
+        time.sleep(0.1)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
+    time.sleep(0.5)
 
 
 def options_text(state_home):
@@ -53,19 +74,7 @@ def main():
         if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
             raise AssertionError(f"Full screen is ticked while the game plays in a window; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
-        # A drag: press on the knob, move in steps while held, release.
-        px, py = screen.to_window(*MUSIC_KNOB)
-        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
-        time.sleep(0.3)
-        for step in range(1, 9):
-            x = MUSIC_KNOB[0] + (GROOVE_LEFT_END[0] - MUSIC_KNOB[0]) * step / 8
-            screen.move(x, MUSIC_KNOB[1])
-            time.sleep(0.1)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
-        time.sleep(0.5)
+        drag(window, screen, MUSIC_KNOB, GROOVE_LEFT_END)
         screen.click(*SAVE_SETTINGS)
         deadline = time.time() + 20.0
         while "music=0.000" not in options_text(state_home) and time.time() < deadline:
@@ -74,13 +83,26 @@ def main():
         if "music=0.000" not in written or "sfx=0.750" not in written or "voice=0.750" not in written:
             raise AssertionError(f"options.cfg after the drag and Save settings:\n{written}\npicture kept in "
                                  f"{keep_shot(WindowShot(window), 'volume sliders')}\n{game_output(game)}")
+        # Ticking "Full screen" asks for it; the game cannot give it and sets
+        # the option back on the next tick. The drag after it shows when the
+        # game has handled the click.
+        screen.click(*FULL_SCREEN_SWITCH)
+        drag(window, screen, MUSIC_KNOB_SILENT, GROOVE_RIGHT_END)
+        shot, moved = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, *MUSIC_KNOB_FULL)), 20.0)
+        if not moved:
+            raise AssertionError(f"the music knob did not follow a drag to the groove's right end; picture kept "
+                                 f"in {keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
+        if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
+            raise AssertionError(f"Full screen stays ticked after the game went back to a window; picture kept "
+                                 f"in {keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
         status = close_and_wait(game, window)
     except AssertionError as error:
         failure = str(error)
     finally:
         if game.poll() is None:
             game.kill()
-    return ending(failure, status, "dragged the music volume to nothing and saved it; exit status 0")
+    return ending(failure, status, "dragged the music volume to nothing and saved it; a refused full screen "
+                                   "left no tick; exit status 0")
 
 
 if __name__ == "__main__":
