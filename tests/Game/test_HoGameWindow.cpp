@@ -112,6 +112,16 @@ protected:
         game->engine()->currentContent()->update(1);
     }
     bool fullscreenOption() { return optionIsOn(game->options().fullscreen); }
+    // Counts the runs of the engine's forced-full-screen hook in calls.
+    void countForcedFullscreen(int& calls)
+    {
+        forcedHook_.native = [](void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter); };
+        forcedHook_.nativeUser = &calls;
+        game->engine()->setForcedFullscreenFunction(&forcedHook_);
+    }
+
+private:
+    HoScriptFunction forcedHook_;
 };
 
 TEST_F(HoGameFullScreenTest, AltReturnTogglesOnceWhenReturnIsReleased)
@@ -158,10 +168,7 @@ TEST_F(HoGameFullScreenTest, ASmallDesktopForcesFullScreenAndRunsTheHookOnce)
     openGame(1280, 1024);
     startEngine();
     int calls = 0;
-    HoScriptFunction hook;
-    hook.native = [](void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter); };
-    hook.nativeUser = &calls;
-    game->engine()->setForcedFullscreenFunction(&hook);
+    countForcedFullscreen(calls);
 
     EXPECT_FALSE(game->forceFullscreenIfSmallScreen()) << "800x600 fits";
     tick();
@@ -218,10 +225,7 @@ TEST_F(HoGameFullScreenTest, WithoutAWindowManagerASmallDesktopIsNotForcedEveryT
         ASSERT_NE(game->window(), nullptr);
         startEngine();
         int calls = 0;
-        HoScriptFunction hook;
-        hook.native = [](void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter); };
-        hook.nativeUser = &calls;
-        game->engine()->setForcedFullscreenFunction(&hook);
+        countForcedFullscreen(calls);
         KWindow::fakeDesktopSize(800, 600); // not even an 800x600 window fits
 
         for (int i = 0; i < 200; ++i)

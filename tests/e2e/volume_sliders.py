@@ -57,6 +57,13 @@ def options_text(state_home):
         return ""
 
 
+def check_not_ticked(screen, shot, game, fault):
+    """Fails when the picture shows the Full screen mark."""
+    if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
+        raise AssertionError(f"Full screen {fault}; picture kept in {keep_shot(shot, 'volume sliders')}\n"
+                             f"{game_output(game)}")
+
+
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     game, state_home = start_game(binary, data_folder, options=None)
@@ -71,9 +78,7 @@ def main():
         if not shown:
             raise AssertionError(f"no music knob at three quarters of its groove; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}")
-        if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
-            raise AssertionError(f"Full screen is ticked while the game plays in a window; picture kept in "
-                                 f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
+        check_not_ticked(screen, shot, game, "is ticked while the game plays in a window")
         drag(window, screen, MUSIC_KNOB, GROOVE_LEFT_END)
         screen.click(*SAVE_SETTINGS)
         deadline = time.time() + 20.0
@@ -92,9 +97,7 @@ def main():
         if not moved:
             raise AssertionError(f"the music knob did not follow a drag to the groove's right end; picture kept "
                                  f"in {keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
-        if any(is_knob(screen.pixel(shot, *point)) for point in FULL_SCREEN_MARK):
-            raise AssertionError(f"Full screen stays ticked after the game went back to a window; picture kept "
-                                 f"in {keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
+        check_not_ticked(screen, shot, game, "stays ticked after the game went back to a window")
         status = close_and_wait(game, window)
     except AssertionError as error:
         failure = str(error)
