@@ -171,7 +171,10 @@ void setButton(int physicalButton, bool down)
         return;
     g_state.buttonDown[physicalButton] = down;
     if (down) {
-        if (!pressShown()) {
+        // A press joins one still waiting for a tick; one after a frame's
+        // ticks took the last (read as the next frame begins) has a place
+        // of its own.
+        if (!g_state.pressUnpolled && !g_state.clickFlag[0] && !g_state.clickFlag[1]) {
             g_state.pressX = g_state.cursorX;
             g_state.pressY = g_state.cursorY;
         }

@@ -44,28 +44,31 @@ bool isSavedSignal(const HoScriptSignal* signal) { return signal->timeout > 0 ||
 
 bool isCropGroup(const ESceneGroup* group) { return group->name != nullptr && std::strncmp(group->name, "crop_", 5) == 0; }
 
+bool isMaskGroup(const ESceneGroup* group) { return group->name != nullptr && std::strncmp(group->name, "mask_", 5) == 0; }
+
 // The element a "mask_" group masks its members with, when it has a picture
 // to mask with (as group_add gives it).
 ESceneElement* groupMask(HoScene& scene, const ESceneGroup& group)
 {
-    if (group.name == nullptr || std::strncmp(group.name, "mask_", 5) != 0)
-        return nullptr;
-    ESceneElement* shape = scene.findElement(group.name);
+    ESceneElement* shape = isMaskGroup(&group) ? scene.findElement(group.name) : nullptr;
     return shape != nullptr && shape->renderable != nullptr ? shape : nullptr;
 }
 
 // A group's members are replaced by saved ones: the crop goes from the old
 // members of a "crop_" group and comes back to every new one; a "mask_"
-// group's mask likewise, so a member that left before the save is not
-// masked after loading and one that joined is.
+// group's mask likewise (with the crop a skeleton drawn through it took),
+// so a member that left before the save is not masked after loading and
+// one that joined is.
 void resetGroup(HoScene& scene, ESceneGroup& group)
 {
-    ESceneElement* mask = groupMask(scene, group);
+    ESceneElement* mask = isMaskGroup(&group) ? scene.findElement(group.name) : nullptr;
     for (ESceneElement* member : group.members) {
         if (isCropGroup(&group))
             member->cropElement = nullptr;
         if (mask != nullptr && member->maskElement == mask)
             member->maskElement = nullptr;
+        if (mask != nullptr && member->cropElement == mask)
+            member->cropElement = nullptr;
     }
     group.members.clear();
     group.changed = true;

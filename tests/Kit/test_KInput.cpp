@@ -121,6 +121,17 @@ TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
     KInput::beginFrame();
     EXPECT_EQ(KInput::getMouseX(), 600);
     EXPECT_EQ(KInput::getMouseY(), 200);
+
+    // A press made while that slow frame ran reaches the game as the next
+    // frame begins, still holding the last one: it gets its own place.
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::beginFrame();
+    KInput::endTick();
+    KInput::injectMouseMove(700, 300);
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    KInput::beginFrame();
+    EXPECT_EQ(KInput::getMouseX(), 700);
+    EXPECT_EQ(KInput::getMouseY(), 300);
 }
 
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)

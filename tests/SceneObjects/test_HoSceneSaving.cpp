@@ -16,8 +16,8 @@
 namespace {
 
 const char* kRoom =
-    "O lamp\nO door\nO secret\nO crop_window\nO a\nO b\nO mask_glass\nI glass.png\n"
-    "C crop_window\nc a\nC mask_glass\nc a\n";
+    "O lamp\nO door\nO secret\nO crop_window\nO a\nO b\nO c\nO mask_glass\nI glass.png\n"
+    "C crop_window\nc a\nC mask_glass\nc a\nc c\n";
 
 struct SaveWorld {
     SaveWorld() { world.write("scenes/room/room.scene", kRoom); }
@@ -110,6 +110,7 @@ void play(HoScene& scene)
     window->addMember(element(scene, "b"));
     ESceneGroup* glass = scene.findGroup(internName("mask_glass"));
     glass->removeMember(element(scene, "a"));
+    glass->removeMember(element(scene, "c"));
     glass->addMember(element(scene, "b"));
 }
 
@@ -131,6 +132,8 @@ TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
         auto played = w.loadRoom();
         play(*played);
         auto loaded = w.loadRoom();
+        // As a skeleton drawn through its mask is cropped to it.
+        element(*loaded, "c")->cropElement = element(*loaded, "mask_glass");
         ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
 
         ESceneElement* lamp = element(*loaded, "lamp");
@@ -163,6 +166,7 @@ TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
         EXPECT_TRUE(window->changed);
         EXPECT_EQ(element(*loaded, "b")->maskElement, element(*loaded, "mask_glass"));
         EXPECT_EQ(element(*loaded, "a")->maskElement, nullptr) << "a member that left loses the mask";
+        EXPECT_EQ(element(*loaded, "c")->cropElement, nullptr) << "and the crop it took from the mask";
     }
 }
 

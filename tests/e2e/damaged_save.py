@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from profile_games import AWAY, ProfilePlayer
+from profile_games import ProfilePlayer
 from save_continue import (CONTINUE, CREATE, FIRST_PLACE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, is_brass,
                            near)
 from strova_e2e import close_and_wait, ending, find_window, shows_steadily, start_game
@@ -41,9 +41,6 @@ def notice_shown(screen):
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
     player = ProfilePlayer(game, find_window(game))
-    # The pointer is where the last run left it, on the stair door, which
-    # then shows lit.
-    player.screen.move(*AWAY)
     player.wait("lantern room", player.shows(LANTERN_ROOM))
     return player
 
