@@ -161,9 +161,12 @@ void setKey(SDL_Scancode scancode, bool down)
     }
 }
 
+// A click not yet taken by a tick.
+bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
+
 // A click not yet taken by a tick, or taken by a tick of the frame that
 // polled it: the pointer reads as where it was pressed.
-bool pressShown() { return g_state.pressHeld || g_state.clickFlag[0] || g_state.clickFlag[1]; }
+bool pressShown() { return g_state.pressHeld || clickPending(); }
 
 void setButton(int physicalButton, bool down)
 {
@@ -171,10 +174,10 @@ void setButton(int physicalButton, bool down)
         return;
     g_state.buttonDown[physicalButton] = down;
     if (down) {
-        // A press joins one still waiting for a tick; one after a frame's
-        // ticks took the last (read as the next frame begins) has a place
-        // of its own.
-        if (!g_state.pressUnpolled && !g_state.clickFlag[0] && !g_state.clickFlag[1]) {
+        // A press joins one still waiting for a tick; one after a tick took
+        // the last (read as the next frame begins, while the last frame's
+        // press still holds the pointer) has a place of its own.
+        if (!clickPending()) {
             g_state.pressX = g_state.cursorX;
             g_state.pressY = g_state.cursorY;
         }
