@@ -15,9 +15,11 @@ build() {
   ninja -C "$dir" -j "$jobs"
 }
 
+# One slot more than cores: the end-to-end tests run in two lanes and mostly
+# wait on their games, and the unit tests keep a slot of their own beside them.
 run() {
   local dir=$1
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$((jobs + 1))" --timeout 600)
 }
 
 # The sanitizer builds keep line tables only: reports still name files and
@@ -36,8 +38,8 @@ echo "== normal build"
 build "$root/build/release" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 
-# The normal tests leave processor time over (the end-to-end tests run one at
-# a time and mostly wait on the game), so the sanitizer build runs beside
+# The normal tests leave processor time over (the end-to-end tests mostly
+# wait on their games), so the sanitizer build runs beside
 # them at the lowest priority, where it takes only what they leave. Its
 # output is shown once the tests are done.
 sanitized_log=$(mktemp)
@@ -61,7 +63,7 @@ fi
 tail -n 1 "$sanitized_log"
 
 # The sanitizer tests leave processor time over too (their end-to-end chain
-# runs one game at a time), so the ThreadSanitizer build runs beside them the
+# waits on its games), so the ThreadSanitizer build runs beside them the
 # same way.
 tsan_log=$(mktemp)
 set -m
