@@ -173,7 +173,6 @@ void HoResourceManager::acquire(HoResource* resource)
     // A nested acquisition belongs to a load that already waited; waiting
     // here would hold up the load while the window needs the other thread.
     const bool mayWait = !lock_.heldByThisThread() && t_loadDepth == 0;
-    bool firstHolder = false;
     for (;;) {
         std::unique_lock guard(lock_);
         if (!mayWait || !mustWaitForForegroundLocked(resource)) {
@@ -182,7 +181,6 @@ void HoResourceManager::acquire(HoResource* resource)
                 ++resource->refCount_;
                 return;
             }
-            firstHolder = resource->refCount_ == 0;
             break;
         }
         if (hooks_.isQuitRequested && hooks_.isQuitRequested()) {
@@ -199,9 +197,10 @@ void HoResourceManager::acquire(HoResource* resource)
     }
     // Only a load that this acquisition would start is skipped: a holder of a
     // texture another thread is loading waits for it below, like any holder.
-    if (firstHolder && resource->kind_ == kResourceTexture && quitRequested()) {
+    if (resource->kind_ == kResourceTexture && quitRequested()) {
         std::lock_guard guard(lock_);
-        // Another thread may have begun the load since the look above.
+        // Another thread may have begun the load since the look above, or
+        // ended the one it was running (then this is one more holder).
         if (!loadingElsewhere(resource)) {
             // Taken, as the wait above does, so the holder's release balances it.
             ++resource->refCount_;

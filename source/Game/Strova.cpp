@@ -12,6 +12,7 @@
 #include "Game/StrovaScripting.h"
 #include "Game/StrovaText.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
@@ -232,8 +233,7 @@ void Strova::frame()
 
 int Strova::surveySetting() const
 {
-    const HoConfigurationValue* survey = gameConfig_ != nullptr ? gameConfig_->find(lookupName("game.is_survey")) : nullptr;
-    return survey != nullptr ? survey->integer(0) : 0;
+    return contentsettings::integer(this, "game.is_survey", 0);
 }
 
 bool openSurveyLink()

@@ -303,7 +303,7 @@ void HoInventoryIhoItem::render()
     }
     if (pieces.count < 2 || engine == nullptr || iho == nullptr)
         return;
-    KTrueText* font = engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0));
+    KTrueText* font = content->inventoryCounterFont();
     if (font == nullptr)
         return;
     char counter[48];

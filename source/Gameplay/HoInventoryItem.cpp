@@ -163,11 +163,15 @@ void HoInventoryItem::releaseBarHold()
 
 void HoInventoryItem::releaseElementHold()
 {
-    if (!isPicked()) {
+    if (isUsed() && forgivenHolds_ > 0) {
+        --forgivenHolds_;
+        return;
+    }
+    if (!isPicked() || isUsed()) {
         releaseResources();
         return;
     }
-    if (isUsed() || holds == 0)
+    if (holds == 0)
         return;
     // The bar needs one hold to go on showing the item: the first element
     // to unload hands its hold over, later ones give theirs back.
@@ -354,7 +358,9 @@ void HoInventoryItem::use()
             content->setHandItem(nullptr);
         callWithNumber(content->globals().onUseInventory, static_cast<float>(content->barItems().count));
     }
-    // Elements keep their holds on a picked item for the bar: all go now.
+    // Elements keep their holds on a picked item for the bar: all go now,
+    // and those elements have nothing left to give back at their unload.
+    forgivenHolds_ = holds - (barHold_ ? 1 : 0);
     releaseAllResources();
 }
 
@@ -597,7 +603,7 @@ void HoInventoryItem::render(float upscaleSize)
     }
     if (countFigure == nullptr || !(totalCountValue.numberOr(0.0f) > 1.5f))
         return;
-    KTrueText* font = engine != nullptr ? engine->getFont(contentsettings::integer(engine, "hud.inventory.font", 0)) : nullptr;
+    KTrueText* font = content != nullptr ? content->inventoryCounterFont() : nullptr;
     float halfLine = font != nullptr ? font->getHeight() * 0.5f : 0.0f;
     countFigure->setX(boxLeft + boxWidth - 3.0f + setting("hud.inventory.num.counter.x", 0.0f));
     countFigure->setY(boxTop + boxHeight - 23.0f + halfLine + setting("hud.inventory.num.counter.y", 0.0f));

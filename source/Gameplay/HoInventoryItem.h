@@ -190,8 +190,8 @@ public:
     void acquireForBar();
     bool barHoldsPictures() const { return barHold_; }
     // An element whose load held the item unloads: the hold goes back, or
-    // to the bar while the bar shows the item. A used item gave back every
-    // hold when it was used.
+    // to the bar while the bar shows the item. A used item is off the bar:
+    // the hold goes back, unless the use already took it.
     void releaseElementHold();
 
 protected:
@@ -228,4 +228,5 @@ private:
 
     int holds = 0;
     bool barHold_ = false;  // one of the holds is the bar's
+    int forgivenHolds_ = 0;  // element holds the use gave back
 };

@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 struct KWindow::Native {
@@ -336,10 +337,11 @@ bool KWindow::toggleFullScreen(bool fullScreen, int)
         return false;
     }
     if (SDL_SetWindowFullscreen(native_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        if (!fullScreen || !fullScreenRefused_)
-            KSystem::log("Window: cannot %s full screen: %s", fullScreen ? "enter" : "leave", SDL_GetError());
+        std::string why = std::string("Window: cannot ") + (fullScreen ? "enter" : "leave") + " full screen: " + SDL_GetError();
         if (fullScreen)
-            fullScreenRefused_ = true;
+            refuseFullScreen(why.c_str());
+        else
+            KSystem::log("%s", why.c_str());
         return false;
     }
     fullScreen_ = fullScreen;
@@ -424,17 +426,13 @@ bool KWindow::noticeQuitRequest()
     SDL_PumpEvents();
     if (SDL_HasEvent(SDL_QUIT))
         quitRequested_ = true;
-    // A peek always starts at the front of the queue: while the buffer comes
-    // back full, the close may lie further back, so the peek is made again
-    // with a larger buffer until the whole queue has been seen.
-    std::vector<SDL_Event> waiting(64);
-    int count = 0;
-    for (;;) {
-        count = SDL_PeepEvents(waiting.data(), int(waiting.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-        if (count < int(waiting.size()))
-            break;
-        waiting.resize(waiting.size() * 2);
-    }
+    // The close may lie anywhere in the queue: every window event is looked
+    // at (a peek without a buffer counts them).
+    int waitingCount = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (waitingCount <= 0)
+        return quitRequested_;
+    std::vector<SDL_Event> waiting(waitingCount);
+    int count = SDL_PeepEvents(waiting.data(), waitingCount, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < count; ++i) {
         if (waiting[i].window.event == SDL_WINDOWEVENT_CLOSE)
             quitRequested_ = true;

@@ -52,18 +52,8 @@ void ESceneGroup::addMember(ESceneElement* element)
         return;
     changed = true;
     members.add(element);
-    Role drawingRole = role();
-    ESceneElement* shape = drawingRole != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
-    // As at setup, a mask without a picture masks nothing: a member given one
-    // would be clipped against whatever mask was drawn before it.
-    if (shape == nullptr || (drawingRole == Role::kMask && shape->renderable == nullptr))
-        return;
-    for (ESceneElement* member : members) {
-        if (drawingRole == Role::kCrop)
-            member->cropElement = shape;
-        else
-            member->maskElement = shape;
-    }
+    for (ESceneElement* member : members)
+        giveShape(member);
 }
 
 void ESceneGroup::removeMember(ESceneElement* element)
@@ -71,23 +61,46 @@ void ESceneGroup::removeMember(ESceneElement* element)
     if (element == nullptr)
         return;
     changed = true;
-    if (members.remove(element) == nullptr)
-        return;
-    Role drawingRole = role();
-    ESceneElement* shape = drawingRole != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
-    // Only what this group gave is taken back: the member may hold another
-    // group's crop or mask (a mask without a picture never gave one).
+    if (members.remove(element) != nullptr)
+        takeBackShape(element);
+}
+
+ESceneElement* ESceneGroup::namedShape() const
+{
+    return role() != Role::kNone && scene != nullptr ? scene->findElement(name) : nullptr;
+}
+
+ESceneElement* ESceneGroup::drawingShape() const
+{
+    ESceneElement* shape = namedShape();
+    if (shape != nullptr && role() == Role::kMask && shape->renderable == nullptr)
+        return nullptr;
+    return shape;
+}
+
+void ESceneGroup::giveShape(ESceneElement* member) const
+{
+    ESceneElement* shape = drawingShape();
     if (shape == nullptr)
         return;
-    if (drawingRole == Role::kCrop && element->cropElement == shape) {
-        element->cropElement = nullptr;
-    } else if (drawingRole == Role::kMask) {
-        if (element->maskElement == shape)
-            element->maskElement = nullptr;
-        // A skeleton drawn through the mask was cropped to it as well.
-        if (element->cropElement == shape)
-            element->cropElement = nullptr;
-    }
+    if (role() == Role::kCrop)
+        member->cropElement = shape;
+    else
+        member->maskElement = shape;
+}
+
+void ESceneGroup::takeBackShape(ESceneElement* member) const
+{
+    // Only what this group gave: the member may hold another group's crop or
+    // mask. A mask that lost its picture since still takes back what it gave.
+    ESceneElement* shape = namedShape();
+    if (shape == nullptr)
+        return;
+    if (member->maskElement == shape)
+        member->maskElement = nullptr;
+    // A crop group's crop, or the crop a skeleton took from the mask.
+    if (member->cropElement == shape)
+        member->cropElement = nullptr;
 }
 
 bool ESceneGroup::isOutside(const ESceneElement* element) const

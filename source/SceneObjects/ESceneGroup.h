@@ -40,6 +40,14 @@ public:
     // group's (the last member moves into its place).
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
+    // What a "crop_" or "mask_" group draws its members through: the scene's
+    // element named like the group; null for other groups, or for a mask
+    // without a picture (it would clip against whatever mask came before).
+    ESceneElement* drawingShape() const;
+    // Gives member the group's crop or mask, or takes back what the group
+    // gave it (with the crop a skeleton drawn through the mask took).
+    void giveShape(ESceneElement* member) const;
+    void takeBackShape(ESceneElement* member) const;
     // True when the group has no members or the topmost ancestor of element
     // is not one of them.
     bool isOutside(const ESceneElement* element) const;
@@ -55,4 +63,6 @@ public:
 private:
     enum class Role { kNone, kCrop, kMask };
     Role role() const;
+    // The scene's element named like a "crop_" or "mask_" group.
+    ESceneElement* namedShape() const;
 };

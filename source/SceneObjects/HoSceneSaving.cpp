@@ -44,31 +44,18 @@ bool isSavedSignal(const HoScriptSignal* signal) { return signal->timeout > 0 ||
 
 bool isCropGroup(const ESceneGroup* group) { return group->name != nullptr && std::strncmp(group->name, "crop_", 5) == 0; }
 
-bool isMaskGroup(const ESceneGroup* group) { return group->name != nullptr && std::strncmp(group->name, "mask_", 5) == 0; }
-
-// The element a "mask_" group masks its members with, when it has a picture
-// to mask with (as group_add gives it).
-ESceneElement* groupMask(HoScene& scene, const ESceneGroup& group)
-{
-    ESceneElement* shape = isMaskGroup(&group) ? scene.findElement(group.name) : nullptr;
-    return shape != nullptr && shape->renderable != nullptr ? shape : nullptr;
-}
-
 // A group's members are replaced by saved ones: the crop goes from the old
 // members of a "crop_" group and comes back to every new one; a "mask_"
 // group's mask likewise (with the crop a skeleton drawn through it took),
 // so a member that left before the save is not masked after loading and
 // one that joined is.
-void resetGroup(HoScene& scene, ESceneGroup& group)
+void resetGroup(ESceneGroup& group)
 {
-    ESceneElement* mask = isMaskGroup(&group) ? scene.findElement(group.name) : nullptr;
     for (ESceneElement* member : group.members) {
         if (isCropGroup(&group))
             member->cropElement = nullptr;
-        if (mask != nullptr && member->maskElement == mask)
-            member->maskElement = nullptr;
-        if (mask != nullptr && member->cropElement == mask)
-            member->cropElement = nullptr;
+        else
+            group.takeBackShape(member);
     }
     group.members.clear();
     group.changed = true;
@@ -81,8 +68,8 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
     group.members.add(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
-    if (ESceneElement* mask = groupMask(scene, group))
-        element->maskElement = mask;
+    else
+        group.giveShape(element);
 }
 
 bool tag(HoSaveStream& stream, char& value) { return stream.serializeBytes(&value, 1); }
@@ -244,7 +231,7 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
                 return false;
             ESceneGroup* group = findGroup(entryName);
             if (group != nullptr)
-                resetGroup(*this, *group);
+                resetGroup(*group);
             for (int32_t i = 0; i < count; ++i) {
                 const char* memberName = nullptr;
                 if (!stream.serializeText(memberName))
@@ -363,7 +350,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         ESceneGroup* group = findGroup(nameAttribute(node, "Name"));
         if (group == nullptr)
             continue;
-        resetGroup(*this, *group);
+        resetGroup(*group);
         for (pugi::xml_node reference : node.children()) {
             // The archive reads the first reference below its cursor: each
             // one is handed to it alone.

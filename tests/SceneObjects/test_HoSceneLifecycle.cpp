@@ -437,6 +437,23 @@ TEST(HoSceneLifecycle, AnElementAndItsCloneEachHoldTheirInventoryItem)
     key->use();
     EXPECT_FALSE(key->loaded) << "used: every hold goes";
     EXPECT_EQ(key->resourceHolds(), 0);
+
+    // A room shown again after its item was used holds it only while
+    // loaded; a room loaded before the use has nothing left to give back.
+    for (int visit = 0; visit < 2; ++visit) {
+        source->loadResources();
+        source->unloadResources();
+    }
+    EXPECT_FALSE(key->loaded) << "used: released with the element";
+    key->usedValue.setNumber(0.0f);
+    source->loadResources();
+    key->use();
+    clone->loadResources();
+    source->unloadResources();
+    EXPECT_TRUE(key->loaded) << "the clone loaded after the use still holds it";
+    clone->unloadResources();
+    EXPECT_FALSE(key->loaded);
+    EXPECT_EQ(key->resourceHolds(), 0);
 }
 
 TEST(HoSceneLifecycle, ScenesFadingToEachOtherLoadOnce)

@@ -34,19 +34,22 @@ def is_knob(rgb):
     return r > 200 and g > 150 and b < 110
 
 
-def drag(window, screen, start, end):
-    """Presses at start, moves to end in steps while held, releases."""
-    px, py = screen.to_window(*start)
-    subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
-    time.sleep(0.3)
+def drag(window, screen, game, start, end):
+    """Presses on the knob at start and moves to end in steps while held, each
+    step once the knob shows where the last one led (within the groove), then
+    releases."""
+    screen.move(*start)
     subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
-    time.sleep(0.3)
     for step in range(1, 9):
-        screen.move(start[0] + (end[0] - start[0]) * step / 8, start[1] + (end[1] - start[1]) * step / 8)
-        time.sleep(0.1)
-    time.sleep(0.3)
+        x = round(start[0] + (end[0] - start[0]) * step / 8)
+        screen.move(x, start[1])
+        knob_x = min(max(x, MUSIC_KNOB_SILENT[0]), MUSIC_KNOB_FULL[0])
+        # Looked at left of its middle: the pointer's tip covers the middle.
+        shot, shown = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, knob_x - 6, start[1] - 4)), 20.0)
+        if not shown:
+            raise AssertionError(f"the music knob did not follow the drag to x {knob_x}; picture kept in "
+                                 f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
     subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
-    time.sleep(0.5)
 
 
 def options_text(state_home):
@@ -79,7 +82,7 @@ def main():
             raise AssertionError(f"no music knob at three quarters of its groove; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}")
         check_not_ticked(screen, shot, game, "is ticked while the game plays in a window")
-        drag(window, screen, MUSIC_KNOB, GROOVE_LEFT_END)
+        drag(window, screen, game, MUSIC_KNOB, GROOVE_LEFT_END)
         screen.click(*SAVE_SETTINGS)
         deadline = time.time() + 20.0
         while "music=0.000" not in options_text(state_home) and time.time() < deadline:
@@ -92,12 +95,8 @@ def main():
         # the option back on the next tick. The drag after it shows when the
         # game has handled the click.
         screen.click(*FULL_SCREEN_SWITCH)
-        drag(window, screen, MUSIC_KNOB_SILENT, GROOVE_RIGHT_END)
-        shot, moved = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, *MUSIC_KNOB_FULL)), 20.0)
-        if not moved:
-            raise AssertionError(f"the music knob did not follow a drag to the groove's right end; picture kept "
-                                 f"in {keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
-        check_not_ticked(screen, shot, game, "stays ticked after the game went back to a window")
+        drag(window, screen, game, MUSIC_KNOB_SILENT, GROOVE_RIGHT_END)
+        check_not_ticked(screen, WindowShot(window), game, "stays ticked after the game went back to a window")
         status = close_and_wait(game, window)
     except AssertionError as error:
         failure = str(error)
