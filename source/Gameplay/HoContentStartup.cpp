@@ -210,7 +210,9 @@ void HoContent::bindProfileVariables(HoProfileSlot& slot)
 }
 
 // Binds each slot's name to the game scene's "##profile_name_NN" (not saved
-// with the game scene's own state), then reads the profiles list.
+// with the game scene's own state, nor the array "##profile_name" they are
+// the slots of: a game's save would bring back the names it was saved with),
+// then reads the profiles list.
 void HoContent::loadProfilesList()
 {
     HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
@@ -225,6 +227,8 @@ void HoContent::loadProfilesList()
         variable->saved = false;
         profiles_[number].name = variable->value;
     }
+    if (HoScriptVariable* names = global->getVariable("##profile_name"))
+        names->saved = false;
     readProfilesList();
 }
 

@@ -163,10 +163,6 @@ void HoInventoryItem::releaseBarHold()
 
 void HoInventoryItem::releaseElementHold()
 {
-    if (isUsed() && forgivenHolds_ > 0) {
-        --forgivenHolds_;
-        return;
-    }
     if (!isPicked() || isUsed()) {
         releaseResources();
         return;
@@ -360,7 +356,7 @@ void HoInventoryItem::use()
     }
     // Elements keep their holds on a picked item for the bar: all go now,
     // and those elements have nothing left to give back at their unload.
-    forgivenHolds_ = holds - (barHold_ ? 1 : 0);
+    ++uses_;
     releaseAllResources();
 }
 

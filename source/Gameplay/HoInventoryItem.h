@@ -181,6 +181,7 @@ public:
 
     // acquireResources calls not yet given back.
     int resourceHolds() const { return holds; }
+    unsigned uses() const { return uses_; }
     // Gives back every hold at once (the item is used up or destroyed).
     void releaseAllResources();
     // The bar keeps at most one hold of its own while it shows the item:
@@ -191,7 +192,8 @@ public:
     bool barHoldsPictures() const { return barHold_; }
     // An element whose load held the item unloads: the hold goes back, or
     // to the bar while the bar shows the item. A used item is off the bar:
-    // the hold goes back, unless the use already took it.
+    // the hold goes back (a hold taken before a use went with it: the
+    // element compares `uses`).
     void releaseElementHold();
 
 protected:
@@ -228,5 +230,5 @@ private:
 
     int holds = 0;
     bool barHold_ = false;  // one of the holds is the bar's
-    int forgivenHolds_ = 0;  // element holds the use gave back
+    unsigned uses_ = 0;     // each use gives back every hold
 };

@@ -426,13 +426,17 @@ bool KWindow::noticeQuitRequest()
     SDL_PumpEvents();
     if (SDL_HasEvent(SDL_QUIT))
         quitRequested_ = true;
-    // The close may lie anywhere in the queue: every window event is looked
-    // at (a peek without a buffer counts them).
-    int waitingCount = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    if (waitingCount <= 0)
-        return quitRequested_;
-    std::vector<SDL_Event> waiting(waitingCount);
-    int count = SDL_PeepEvents(waiting.data(), waitingCount, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    // A peek always starts at the front of the queue: while the buffer comes
+    // back full, the close may lie further back, so the peek is made again
+    // with a larger buffer until the whole queue has been seen.
+    std::vector<SDL_Event> waiting(64);
+    int count = 0;
+    for (;;) {
+        count = SDL_PeepEvents(waiting.data(), int(waiting.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        if (count < int(waiting.size()))
+            break;
+        waiting.resize(waiting.size() * 2);
+    }
     for (int i = 0; i < count; ++i) {
         if (waiting[i].window.event == SDL_WINDOWEVENT_CLOSE)
             quitRequested_ = true;

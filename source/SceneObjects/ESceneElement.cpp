@@ -499,8 +499,13 @@ void ESceneElement::loadInventoryItem()
         unloadInventoryItem();
     if (item == nullptr)
         return;
+    // A used plus item takes no hold: nothing to give back either.
+    int before = item->resourceHolds();
     item->acquireResources();
+    if (item->resourceHolds() == before)
+        return;
     heldItem = item;
+    heldItemUses = item->uses();
     ++heldItemLoads;
 }
 
@@ -514,8 +519,9 @@ void ESceneElement::unloadInventoryItem()
     // A picked item keeps its pictures for the bar (the item decides). A
     // content being destroyed frees its items before its scenes: an item it
     // no longer lists is gone.
+    // A use since the load gave back every hold the item had.
     HoContent* content = scene != nullptr ? scene->content : nullptr;
-    if (content == nullptr || content->items().contains(item))
+    if ((content == nullptr || content->items().contains(item)) && item->uses() == heldItemUses)
         item->releaseElementHold();
 }
 

@@ -298,6 +298,7 @@ struct ESceneElementFields {
     // says by then.
     HoInventoryItem* heldItem = nullptr;
     int32_t heldItemLoads = 0;
+    unsigned heldItemUses = 0;  // the item's uses at the last load
 
     // --- Other ---
     void (*drawCallback)(ESceneElement* element, HoScene* scene) = nullptr;

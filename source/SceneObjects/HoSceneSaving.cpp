@@ -199,8 +199,10 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
             break;
         }
         case 'V': {
+            // A variable the game keeps out of saves (a setting, a profile's
+            // name) keeps its value too when an older save has it.
             HoScriptVariable* variable = script != nullptr ? script->getVariable(entryName) : nullptr;
-            if (variable == nullptr) {
+            if (variable == nullptr || !variable->saved) {
                 EValue unused;
                 if (stream.version >= 10 && !stream.serializeValue(unused))
                     return false;
@@ -322,7 +324,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         for (pugi::xml_node node : list.children()) {
             const char* text = node.attribute("name").value();
             HoScriptVariable* variable = text[0] != '\0' ? script->getVariable(internName(text)) : nullptr;
-            if (variable != nullptr)
+            if (variable != nullptr && variable->saved)
                 atNode(archive, list, [&] { archive.serializeVariable(variable); });
         }
         for (pugi::xml_node node : sceneNode.child("TASKS").children()) {

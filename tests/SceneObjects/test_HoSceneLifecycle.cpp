@@ -445,13 +445,20 @@ TEST(HoSceneLifecycle, AnElementAndItsCloneEachHoldTheirInventoryItem)
         source->unloadResources();
     }
     EXPECT_FALSE(key->loaded) << "used: released with the element";
+    // Used twice (a script set it back meanwhile) while elements held it:
+    // only the element loaded after the last use still holds it.
+    ESceneElement* third = attic->cloneElement(source, "key_copy2");
     key->usedValue.setNumber(0.0f);
     source->loadResources();
     key->use();
+    key->usedValue.setNumber(0.0f);
     clone->loadResources();
+    key->use();
+    third->loadResources();
     source->unloadResources();
-    EXPECT_TRUE(key->loaded) << "the clone loaded after the use still holds it";
     clone->unloadResources();
+    EXPECT_TRUE(key->loaded) << "the element loaded after the last use still holds it";
+    third->unloadResources();
     EXPECT_FALSE(key->loaded);
     EXPECT_EQ(key->resourceHolds(), 0);
 }

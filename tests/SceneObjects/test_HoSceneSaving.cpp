@@ -1,6 +1,7 @@
 // Tests of scene and element state saving: what a scene selects for the
 // save, the round trip through both back ends into a freshly loaded copy of
 // the scene, the element's version gates, and damaged binary sections.
+#include "ContentWorld.h"
 #include "SceneWorld.h"
 
 #include "Kit/Base/KRandom.h"
@@ -167,6 +168,60 @@ TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
         EXPECT_EQ(element(*loaded, "b")->maskElement, element(*loaded, "mask_glass"));
         EXPECT_EQ(element(*loaded, "a")->maskElement, nullptr) << "a member that left loses the mask";
         EXPECT_EQ(element(*loaded, "c")->cropElement, nullptr) << "and the crop it took from the mask";
+    }
+}
+
+// Variables the game keeps out of saves keep their values when a save that
+// has them is loaded: "#names_02" and its array "#names" (slot 2 of it), as
+// the profiles' names. Reading the array would have replaced the names, or
+// made the array a copy that a write through "#names[2]" no longer reaches.
+TEST(HoSceneSaving, VariablesKeptOutOfSavesAreNotLoaded)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        ContentWorld world;
+        world.addGlobal();
+        HoScene* room = world.add("room");
+        world.files(room, "O a\n", "");
+        world.content.globalScene()->load();
+        room->load();
+        HoScriptVariable* name = room->script->getVariable(internName("#names_02"));
+        HoScriptVariable* names = room->script->getVariable(internName("#names"));
+        name->value->setText(internName("Anna"));
+
+        HoSaveStream out;
+        HoXmlArchive xml(&world.content);
+        if (binary) {
+            out.beginWrite();
+            ASSERT_TRUE(room->serializeBinary(out));
+        } else {
+            xml.beginSave("");
+            xml.cursor = xml.cursor.append_child("Scene");
+            room->serializeXml(xml);
+        }
+        name->value->setText(internName("Tom"));
+        name->saved = false;
+        names->saved = false;
+        if (binary) {
+            HoSaveStream in;
+            in.content = &world.content;
+            ASSERT_TRUE(in.beginRead(out.bytes()));
+            char tag = 0;
+            const char* sceneName = nullptr;
+            ASSERT_TRUE(in.serializeBytes(&tag, 1) && in.serializeText(sceneName));
+            ASSERT_TRUE(room->serializeBinary(in));
+        } else {
+            HoXmlArchive in(&world.content);
+            ASSERT_TRUE(in.loadText(HoXmlArchive::documentText(xml.globalDocument).c_str()));
+            in.cursor = in.globalDocument.child("Scene");
+            ASSERT_TRUE(room->serializeXml(in));
+        }
+
+        EValueArray* slots = names->value->getArray();
+        ASSERT_NE(slots, nullptr);
+        ASSERT_GT(slots->count, 2);
+        EXPECT_EQ(slots->items[2], name->value);
+        EXPECT_STREQ(name->value->getText(), "Tom");
     }
 }
 
