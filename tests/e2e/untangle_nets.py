@@ -13,7 +13,6 @@ about (1030, 780)."""
 import math
 import subprocess
 import sys
-import time
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
