@@ -11,9 +11,9 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
-from strova_e2e import Screen, close_and_wait, ending, find_window, game_output, keep_shot, start_game, wait_for_shot
+from strova_e2e import (Screen, close_and_wait, ending, find_window, game_output, keep_shot, shows_steadily, start_game,
+                        wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
@@ -101,17 +101,20 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        lantern_room = lambda s: near(screen.pixel(s, 700, 400), (52, 56, 66))
+        # The wall and the note on it at full brightness and still: the room
+        # has faded in and takes clicks (the door it has lost is no probe).
+        lantern_room = shows_steadily(screen, [((700, 400), (53, 56, 66)), ((1700, 920), (239, 230, 204))])
         shot, shown = wait_for_shot(window, lantern_room)
         if not shown:
-            failure = f"the lantern room never showed; picture kept in {keep_shot(shot, 'broken-lantern-room')}"
+            failure = (f"the lantern room never showed; picture kept in {keep_shot(shot, 'broken-lantern-room')}\n"
+                       f"{game_output(game)}")
         else:
-            time.sleep(2.0)
             screen.click(420, 900)  # the stair door draws nothing but still leads down
             landing = lambda s: near(screen.pixel(s, 1040, 640), (201, 161, 60))
             shot, shown = wait_for_shot(window, landing)
             if not shown:
-                failure = f"the stair landing never showed; picture kept in {keep_shot(shot, 'broken-landing')}"
+                failure = (f"the stair landing never showed; picture kept in {keep_shot(shot, 'broken-landing')}\n"
+                           f"{game_output(game)}")
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:

@@ -38,6 +38,15 @@ def notice_shown(screen):
     return shows_steadily(screen, [(BAND, BAND_COLOUR)], tolerance=6)
 
 
+def wait_for_file(path, what, timeout=30.0):
+    deadline = time.time() + timeout
+    while not os.path.exists(path):
+        if time.time() > deadline:
+            folder = os.path.dirname(path)
+            raise AssertionError(f"{what} was never written: {sorted(os.listdir(folder))}")
+        time.sleep(0.2)
+
+
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
     player = ProfilePlayer(game, find_window(game))
@@ -69,8 +78,10 @@ def play(binary, demo, state_home):
     player.wait_for_fresh_room("Anna")
     player.pick_key("Anna")
     player.screen.click(*STAIR_DOOR)
-    player.wait("stair landing", player.shows(STAIR_LANDING))
-    time.sleep(1.0)
+    # The switch to the landing saved her game, the save before it kept as
+    # the backup; the quit comes once the landing is at rest.
+    player.wait("stair landing at rest", shows_steadily(player.screen, STAIR_LANDING, 4))
+    wait_for_file(backup, "the backup of the save at the switch to the landing")
     end(player, "the first run")
     if not (os.path.exists(save) and os.path.exists(backup)):
         raise AssertionError(f"the first run left no save and backup: {sorted(os.listdir(folder))}")

@@ -4,11 +4,13 @@ a window: it quits in order, writes the player options as at any quit, and
 ends with a non-zero status and a message."""
 import os
 import sys
-import time
 
 from Xlib import display
 
-from strova_e2e import describe_game, find_window, game_output, start_game
+from strova_e2e import Screen, describe_game, find_window, game_output, keep_shot, start_game, wait_for_shot
+
+# The sun of the splash: black until the game draws its first frames.
+SUN = (1024, 660)
 
 
 def main():
@@ -17,7 +19,13 @@ def main():
     options = os.path.join(state_home, "Pellux", "LanternKeeper", "options.cfg")
     try:
         window = find_window(game)
-        time.sleep(1.0)  # past its first frames
+        # The display is taken away once the game is past its start and runs
+        # its frames.
+        screen = Screen(window)
+        shot, drawing = wait_for_shot(window, lambda s: sum(screen.pixel(s, *SUN)) > 150, 60)
+        if not drawing:
+            print(f"the splash never showed; picture kept in {keep_shot(shot, 'splash')}\n{game_output(game)}")
+            return 1
         os.remove(options)  # written again only by the quit
         d = display.Display()
         d.create_resource_object("window", window).kill_client()

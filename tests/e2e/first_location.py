@@ -6,9 +6,9 @@ window ends the game cleanly."""
 import os
 import sys
 import tempfile
-import time
 
-from strova_e2e import Screen, close_and_wait, find_window, keep_shot, start_game, wait_for_shot
+from strova_e2e import (LANTERN_ROOM, Screen, close_and_wait, find_window, keep_shot, shows_steadily, start_game,
+                        wait_for_shot)
 
 LANTERN = (900, 1000)
 # The message band's backdrop left of its text, where the wall shows without a message.
@@ -44,10 +44,13 @@ def main():
     message = None
     try:
         window = find_window(game)
-        shot, shown = wait_for_shot(window, shows_lantern_room)
+        screen = Screen(window)
+        # The room at rest (its door and wall in their own colours, still
+        # between two pictures): its fade-in, during which clicks are
+        # dropped, is over.
+        at_rest = shows_steadily(screen, LANTERN_ROOM, tolerance=4)
+        shot, shown = wait_for_shot(window, lambda s: at_rest(s) and shows_lantern_room(s))
         if shown:
-            screen = Screen(window)
-            time.sleep(1.0)  # the location takes clicks once it has settled
             screen.click(*LANTERN)
             screen.move(1900, 700)
             band, message = wait_for_shot(window, shows_band(screen), 20)

@@ -11,7 +11,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, game_output, start_game, wait_for_shot
 
@@ -27,6 +26,24 @@ def is_brass(rgb):
 KEY_IN_ROOM = (680, 1300)
 FIRST_PLACE = (284, 1468)
 DUST = (1250, 600)
+# Where the dusty window is clicked; a held key is drawn with its ring round
+# the pointer, its brass shaft 34 units to the right.
+WINDOW = (1380, 700)
+HELD_KEY_SHAFT = (34, 4)
+
+
+def steadily(accept):
+    """accept holds in two pictures in a row, the bar's pixels the same in
+    both: the bar is not sliding."""
+    last = {}
+
+    def both(shot):
+        holds = accept(shot)
+        found = [shot.pixel(0.1 * i, 0.96) for i in range(10)]
+        steady = last.get("found") == found
+        last["found"] = found
+        return holds and steady
+    return both
 
 
 def main():
@@ -40,28 +57,41 @@ def main():
         def at(point, accept):
             return lambda shot: accept(screen.pixel(shot, *point))
 
+        def click(point):
+            return lambda: screen.click(*point)
+
+        def to_bottom_edge():
+            px, py = screen.to_window(FIRST_PLACE[0], 1530)
+            subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
+
+        def take_key():
+            screen.click(*FIRST_PLACE)
+            screen.move(*WINDOW)
+
+        # The bar shown for the key's flight hides by itself; then the pointer
+        # at the bottom edge brings it in, the key is taken and used on the
+        # window. Waiting for the bar to hide first keeps the click on the key
+        # from meeting a bar still shown from the flight that hides under it.
+        held = (WINDOW[0] + HELD_KEY_SHAFT[0], WINDOW[1] + HELD_KEY_SHAFT[1])
         steps = [
             ("the lantern room with the key", None, at(KEY_IN_ROOM, is_brass)),
-            ("the key in the bar", KEY_IN_ROOM, at(FIRST_PLACE, is_brass)),
+            ("the key in the bar", click(KEY_IN_ROOM), at(FIRST_PLACE, is_brass)),
+            ("the bar hidden after the key's flight", None, steadily(at(FIRST_PLACE, lambda c: not is_brass(c)))),
+            ("the bar brought in by the pointer at the bottom edge", to_bottom_edge,
+             steadily(at(FIRST_PLACE, is_brass))),
+            ("the key held by the pointer over the window", take_key, at(held, is_brass)),
         ]
         shot = None
-        for name, click_at, accept in steps:
-            if click_at is not None:
-                screen.click(*click_at)
+        for name, act, accept in steps:
+            if act is not None:
+                act()
             shot, shown = wait_for_shot(window, accept)
             if not shown:
-                failure = name
+                failure = f"{name} never showed"
                 break
         if failure is None:
             dust_before = screen.pixel(shot, *DUST)
-            # The pointer at the bottom edge brings the bar in; then the key
-            # is taken and used on the window.
-            px, py = screen.to_window(FIRST_PLACE[0], 1530)
-            subprocess.run(["xdotool", "mousemove", "--window", str(window), str(px), str(py)], check=True)
-            time.sleep(1.5)
-            screen.click(*FIRST_PLACE)
-            time.sleep(0.5)
-            screen.click(1380, 700)
+            screen.click(*WINDOW)
             shot, shown = wait_for_shot(window, lambda s: not near(screen.pixel(s, *DUST), dust_before, 12), 20)
             if not shown:
                 failure = f"the dust never fell away: {screen.pixel(shot, *DUST)} was {dust_before}"

@@ -14,9 +14,9 @@ logical screen; the frame is gold."""
 import os
 import sys
 import tempfile
-import time
 
-from strova_e2e import Screen, WindowShot, close_and_wait, find_window, game_output, start_game, wait_for_shot
+from strova_e2e import (Screen, close_and_wait, find_window, game_output, keep_shot, shows_steadily, start_game,
+                        wait_for_shot)
 
 IVORY = (244, 236, 216)
 GOLD = (255, 216, 74)
@@ -69,6 +69,21 @@ def leftmost_face(screen, shot):
     return None
 
 
+def board_still(screen):
+    """An accept for wait_for_shot: the board shows a tile face, and its
+    leftmost face point and that point's colour hold still between two
+    pictures, so the board has faded in and takes clicks."""
+    last = {}
+
+    def accept(shot):
+        face = leftmost_face(screen, shot)
+        found = (face, screen.pixel(shot, *face) if face is not None else None)
+        steady = last.get("found") == found
+        last["found"] = found
+        return face is not None and steady
+    return accept
+
+
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     game, _ = start_game(binary, data_folder)
@@ -79,26 +94,16 @@ def main():
         for place, click_at in [("lantern room", None), ("stair landing", (420, 900)), ("shore", (1720, 860))]:
             if click_at is not None:
                 screen.click(*click_at)
-            shot, shown = wait_for_shot(
-                window, lambda s: all(near(screen.pixel(s, x, y), c) for (x, y), c in PLACES[place]))
+            # Steadily: a place still fading in drops the click that follows.
+            shot, shown = wait_for_shot(window, shows_steadily(screen, PLACES[place], 40))
             if not shown:
-                failure = f"the {place} never showed"
+                failure = f"the {place} never showed; picture kept in {keep_shot(shot, 'mahjong ' + place)}"
                 break
         face = None
         if failure is None:
-            deadline = time.time() + 60
             screen.click(720, 1380)
-            shot, shown = wait_for_shot(window, lambda s: leftmost_face(screen, s) is not None)
-            if shown:
-                # The board fades in: its faces are read once it stands still.
-                previous = None
-                while face != previous or face is None:
-                    previous = face
-                    time.sleep(1.0)
-                    shot = WindowShot(window)
-                    face = leftmost_face(screen, shot)
-                    if time.time() > deadline:
-                        break
+            shot, shown = wait_for_shot(window, board_still(screen), 60.0)
+            face = leftmost_face(screen, shot) if shown else None
             if face is None:
                 path = os.path.join(tempfile.gettempdir(), "strova-mahjong-board.ppm")
                 shot.save_ppm(path)
@@ -132,8 +137,7 @@ def main():
                 failure = f"the hint ring stayed on the board after a click on a tile; picture kept in {path}"
         if failure is None:
             screen.click(1780, 1380)
-            shot, shown = wait_for_shot(
-                window, lambda s: all(near(screen.pixel(s, x, y), c) for (x, y), c in PLACES["shore"]))
+            shot, shown = wait_for_shot(window, shows_steadily(screen, PLACES["shore"], 40))
             if not shown:
                 failure = "Back did not close the shell board"
         status = close_and_wait(game, window)

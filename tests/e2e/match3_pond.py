@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import close_and_wait, ending, find_window, start_game, wait_for_shot
+from strova_e2e import close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
 LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
 RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 197, 42)
@@ -50,16 +50,34 @@ def click(window, x, y):
 
 
 def drag(window, start, end, steps=8):
-    """A press on start, a steady move to end, a release: one drag."""
+    """A press on start, a steady move to end, a release: one drag. The gem
+    does not follow the pointer: the press shows as the selection ring, and
+    the move, once it has gone a fifth of a cell, as the swap; each is
+    waited for before the next step, so a busy machine cannot fold the press,
+    the moves and the release into one click at the press's place."""
     move(window, *start)
-    time.sleep(0.3)
     button(window, True)
-    time.sleep(0.2)
+    # The ring's left side, which neither the pointer (drawn down and right
+    # of its tip) nor the tutorial's hand (up and right of the gem) covers.
+    ring = (start[0] - 76, start[1])
+    shot, shown = wait_for_shot(window, lambda s: near(at(s, ring), (255, 255, 255), 40), 30.0)
+    if not shown:
+        button(window, False)
+        raise AssertionError(f"no selection ring after the press on {start}: {at(shot, ring)}; picture kept in "
+                             f"{keep_shot(shot, 'pool press')}")
     for i in range(1, steps + 1):
         move(window, start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        # Pacing only: nothing shows until a step has gone far enough to
+        # swap, and the moves may reach the game together.
         time.sleep(0.05)
-    time.sleep(0.2)
+    # The selected gem has left its cell: its colour is gone left of the
+    # cell's middle (the pointer now rests on the neighbour).
+    left = (start[0] - 40, start[1])
+    selected = at(shot, left)
+    shot, shown = wait_for_shot(window, lambda s: not near(at(s, left), selected), 30.0)
     button(window, False)
+    if not shown:
+        raise AssertionError(f"the drag to {end} swapped nothing; picture kept in {keep_shot(shot, 'pool drag')}")
 
 
 def quick_clicks(window, first, second):

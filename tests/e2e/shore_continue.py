@@ -8,11 +8,10 @@ the shore's pictures bring when it is entered)."""
 import shutil
 import sys
 import tempfile
-import time
 
 from profile_games import ProfilePlayer
 from save_continue import CONTINUE, CREATE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, near
-from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, start_game
+from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, shows_steadily, start_game
 
 SHORE = [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))]
 SHORE_PORTAL = (1720, 860)
@@ -21,12 +20,34 @@ SHORE_PORTAL = (1720, 860)
 STARFISH = (1760, 1390)
 STARFISH_LANDED = (1800, 1250)
 CRAB_OUT = (1660, 1330)
+# Points the crab covers at the end of its walk, and the sand either side.
+CRAB_WALK_END = [(1500, 1330), (1580, 1330), CRAB_OUT, (1740, 1330), (1820, 1330)]
 SPINE_ERROR = "Spine element not ready"
+# A room's colours at rest match its probes this closely; a fade still under
+# way is further off, even in two like pictures of a stalled game.
+AT_REST = 4
 
 
 def is_starfish(rgb):
     r, g, b = rgb
     return r > 200 and 100 < g < 180 and b < 130
+
+
+def at_rest(player, probes):
+    """The room fully faded in and still: it takes clicks."""
+    return shows_steadily(player.screen, probes, AT_REST)
+
+
+def holds_still(player, points):
+    """The colours at the points are the same in two pictures in a row."""
+    last = {}
+
+    def accept(shot):
+        found = [player.screen.pixel(shot, *p) for p in points]
+        steady = last.get("found") == found
+        last["found"] = found
+        return steady
+    return accept
 
 
 def start(binary, demo, state_home):
@@ -50,16 +71,15 @@ def play(binary, demo, state_home):
     player.click(CONTINUE)
     player.wait_for_fresh_room("Anna")
     player.screen.click(*STAIR_DOOR)
-    player.wait("stair landing", player.shows(STAIR_LANDING))
-    time.sleep(1.0)
+    player.wait("stair landing at rest", at_rest(player, STAIR_LANDING))
     player.screen.click(*SHORE_PORTAL)
-    player.wait("shore", player.shows(SHORE))
-    time.sleep(1.0)
+    player.wait("shore at rest", at_rest(player, SHORE))
     sand = player.screen.pixel(WindowShot(player.window), *CRAB_OUT)
     player.screen.click(*STARFISH)
     player.wait("starfish landed", lambda s: is_starfish(player.screen.pixel(s, *STARFISH_LANDED)), 30)
     player.wait("crab out", lambda s: not near(player.screen.pixel(s, *CRAB_OUT), sand, 20), 30)
-    time.sleep(4.0)  # the crab's walk ends
+    # The quit saves the crab where its walk ended.
+    player.wait("crab at the end of its walk", holds_still(player, CRAB_WALK_END), 30)
     end(player, "the run on the shore")
 
     player = start(binary, demo, state_home)

@@ -55,6 +55,11 @@ def main():
         checked = 0
         deadline = time.time() + 60
         # The splash lasts 4 s a picture; a loaded machine stretches it.
+        # The pauses after each move are pacing, not waits for a state: what
+        # the test looks for must not show at all, so nothing tells that the
+        # game has drawn a frame since the move. A frame that comes late on a
+        # busy machine leaves a pair of shots alike (a pointer drawn still
+        # shows where it was, in both): a weaker pair, never a false failure.
         while checked < 2 and time.time() < deadline and not engine_started(game):
             screen.move(*FIRST)
             time.sleep(0.1)

@@ -80,18 +80,38 @@ def shell_at(screen, shot, column, row):
 
 
 def drag(screen, start, end, steps=8):
-    """A press on start, a steady move to end, a release: one drag."""
+    """A press on start, a steady move to end, a release: one drag. The shell
+    does not follow the pointer: the press shows as the selection ring, and
+    the move, once it has gone far enough, as the swap; each is waited for
+    before the next step, so a busy machine cannot fold the press, the moves
+    and the release into one click at the press's place."""
+    window = screen.window
     screen.move(*start)
-    time.sleep(0.3)  # the game sees the pointer arrive before the press
-    subprocess.run(["xdotool", "mousedown", "--window", str(screen.window), "1"], check=True)
-    time.sleep(0.2)
+    subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
+    # The ring's left side: the pointer is drawn down and right of its tip.
+    ring = (start[0] - 45, start[1])
+    shot, shown = wait_for_shot(window, lambda s: near(screen.pixel(s, *ring), (255, 255, 255), 40), 30.0)
+    if not shown:
+        subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
+        raise AssertionError(f"no selection ring after the press on {start}: {screen.pixel(shot, *ring)}; "
+                             f"picture kept in {keep_shot(shot, 'cove press')}")
     for i in range(1, steps + 1):
         screen.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        # Pacing only: nothing shows until a step has gone far enough to
+        # swap, and the moves may reach the game together.
         time.sleep(0.05)
-    time.sleep(0.2)
-    subprocess.run(["xdotool", "mouseup", "--window", str(screen.window), "1"], check=True)
-    time.sleep(0.2)
-    # The game draws its own pointer: out of the way of the probes.
+    # The pressed shell has left its cell: its probe (left of and below the
+    # cell's middle, away from the pointer now on the neighbour) shows
+    # another colour, or water while the shells move.
+    left = (start[0] - 9, start[1] + 9)
+    pressed = screen.pixel(shot, *left)
+    shot, shown = wait_for_shot(window, lambda s: not near(screen.pixel(s, *left), pressed, 30), 30.0)
+    subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
+    if not shown:
+        raise AssertionError(f"the drag to {end} swapped nothing; picture kept in {keep_shot(shot, 'cove drag')}")
+    # The game draws its own pointer: out of the way of the probes. No wait
+    # for the release: the swap is done, and the board's script has no use
+    # for the click a release makes, wherever it is read.
     screen.move(1024, 150)
 
 

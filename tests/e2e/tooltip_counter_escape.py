@@ -13,9 +13,8 @@ game drew anew is looked at."""
 import os
 import subprocess
 import sys
-import time
 
-from strova_e2e import (LANTERN_ROOM, Screen, WindowShot, close_and_wait, ending, find_window, keep_shot,
+from strova_e2e import (LANTERN_ROOM, Screen, close_and_wait, ending, find_window, keep_shot,
                         shows_steadily, start_game, wait_for_shot)
 from ho_chest import element_places
 
@@ -28,6 +27,13 @@ TEXT_OFFSET = (40, 20)
 MENU = [((652, 800), (138, 106, 50))]
 # The boathouse at rest: its wall and its oar.
 BOATHOUSE_WALL = ((1000, 150), (58, 42, 28))
+# A point on the menu's panel, left of its buttons; the game draws its
+# pointer's white arrow 8 units right of and 22 below where it points.
+ON_PANEL = (700, 250)
+ARROW = (8, 22)
+# Colours at rest match the probes this closely; a fade still under way
+# (a stalled game may show the same frame twice) is further off.
+AT_REST = 4
 
 
 def setting(data_folder, key, default):
@@ -90,6 +96,23 @@ def check_counter(screen, shot, slot_x):
     return None
 
 
+def counter_at_rest(screen, probes, slot_x):
+    """An accept for wait_for_shot: the room at rest and the white digits
+    beside the lantern's slot present and still between two pictures, so
+    the bar's items have spread to their places."""
+    left, top = screen.to_window(slot_x + 20, 1400)
+    right, bottom = screen.to_window(slot_x + 150, 1536)
+    room = shows_steadily(screen, probes, AT_REST)
+    last = {}
+
+    def accept(shot):
+        white = [(x, y) for y in range(top, bottom) for x in range(left, right) if min(window_pixel(shot, x, y)) > 225]
+        steady = last.get("white") == white
+        last["white"] = white
+        return room(shot) and steady and bool(white)
+    return accept
+
+
 def tap_escape(window):
     # No delay between the press and the release: both arrive together.
     subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
@@ -111,16 +134,15 @@ def main():
         window = find_window(game)
         screen = Screen(window)
 
-        def wait_for(name, probes):
-            shot, shown = wait_for_shot(window, shows_steadily(screen, probes))
+        def wait_for(name, probes, tolerance=30):
+            shot, shown = wait_for_shot(window, shows_steadily(screen, probes, tolerance))
             if not shown:
                 raise AssertionError(f"the {name} never showed; picture kept in {keep_shot(shot, name)}")
             return shot
 
         screen.move(*AWAY)
-        wait_for("lantern room", LANTERN_ROOM)
-        time.sleep(1.0)  # the room's own fade-in is over
-        before = wait_for("lantern room", LANTERN_ROOM)
+        # The picture compared with must show the room fully faded in.
+        before = wait_for("lantern room at rest", LANTERN_ROOM, AT_REST)
         screen.move(*OVER_LANTERN)
         problems = []
 
@@ -138,22 +160,30 @@ def main():
         wait_for("lantern room", LANTERN_ROOM)
         tap_escape(window)
         wait_for("menu after one tap of Escape", MENU)
-        # Counted once: the menu does not close again by itself.
-        time.sleep(1.0)
-        wait_for("menu a second after the tap", MENU)
+        # Counted once: the menu does not close again by itself. The pointer
+        # drawn where it was moved after the tap shows the game has handled
+        # input sent after the tap's, and the menu still shows.
+        screen.move(*ON_PANEL)
+        arrow = (ON_PANEL[0] + ARROW[0], ON_PANEL[1] + ARROW[1])
+        shot, drawn = wait_for_shot(window, lambda s: min(screen.pixel(s, *arrow)) > 200, 30)
+        if not drawn:
+            raise AssertionError(f"the pointer was never drawn on the menu's panel; picture kept in "
+                                 f"{keep_shot(shot, 'pointer on the menu')}")
+        wait_for("menu after later input", MENU)
         tap_escape(window)
-        wait_for("lantern room after the menu closed", LANTERN_ROOM)
+        # Each room is waited for at rest: a click while it fades in is dropped.
+        wait_for("lantern room after the menu closed", LANTERN_ROOM, AT_REST)
 
         screen.click(420, 900)
-        wait_for("stair landing", [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))])
+        wait_for("stair landing", [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))], AT_REST)
         screen.click(1720, 860)
-        wait_for("shore", [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))])
+        wait_for("shore", [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))], AT_REST)
         screen.click(*shore["portal_iho_boathouse"])
         screen.move(*AWAY)
-        shot = wait_for("boathouse", [BOATHOUSE_WALL])
-        time.sleep(1.0)  # the bar's items spread in
-        shot = WindowShot(window)
-        problem = check_counter(screen, shot, lantern_slot_x)
+        wait_for("boathouse", [BOATHOUSE_WALL])
+        shot, shown = wait_for_shot(window, counter_at_rest(screen, [BOATHOUSE_WALL], lantern_slot_x), 30)
+        problem = None if shown else "the boathouse's bar never held a counter still beside the lantern"
+        problem = problem or check_counter(screen, shot, lantern_slot_x)
         if problem:
             raise AssertionError(f"{problem}; picture kept in {keep_shot(shot, 'boathouse-counter')}")
         status = close_and_wait(game, window)

@@ -10,9 +10,9 @@ The posts start at the places of START and are dragged to those of TARGET
 (logical units of the 2048 x 1536 screen), one press, move and release each.
 The ropes run 1-2-3-4-5-6-1, 2-6 and 3-5; at the start 1-2 and 3-4 cross at
 about (1030, 780)."""
+import math
 import subprocess
 import sys
-import time
 
 from strova_e2e import Screen, close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
 
@@ -52,23 +52,51 @@ PLACES = {
 }
 
 
-def drag(screen, start, end):
-    """One press on start, a move in small steps to end, one release."""
+POST = (122, 82, 48)
+
+
+def post_at(screen, shot, point):
+    """Whether a post shows at point: its brown up and left of its middle,
+    where the pointer (drawn down and right of its tip) leaves it showing."""
+    return near(screen.pixel(shot, point[0] - 8, point[1] - 8), POST, 20)
+
+
+def pointer_at(screen, shot, point):
+    """Whether the game's pointer shows at point: the white of the arrow
+    below and right of its tip."""
+    return all(min(screen.pixel(shot, point[0] + dx, point[1] + dy)) > 200 for dx, dy in ((6, 16), (8, 20)))
+
+
+def drag(screen, start, end, then):
+    """One press on start, a move in steps to end, one release, and a move
+    to then (where the next drag starts). The post follows the pointer: each
+    step waits for the post to show there and gone from the step before, and
+    the move after the release waits for the pointer to show at then with
+    the post left at end, so a busy machine cannot fold the steps into a
+    click, nor the release into the next press."""
     window = str(screen.window)
-    px, py = screen.to_window(*start)
-    subprocess.run(["xdotool", "mousemove", "--window", window, str(px), str(py)], check=True)
-    time.sleep(0.3)  # the game sees the pointer arrive before the press
+    screen.move(*start)
     subprocess.run(["xdotool", "mousedown", "--window", window, "1"], check=True)
-    time.sleep(0.2)
-    for step in range(1, 11):
-        x = start[0] + (end[0] - start[0]) * step / 10
-        y = start[1] + (end[1] - start[1]) * step / 10
-        px, py = screen.to_window(x, y)
-        subprocess.run(["xdotool", "mousemove", "--window", window, str(px), str(py)], check=True)
-        time.sleep(0.05)
-    time.sleep(0.2)
+    # Steps of 70 units or more: longer than a post is wide, so the post at
+    # one step never covers the probe of the step before.
+    steps = max(1, int(math.hypot(end[0] - start[0], end[1] - start[1]) // 70))
+    previous = start
+    for step in range(1, steps + 1):
+        point = (start[0] + (end[0] - start[0]) * step / steps, start[1] + (end[1] - start[1]) * step / steps)
+        screen.move(*point)
+        shot, shown = wait_for_shot(
+            screen.window, lambda s: post_at(screen, s, point) and not post_at(screen, s, previous), 30.0)
+        if not shown:
+            subprocess.run(["xdotool", "mouseup", "--window", window, "1"], check=True)
+            raise AssertionError(f"the post pressed at {start} did not follow the pointer to {point}; picture kept "
+                                 f"in {keep_shot(shot, 'nets drag')}")
+        previous = point
     subprocess.run(["xdotool", "mouseup", "--window", window, "1"], check=True)
-    time.sleep(0.2)
+    screen.move(*then)
+    shot, shown = wait_for_shot(screen.window, lambda s: pointer_at(screen, s, then) and post_at(screen, s, end), 30.0)
+    if not shown:
+        raise AssertionError(f"after the release at {end} the pointer did not show at {then} with the post left "
+                             f"behind; picture kept in {keep_shot(shot, 'nets release')}")
 
 
 def main():
@@ -88,8 +116,10 @@ def main():
         screen = Screen(window)
         for place, action in steps:
             if action == "drag":
-                for start, end in zip(START, TARGET):
-                    drag(screen, start, end)
+                for i, (start, end) in enumerate(zip(START, TARGET)):
+                    # After the last post the pointer rests where the ropes
+                    # and the sign are not looked at.
+                    drag(screen, start, end, START[i + 1] if i + 1 < len(START) else (1024, 1400))
             elif action is not None:
                 screen.click(*action)
             shot, shown = wait_for_shot(window, lambda s: PLACES[place](screen, s))
