@@ -148,7 +148,7 @@ class Player:
             self.choose(CREATE, "name of profile 1", self.named(PROFILE_1[1]))
         self.screen.click(*CONTINUE)
 
-    def wait_for_key_in_bar(self, name):
+    def wait_for_key_landed(self, name):
         """The key has flown into the bar's first place and come to rest."""
         self.wait(name, steady_at(self.screen, FIRST_PLACE, is_brass), 30)
 
@@ -166,7 +166,7 @@ def play(binary, data_folder, state_home):
         # The saving content starts in the lantern room: the menu is gone.
         player.wait("lantern room of the saving game", player.at_rest(LANTERN_ROOM))
         player.screen.click(*KEY_IN_ROOM)
-        player.wait_for_key_in_bar("key in the bar")
+        player.wait_for_key_landed("key in the bar")
         player.screen.click(*STAIR_DOOR)
         player.wait("stair landing", player.at_rest(STAIR_LANDING))
         vase = player.screen.pixel(player.shot, *VASE)
