@@ -63,8 +63,10 @@ PROFILE_SCREEN = [((1024, 48), (138, 106, 50)), ((1024, 1490), (138, 106, 50)), 
 # middle: these are the marks that show a click on it was taken.
 TICK_X = 1340
 NAME_LEFT, NAME_RIGHT = 1060, 1200
-# The bar, slid in: its gold top edge and an empty place's ground.
-BAR_IN = [((284, 1404), (138, 106, 50)), ((284, 1420), (59, 42, 28))]
+# The bar slid in (its gold top edge and its ground) and slid out (the floor
+# at the same points).
+BAR_IN = [((284, 1404), (138, 106, 50)), ((400, 1432), (59, 42, 28))]
+BAR_OUT = [((284, 1404), (74, 54, 38)), ((400, 1432), (74, 54, 38))]
 KEY_IN_ROOM = (680, 1300)
 VASE = (1000, 1200)
 STAIR_DOOR = (420, 900)
@@ -149,8 +151,11 @@ class Player:
         self.screen.click(*CONTINUE)
 
     def wait_for_key_landed(self, name):
-        """The key has flown into the bar's first place and come to rest."""
-        self.wait(name, steady_at(self.screen, FIRST_PLACE, is_brass), 30)
+        """The key has flown into the bar's first place and the pick is over:
+        the bar stays in while an item flies or lands, and slides out once
+        the pick is over (the pointer being away from the bar)."""
+        self.wait(name, lambda s: is_brass(self.screen.pixel(s, *FIRST_PLACE)), 30)
+        self.wait(f"bar slid out after the {name}", self.at_rest(BAR_OUT), 30)
 
     def show_bar(self):
         # The pointer at the bottom edge brings the bar in.
