@@ -14,56 +14,45 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
-from save_continue import (CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, MENU_BUTTON, MENU_PROFILES,
-                           NAME_ANNA, STAIR_DOOR, STAIR_LANDING, Player, is_brass)
-from strova_e2e import (WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, shows_steadily,
-                        start_game)
+from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
+                           STAIR_DOOR, STAIR_LANDING, Player, is_brass)
+from strova_e2e import close_and_wait, ending, find_window, game_output, keep_shot, start_game
 
 NAME_TOM = (1024, 488)
-PROFILE_1 = (1024, 768)
 PROFILE_2 = (1024, 908)
 MENU_RESTART = (1024, 908)
-# The panel of the menu and of the profile screen; the profile screen's
-# Continue button lies below the menu's panel.
-PANEL = ((700, 300), (32, 38, 55))
-CONTINUE_BUTTON = (CONTINUE, (59, 42, 28))
 AWAY = (1900, 300)
 
 
 class ProfilePlayer(Player):
-    """Opens each screen and waits until it shows before clicking on it."""
+    """Opens each screen and waits until it shows before clicking on it, and
+    after each click on the profile screen waits for what shows it taken."""
 
-    def open_menu(self):
-        self.screen.click(*MENU_BUTTON)
-        self.wait("menu", shows_steadily(self.screen, [PANEL]), 60)
-        time.sleep(1.0)
+    def choose_name(self, button, name):
+        self.choose(button, f"tick of the name {name}", self.ticked(button[1]))
 
-    def open_profiles(self):
-        self.open_menu()
-        self.screen.click(*MENU_PROFILES)
-        self.wait("profile screen", shows_steadily(self.screen, [PANEL, CONTINUE_BUTTON]), 60)
-        time.sleep(1.0)  # its buttons take clicks once it has opened
+    def select_profile(self, button, number):
+        self.choose(button, f"tick of profile {number}", self.ticked(button[1]))
 
-    def click(self, point):
-        self.screen.click(*point)
-        time.sleep(0.5)
+    def create(self, button, number):
+        """Create names the selected profile, whose button is given."""
+        self.choose(CREATE, f"name of profile {number}", self.named(button[1]))
 
     def key_in_room(self):
         return lambda s: is_brass(self.screen.pixel(s, *KEY_IN_ROOM))
 
     def wait_for_fresh_room(self, whose):
         """The lantern room with the key lying in it and nothing in the bar."""
-        self.wait(f"lantern room of {whose}", self.shows(LANTERN_ROOM))
+        self.wait(f"lantern room of {whose}", self.at_rest(LANTERN_ROOM))
         self.screen.move(*AWAY)
         self.wait(f"key lying in the lantern room of {whose}", self.key_in_room(), 30)
         self.check_bar_empty(whose)
 
     def check_bar_empty(self, whose):
         self.show_bar()
-        time.sleep(1.5)  # the bar slides in
-        shot = WindowShot(self.window)
+        self.wait(f"bar of {whose}", self.at_rest(BAR_IN), 30)
+        shot = self.shot
         if is_brass(self.screen.pixel(shot, *FIRST_PLACE)):
             raise AssertionError(f"the bar of {whose} holds the key of another game; picture kept in "
                                  f"{keep_shot(shot, 'bar of ' + whose)}\n{game_output(self.game)}")
@@ -79,8 +68,7 @@ class ProfilePlayer(Player):
 
     def pick_key(self, whose):
         self.screen.click(*KEY_IN_ROOM)
-        self.wait(f"key picked by {whose}", lambda s: is_brass(self.screen.pixel(s, *FIRST_PLACE)), 30)
-        time.sleep(1.0)
+        self.wait_for_key_landed(f"key picked by {whose}")
 
 
 def start(binary, demo, state_home):
@@ -98,26 +86,26 @@ def first_run(binary, demo, state_home):
     player = start(binary, demo, state_home)
     try:
         player.open_profiles()
-        player.click(NAME_ANNA)
-        player.click(CREATE)
-        player.click(CONTINUE)
+        player.choose_name(NAME_ANNA, "Anna")
+        player.create(PROFILE_1, 1)
+        player.screen.click(*CONTINUE)
         player.wait_for_fresh_room("Anna")
         player.pick_key("Anna")
 
         player.open_profiles()
-        player.click(PROFILE_2)
-        player.click(NAME_TOM)
-        player.click(CREATE)
-        player.click(CONTINUE)
+        player.select_profile(PROFILE_2, 2)
+        player.choose_name(NAME_TOM, "Tom")
+        player.create(PROFILE_2, 2)
+        player.screen.click(*CONTINUE)
         player.wait_for_fresh_room("Tom")
         player.pick_key("Tom")
 
         player.open_menu()
-        player.click(MENU_RESTART)
+        player.screen.click(*MENU_RESTART)
         player.wait_for_fresh_room("Tom after Restart")
         player.screen.click(*STAIR_DOOR)
-        player.wait("stair landing of Tom's restarted game", player.shows(STAIR_LANDING))
-        time.sleep(1.0)
+        # The quit saves the game once the landing is at rest.
+        player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
         return close_and_wait(player.game, player.window)
     finally:
         if player.game.poll() is None:
@@ -128,13 +116,13 @@ def second_run(binary, demo, state_home):
     player = start(binary, demo, state_home)
     try:
         player.open_profiles()
-        player.click(CONTINUE)
-        player.wait("stair landing of Tom's restarted game", player.shows(STAIR_LANDING))
+        player.screen.click(*CONTINUE)
+        player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
         player.check_bar_empty("Tom's restarted game")
 
         player.open_profiles()
-        player.click(PROFILE_1)
-        player.click(CONTINUE)
+        player.select_profile(PROFILE_1, 1)
+        player.screen.click(*CONTINUE)
         player.wait_for_key_in_bar("Anna, continued after Tom")
         return close_and_wait(player.game, player.window)
     finally:

@@ -12,12 +12,14 @@ import sys
 import time
 import zipfile
 
-from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
-                        open_menu_in_lantern_room, start_game)
-from save_continue import xml_copy
+from strova_e2e import (MENU_TOLERANCE, Screen, WindowShot, close_and_wait, ending, find_window, game_output,
+                        keep_shot, open_menu_in_lantern_room, shows_steadily, start_game, wait_for_shot)
+from save_continue import CREATE, MENU_PROFILES, PROFILE_SCREEN, xml_copy
 
-MENU_PROFILES = (1024, 488)
-CREATE = (1024, 628)
+# Inside the name field's box; the name typed stands in its middle, the
+# blinking caret right of it (in the middle while the field is empty).
+FIELD_LEFT, FIELD_RIGHT, FIELD_TOP, FIELD_BOTTOM = 780, 1268, 212, 260
+FIELD_MIDDLE = 1024
 
 
 def saved_names(state_home):
@@ -48,6 +50,31 @@ def wait_for_name(state_home, name, timeout=20.0):
     return False
 
 
+def name_left_edge(screen, shot):
+    """The logical x of the name's leftmost light pixel in the field, or
+    None while the field holds no text."""
+    for x in range(FIELD_LEFT, FIELD_RIGHT, 2):
+        if any(screen.pixel(shot, x, y)[0] > 150 for y in range(FIELD_TOP, FIELD_BOTTOM, 2)):
+            return x
+    return None
+
+
+def shows_whole_name(screen):
+    """An accept for wait_for_shot: the field holds a few letters (not just
+    the caret) and their left edge stayed put between two pictures. The name
+    grows to both sides as keys arrive, so a still edge means the game took
+    the last key; the caret blinks at the right end, so only the left edge
+    is compared."""
+    last = {}
+
+    def accept(shot):
+        edge = name_left_edge(screen, shot)
+        steady = last.get("edge") == edge
+        last["edge"] = edge
+        return steady and edge is not None and edge < FIELD_MIDDLE - 20
+    return accept
+
+
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     copy = xml_copy(data_folder)
@@ -57,12 +84,18 @@ def main():
     try:
         window = find_window(game)
         screen = Screen(window)
-        open_menu_in_lantern_room(window, screen)
+        open_menu_in_lantern_room(window, screen, game)
         screen.click(*MENU_PROFILES)
-        time.sleep(1.5)
+        shot, shown = wait_for_shot(window, shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 60.0)
+        if not shown:
+            raise AssertionError(f"the profile screen never opened; picture kept in "
+                                 f"{keep_shot(shot, 'profile screen')}\n{game_output(game)}")
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
         subprocess.run(["xdotool", "type", "--delay", "120", "Zed Q"], check=True)
-        time.sleep(0.5)
+        shot, shown = wait_for_shot(window, shows_whole_name(screen), 30.0)
+        if not shown:
+            raise AssertionError(f"the name field never showed the typed name; picture kept in "
+                                 f"{keep_shot(shot, 'profile name')}\n{game_output(game)}")
         screen.click(*CREATE)
         if not wait_for_name(state_home, b"ZedQ"):
             found = saved_names(state_home)

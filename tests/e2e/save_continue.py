@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import (Screen, WindowShot, close_and_wait, describe_game, ending, find_window, game_output, keep_shot,
-                        start_game, wait_for_shot)
+from strova_e2e import (MENU, MENU_TOLERANCE, Screen, close_and_wait, describe_game, ending, find_window, game_output,
+                        keep_shot, shows_steadily, start_game, wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
@@ -28,14 +28,45 @@ def is_brass(rgb):
     return r > 180 and g > 130 and r - b > 70
 
 
+def steady_at(screen, point, test):
+    """An accept for wait_for_shot: the colour at the logical point passes
+    the test and is the same in two pictures in a row (what moves there,
+    a piece flying or landing, has come to rest)."""
+    last = {}
+
+    def accept(shot):
+        found = screen.pixel(shot, *point)
+        steady = last.get("found") == found
+        last["found"] = found
+        return steady and test(found)
+    return accept
+
+
 LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 STAIR_LANDING = [((1040, 640), (201, 161, 60)), ((700, 400), (75, 79, 92))]
+# A room fades in after a scene switch, and the game drops clicks until it
+# has; it shows its colours exactly only once the fade has ended.
+AT_REST = 0
 # The HUD's menu button, the menu's and the profile screen's buttons.
 MENU_BUTTON = (130, 1340)
 MENU_PROFILES = (1024, 488)
 NAME_ANNA = (1024, 348)
 CREATE = (1024, 628)
+PROFILE_1 = (1024, 768)
 CONTINUE = (1024, 1328)
+# The profile screen's panel at its full size: points on its gold frame
+# (see MENU).
+PROFILE_SCREEN = [((1024, 48), (138, 106, 50)), ((1024, 1490), (138, 106, 50)), ((650, 768), (138, 106, 50)),
+                  ((1396, 768), (138, 106, 50))]
+# The profile screen ticks the chosen name and the selected profile right
+# of their buttons, and writes a profile's name right of its button's
+# middle: these are the marks that show a click on it was taken.
+TICK_X = 1340
+NAME_LEFT, NAME_RIGHT = 1060, 1200
+# The bar slid in (its gold top edge and its ground) and slid out (the floor
+# at the same points).
+BAR_IN = [((284, 1404), (138, 106, 50)), ((400, 1432), (59, 42, 28))]
+BAR_OUT = [((284, 1404), (74, 54, 38)), ((400, 1432), (74, 54, 38))]
 KEY_IN_ROOM = (680, 1300)
 VASE = (1000, 1200)
 STAIR_DOOR = (420, 900)
@@ -81,18 +112,50 @@ class Player:
             state = describe_game(self.game) if self.game.poll() is None else game_output(self.game)
             raise AssertionError(f"the {name} never showed; picture kept in {path}\n{state}")
 
+    def at_rest(self, probes):
+        return shows_steadily(self.screen, probes, AT_REST)
+
+    def ticked(self, y):
+        """The profile screen's tick right of the button at height y: a gold
+        tick on a dark disc; the tick crosses some of these points."""
+        points = [(TICK_X + 12, y), (TICK_X - 12, y), (TICK_X, y - 12), (TICK_X, y + 12)]
+        return lambda shot: any(is_brass(self.screen.pixel(shot, *p)) for p in points)
+
+    def named(self, y):
+        """A name written on the profile button at height y: light letters
+        right of its middle, where an unnamed profile's button is bare."""
+        points = [(x, y + dy) for x in range(NAME_LEFT, NAME_RIGHT, 2) for dy in range(-10, 12, 2)]
+        return lambda shot: any(self.screen.pixel(shot, *p)[0] > 150 for p in points)
+
+    def open_menu(self):
+        self.screen.click(*MENU_BUTTON)
+        self.wait("menu", shows_steadily(self.screen, MENU, MENU_TOLERANCE), 60)
+
+    def open_profiles(self):
+        self.open_menu()
+        self.screen.click(*MENU_PROFILES)
+        self.wait("profile screen", shows_steadily(self.screen, PROFILE_SCREEN, MENU_TOLERANCE), 60)
+
+    def choose(self, button, name, accept):
+        """Clicks a button of the profile screen and waits for the mark that
+        shows the click was taken."""
+        self.screen.click(*button)
+        self.wait(name, accept, 30)
+
     def continue_profile(self, name_it):
         """Menu, profile screen, (a name,) Continue."""
-        self.screen.click(*MENU_BUTTON)
-        time.sleep(1.5)  # the menu opens over a few ticks
-        self.screen.click(*MENU_PROFILES)
-        time.sleep(1.5)
+        self.open_profiles()
         if name_it:
-            self.screen.click(*NAME_ANNA)
-            time.sleep(0.5)
-            self.screen.click(*CREATE)
-            time.sleep(0.5)
+            self.choose(NAME_ANNA, "tick of the name Anna", self.ticked(NAME_ANNA[1]))
+            self.choose(CREATE, "name of profile 1", self.named(PROFILE_1[1]))
         self.screen.click(*CONTINUE)
+
+    def wait_for_key_landed(self, name):
+        """The key has flown into the bar's first place and the pick is over:
+        the bar stays in while an item flies or lands, and slides out once
+        the pick is over (the pointer being away from the bar)."""
+        self.wait(name, lambda s: is_brass(self.screen.pixel(s, *FIRST_PLACE)), 30)
+        self.wait(f"bar slid out after the {name}", self.at_rest(BAR_OUT), 30)
 
     def show_bar(self):
         # The pointer at the bottom edge brings the bar in.
@@ -106,20 +169,23 @@ def play(binary, data_folder, state_home):
         player.wait("lantern room", player.shows(LANTERN_ROOM))
         player.continue_profile(name_it=True)
         # The saving content starts in the lantern room: the menu is gone.
-        player.wait("lantern room of the saving game", player.shows(LANTERN_ROOM))
-        time.sleep(2.0)
+        player.wait("lantern room of the saving game", player.at_rest(LANTERN_ROOM))
         player.screen.click(*KEY_IN_ROOM)
-        player.wait("key in the bar", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
-        time.sleep(1.0)
+        player.wait_for_key_landed("key in the bar")
         player.screen.click(*STAIR_DOOR)
-        player.wait("stair landing", player.shows(STAIR_LANDING))
-        time.sleep(1.0)
-        vase = player.screen.pixel(WindowShot(player.window), *VASE)
+        player.wait("stair landing", player.at_rest(STAIR_LANDING))
+        vase = player.screen.pixel(player.shot, *VASE)
         player.screen.click(*VASE)
         player.screen.move(*AWAY)
-        player.wait("vase burst", lambda s: not near(player.screen.pixel(s, *VASE), vase), 30)
-        time.sleep(2.0)  # the pieces fall and are gone
-        without_vase = player.screen.pixel(WindowShot(player.window), *VASE)
+        # The pieces fly over the vase's place: the same colour there in two
+        # pictures in a row is the wall behind the gone vase.
+        player.wait("vase burst", steady_at(player.screen, VASE, lambda c: not near(c, vase)), 30)
+        without_vase = player.screen.pixel(player.shot, *VASE)
+        # Not a wait for a state: the burst hides the vase for good when it
+        # ends, 1.5 s of game time after it started, and nothing on the
+        # screen shows that end (its pieces have fallen out of the picture
+        # long before). A close before it saves the vase whole.
+        time.sleep(2.0)
         status = close_and_wait(game, player.window)
         if status != 0:
             raise AssertionError(f"the first run ended with status {status}")

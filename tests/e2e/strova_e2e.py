@@ -224,13 +224,30 @@ LANTERN_ROOM = [((330, 800), (107, 74, 46)), ((700, 400), (53, 56, 66))]
 MENU_BUTTON = (130, 1340)
 
 
-def open_menu_in_lantern_room(window, screen):
-    """Waits for the lantern room to show and opens the menu from the HUD."""
+# The menu's panel at its full size: points on its gold frame, top, bottom,
+# left and right. The panel grows and fades in as the menu opens, and the
+# game drops clicks until it is open; the frame shows at these points in its
+# own colour only once it is (a frame before, it is a few levels darker),
+# hence no tolerance. The profile screen opens the same way.
+MENU = [((1024, 226), (138, 106, 50)), ((1024, 1306), (138, 106, 50)), ((650, 768), (138, 106, 50)),
+        ((1396, 768), (138, 106, 50))]
+MENU_TOLERANCE = 0
+
+
+def open_menu_in_lantern_room(window, screen, game=None):
+    """Waits for the lantern room to show, opens the menu from the HUD and
+    waits until it is open. A failure tells what the game wrote when the
+    game is given."""
+    def said():
+        return f"\n{game_output(game)}" if game is not None else ""
     shot, shown = wait_for_shot(window, shows_steadily(screen, LANTERN_ROOM))
     if not shown:
-        raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}")
+        raise AssertionError(f"the lantern room never showed; picture kept in {keep_shot(shot, 'lantern room')}"
+                             f"{said()}")
     screen.click(*MENU_BUTTON)
-    time.sleep(1.5)  # the menu opens over a few ticks
+    shot, shown = wait_for_shot(window, shows_steadily(screen, MENU, MENU_TOLERANCE), 60.0)
+    if not shown:
+        raise AssertionError(f"the menu never opened; picture kept in {keep_shot(shot, 'menu')}{said()}")
 
 
 class Screen:
