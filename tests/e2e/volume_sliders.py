@@ -19,14 +19,15 @@ MENU_OPTIONS = (1024, 348)
 SAVE_SETTINGS = (1024, 908)
 # The groove runs from x 940 to 1340; the default volume 0.75 puts the knob at 1240.
 MUSIC_KNOB = (1240, 1170)
-GROOVE_LEFT_END = (900, 1170)
 # Points round the middle (1340, 488) of the check mark beside "Full screen",
 # a gold tick on a dark disc: the tick crosses some of them, the disc alone none.
 FULL_SCREEN_MARK = [(1352, 488), (1328, 488), (1340, 476), (1340, 500)]
 FULL_SCREEN_SWITCH = (1024, 488)
 MUSIC_KNOB_SILENT = (940, 1170)
 MUSIC_KNOB_FULL = (1340, 1170)
-GROOVE_RIGHT_END = (1380, 1170)
+# The game draws its pointer's white arrow 8 units right of and 22 below
+# where it points.
+ARROW = (8, 22)
 
 
 def is_knob(rgb):
@@ -35,19 +36,25 @@ def is_knob(rgb):
 
 
 def drag(window, screen, game, start, end):
-    """Presses on the knob at start and moves to end in steps while held, each
-    step once the knob shows where the last one led (within the groove), then
-    releases."""
+    """Presses on the knob at start and moves it to end (both in the groove)
+    in steps while held, each step once the knob shows where it led, then
+    releases. The press waits for the game to draw its pointer on the knob:
+    a click before it is handled by then, so the press cannot join it."""
     screen.move(*start)
+    arrow = (start[0] + ARROW[0], start[1] + ARROW[1])
+    shot, drawn = wait_for_shot(window, lambda s: min(screen.pixel(s, *arrow)) > 200, 20.0)
+    if not drawn:
+        raise AssertionError(f"the pointer was never drawn on the music knob; picture kept in "
+                             f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
     subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
     for step in range(1, 9):
         x = round(start[0] + (end[0] - start[0]) * step / 8)
         screen.move(x, start[1])
-        knob_x = min(max(x, MUSIC_KNOB_SILENT[0]), MUSIC_KNOB_FULL[0])
         # Looked at left of its middle: the pointer's tip covers the middle.
-        shot, shown = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, knob_x - 6, start[1] - 4)), 20.0)
+        # The steps lie further apart than the knob is wide.
+        shot, shown = wait_for_shot(window, lambda s: is_knob(screen.pixel(s, x - 6, start[1] - 4)), 20.0)
         if not shown:
-            raise AssertionError(f"the music knob did not follow the drag to x {knob_x}; picture kept in "
+            raise AssertionError(f"the music knob did not follow the drag to x {x}; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
     subprocess.run(["xdotool", "mouseup", "--window", str(window), "1"], check=True)
 
@@ -82,7 +89,7 @@ def main():
             raise AssertionError(f"no music knob at three quarters of its groove; picture kept in "
                                  f"{keep_shot(shot, 'volume sliders')}")
         check_not_ticked(screen, shot, game, "is ticked while the game plays in a window")
-        drag(window, screen, game, MUSIC_KNOB, GROOVE_LEFT_END)
+        drag(window, screen, game, MUSIC_KNOB, MUSIC_KNOB_SILENT)
         screen.click(*SAVE_SETTINGS)
         deadline = time.time() + 20.0
         while "music=0.000" not in options_text(state_home) and time.time() < deadline:
@@ -95,7 +102,7 @@ def main():
         # the option back on the next tick. The drag after it shows when the
         # game has handled the click.
         screen.click(*FULL_SCREEN_SWITCH)
-        drag(window, screen, game, MUSIC_KNOB_SILENT, GROOVE_RIGHT_END)
+        drag(window, screen, game, MUSIC_KNOB_SILENT, MUSIC_KNOB_FULL)
         check_not_ticked(screen, WindowShot(window), game, "stays ticked after the game went back to a window")
         status = close_and_wait(game, window)
     except AssertionError as error:
