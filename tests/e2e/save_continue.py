@@ -13,7 +13,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 from strova_e2e import (MENU, MENU_TOLERANCE, Screen, close_and_wait, describe_game, ending, find_window, game_output,
                         keep_shot, shows_steadily, start_game, wait_for_shot)
@@ -181,11 +180,7 @@ def play(binary, data_folder, state_home):
         # pictures in a row is the wall behind the gone vase.
         player.wait("vase burst", steady_at(player.screen, VASE, lambda c: not near(c, vase)), 30)
         without_vase = player.screen.pixel(player.shot, *VASE)
-        # Not a wait for a state: the burst hides the vase for good when it
-        # ends, 1.5 s of game time after it started, and nothing on the
-        # screen shows that end (its pieces have fallen out of the picture
-        # long before). A close before it saves the vase whole.
-        time.sleep(2.0)
+        # Closed while the burst may still be under way: the vase stays gone.
         status = close_and_wait(game, player.window)
         if status != 0:
             raise AssertionError(f"the first run ended with status {status}")
