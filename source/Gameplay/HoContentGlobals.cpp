@@ -553,11 +553,22 @@ void HoContent::publishLocalizedTexts()
     if (engine_ == nullptr || script == nullptr)
         return;
     HoGame* game = engine_->game();
+    // A text that is a slot of an array keeps the array out of saves too: a
+    // save would bring back the texts it was made with. The array's name is
+    // kept whole, whatever the key's length, so no key can overrun it or
+    // reach a wrong array.
+    auto keepArrayOutOfSaves = [script](const std::string& name) {
+        if (!endsInArraySlot(name))
+            return;
+        if (HoScriptVariable* array = script->findVariable(name.substr(0, name.size() - 3).c_str()))
+            array->saved = false;
+    };
     for (const Strova::HoLocalizationEntry* entry : engine_->localization()) {
         if (entry == nullptr || entry->key == nullptr)
             continue;
         const std::string key = entry->key;
         publish(script, ("##txt_" + key).c_str(), EValue::makeText(entry->key));
+        keepArrayOutOfSaves("##txt_" + key);
         const std::string name = "##" + key;
         // A text of the same name as an option global would turn the
         // player's option into a text, and the options file would keep it.
@@ -566,11 +577,6 @@ void HoContent::publishLocalizedTexts()
             continue;
         }
         publish(script, name.c_str(), EValue::makeText(entry->text != nullptr ? entry->text : internName("")));
-        // The name of the array it is a slot of is kept whole, whatever the
-        // key's length, so no key can overrun it or reach a wrong array.
-        if (endsInArraySlot(name)) {
-            if (HoScriptVariable* array = script->findVariable(name.substr(0, name.size() - 3).c_str()))
-                array->saved = false;
-        }
+        keepArrayOutOfSaves(name);
     }
 }

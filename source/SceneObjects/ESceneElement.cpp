@@ -217,6 +217,7 @@ void ESceneElement::copyFrom(const ESceneElement& source)
     heldRenderTarget = nullptr;
     heldItem = nullptr;
     heldItemLoads = 0;
+    heldItemHolds = 0;
     spinePageHolds = 0;
     particleSystemHeld = false;
     fontHeld = false;
@@ -504,9 +505,14 @@ void ESceneElement::loadInventoryItem()
     item->acquireResources();
     if (item->resourceHolds() == before)
         return;
+    // A use gave back every hold the loads before it took.
+    if (heldItemUses != item->uses()) {
+        heldItemUses = item->uses();
+        heldItemHolds = 0;
+    }
     heldItem = item;
-    heldItemUses = item->uses();
     ++heldItemLoads;
+    ++heldItemHolds;
 }
 
 void ESceneElement::unloadInventoryItem()
@@ -514,14 +520,21 @@ void ESceneElement::unloadInventoryItem()
     if (heldItem == nullptr || heldItemLoads == 0)
         return;
     HoInventoryItem* item = heldItem;
-    if (--heldItemLoads == 0)
+    const bool lastLoad = --heldItemLoads == 0;
+    if (lastLoad)
         heldItem = nullptr;
     // A picked item keeps its pictures for the bar (the item decides). A
     // content being destroyed frees its items before its scenes: an item it
-    // no longer lists is gone.
-    // A use since the load gave back every hold the item had.
+    // no longer lists is gone. Only a hold taken since the item's last use
+    // is still the item's.
     HoContent* content = scene != nullptr ? scene->content : nullptr;
-    if ((content == nullptr || content->items().contains(item)) && item->uses() == heldItemUses)
+    const bool itemExists = content == nullptr || content->items().contains(item);
+    const bool release = itemExists && item->uses() == heldItemUses && heldItemHolds > 0;
+    if (release)
+        --heldItemHolds;
+    if (lastLoad)
+        heldItemHolds = 0;
+    if (release)
         item->releaseElementHold();
 }
 

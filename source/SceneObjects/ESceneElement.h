@@ -298,7 +298,9 @@ struct ESceneElementFields {
     // says by then.
     HoInventoryItem* heldItem = nullptr;
     int32_t heldItemLoads = 0;
-    unsigned heldItemUses = 0;  // the item's uses at the last load
+    // The item's uses at the last load, and the holds taken since it.
+    unsigned heldItemUses = 0;
+    int32_t heldItemHolds = 0;
 
     // --- Other ---
     void (*drawCallback)(ESceneElement* element, HoScene* scene) = nullptr;

@@ -461,6 +461,20 @@ TEST(HoSceneLifecycle, AnElementAndItsCloneEachHoldTheirInventoryItem)
     third->unloadResources();
     EXPECT_FALSE(key->loaded);
     EXPECT_EQ(key->resourceHolds(), 0);
+
+    // One element loaded twice with a use between: only its load after the
+    // use has a hold to give back.
+    key->usedValue.setNumber(0.0f);
+    source->loadResources();
+    key->use();
+    source->loadResources();
+    clone->loadResources();
+    source->unloadResources();
+    source->unloadResources();
+    EXPECT_TRUE(key->loaded) << "the clone still holds it";
+    clone->unloadResources();
+    EXPECT_FALSE(key->loaded);
+    EXPECT_EQ(key->resourceHolds(), 0);
 }
 
 TEST(HoSceneLifecycle, ScenesFadingToEachOtherLoadOnce)
