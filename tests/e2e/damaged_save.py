@@ -23,8 +23,7 @@ import tempfile
 import time
 
 from profile_games import ProfilePlayer
-from save_continue import (CONTINUE, CREATE, FIRST_PLACE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, is_brass,
-                           near)
+from save_continue import FIRST_PLACE, LANTERN_ROOM, STAIR_DOOR, STAIR_LANDING, is_brass, near
 from strova_e2e import close_and_wait, ending, find_window, shows_steadily, start_game
 
 # The message band's backdrop above its text (the band is centred, whatever
@@ -60,12 +59,8 @@ def end(player, what):
         raise AssertionError(f"{what}: the game ended with status {status}")
 
 
-def continue_game(player, name=None):
-    player.open_profiles()
-    if name is not None:
-        player.click(name)
-        player.click(CREATE)
-    player.click(CONTINUE)
+def continue_game(player, name_anna=False):
+    player.continue_profile(name_it=name_anna)
 
 
 def play(binary, demo, state_home):
@@ -74,7 +69,7 @@ def play(binary, demo, state_home):
     backup = os.path.join(folder, "profile_Anna_se.bak")
 
     player = start(binary, demo, state_home)
-    continue_game(player, NAME_ANNA)
+    continue_game(player, name_anna=True)
     player.wait_for_fresh_room("Anna")
     player.pick_key("Anna")
     player.screen.click(*STAIR_DOOR)

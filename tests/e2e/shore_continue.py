@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 from profile_games import ProfilePlayer
-from save_continue import CONTINUE, CREATE, LANTERN_ROOM, NAME_ANNA, STAIR_DOOR, STAIR_LANDING, near
+from save_continue import LANTERN_ROOM, STAIR_DOOR, STAIR_LANDING, near
 from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, shows_steadily, start_game
 
 SHORE = [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))]
@@ -65,10 +65,7 @@ def end(player, what):
 
 def play(binary, demo, state_home):
     player = start(binary, demo, state_home)
-    player.open_profiles()
-    player.click(NAME_ANNA)
-    player.click(CREATE)
-    player.click(CONTINUE)
+    player.continue_profile(name_it=True)
     player.wait_for_fresh_room("Anna")
     player.screen.click(*STAIR_DOOR)
     player.wait("stair landing at rest", at_rest(player, STAIR_LANDING))
@@ -83,8 +80,7 @@ def play(binary, demo, state_home):
     end(player, "the run on the shore")
 
     player = start(binary, demo, state_home)
-    player.open_profiles()
-    player.click(CONTINUE)
+    player.continue_profile(name_it=False)
     player.wait("shore after continue", player.shows(SHORE))
     player.wait("starfish where it landed after continue",
                 lambda s: is_starfish(player.screen.pixel(s, *STARFISH_LANDED)), 30)
