@@ -304,3 +304,20 @@ def ending(failure, status, success):
         return 1
     print(success)
     return 0
+
+
+# The game draws its pointer's white arrow 8 units right of and 22 below
+# where it points.
+POINTER_ARROW = (8, 22)
+
+
+def move_and_wait_for_pointer(window, screen, point, where, game=None):
+    """Moves the pointer to logical point and waits until the game draws it
+    there: the game has then handled all input sent before the move."""
+    screen.move(*point)
+    arrow = (point[0] + POINTER_ARROW[0], point[1] + POINTER_ARROW[1])
+    shot, drawn = wait_for_shot(window, lambda s: min(screen.pixel(s, *arrow)) > 200, 30)
+    if not drawn:
+        output = f"\n{game_output(game)}" if game is not None else ""
+        raise AssertionError(f"the pointer was never drawn {where}; picture kept in "
+                             f"{keep_shot(shot, 'pointer')}{output}")

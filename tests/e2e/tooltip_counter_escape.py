@@ -14,7 +14,7 @@ import os
 import subprocess
 import sys
 
-from strova_e2e import (LANTERN_ROOM, Screen, close_and_wait, ending, find_window, keep_shot,
+from strova_e2e import (LANTERN_ROOM, Screen, close_and_wait, ending, find_window, keep_shot, move_and_wait_for_pointer,
                         shows_steadily, start_game, wait_for_shot)
 from ho_chest import element_places
 
@@ -27,10 +27,8 @@ TEXT_OFFSET = (40, 20)
 MENU = [((652, 800), (138, 106, 50))]
 # The boathouse at rest: its wall and its oar.
 BOATHOUSE_WALL = ((1000, 150), (58, 42, 28))
-# A point on the menu's panel, left of its buttons; the game draws its
-# pointer's white arrow 8 units right of and 22 below where it points.
+# A point on the menu's panel, left of its buttons.
 ON_PANEL = (700, 250)
-ARROW = (8, 22)
 # Colours at rest match the probes this closely; a fade still under way
 # (a stalled game may show the same frame twice) is further off.
 AT_REST = 4
@@ -163,12 +161,7 @@ def main():
         # Counted once: the menu does not close again by itself. The pointer
         # drawn where it was moved after the tap shows the game has handled
         # input sent after the tap's, and the menu still shows.
-        screen.move(*ON_PANEL)
-        arrow = (ON_PANEL[0] + ARROW[0], ON_PANEL[1] + ARROW[1])
-        shot, drawn = wait_for_shot(window, lambda s: min(screen.pixel(s, *arrow)) > 200, 30)
-        if not drawn:
-            raise AssertionError(f"the pointer was never drawn on the menu's panel; picture kept in "
-                                 f"{keep_shot(shot, 'pointer on the menu')}")
+        move_and_wait_for_pointer(window, screen, ON_PANEL, "on the menu's panel")
         wait_for("menu after later input", MENU)
         tap_escape(window)
         # Each room is waited for at rest: a click while it fades in is dropped.

@@ -13,7 +13,7 @@ import sys
 import time
 
 from strova_e2e import (Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot,
-                        open_menu_in_lantern_room, start_game, wait_for_shot)
+                        move_and_wait_for_pointer, open_menu_in_lantern_room, start_game, wait_for_shot)
 
 MENU_OPTIONS = (1024, 348)
 SAVE_SETTINGS = (1024, 908)
@@ -25,9 +25,6 @@ FULL_SCREEN_MARK = [(1352, 488), (1328, 488), (1340, 476), (1340, 500)]
 FULL_SCREEN_SWITCH = (1024, 488)
 MUSIC_KNOB_SILENT = (940, 1170)
 MUSIC_KNOB_FULL = (1340, 1170)
-# The game draws its pointer's white arrow 8 units right of and 22 below
-# where it points.
-ARROW = (8, 22)
 
 
 def is_knob(rgb):
@@ -40,12 +37,7 @@ def drag(window, screen, game, start, end):
     in steps while held, each step once the knob shows where it led, then
     releases. The press waits for the game to draw its pointer on the knob:
     a click before it is handled by then, so the press cannot join it."""
-    screen.move(*start)
-    arrow = (start[0] + ARROW[0], start[1] + ARROW[1])
-    shot, drawn = wait_for_shot(window, lambda s: min(screen.pixel(s, *arrow)) > 200, 20.0)
-    if not drawn:
-        raise AssertionError(f"the pointer was never drawn on the music knob; picture kept in "
-                             f"{keep_shot(shot, 'volume sliders')}\n{game_output(game)}")
+    move_and_wait_for_pointer(window, screen, start, "on the music knob", game)
     subprocess.run(["xdotool", "mousedown", "--window", str(window), "1"], check=True)
     for step in range(1, 9):
         x = round(start[0] + (end[0] - start[0]) * step / 8)
