@@ -40,10 +40,6 @@ public:
     // group's (the last member moves into its place).
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
-    // What a "crop_" or "mask_" group draws its members through: the scene's
-    // element named like the group; null for other groups, or for a mask
-    // without a picture (it would clip against whatever mask came before).
-    ESceneElement* drawingShape() const;
     // Gives member the group's crop or mask, or takes back what the group
     // gave it (with the crop a skeleton drawn through the mask took).
     void giveShape(ESceneElement* member) const;
@@ -65,4 +61,8 @@ private:
     Role role() const;
     // The scene's element named like a "crop_" or "mask_" group.
     ESceneElement* namedShape() const;
+    // What a "crop_" or "mask_" group draws its members through: the scene's
+    // element named like the group; null for other groups, or for a mask
+    // without a picture (it would clip against whatever mask came before).
+    ESceneElement* drawingShape() const;
 };
