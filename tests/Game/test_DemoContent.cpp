@@ -490,6 +490,46 @@ TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
     }
 }
 
+// A hidden object found takes the hint ring with it when the ring marked it;
+// a find elsewhere leaves the ring on its object.
+TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
+{
+    ASSERT_NE(content, nullptr);
+    HoScene* hud = content->hudScene();
+    ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    ASSERT_NE(ring, nullptr);
+    EValue* hinted = hud->script->findVariable("#hint_element")->value;
+    int searches = 0;
+    const ENamedArray<HoScene*>& scenes = content->scenes();
+    for (int s = 0; s < scenes.count; ++s) {
+        HoScene* scene = scenes.items[s];
+        if (dynamic_cast<HoSceneHo*>(scene) == nullptr)
+            continue;
+        SCOPED_TRACE(scene->name);
+        ++searches;
+        HoScriptFunction* found = scene->script->functions.find(lookupName("ho_found"));
+        ASSERT_NE(found, nullptr);
+        std::vector<ESceneElement*> objects;
+        const ENamedArray<ESceneElement*>& elements = scene->elements();
+        for (int i = 0; i < elements.count && objects.size() < 2; ++i) {
+            if (elements.items[i]->name != nullptr && std::string(elements.items[i]->name).rfind("ho_", 0) == 0)
+                objects.push_back(elements.items[i]);
+        }
+        ASSERT_EQ(objects.size(), 2u);
+        EValue* foundObject = scene->script->findVariable("#ho_found_object")->value;
+        hinted->setElement(objects[0]);
+        ring->visible = true;
+        foundObject->setElement(objects[1]);
+        found->call(true, nullptr);
+        EXPECT_TRUE(ring->visible) << "another object was found";
+        foundObject->setElement(objects[0]);
+        found->call(true, nullptr);
+        EXPECT_FALSE(ring->visible) << "the ringed object was found";
+    }
+    EXPECT_EQ(searches, 3);
+    EXPECT_EQ(allMessages(), "");
+}
+
 // Where the game would otherwise answer nothing, the HUD's message speaks:
 // the rock pool's tutorial takes only the swap the hand shows, so coming in
 // tells the player; the hint button with nothing to hint says so.

@@ -2,8 +2,9 @@
 finished: from the lantern room the player goes down to the shore and into
 the wreck. Its sea chest opens a tile board whose own Hint button rings a
 tile, and Back closes it: the ring goes with the board. Its list names the ring, the bottle, the
-compass and the anchor, one name in each of its four slots; the hint button rings one of them; a
-click on each finds it, and the last find leads back to the shore. Closing the window ends the game cleanly.
+compass and the anchor, one name in each of its four slots; the hint button rings one of them,
+and the ring goes as that one is found; a click on each finds it, and the last find leads back
+to the shore. Closing the window ends the game cleanly.
 
 Places are read from the scene files (as the chest's walk does); each step
 waits for the window to show what it leads to."""
@@ -80,17 +81,34 @@ def main():
         def list_full(shot):
             return len(named_slots(screen, shot)) == len(LIST_SLOTS)
 
+        def ring_round(shot, name):
+            x, y = wreck[name]
+            return all(is_ring(screen.pixel(shot, x + dx, y + dy))
+                       for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
+
+        def ringed_object(shot):
+            return next((name for name in OBJECTS if ring_round(shot, name)), None)
+
         def ringed(shot):
-            return any(all(is_ring(screen.pixel(shot, x + dx, y + dy))
-                           for dx, dy in ((-RING_RADIUS, 0), (RING_RADIUS, 0), (0, -RING_RADIUS), (0, RING_RADIUS)))
-                       for x, y in (wreck[name] for name in OBJECTS))
+            return ringed_object(shot) is not None
 
         board = {}
         walk = [(None, "lantern room"), ((420, 900), "stair landing"), ((1720, 860), "shore"),
                 (shore["portal_ho_wreck"], "hold"), (None, list_full), (wreck["sea_chest"], board_shown), (BOARD_HINT, board_ringed),
                 (BOARD_BACK, hold_without_ring), (HINT_BUTTON, ringed)]
-        walk += [(wreck[name], None) for name in OBJECTS[:-1]] + [(wreck[OBJECTS[-1]], "shore")]
+        # The ringed object is found first: the ring goes with it. The others
+        # follow, and the last find leads back to the shore.
+        found = {}
+
+        def ring_gone_with_object(shot):
+            return not ring_round(shot, found["first"])
+
+        walk += [(lambda: wreck[found["first"]], ring_gone_with_object)]
+        walk += [(lambda i=i: wreck[found["rest"][i]], None) for i in range(len(OBJECTS) - 2)]
+        walk += [(lambda: wreck[found["rest"][-1]], "shore")]
         for number, (click, outcome) in enumerate(walk):
+            if callable(click):
+                click = click()
             if click is not None:
                 screen.click(*click)
             screen.move(*AWAY)
@@ -102,11 +120,15 @@ def main():
                 board["ring_points"] = ring_set(screen, shot)
             if outcome is board_ringed:
                 board["ring"] = ring_set(screen, shot) - board["ring_points"]
+            if outcome is ringed and shown:
+                found["first"] = ringed_object(shot)
+                found["rest"] = [name for name in OBJECTS if name != found["first"]]
             if not shown:
                 what = outcome if isinstance(outcome, str) else {
                     list_full: f"list with a name in every slot (named: {named_slots(screen, shot)})",
                     board_shown: "chest's tile board", board_ringed: "board's hint ring",
-                    hold_without_ring: "hold without the board's hint ring"}.get(
+                    hold_without_ring: "hold without the board's hint ring",
+                    ring_gone_with_object: f"hold without the hint ring round the found {found.get('first')}"}.get(
                     outcome, "hint ring round an object of the hold")
                 failure = f"step {number}: the {what} never showed; picture kept in {keep_shot(shot, f'wreck-{number}')}"
                 break
@@ -115,8 +137,8 @@ def main():
         if game.poll() is None:
             game.kill()
     return ending(failure, status, "the chest's tile board rang a tile for its Hint button, the wreck's hint rang "
-                  "an object, its list filled its four slots, its four objects were found and the game went "
-                  "back to the shore; exit status 0")
+                  "an object and its ring went as it was found, its list filled its four slots, its four objects "
+                  "were found and the game went back to the shore; exit status 0")
 
 
 if __name__ == "__main__":
