@@ -107,18 +107,21 @@ TEST_F(KSoundThreads, LoadingChecksTheFile)
 TEST_F(KSoundThreads, SamplePlaysUntilItEndsOrIsStopped)
 {
     ASSERT_TRUE(KSound::hasSoundDevice());
+    // A tone longer than any stall of a busy machine is still playing when
+    // it is looked at; the short one is waited for to end.
     KSound sound;
-    ASSERT_TRUE(sound.loadSample(tone("short.wav", 0.05)));
+    ASSERT_TRUE(sound.loadSample(tone("long.wav", 30)));
     EXPECT_FALSE(sound.isPlaying());
-
     sound.playSample();
     EXPECT_TRUE(sound.isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return !sound.isPlaying(); })) << "a one-shot sample ends by itself";
-
-    sound.playSample();
     sound.playSample(); // overlapping plays of one sample
     sound.stopSample();
     EXPECT_FALSE(sound.isPlaying()) << "stop ends every voice at once";
+
+    KSound shortTone;
+    ASSERT_TRUE(shortTone.loadSample(tone("short.wav", 0.05)));
+    shortTone.playSample();
+    EXPECT_TRUE(waitUntil([&] { return !shortTone.isPlaying(); })) << "a one-shot sample ends by itself";
 
     KSound loop;
     ASSERT_TRUE(loop.loadSample(tone("loop.wav", 0.05), true));
@@ -191,19 +194,22 @@ TEST_F(KSoundThreads, ManySamplesShareTheVoicePool)
 TEST_F(KSoundThreads, SuspendHoldsSoundsAndResumeRestartsOnlyThose)
 {
     KSound early, late, pausedByGame;
-    const std::string path = tone("short.wav", 0.05);
-    ASSERT_TRUE(early.loadSample(path));
-    ASSERT_TRUE(late.loadSample(path));
-    ASSERT_TRUE(pausedByGame.loadSample(path));
+    // Early and pausedByGame must still play when the call after their play
+    // comes (the suspension, the game's pause): a second is more than a busy
+    // machine stalls between two calls. The wait under suspension outlasts it.
+    const std::string second = tone("second.wav", 1);
+    ASSERT_TRUE(early.loadSample(second));
+    ASSERT_TRUE(late.loadSample(tone("short.wav", 0.05)));
+    ASSERT_TRUE(pausedByGame.loadSample(second));
 
-    early.playSample();
     pausedByGame.playSample();
     pausedByGame.pauseStream(true);
+    early.playSample();
     KSound::suspendAll();
     KSound::suspendAll(); // again: nothing changes
     EXPECT_TRUE(KSound::isSuspended());
     late.playSample(); // waits for the resume
-    pause(0.3);
+    pause(1.3);
     EXPECT_TRUE(early.isPlaying()) << "a suspended sound does not run to its end";
     EXPECT_TRUE(late.isPlaying());
 
@@ -263,8 +269,10 @@ TEST_F(KSoundThreads, ShutdownEmptiesLoadedSounds)
 
 TEST_F(KSoundStreamThreads, StreamPlaysToItsEndOrLoops)
 {
+    // A second of music: longer than a busy machine stalls between the play
+    // and the look at it.
     KSound stream;
-    ASSERT_TRUE(stream.loadStream(file("music.ogg", encodeOggTone(2, 44100, 0.3, 330, 0.5))));
+    ASSERT_TRUE(stream.loadStream(file("music.ogg", encodeOggTone(2, 44100, 1.0, 330, 0.5))));
     EXPECT_TRUE(stream.isStream());
     stream.playStream(false);
     EXPECT_TRUE(stream.isPlaying());
