@@ -206,6 +206,9 @@ void KSoundDevice::play(KSoundState& state, bool loop, bool randomStart)
         return;
     }
     voice->oneShotSample = !loop;
+    // A source an ended sound gave back is still stopped, which would count
+    // this voice as ended before a suspension lets it start.
+    alSourceRewind(voice->source);
     alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(state.buffer));
     alSourcei(voice->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     if (startFrame > 0)

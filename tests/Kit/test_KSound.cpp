@@ -222,6 +222,25 @@ TEST_F(KSoundThreads, SuspendHoldsSoundsAndResumeRestartsOnlyThose)
     EXPECT_TRUE(waitUntil([&] { return !pausedByGame.isPlaying(); }));
 }
 
+// The pool lends voices again: a play under suspension may get the voice of
+// a sound that ended, and waits for the resume like any other.
+TEST_F(KSoundThreads, APlayUnderSuspensionOnAVoiceGivenBackWaitsForTheResume)
+{
+    KSound ended, held;
+    ASSERT_TRUE(ended.loadSample(tone("short.wav", 0.05)));
+    // A second: still playing when looked at right after the resume.
+    ASSERT_TRUE(held.loadSample(tone("second.wav", 1)));
+    ended.playSample();
+    ASSERT_TRUE(waitUntil([&] { return !ended.isPlaying(); }));
+
+    KSound::suspendAll();
+    held.playSample();
+    EXPECT_TRUE(held.isPlaying()) << "held for the resume";
+    KSound::resumeAll(true);
+    EXPECT_TRUE(held.isPlaying()) << "started by the resume";
+    EXPECT_TRUE(waitUntil([&] { return !held.isPlaying(); })) << "and played to its end";
+}
+
 TEST_F(KSoundThreads, NoSoundDeviceLoadsAndPlaysSilently)
 {
     KSound::shutdown();
