@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -126,12 +127,17 @@ TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
     EXPECT_TRUE(HoSaveWriter::pendingTextAnywhere("c.sav", text));  // found without knowing the writer
     EXPECT_EQ(text, "queued");
 
-    // The file being written: the load returns only once it is on disk.
+    // The file being written: the load returns only once it is on disk. The
+    // write goes on once the load waits for it (the limit only keeps a broken
+    // build from hanging).
+    KSystem::clearLog();
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (KSystem::logText().find("Tryed loading while saving: a.sav") == std::string::npos &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         release.set_value();
     });
-    KSystem::clearLog();
     EXPECT_FALSE(writer.pendingText("a.sav", text));
     EXPECT_TRUE(firstDone.load());
     EXPECT_NE(KSystem::logText().find("Tryed loading while saving: a.sav"), std::string::npos);
