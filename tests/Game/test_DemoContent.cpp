@@ -709,6 +709,55 @@ TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
     }
 }
 
+// The drying nets' frame, drawn and dragged within, keeps clear of what is
+// clicked at the lower corners: the back arrow and the HUD's buttons.
+TEST_F(DemoContent, TheNetsFrameKeepsClearOfTheBackArrowAndTheHud)
+{
+    const char* file = "data/scenes/lighthouse_nets/background.png";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(KResource::loadWholeFile(file, bytes));
+    KImageRecord record;
+    std::string error;
+    ASSERT_TRUE(KImageHandler::decodeFile(file, bytes.data(), bytes.size(), record, error)) << error;
+    ASSERT_EQ(record.width, 1024);  // drawn at twice its size
+    ASSERT_NE(content, nullptr);
+    struct Box {
+        std::string what;
+        int left, top, right, bottom;  // logical units
+    };
+    auto boxOf = [&](HoScene* scene, const char* name) {
+        ESceneElement* element = scene->findElement(lookupName(name));
+        EXPECT_NE(element, nullptr) << name;
+        if (element == nullptr)
+            return Box{name, 0, 0, 0, 0};
+        const float x = element->x.numberOr(0.0f), y = element->y.numberOr(0.0f);
+        return Box{name, static_cast<int>(x - element->width / 2), static_cast<int>(y - element->height / 2),
+                   static_cast<int>(x + element->width / 2), static_cast<int>(y + element->height / 2)};
+    };
+    HoScene* nets = content->findScene("mg_untangle");
+    ASSERT_NE(nets, nullptr);
+    const Box buttons[] = {boxOf(nets, "portal_shore"), boxOf(content->hudScene(), "menu"),
+                           boxOf(content->hudScene(), "hint_button"), boxOf(content->hudScene(), "glitter_button")};
+    const Box field = boxOf(nets, "field");
+    auto isPole = [](const uint8_t* p) {  // the frame's brown poles, far darker than the sand
+        return p[0] < 160 && p[1] < 125 && p[2] < 80;
+    };
+    EXPECT_GT(field.right - field.left, 1000);
+    for (const Box& button : buttons) {
+        SCOPED_TRACE(button.what);
+        EXPECT_GT(button.right - button.left, 50);
+        int poles = 0;
+        for (int y = button.top / 2; y < button.bottom / 2; ++y) {
+            for (int x = button.left / 2; x < button.right / 2; ++x)
+                poles += isPole(&record.pixels[(static_cast<size_t>(y) * record.width + x) * 4]) ? 1 : 0;
+        }
+        EXPECT_EQ(poles, 0) << "the drawn frame runs under it";
+        const bool overlaps = field.left < button.right && button.left < field.right && field.top < button.bottom &&
+                              button.top < field.bottom;
+        EXPECT_FALSE(overlaps) << "posts may be dragged under it";
+    }
+}
+
 // The box's close-up closes by itself once its lid is open, from its own
 // script, so its close block still runs and takes the hint ring with it.
 TEST_F(DemoContent, TheBoxTakesTheHintRingWithItAsItCloses)
