@@ -151,9 +151,11 @@ def close_window(window_id):
     d.close()
 
 
-def close_and_wait(game, window_id, timeout=5.0):
+def close_and_wait(game, window_id, timeout=30.0):
     """Closes the window once and waits for the game to end: one close must
-    be enough, also on a loaded machine."""
+    be enough, also on a loaded machine. The deadline only bounds a hang: the
+    game saves as it quits, and a sanitizer build then checks for leaks, which
+    on a busy machine takes seconds."""
     close_window(window_id)
     try:
         return game.wait(timeout=timeout)
