@@ -24,6 +24,10 @@ constexpr int kGraphicsKinds[] = {kResourceAtlasTexture, kResourceTexture, kReso
 constexpr int kPoolOrder[] = {kResourceTexture, kResourceAtlasTexture, kResourceParticleSystem, kResourceSound,
                               kResourceVideo,   kResourceConfiguration, kResourceFont,        kResourceSpineAtlas};
 
+// The cache whose destructor runs on this thread: the records it destroys
+// may release others, which it no longer counts.
+thread_local const HoResourceManager* t_destroyedCache = nullptr;
+
 } // namespace
 
 HoResourceManager::HoResourceManager(Strova* engine) : engine_(engine)
@@ -37,6 +41,10 @@ HoResourceManager::HoResourceManager(Strova* engine) : engine_(engine)
 HoResourceManager::~HoResourceManager()
 {
     std::lock_guard guard(lock_);
+    // Records still held at the quit may give back what they hold as their
+    // pools go (a particle definition its picture's texture); the records
+    // are freed whole here, so those releases are not taken.
+    t_destroyedCache = this;
     for (HoResource*& head : buckets_) {
         for (HoResource* record = head; record != nullptr; record = record->bucketNext_)
             record->freeData();
@@ -49,6 +57,7 @@ HoResourceManager::~HoResourceManager()
     playingSounds_.clear();
     for (int kind : kPoolOrder)
         pools_[kind].reset();
+    t_destroyedCache = nullptr;
 }
 
 void HoResourceManager::setWindowHooks(WindowHooks hooks)
@@ -230,7 +239,7 @@ void HoResourceManager::acquireAndLoad(HoResource* resource)
 
 void HoResourceManager::release(HoResource* resource)
 {
-    if (resource == nullptr)
+    if (resource == nullptr || t_destroyedCache == this)
         return;
     {
         std::lock_guard guard(lock_);

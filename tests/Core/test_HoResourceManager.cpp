@@ -391,6 +391,37 @@ TEST_F(HoResourceManagerTest, DestructionFreesEveryRecordWithoutUnloading)
     EXPECT_TRUE(g_events.empty());
 }
 
+// A record still held at the quit may give back what it holds as its pool
+// goes (a particle definition its picture's texture): the cache being
+// destroyed takes no release, so no record of a pool already gone is touched
+// and nothing is unloaded.
+class TestHolder : public TestRecord<kResourceParticleSystem> {
+public:
+    ~TestHolder() override
+    {
+        if (cache != nullptr)
+            cache->release(held);
+    }
+    HoResourceManager* cache = nullptr;
+    HoResource* held = nullptr;
+};
+
+TEST_F(HoResourceManagerTest, DestructionTakesNoReleaseFromARecordBeingDestroyed)
+{
+    fixtures::writeFile(folder / "a.png", "picture");
+    fixtures::writeFile(folder / "fire.txt", "particles");
+    {
+        HoResourceManager cache;
+        TestTexture* texture = cache.getOrCreate<TestTexture>("a.png");
+        cache.acquire(texture);
+        TestHolder* holder = cache.getOrCreate<TestHolder>("fire.txt");
+        holder->cache = &cache;
+        holder->held = texture;
+        g_events.clear();
+    }
+    EXPECT_TRUE(g_events.empty()) << g_events.front();
+}
+
 // The content-switch thread gets and acquires the resources of a new content
 // while the main thread gets, acquires and releases those of the old one.
 class HoResourceManagerThreads : public HoResourceManagerTest {};

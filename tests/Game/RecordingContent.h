@@ -57,6 +57,7 @@ public:
         std::function<void(RecordingContent&)> onConstruct;
         std::function<void(RecordingContent&)> onStartup;
         std::function<void(RecordingContent&)> onTick;
+        std::function<void(RecordingContent&)> onDestroy;  // before the content's own destructor
     };
 
     RecordingContent(Strova* engine, const char* folder, const char* name, EventLog& log, const Hooks& hooks)
@@ -70,6 +71,8 @@ public:
     ~RecordingContent() override
     {
         log_.add(std::string("destroy ") + name());
+        if (hooks_.onDestroy)
+            hooks_.onDestroy(*this);
         // The scenes below are this object's own and die before the content's
         // destructor runs, so the content must not see them as its scenes.
         setMainSceneField(nullptr);

@@ -467,6 +467,44 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     KInput::reset();
 }
 
+// The menu screens' buttons and fields stand on their panel, clear of its
+// brass rim (6 of the panel picture's 256 pixels on each side, stretched
+// with it).
+TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
+{
+    for (const char* screen : {"menu", "options", "profiles", "extras"}) {
+        SCOPED_TRACE(screen);
+        HoScene* scene = content->findScene(screen);
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < 10; ++i)
+            content->update(1);  // world values from the layout
+        const ESceneElement* panel = scene->findElement(lookupName("panel"));
+        ASSERT_NE(panel, nullptr);
+        const float panelW = panel->transform.w.numberOr(0.0f), panelH = panel->transform.h.numberOr(0.0f);
+        const float rimX = panelW * 6.0f / 256.0f, rimY = panelH * 6.0f / 256.0f;
+        const float left = panel->transform.absX.numberOr(0.0f) - panelW / 2 + rimX;
+        const float right = panel->transform.absX.numberOr(0.0f) + panelW / 2 - rimX;
+        const float top = panel->transform.absY.numberOr(0.0f) - panelH / 2 + rimY;
+        const float bottom = panel->transform.absY.numberOr(0.0f) + panelH / 2 - rimY;
+        int checked = 0;
+        const ENamedArray<ESceneElement*>& elements = scene->elements();
+        for (int j = 0; j < elements.count; ++j) {
+            const ESceneElement* element = elements.items[j];
+            const std::string name = element->name != nullptr ? element->name : "";
+            if (name.rfind("btn_", 0) != 0 && name.rfind("KUIEdit_", 0) != 0)
+                continue;
+            const float x = element->transform.absX.numberOr(0.0f), y = element->transform.absY.numberOr(0.0f);
+            const float w = element->transform.w.numberOr(0.0f), h = element->transform.h.numberOr(0.0f);
+            EXPECT_GE(x - w / 2, left) << name;
+            EXPECT_LE(x + w / 2, right) << name;
+            EXPECT_GE(y - h / 2, top) << name;
+            EXPECT_LE(y + h / 2, bottom) << name;
+            ++checked;
+        }
+        EXPECT_GT(checked, 1);
+    }
+}
+
 // The tile boards' hint ring goes with every board event of a click: a tile
 // chosen or refused, a pair taken and the board cleared.
 TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)

@@ -65,6 +65,14 @@ protected:
 
 TEST_F(StrovaProfileLoad, ADamagedSaveIsReplacedByItsBackupAndTheContentBuiltAgain)
 {
+    // The dropped build's system scenes took references of their own to the
+    // resources they share with the current content; left held, they would
+    // outlive every content.
+    int droppedHolding = 0;
+    hooks.onDestroy = [&](RecordingContent& content) {
+        if (content.systemResourcesLoaded())
+            ++droppedHolding;
+    };
     Strova engine(game.get());
     HoContent* se = start(engine);
     ASSERT_NE(se, nullptr);
@@ -74,6 +82,7 @@ TEST_F(StrovaProfileLoad, ADamagedSaveIsReplacedByItsBackupAndTheContentBuiltAga
     engine.loadProfileState();
     EXPECT_EQ(count("construct se from bonus"), 2) << "built again for the backup";
     EXPECT_EQ(count("destroy se"), 1);
+    EXPECT_EQ(droppedHolding, 1) << "the dropped build gives its system scenes' resources back";
     ASSERT_NE(engine.pendingContent(), nullptr);
     EXPECT_EQ(engine.pendingContent()->stateProfile(), 1) << "its game is Anna's";
     EXPECT_TRUE(raised("profile_loaded"));

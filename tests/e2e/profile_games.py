@@ -9,7 +9,9 @@ and the window is closed (the quit saves his game there). A second run
 continues Tom (still selected): his restarted game comes back (the stair
 landing, an empty bar), neither his first game nor a fresh one. Then Anna is
 continued again while Tom's game is current and her own comes back (the key
-in the bar, the room without it)."""
+in the bar, the room without it). Tom is then selected in her game and the
+menu's Restart starts his game over; he goes down to the landing and the
+window is closed. A third run continues Tom (still selected) on the landing."""
 import os
 import shutil
 import sys
@@ -17,11 +19,13 @@ import tempfile
 
 from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
                            STAIR_DOOR, STAIR_LANDING, Player, is_brass)
-from strova_e2e import close_and_wait, ending, find_window, game_output, keep_shot, start_game
+from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_window, game_output, keep_shot,
+                        shows_steadily, start_game)
 
 NAME_TOM = (1024, 488)
 PROFILE_2 = (1024, 908)
 MENU_RESTART = (1024, 908)
+PROFILES_BACK = (1024, 1188)
 AWAY = (1900, 300)
 
 
@@ -124,6 +128,30 @@ def second_run(binary, demo, state_home):
         player.select_profile(PROFILE_1, 1)
         player.screen.click(*CONTINUE)
         player.wait_for_key_in_bar("Anna, continued after Tom")
+
+        # Tom is selected while Anna's game plays and the menu's Restart
+        # starts his game over: the fresh game is his, and saved as his.
+        player.open_profiles()
+        player.select_profile(PROFILE_2, 2)
+        player.screen.click(*PROFILES_BACK)
+        player.wait("menu after the profile screen", shows_steadily(player.screen, MENU, MENU_TOLERANCE), 60)
+        player.screen.click(*MENU_RESTART)
+        player.wait_for_fresh_room("Tom after a Restart chosen in Anna's game")
+        player.screen.click(*STAIR_DOOR)
+        player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
+        return close_and_wait(player.game, player.window)
+    finally:
+        if player.game.poll() is None:
+            player.game.kill()
+
+
+def third_run(binary, demo, state_home):
+    player = start(binary, demo, state_home)
+    try:
+        player.open_profiles()
+        player.screen.click(*CONTINUE)
+        player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
+        player.check_bar_empty("Tom's game restarted from Anna's")
         return close_and_wait(player.game, player.window)
     finally:
         if player.game.poll() is None:
@@ -143,12 +171,15 @@ def main():
             if saves != ["profile_Anna_se.sav", "profile_Tom_se.sav"]:
                 raise AssertionError(f"after the first run the state folder holds the saves {saves}")
             status = second_run(binary, demo, state_home)
+        if status == 0:
+            status = third_run(binary, demo, state_home)
     except AssertionError as error:
         failure = str(error)
     finally:
         shutil.rmtree(state_home, ignore_errors=True)
     return ending(failure, status, "profile 2 got a fresh game of its own beside profile 1's, Restart started it "
-                  "over and the restarted game was saved as its own; exit status 0")
+                  "over and the restarted game was saved as its own, also when chosen in profile 1's game; "
+                  "exit status 0")
 
 
 if __name__ == "__main__":
