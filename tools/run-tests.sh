@@ -15,11 +15,14 @@ build() {
   ninja -C "$dir" -j "$jobs"
 }
 
+# -noreset keeps the shared X server up between test programs: a server that
+# starts over when its last client leaves turns away the next one meanwhile,
+# and SDL then quietly opens its off-screen driver, which has no cursors.
 # One slot more than cores: the end-to-end tests run in two lanes and mostly
 # wait on their games, and the unit tests keep a slot of their own beside them.
 run() {
   local dir=$1
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$((jobs + 1))" --timeout 600)
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$((jobs + 1))" --timeout 600)
 }
 
 # The sanitizer builds keep line tables only: reports still name files and
@@ -83,7 +86,7 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 tail -n 1 "$tsan_log"
-(cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24" \
+(cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== fuzzing every reader of outside data for a short time"
 STROVA_FUZZ_BUILD="$root/build/sanitized" "$root/tools/run-fuzz.sh"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Takes the strategy guide's screenshots from the running demo.
 
-  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 tools/demo/take-guide-screens.py <strova binary>
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" /usr/bin/python3 tools/demo/take-guide-screens.py <strova binary>
 
 Starts the game on demo/ in a 1024 by 768 window and walks the way a player
 does: the lantern room, the stair landing and its rock pool, the shore with
