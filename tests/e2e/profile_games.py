@@ -70,92 +70,77 @@ class ProfilePlayer(Player):
         self.wait(f"key in the bar of {whose}", lambda s: is_brass(self.screen.pixel(s, *FIRST_PLACE)), 30)
         self.screen.move(*AWAY)
 
+    def restart_to_landing(self, whose):
+        """The menu's Restart, then down to the stair landing, where the quit
+        saves the game once the landing is at rest."""
+        self.screen.click(*MENU_RESTART)
+        self.wait_for_fresh_room(whose)
+        self.screen.click(*STAIR_DOOR)
+        self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
+
     def pick_key(self, whose):
         self.screen.click(*KEY_IN_ROOM)
         self.wait_for_key_landed(f"key picked by {whose}")
 
 
-def start(binary, demo, state_home):
+def play(binary, demo, state_home, steps):
+    """Starts the game, plays the steps and closes the window once."""
     game, _ = start_game(binary, demo, state_home)
     try:
         player = ProfilePlayer(game, find_window(game))
         player.wait("lantern room", player.shows(LANTERN_ROOM))
-    except BaseException:
-        game.kill()
-        raise
-    return player
-
-
-def first_run(binary, demo, state_home):
-    player = start(binary, demo, state_home)
-    try:
-        player.open_profiles()
-        player.choose_name(NAME_ANNA, "Anna")
-        player.create(PROFILE_1, 1)
-        player.screen.click(*CONTINUE)
-        player.wait_for_fresh_room("Anna")
-        player.pick_key("Anna")
-
-        player.open_profiles()
-        player.select_profile(PROFILE_2, 2)
-        player.choose_name(NAME_TOM, "Tom")
-        player.create(PROFILE_2, 2)
-        player.screen.click(*CONTINUE)
-        player.wait_for_fresh_room("Tom")
-        player.pick_key("Tom")
-
-        player.open_menu()
-        player.screen.click(*MENU_RESTART)
-        player.wait_for_fresh_room("Tom after Restart")
-        player.screen.click(*STAIR_DOOR)
-        # The quit saves the game once the landing is at rest.
-        player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
+        steps(player)
         return close_and_wait(player.game, player.window)
     finally:
-        if player.game.poll() is None:
-            player.game.kill()
+        if game.poll() is None:
+            game.kill()
 
 
-def second_run(binary, demo, state_home):
-    player = start(binary, demo, state_home)
-    try:
-        player.open_profiles()
-        player.screen.click(*CONTINUE)
-        player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
-        player.check_bar_empty("Tom's restarted game")
+def first_run(player):
+    player.open_profiles()
+    player.choose_name(NAME_ANNA, "Anna")
+    player.create(PROFILE_1, 1)
+    player.screen.click(*CONTINUE)
+    player.wait_for_fresh_room("Anna")
+    player.pick_key("Anna")
 
-        player.open_profiles()
-        player.select_profile(PROFILE_1, 1)
-        player.screen.click(*CONTINUE)
-        player.wait_for_key_in_bar("Anna, continued after Tom")
+    player.open_profiles()
+    player.select_profile(PROFILE_2, 2)
+    player.choose_name(NAME_TOM, "Tom")
+    player.create(PROFILE_2, 2)
+    player.screen.click(*CONTINUE)
+    player.wait_for_fresh_room("Tom")
+    player.pick_key("Tom")
 
-        # Tom is selected while Anna's game plays and the menu's Restart
-        # starts his game over: the fresh game is his, and saved as his.
-        player.open_profiles()
-        player.select_profile(PROFILE_2, 2)
-        player.screen.click(*PROFILES_BACK)
-        player.wait("menu after the profile screen", shows_steadily(player.screen, MENU, MENU_TOLERANCE), 60)
-        player.screen.click(*MENU_RESTART)
-        player.wait_for_fresh_room("Tom after a Restart chosen in Anna's game")
-        player.screen.click(*STAIR_DOOR)
-        player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
-        return close_and_wait(player.game, player.window)
-    finally:
-        if player.game.poll() is None:
-            player.game.kill()
+    player.open_menu()
+    player.restart_to_landing("Tom's restarted game")
 
 
-def third_run(binary, demo, state_home):
-    player = start(binary, demo, state_home)
-    try:
-        player.open_profiles()
-        player.screen.click(*CONTINUE)
-        player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
-        player.check_bar_empty("Tom's game restarted from Anna's")
-        return close_and_wait(player.game, player.window)
-    finally:
-        if player.game.poll() is None:
-            player.game.kill()
+def second_run(player):
+    player.open_profiles()
+    player.screen.click(*CONTINUE)
+    player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
+    player.check_bar_empty("Tom's restarted game")
+
+    player.open_profiles()
+    player.select_profile(PROFILE_1, 1)
+    player.screen.click(*CONTINUE)
+    player.wait_for_key_in_bar("Anna, continued after Tom")
+
+    # Tom is selected while Anna's game plays and the menu's Restart
+    # starts his game over: the fresh game is his, and saved as his.
+    player.open_profiles()
+    player.select_profile(PROFILE_2, 2)
+    player.screen.click(*PROFILES_BACK)
+    player.wait("menu after the profile screen", shows_steadily(player.screen, MENU, MENU_TOLERANCE), 60)
+    player.restart_to_landing("Tom's game restarted from Anna's")
+
+
+def third_run(player):
+    player.open_profiles()
+    player.screen.click(*CONTINUE)
+    player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
+    player.check_bar_empty("Tom's game restarted from Anna's")
 
 
 def main():
@@ -164,15 +149,15 @@ def main():
     failure = None
     status = 0
     try:
-        status = first_run(binary, demo, state_home)
+        status = play(binary, demo, state_home, first_run)
         if status == 0:
             folder = os.path.join(state_home, "Pellux", "LanternKeeper")
             saves = sorted(name for name in os.listdir(folder) if name.endswith("_se.sav"))
             if saves != ["profile_Anna_se.sav", "profile_Tom_se.sav"]:
                 raise AssertionError(f"after the first run the state folder holds the saves {saves}")
-            status = second_run(binary, demo, state_home)
+            status = play(binary, demo, state_home, second_run)
         if status == 0:
-            status = third_run(binary, demo, state_home)
+            status = play(binary, demo, state_home, third_run)
     except AssertionError as error:
         failure = str(error)
     finally:
