@@ -15,6 +15,23 @@ build() {
   ninja -C "$dir" -j "$jobs"
 }
 
+# A build started beside the tests at the lowest priority goes on at the
+# normal one once they are done: on a machine busy with other work it would
+# otherwise wait behind all of it. Raising a priority takes root, so the
+# build is stopped and resumed (ninja keeps what it finished). Its output so
+# far is shown if it fails.
+finish_build() {
+  local pid=$1 log=$2 name=$3 dir=$4; shift 4
+  kill -- -"$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if ! build "$dir" "$@" >>"$log" 2>&1; then
+    cat "$log"
+    echo "the $name build failed"
+    exit 1
+  fi
+  tail -n 1 "$log"
+}
+
 # -noreset keeps the shared X server up between test programs: a server that
 # starts over when its last client leaves turns away the next one meanwhile,
 # and SDL then quietly opens its off-screen driver, which has no cursors.
@@ -56,14 +73,8 @@ trap 'kill -- -"$sanitized_build" 2>/dev/null || true; rm -f "$sanitized_log"' E
 run "$root/build/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the fuzz programs)"
-status=0
-wait "$sanitized_build" || status=$?
-if [ "$status" -ne 0 ]; then
-  cat "$sanitized_log"
-  echo "the sanitizer build failed (status $status)"
-  exit "$status"
-fi
-tail -n 1 "$sanitized_log"
+CC=clang CXX=clang++ finish_build "$sanitized_build" "$sanitized_log" sanitizer "$root/build/sanitized" \
+  "${sanitized_flags[@]}"
 
 # The sanitizer tests leave processor time over too (their end-to-end chain
 # waits on its games), so the ThreadSanitizer build runs beside them the
@@ -78,14 +89,8 @@ trap 'kill -- -"$sanitized_build" -"$tsan_build" 2>/dev/null || true; rm -f "$sa
 
 run "$root/build/sanitized"
 echo "== ThreadSanitizer build (test suites named *Threads)"
-status=0
-wait "$tsan_build" || status=$?
-if [ "$status" -ne 0 ]; then
-  cat "$tsan_log"
-  echo "the ThreadSanitizer build failed (status $status)"
-  exit "$status"
-fi
-tail -n 1 "$tsan_log"
+finish_build "$tsan_build" "$tsan_log" ThreadSanitizer "$root/build/tsan" "${sanitizer_flags[@]}" \
+  -DSTROVA_SANITIZE=thread -DSTROVA_TESTS_THREADS_ONLY=ON
 (cd "$root/build/tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan.supp" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -R 'Threads\.')
 echo "== fuzzing every reader of outside data for a short time"
