@@ -63,6 +63,18 @@ private:
     std::filesystem::path previous_;
 };
 
+// One of the demo's picture files decoded, or why it could not be.
+testing::AssertionResult decodePicture(const std::string& file, KImageRecord& record)
+{
+    std::vector<uint8_t> bytes;
+    if (!KResource::loadWholeFile(file.c_str(), bytes))
+        return testing::AssertionFailure() << "missing " << file;
+    std::string error;
+    if (!KImageHandler::decodeFile(file.c_str(), bytes.data(), bytes.size(), record, error))
+        return testing::AssertionFailure() << file << ": " << error;
+    return testing::AssertionSuccess();
+}
+
 // The engine loaded on the demo with a private state folder; hook messages
 // and message boxes are caught instead of shown.
 class DemoContent : public testing::Test {
@@ -106,13 +118,9 @@ protected:
     {
         if (picture == nullptr || picture->name == nullptr)
             return "missing";
-        std::vector<uint8_t> bytes;
-        if (!KResource::loadWholeFile(picture->name, bytes))
-            return std::string("missing ") + picture->name;
         KImageRecord record;
-        std::string error;
-        if (!KImageHandler::decodeFile(picture->name, bytes.data(), bytes.size(), record, error))
-            return std::string(picture->name) + ": " + error;
+        if (testing::AssertionResult decoded = decodePicture(picture->name, record); !decoded)
+            return decoded.message();
         return std::to_string(record.width) + "x" + std::to_string(record.height);
     }
 
@@ -310,11 +318,8 @@ TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
 // middle line) where its tail is a broad stem (opaque there).
 TEST_F(DemoContent, ThePointerSheetShowsEachWayAsAnArrowThatWay)
 {
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KResource::loadWholeFile("data/scenes/common/pointers/pointers.png", bytes));
     KImageRecord sheet;
-    std::string error;
-    ASSERT_TRUE(KImageHandler::decodeFile("pointers.png", bytes.data(), bytes.size(), sheet, error)) << error;
+    ASSERT_TRUE(decodePicture("data/scenes/common/pointers/pointers.png", sheet));
     ASSERT_EQ(sheet.width, 256);
     auto alphaAt = [&](int index, int x, int y) {
         const int px = (index % 4) * 64 + x, py = (index / 4) * 64 + y;
@@ -351,12 +356,8 @@ TEST_F(DemoContent, BarPicturesHaveTheShapeOfTheirPlace)
         if (entry.path().extension() != ".png")
             continue;
         SCOPED_TRACE(entry.path().string());
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(KResource::loadWholeFile(entry.path().string().c_str(), bytes));
         KImageRecord record;
-        std::string error;
-        ASSERT_TRUE(KImageHandler::decodeFile(entry.path().string().c_str(), bytes.data(), bytes.size(), record, error))
-            << error;
+        ASSERT_TRUE(decodePicture(entry.path().string(), record));
         EXPECT_EQ(record.width, record.height);
         ++checked;
     }
@@ -732,11 +733,8 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
 {
     const char* file = "data/scenes/lighthouse_stairs/background.png";
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KResource::loadWholeFile(file, bytes));
     KImageRecord record;
-    std::string error;
-    ASSERT_TRUE(KImageHandler::decodeFile(file, bytes.data(), bytes.size(), record, error)) << error;
+    ASSERT_TRUE(decodePicture(file, record));
     ASSERT_EQ(record.width, 1024);
     // Points on the straight chord from (1000,640) back to (60,520), off the
     // curve: plank and wall colours, not the rail's near black.
@@ -752,11 +750,8 @@ TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
 TEST_F(DemoContent, TheNetsFrameKeepsClearOfTheBackArrowAndTheHud)
 {
     const char* file = "data/scenes/lighthouse_nets/background.png";
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KResource::loadWholeFile(file, bytes));
     KImageRecord record;
-    std::string error;
-    ASSERT_TRUE(KImageHandler::decodeFile(file, bytes.data(), bytes.size(), record, error)) << error;
+    ASSERT_TRUE(decodePicture(file, record));
     ASSERT_EQ(record.width, 1024);  // drawn at twice its size
     ASSERT_NE(content, nullptr);
     struct Box {

@@ -78,6 +78,14 @@ class ProfilePlayer(Player):
         self.screen.click(*STAIR_DOOR)
         self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
 
+    def continue_on_landing(self, whose):
+        """Continue brings back the selected profile's game, saved on the
+        stair landing with nothing in the bar."""
+        self.open_profiles()
+        self.screen.click(*CONTINUE)
+        self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
+        self.check_bar_empty(whose)
+
     def pick_key(self, whose):
         self.screen.click(*KEY_IN_ROOM)
         self.wait_for_key_landed(f"key picked by {whose}")
@@ -117,10 +125,7 @@ def first_run(player):
 
 
 def second_run(player):
-    player.open_profiles()
-    player.screen.click(*CONTINUE)
-    player.wait("stair landing of Tom's restarted game", player.at_rest(STAIR_LANDING))
-    player.check_bar_empty("Tom's restarted game")
+    player.continue_on_landing("Tom's restarted game")
 
     player.open_profiles()
     player.select_profile(PROFILE_1, 1)
@@ -137,10 +142,7 @@ def second_run(player):
 
 
 def third_run(player):
-    player.open_profiles()
-    player.screen.click(*CONTINUE)
-    player.wait("stair landing of Tom's game restarted from Anna's", player.at_rest(STAIR_LANDING))
-    player.check_bar_empty("Tom's game restarted from Anna's")
+    player.continue_on_landing("Tom's game restarted from Anna's")
 
 
 def main():
