@@ -530,10 +530,10 @@ void ESceneElement::unloadInventoryItem()
     HoContent* content = scene != nullptr ? scene->content : nullptr;
     const bool itemExists = content == nullptr || content->items().contains(item);
     const bool release = itemExists && item->uses() == heldItemUses && heldItemHolds > 0;
-    if (release)
-        --heldItemHolds;
     if (lastLoad)
         heldItemHolds = 0;
+    else if (release)
+        --heldItemHolds;
     if (release)
         item->releaseElementHold();
 }

@@ -86,6 +86,15 @@ class ProfilePlayer(Player):
         self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
         self.check_bar_empty(whose)
 
+    def start_new_profile(self, name_button, name, button, number):
+        """Names the selected profile, continues into its fresh game and
+        picks the key there."""
+        self.choose_name(name_button, name)
+        self.create(button, number)
+        self.screen.click(*CONTINUE)
+        self.wait_for_fresh_room(name)
+        self.pick_key(name)
+
     def pick_key(self, whose):
         self.screen.click(*KEY_IN_ROOM)
         self.wait_for_key_landed(f"key picked by {whose}")
@@ -106,19 +115,11 @@ def play(binary, demo, state_home, steps):
 
 def first_run(player):
     player.open_profiles()
-    player.choose_name(NAME_ANNA, "Anna")
-    player.create(PROFILE_1, 1)
-    player.screen.click(*CONTINUE)
-    player.wait_for_fresh_room("Anna")
-    player.pick_key("Anna")
+    player.start_new_profile(NAME_ANNA, "Anna", PROFILE_1, 1)
 
     player.open_profiles()
     player.select_profile(PROFILE_2, 2)
-    player.choose_name(NAME_TOM, "Tom")
-    player.create(PROFILE_2, 2)
-    player.screen.click(*CONTINUE)
-    player.wait_for_fresh_room("Tom")
-    player.pick_key("Tom")
+    player.start_new_profile(NAME_TOM, "Tom", PROFILE_2, 2)
 
     player.open_menu()
     player.restart_to_landing("Tom's restarted game")
