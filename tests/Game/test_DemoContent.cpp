@@ -124,6 +124,18 @@ protected:
         return std::to_string(record.width) + "x" + std::to_string(record.height);
     }
 
+    // The content's hidden-object searches.
+    std::vector<HoScene*> hiddenObjectScenes() const
+    {
+        std::vector<HoScene*> searches;
+        const ENamedArray<HoScene*>& scenes = content->scenes();
+        for (int i = 0; i < scenes.count; ++i) {
+            if (dynamic_cast<HoSceneHo*>(scenes.items[i]) != nullptr)
+                searches.push_back(scenes.items[i]);
+        }
+        return searches;
+    }
+
     // One frame of the game: the kit's input polled, one content tick.
     void frame()
     {
@@ -398,11 +410,7 @@ TEST_F(DemoContent, EveryHiddenObjectIsNamedInTheLocalization)
 {
     ASSERT_NE(content, nullptr);
     int checked = 0;
-    const ENamedArray<HoScene*>& scenes = content->scenes();
-    for (int i = 0; i < scenes.count; ++i) {
-        HoScene* scene = scenes.items[i];
-        if (dynamic_cast<HoSceneHo*>(scene) == nullptr)
-            continue;
+    for (HoScene* scene : hiddenObjectScenes()) {
         const ENamedArray<ESceneElement*>& elements = scene->elements();
         for (int j = 0; j < elements.count; ++j) {
             std::string key = elements.items[j]->name != nullptr ? elements.items[j]->name : "";
@@ -539,11 +547,7 @@ TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
     ASSERT_NE(ring, nullptr);
     EValue* hinted = hud->script->findVariable("#hint_element")->value;
     int searches = 0;
-    const ENamedArray<HoScene*>& scenes = content->scenes();
-    for (int s = 0; s < scenes.count; ++s) {
-        HoScene* scene = scenes.items[s];
-        if (dynamic_cast<HoSceneHo*>(scene) == nullptr)
-            continue;
+    for (HoScene* scene : hiddenObjectScenes()) {
         SCOPED_TRACE(scene->name);
         ++searches;
         HoScriptFunction* found = scene->script->functions.find(lookupName("ho_found"));
