@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,8 +260,12 @@ struct MixedOutput {
 inline MixedOutput readMixedOutput(const std::string& path)
 {
     MixedOutput output;
-    std::ifstream file(path, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    Bytes bytes(end > 0 ? static_cast<size_t>(end) : 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
     auto le = [&](size_t at, int count) {
         uint64_t value = 0;
         for (int i = 0; i < count; ++i)
@@ -276,14 +279,16 @@ inline MixedOutput readMixedOutput(const std::string& path)
     bool isFloat = false;
     for (size_t at = 12; at + 8 <= bytes.size();) {
         size_t size = static_cast<size_t>(le(at + 4, 4));
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 40) {
+        // A file still being written may end inside its header.
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 40 && at + 8 + size <= bytes.size()) {
             output.channels = static_cast<int>(le(at + 10, 2));
             output.rate = static_cast<int>(le(at + 12, 4));
             isFloat = le(at + 8, 2) == 0xFFFE && le(at + 22, 2) == 32 && le(at + 32, 2) == 3;
         } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
             size = std::min(size, bytes.size() - at - 8);
             output.samples.resize(size / 4);
-            std::memcpy(output.samples.data(), &bytes[at + 8], output.samples.size() * 4);
+            if (!output.samples.empty())
+                std::memcpy(output.samples.data(), bytes.data() + at + 8, output.samples.size() * 4);
             break;
         }
         at += 8 + size + (size & 1);

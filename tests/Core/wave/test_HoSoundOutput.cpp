@@ -84,12 +84,10 @@ TEST(HoSoundOutputThreads, StoppedSoundIsSilent)
         MixedOutput output = record({1, 1, 1}, [&](HoResourceManager& cache) {
             HoSound* sound = cache.getSound(name, true);
             sound->play(1);
-            // Long enough for the streaming thread to queue its first
-            // buffers on a loaded machine under the sanitizers.
-            pause(0.4);
+            EXPECT_TRUE(waitForHearing(0.1));
             EXPECT_TRUE(sound->isPlaying());
             sound->stop();
-            pause(0.5);
+            EXPECT_TRUE(waitForMix(0.5));
         });
         EXPECT_GT(output.peak(), 0.2f) << "heard until the stop";
         EXPECT_LT(tailPeak(output, 0.25), kSilence) << "nothing after it";

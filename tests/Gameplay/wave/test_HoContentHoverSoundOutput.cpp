@@ -116,6 +116,7 @@ TEST_F(ContentHoverSoundOutputThreads, TheHumLoopsAtItsVolumeWhileHoveredAndDies
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
         SCOPED_TRACE(c.leave);
+        MixedOutput hovered;  // the mix up to the end of the hover
         MixedOutput output = recordMix([&] {
             HoSound* hum = enterRoom(c.volume);
             ASSERT_NE(hum, nullptr);
@@ -123,12 +124,16 @@ TEST_F(ContentHoverSoundOutputThreads, TheHumLoopsAtItsVolumeWhileHoveredAndDies
             frames(110);  // the level rises by 0.01 a tick
             EXPECT_TRUE(hum->isPlaying());
             EXPECT_NEAR(hum->requestedVolume(), c.volume, 1e-4f);
-            pause(0.6);
+            // Heard well past the hum's own length, all at the risen level.
+            EXPECT_TRUE(waitForHearing(0.6));
+            // Taken now: once the engine stops, the device mixes silence
+            // until it closes.
+            hovered = mixSoFar();
             if (c.leave) {
                 KInput::injectMouseMove(100, 100);
                 frames(210);  // and falls by 0.005
                 EXPECT_NEAR(hum->requestedVolume(), 0.0f, 1e-4f);
-                pause(0.4);
+                EXPECT_TRUE(waitForMix(0.4));
             }
             stopEngine();
         });
@@ -136,10 +141,10 @@ TEST_F(ContentHoverSoundOutputThreads, TheHumLoopsAtItsVolumeWhileHoveredAndDies
             EXPECT_GT(output.peak(), 0.1f) << "heard while hovered";
             EXPECT_LT(tailPeak(output, 0.25), kSilence) << "silent once the pointer left";
         } else if (c.volume == 1.0f) {
-            full = tailPeak(output, 0.2);
+            full = tailPeak(hovered, 0.2);
             EXPECT_GT(full, 0.1f) << "still heard half a second on: it loops";
         } else {
-            EXPECT_NEAR(tailPeak(output, 0.2) / full, c.volume, 0.05f);
+            EXPECT_NEAR(tailPeak(hovered, 0.2) / full, c.volume, 0.05f);
         }
     }
 }
@@ -174,7 +179,7 @@ TEST_F(ContentHoverSoundOutputThreads, TheHumStopsWhenItsSceneIsLeftOrClosed)
                 }));
             }
             EXPECT_FALSE(hum->isPlaying());
-            pause(0.4);
+            EXPECT_TRUE(waitForMix(0.4));
             stopEngine();
         });
         EXPECT_LT(tailPeak(output, 0.25), kSilence) << "silent once its scene is gone";

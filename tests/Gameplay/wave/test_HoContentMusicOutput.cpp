@@ -81,9 +81,9 @@ TEST_F(ContentMusicOutputThreads, ASettledTrackIsHeardAtItsVolume)
             HoSound* theme = settleTheme(c.script, c.option);
             ASSERT_NE(theme, nullptr);
             requested = theme->requestedVolume();
-            // Long enough for the streaming thread to queue its first
-            // buffers on a loaded machine under the sanitizers.
-            pause(0.6);
+            // Heard for a while at the settled level, which the fade-in
+            // only rises to: the peak of the whole mix is that level.
+            EXPECT_TRUE(waitForHearing(0.3));
             EXPECT_TRUE(theme->isPlaying());
             stopEngine();
         });
@@ -102,11 +102,11 @@ TEST_F(ContentMusicOutputThreads, ATrackFadedOutIsSilent)
     MixedOutput output = recordMix([&] {
         HoSound* theme = settleTheme("");
         ASSERT_NE(theme, nullptr);
-        pause(0.4);
+        EXPECT_TRUE(waitForHearing(0.1));
         content->playSceneMusic(room);  // no music: the theme fades out
         ticks(60);
         EXPECT_EQ(content->currentMusic(), nullptr);
-        pause(0.5);
+        EXPECT_TRUE(waitForMix(0.5));
         stopEngine();
     });
     EXPECT_GT(output.peak(), 0.2f) << "heard until the fade";

@@ -60,9 +60,9 @@ TEST(KSoundOutputThreads, PlayedSampleIsHeardUnlessMutedOrStopped)
         KSound sound;
         ASSERT_TRUE(sound.loadSample(longTone));
         sound.playSample();
-        pause(0.1);
+        EXPECT_TRUE(waitForHearing(0.1));
         sound.stopSample();
-        pause(0.5);
+        EXPECT_TRUE(waitForMix(0.5));
     });
     EXPECT_LT(tailPeak(stopped, 0.25), kSilence) << "nothing is heard after the stop";
 }
@@ -86,20 +86,23 @@ TEST(KSoundOutputThreads, SuspendSilencesAndResumeBringsBack)
 {
     const std::string path = toneFile("loop.wav", 0.2);
     for (bool resumed : {false, true}) {
-        MixedOutput output = record([&] {
+        // Taken before the loop is destroyed and the device mixes silence.
+        MixedOutput afterward;
+        record([&] {
             KSound loop;
             ASSERT_TRUE(loop.loadSample(path, true));
             loop.playSample();
-            pause(0.1);
+            EXPECT_TRUE(waitForHearing(0.1));
             KSound::suspendAll();
             if (resumed)
                 KSound::resumeAll(false);
-            pause(0.5);
+            EXPECT_TRUE(waitForMix(0.5));
+            afterward = mixSoFar();
         });
         if (resumed)
-            EXPECT_GT(tailPeak(output, 0.25), 0.2f) << "the loop plays again after the resume";
+            EXPECT_GT(tailPeak(afterward, 0.25), 0.2f) << "the loop plays again after the resume";
         else
-            EXPECT_LT(tailPeak(output, 0.25), kSilence) << "a suspended loop is silent";
+            EXPECT_LT(tailPeak(afterward, 0.25), kSilence) << "a suspended loop is silent";
     }
 }
 
