@@ -749,6 +749,25 @@ TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
     }
 }
 
+// The engine's splash card: its title stands inside the rounded frame, with
+// dark card showing between the two on either side.
+TEST_F(DemoContent, TheEngineCardTitleStaysInsideItsFrame)
+{
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/splash/PelluxLogoStatic.png", record));
+    ASSERT_EQ(record.width, 1024);
+    // The frame's straight sides end at x 317 and begin at 707.
+    std::string lit;
+    for (int y = 300; y <= 460; y += 4) {
+        for (int x : {322, 330, 338, 686, 694, 702}) {
+            const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
+            if (pixel[0] + pixel[1] + pixel[2] >= 3 * 0x40)
+                lit += " " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    EXPECT_EQ(lit, "") << "the title reaches the frame";
+}
+
 // The drying nets' frame, drawn and dragged within, keeps clear of what is
 // clicked at the lower corners: the back arrow and the HUD's buttons.
 TEST_F(DemoContent, TheNetsFrameKeepsClearOfTheBackArrowAndTheHud)

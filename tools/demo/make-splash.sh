@@ -21,7 +21,7 @@ $im -size 1024x768 gradient:'#0b1030-#3a2f5a' \
 # The engine's card.
 $im -size 1024x768 xc:'#101418' \
   -fill none -stroke '#6fb3d2' -strokewidth 10 -draw "roundrectangle 312,234 712,534 40,40" \
-  -stroke none -fill '#6fb3d2' -font DejaVu-Sans-Bold -pointsize 96 -gravity center -annotate +0-10 'STROVA' \
+  -stroke none -fill '#6fb3d2' -font DejaVu-Sans-Bold -pointsize 72 -gravity center -annotate +0-10 'STROVA' \
   -fill '#8a9aa6' -font DejaVu-Sans -pointsize 22 -gravity center -annotate +0+90 'adventure engine' \
   $png "$out/data/splash/PelluxLogoStatic.png"
 echo "splash pictures written under $out"
