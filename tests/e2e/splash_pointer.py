@@ -4,8 +4,9 @@ starts with the engine, after the splash), and the system cursor stays
 hidden over the window.
 
 The pictures fade in and out: two shots with the pointer at P and then at
-Q are compared where the pointer was and is only when a place away from
-both shows the same in each, so the picture stood still between them."""
+Q are compared where the pointer was and is only when the whole screen
+away from both places shows the same in each, so the picture stood still
+between them (a fade changes every lit point of the picture at once)."""
 import sys
 import time
 
@@ -13,18 +14,28 @@ from Xlib import display
 
 from strova_e2e import Screen, WindowShot, close_and_wait, ending, find_window, game_output, keep_shot, start_game
 
-# Two places of the logical screen over the pictures, and one away from both.
+# Two places of the logical screen over the pictures.
 FIRST = (700, 700)
 SECOND = (1300, 900)
-AWAY = (1700, 250)
+BOX = 160  # half the side of the box compared around each place
 
 
 def differing_points(screen, a, b, centre):
     """How many points of a 320-unit box around a logical place differ
     between two shots (every 8 units)."""
     cx, cy = centre
-    return sum(1 for x in range(cx - 160, cx + 161, 8) for y in range(cy - 160, cy + 161, 8)
+    return sum(1 for x in range(cx - BOX, cx + BOX + 1, 8) for y in range(cy - BOX, cy + BOX + 1, 8)
                if screen.pixel(a, x, y) != screen.pixel(b, x, y))
+
+
+def away_from_pointer(x, y):
+    return all(abs(x - cx) > BOX or abs(y - cy) > BOX for cx, cy in (FIRST, SECOND))
+
+
+def away_points(screen, shot):
+    """The colours of a grid over the whole logical screen outside both boxes."""
+    return [screen.pixel(shot, x, y) for x in range(0, 2048, 32) for y in range(0, 1536, 32)
+            if away_from_pointer(x, y)]
 
 
 def cursor_shown():
@@ -74,9 +85,10 @@ def main():
                 break  # the shots may show the game's own pointer
             if (first.width, first.height) != (second.width, second.height):
                 continue
-            if differing_points(screen, first, second, AWAY):
+            away = away_points(screen, first)
+            if away != away_points(screen, second):
                 continue  # fading: no standing picture to compare
-            if screen.pixel(first, *AWAY) == (0, 0, 0) and screen.pixel(first, *FIRST) == (0, 0, 0):
+            if all(colour == (0, 0, 0) for colour in away):
                 continue  # black between pictures
             changed = differing_points(screen, first, second, FIRST) + differing_points(screen, first, second, SECOND)
             if changed:
