@@ -4,9 +4,10 @@ starts with the engine, after the splash), and the system cursor stays
 hidden over the window.
 
 The pictures fade in and out: two shots with the pointer at P and then at
-Q are compared where the pointer was and is only when the whole screen
-away from both places shows the same in each, so the picture stood still
-between them (a fade changes every lit point of the picture at once)."""
+Q are compared in boxes round P and Q only when every pixel outside both
+boxes is the same in each, so the picture stood still between them. One
+step of a fade changes only some points (its last steps only the brightest
+ones), so no single place away from the pointer can tell."""
 import sys
 import time
 
@@ -17,25 +18,30 @@ from strova_e2e import Screen, WindowShot, close_and_wait, ending, find_window, 
 # Two places of the logical screen over the pictures.
 FIRST = (700, 700)
 SECOND = (1300, 900)
-BOX = 160  # half the side of the box compared around each place
+REACH = 160  # how far each way of a place its compared box reaches
 
 
 def differing_points(screen, a, b, centre):
-    """How many points of a 320-unit box around a logical place differ
-    between two shots (every 8 units)."""
+    """How many points of the box around a logical place differ between two
+    shots (every 8 units)."""
     cx, cy = centre
-    return sum(1 for x in range(cx - BOX, cx + BOX + 1, 8) for y in range(cy - BOX, cy + BOX + 1, 8)
+    return sum(1 for x in range(cx - REACH, cx + REACH + 1, 8) for y in range(cy - REACH, cy + REACH + 1, 8)
                if screen.pixel(a, x, y) != screen.pixel(b, x, y))
 
 
-def away_from_pointer(x, y):
-    return all(abs(x - cx) > BOX or abs(y - cy) > BOX for cx, cy in (FIRST, SECOND))
+def window_boxes(screen):
+    """The compared boxes in window pixels, as WindowShot.same_outside takes them."""
+    boxes = []
+    for cx, cy in (FIRST, SECOND):
+        left, top = screen.to_window(cx - REACH, cy - REACH)
+        right, bottom = screen.to_window(cx + REACH, cy + REACH)
+        boxes.append((left, top, right + 1, bottom + 1))
+    return boxes
 
 
-def away_points(screen, shot):
-    """The colours of a grid over the whole logical screen outside both boxes."""
-    return [screen.pixel(shot, x, y) for x in range(0, 2048, 32) for y in range(0, 1536, 32)
-            if away_from_pointer(x, y)]
+def lit(screen, shot):
+    """Whether a grid over the logical screen shows anything but black."""
+    return any(screen.pixel(shot, x, y) != (0, 0, 0) for x in range(0, 2048, 32) for y in range(0, 1536, 32))
 
 
 def cursor_shown():
@@ -85,10 +91,9 @@ def main():
                 break  # the shots may show the game's own pointer
             if (first.width, first.height) != (second.width, second.height):
                 continue
-            away = away_points(screen, first)
-            if away != away_points(screen, second):
+            if not first.same_outside(second, window_boxes(screen)):
                 continue  # fading: no standing picture to compare
-            if all(colour == (0, 0, 0) for colour in away):
+            if not lit(screen, first):
                 continue  # black between pictures
             changed = differing_points(screen, first, second, FIRST) + differing_points(screen, first, second, SECOND)
             if changed:
@@ -97,7 +102,7 @@ def main():
                 break
             checked += 1
         if failure is None and checked == 0:
-            failure = f"the splash never stood still for a comparison ({checked} done):\n{game_output(game)}"
+            failure = f"the splash never stood still for a comparison:\n{game_output(game)}"
         status = close_and_wait(game, window)
     finally:
         if game.poll() is None:

@@ -187,6 +187,21 @@ class WindowShot:
         b, g, r = self._data[offset], self._data[offset + 1], self._data[offset + 2]
         return r, g, b
 
+    def same_outside(self, other, boxes):
+        """Whether two shots of one size show the same at every pixel outside
+        the given boxes of window pixels (left, top, right, bottom; the right
+        and bottom edges excluded)."""
+        for y in range(self.height):
+            row = y * self._stride
+            start = 0
+            for left, right in sorted((l, r) for l, t, r, b in boxes if t <= y < b):
+                if self._data[row + start * 4:row + left * 4] != other._data[row + start * 4:row + left * 4]:
+                    return False
+                start = max(start, right)
+            if self._data[row + start * 4:row + self.width * 4] != other._data[row + start * 4:row + self.width * 4]:
+                return False
+        return True
+
     def save_ppm(self, path):
         """Keeps the picture for a person to look at when a test fails."""
         with open(path, "wb") as f:
