@@ -41,8 +41,11 @@ def face_colour(rgb):
 
 
 def is_ring(rgb):
+    """The ring's pale yellow over anything on the board. The selection
+    frame's gold is as red and green but far less blue, so a frame drawn
+    where the ring was is not taken for the ring."""
     r, g, b = rgb
-    return r > 215 and g > 200 and b < 190 and r - b > 60
+    return r > 215 and g > 200 and 125 <= b < 190 and r - b > 60
 
 
 def ring_set(screen, shot):
@@ -56,7 +59,7 @@ def ring_points(screen, shot):
 
 def ring_gone(screen, shot, ring):
     """At most a fifth of the points the ring added still show its colour
-    (the gold selection frame may lie on a few of them)."""
+    (the selection frame's edge, blended with a face, may lie on a few)."""
     return sum(1 for x, y in ring if is_ring(screen.pixel(shot, x, y))) * 5 <= len(ring)
 
 
