@@ -59,7 +59,8 @@ def ring_points(screen, shot):
 
 def ring_gone(screen, shot, ring):
     """At most a fifth of the points the ring added still show its colour
-    (the selection frame's edge, blended with a face, may lie on a few)."""
+    (an inner corner of the selection frame, blended with a face, may lie
+    on one)."""
     return sum(1 for x, y in ring if is_ring(screen.pixel(shot, x, y))) * 5 <= len(ring)
 
 
