@@ -8,13 +8,19 @@ import time
 from Xlib import X, display, error, protocol
 
 
-def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
+def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n", into_play=True):
     """Starts the game in its data folder with a private state folder.
 
     Xvfb has no window manager, so most tests play in a window (options);
     options=None keeps the player's defaults, full screen among them. The
     game shows its messages and log (STROVA_MESSAGES=1) in its output, which
-    a failing test prints."""
+    a failing test prints.
+
+    A first start (no profiles list in the state folder) asks for a profile
+    before anything is played: with into_play the profile "Anna" (profile 1)
+    is named and continued (play_past_first_start), and the game is on its
+    way into her game in the lantern room when this returns. Tests of what
+    shows before play (the splash, the window) pass into_play=False."""
     env = dict(os.environ)
     env["XDG_DATA_HOME"] = state_home or tempfile.mkdtemp(prefix="strova-state-")
     env["STROVA_MESSAGES"] = "1"
@@ -33,7 +39,25 @@ def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n"):
     log = tempfile.NamedTemporaryFile(prefix="strova-output-", suffix=".txt", delete=False)
     game = subprocess.Popen([binary], cwd=data_folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     game.output_path = log.name
+    if into_play and is_first_start(env["XDG_DATA_HOME"]):
+        try:
+            play_past_first_start(game, find_window(game))
+        except BaseException:
+            if game.poll() is None:
+                game.kill()
+            raise
     return game, env["XDG_DATA_HOME"]
+
+
+def state_folder(state_home):
+    """The demo's state folder (game.xml names it Pellux/LanternKeeper)."""
+    return os.path.join(state_home, "Pellux", "LanternKeeper")
+
+
+def is_first_start(state_home):
+    """No profiles list yet (binary "profiles.sav" or the XML folder "profiles")."""
+    folder = state_folder(state_home)
+    return not any(os.path.exists(os.path.join(folder, name)) for name in ("profiles.sav", "profiles"))
 
 
 def park_pointer():
@@ -249,6 +273,65 @@ MENU_BUTTON = (130, 1340)
 MENU = [((1024, 226), (138, 106, 50)), ((1024, 1306), (138, 106, 50)), ((650, 768), (138, 106, 50)),
         ((1396, 768), (138, 106, 50))]
 MENU_TOLERANCE = 0
+
+
+# The profile screen's panel at its full size: points on its gold frame
+# (see MENU), and its buttons.
+PROFILE_SCREEN = [((1024, 48), (138, 106, 50)), ((1024, 1490), (138, 106, 50)), ((650, 768), (138, 106, 50)),
+                  ((1396, 768), (138, 106, 50))]
+NAME_ANNA = (1024, 348)
+CREATE = (1024, 628)
+PROFILE_1 = (1024, 768)
+CONTINUE = (1024, 1328)
+# The profile screen ticks the chosen name and the selected profile right
+# of their buttons, and writes a profile's name right of its button's
+# middle: these are the marks that show a click on it was taken.
+TICK_X = 1340
+NAME_LEFT, NAME_RIGHT = 1060, 1200
+
+
+def is_brass(rgb):
+    r, g, b = rgb
+    return r > 180 and g > 130 and r - b > 70
+
+
+def ticked(screen, y):
+    """An accept: the profile screen's tick right of the button at height y,
+    a gold tick on a dark disc; the tick crosses some of these points."""
+    points = [(TICK_X + 12, y), (TICK_X - 12, y), (TICK_X, y - 12), (TICK_X, y + 12)]
+    return lambda shot: any(is_brass(screen.pixel(shot, *p)) for p in points)
+
+
+def named(screen, y):
+    """An accept: a name written on the profile button at height y, light
+    letters right of its middle, where an unnamed profile's button is bare."""
+    points = [(x, y + dy) for x in range(NAME_LEFT, NAME_RIGHT, 2) for dy in range(-10, 12, 2)]
+    return lambda shot: any(screen.pixel(shot, *p)[0] > 150 for p in points)
+
+
+def wait_or_fail(game, window, name, accept, timeout=60.0):
+    shot, shown = wait_for_shot(window, accept, timeout)
+    if not shown:
+        raise AssertionError(f"the {name} never showed; picture kept in {keep_shot(shot, name)}\n"
+                             f"{game_output(game)}")
+    return shot
+
+
+def play_past_first_start(game, window):
+    """The first start's profile screen: the name Anna for profile 1,
+    Create, Continue. Each click waits for the mark that shows the one
+    before it taken; returns once the screen has closed."""
+    screen = Screen(window)
+    wait_or_fail(game, window, "profile screen of the first start",
+                 shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 90.0)
+    screen.click(*NAME_ANNA)
+    wait_or_fail(game, window, "tick of the name Anna", ticked(screen, NAME_ANNA[1]), 30.0)
+    screen.click(*CREATE)
+    wait_or_fail(game, window, "name of profile 1", named(screen, PROFILE_1[1]), 30.0)
+    screen.click(*CONTINUE)
+    frame = PROFILE_SCREEN[0]
+    wait_or_fail(game, window, "profile screen closing after Continue",
+                 lambda shot: screen.pixel(shot, *frame[0]) != frame[1], 60.0)
 
 
 def open_menu_in_lantern_room(window, screen, game=None):

@@ -110,6 +110,22 @@ $im -size 520x80 xc:none \
   -fill '#0e1424' -draw "roundrectangle 4,4 515,75 10,10" \
   $png "$scenes/common/profiles/field.png"
 
+# The yes/no question that stands in place of a screen's buttons before
+# Restart and Delete, its answers, and the profile screen's request for a
+# name (shown when a game is asked for while no named profile is selected).
+question() { # $1 = file, $2 = text (two lines)
+  $im -size 620x200 xc:none -font "$font" -pointsize 40 -fill '#f0e4c8' -gravity center \
+    -interline-spacing 8 -annotate +0+0 "$2" $png "$1"
+}
+question "$scenes/common/menu/ask_restart.png" $'Start this profile\'s game over?\nWhat was played is lost.'
+question "$scenes/common/profiles/ask_delete.png" $'Delete this profile\nand its saved game?'
+for screen in menu profiles; do
+  button "$scenes/common/$screen/yes.png" "Yes"
+  button "$scenes/common/$screen/no.png" "No"
+done
+$im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
+  -annotate +0+0 "Choose a name, then Create" $png "$scenes/common/profiles/need_name.png"
+
 # The HUD's menu button: three brass bars on a round plate.
 $im -size 96x96 xc:none \
   -fill '#8a6a32' -draw "circle 48,48 48,4" \
