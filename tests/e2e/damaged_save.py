@@ -1,17 +1,18 @@
-"""A damaged save. Anna continues, picks the brass key and goes down to the
-stair landing; the window is closed (her save and its backup are written).
+"""A damaged save. Anna (named at the first start) picks the brass key and
+goes down to the stair landing; the window is closed (her save and its
+backup are written). Every later start loads her game by itself.
 
-First her save is cut short while its backup is whole: Continue puts the
+First her save is cut short while its backup is whole: the start puts the
 damaged save aside and plays the backup's game (the landing, the key in the
 bar); closing the window ends the
 game cleanly (the content dropped after the failed load once left the
 resource cache holding its pictures, and the quit crashed).
 
-Then her save and its backup are both emptied: Continue puts both aside,
+Then her save and its backup are both emptied: the start puts both aside,
 the player is told (the message band at the top of the screen) and, once
 the notice has gone, Anna gets a fresh game of her own (the key lying in the
-lantern room), in which she picks the key. After a restart of the game, Continue brings that game back
-(the key in the bar): it was saved as hers.
+lantern room), in which she picks the key. The next start brings that game
+back (the key in the bar): it was saved as hers.
 
 Last, the profiles list itself is damaged: the game starts without profiles,
 the saves are put aside with the list, and the player is told (the message
@@ -48,9 +49,7 @@ def wait_for_file(path, what, timeout=30.0):
 
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
-    player = ProfilePlayer(game, find_window(game))
-    player.wait("lantern room", player.shows(LANTERN_ROOM))
-    return player
+    return ProfilePlayer(game, find_window(game))
 
 
 def end(player, what):
@@ -59,17 +58,12 @@ def end(player, what):
         raise AssertionError(f"{what}: the game ended with status {status}")
 
 
-def continue_game(player, name_anna=False):
-    player.continue_profile(name_it=name_anna)
-
-
 def play(binary, demo, state_home):
     folder = os.path.join(state_home, "Pellux", "LanternKeeper")
     save = os.path.join(folder, "profile_Anna_se.sav")
     backup = os.path.join(folder, "profile_Anna_se.bak")
 
     player = start(binary, demo, state_home)
-    continue_game(player, name_anna=True)
     player.wait_for_fresh_room("Anna")
     player.pick_key("Anna")
     player.screen.click(*STAIR_DOOR)
@@ -84,7 +78,6 @@ def play(binary, demo, state_home):
     with open(save, "r+b") as f:
         f.truncate(20)
     player = start(binary, demo, state_home)
-    continue_game(player)
     # The backup is the save of the switch to the landing.
     player.wait("stair landing of Anna's backup", player.shows(STAIR_LANDING))
     player.show_bar()
@@ -94,7 +87,6 @@ def play(binary, demo, state_home):
     for path in (save, backup):
         open(path, "w").close()
     player = start(binary, demo, state_home)
-    continue_game(player)
     band_shown = lambda s: near(player.screen.pixel(s, *BAND), BAND_COLOUR, 6)
     player.wait("notice of the damaged save", notice_shown(player.screen), 60)
     # Once the notice has been read the fresh game comes in: the notice
@@ -106,7 +98,6 @@ def play(binary, demo, state_home):
     end(player, "the run with both saves damaged")
 
     player = start(binary, demo, state_home)
-    continue_game(player)
     player.wait_for_key_in_bar("Anna's game begun after her saves were put aside")
     end(player, "the run that brought Anna's game back")
 

@@ -15,7 +15,7 @@ SUN = (1024, 660)
 
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
-    game, state_home = start_game(binary, data_folder)
+    game, state_home = start_game(binary, data_folder, into_play=False)
     options = os.path.join(state_home, "Pellux", "LanternKeeper", "options.cfg")
     try:
         window = find_window(game)

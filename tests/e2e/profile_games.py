@@ -1,17 +1,18 @@
-"""Each profile plays its own game. Anna (profile 1) continues, picks the
-brass key into the bar and stays in the lantern room. Profile 2 is named Tom
+"""Each profile plays its own game. Anna (profile 1, named at the first
+start) picks the brass key into the bar and stays in the lantern room. Profile 2 is named Tom
 and continued in the same run: the game "se" that Anna's game was loaded into
 is current, and Tom must get a fresh game of his own (the key in the room,
 an empty bar), not Anna's. Tom picks the key too and opens the menu (which
-saves his game); its Restart starts his game over: the lantern room with the
-key lying in it again. Without picking it he goes down to the stair landing
-and the window is closed (the quit saves his game there). A second run
-continues Tom (still selected): his restarted game comes back (the stair
-landing, an empty bar), neither his first game nor a fresh one. Then Anna is
-continued again while Tom's game is current and her own comes back (the key
-in the bar, the room without it). Tom is then selected in her game and the
-menu's Restart starts his game over; he goes down to the landing and the
-window is closed. A third run continues Tom (still selected) on the landing."""
+saves his game); its Restart, answered yes, starts his game over: the
+lantern room with the key lying in it again. Without picking it he goes down
+to the stair landing and the window is closed (the quit saves his game
+there). A second run starts in Tom's game (still selected): his restarted
+game comes back (the stair landing, an empty bar), neither his first game
+nor a fresh one. Then Anna is continued while Tom's game is current and her
+own comes back (the key in the bar, the room without it). Tom is then
+selected in her game and the menu's Restart starts his game over; he goes
+down to the landing and the window is closed. A third run starts on Tom's
+landing."""
 import os
 import shutil
 import sys
@@ -23,6 +24,15 @@ from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_windo
                         shows_steadily, start_game)
 
 NAME_TOM = (1024, 488)
+# The yes/no question that takes the place of the menu's and the profile
+# screen's buttons: the top button (Options, Name: Anna) near its left edge
+# shows its dark brown face, or the panel's night blue while the question
+# is up.
+TOP_BUTTON = (800, 348)
+BUTTON_FACE = (59, 42, 28)
+PANEL = (26, 34, 56)
+YES = (1024, 768)
+NO = (1024, 908)
 PROFILE_2 = (1024, 908)
 MENU_RESTART = (1024, 908)
 PROFILES_BACK = (1024, 1188)
@@ -70,19 +80,29 @@ class ProfilePlayer(Player):
         self.wait(f"key in the bar of {whose}", lambda s: is_brass(self.screen.pixel(s, *FIRST_PLACE)), 30)
         self.screen.move(*AWAY)
 
+    def buttons(self, shown):
+        """An accept: the screen's buttons are up (shown) or have given way
+        to its question."""
+        colour = BUTTON_FACE if shown else PANEL
+        return shows_steadily(self.screen, [(TOP_BUTTON, colour)], 12)
+
+    def ask(self, button, where):
+        """Clicks a button that asks first and waits for its question."""
+        self.screen.click(*button)
+        self.wait(f"question of {where}", self.buttons(False), 30)
+
     def restart_to_landing(self, whose):
-        """The menu's Restart, then down to the stair landing, where the quit
-        saves the game once the landing is at rest."""
-        self.screen.click(*MENU_RESTART)
+        """The menu's Restart, answered yes, then down to the stair landing,
+        where the quit saves the game once the landing is at rest."""
+        self.ask(MENU_RESTART, "Restart")
+        self.screen.click(*YES)
         self.wait_for_fresh_room(whose)
         self.screen.click(*STAIR_DOOR)
         self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
 
-    def continue_on_landing(self, whose):
-        """Continue brings back the selected profile's game, saved on the
+    def start_on_landing(self, whose):
+        """The start brings back the selected profile's game, saved on the
         stair landing with nothing in the bar."""
-        self.open_profiles()
-        self.screen.click(*CONTINUE)
         self.wait(f"stair landing of {whose}", self.at_rest(STAIR_LANDING))
         self.check_bar_empty(whose)
 
@@ -105,7 +125,6 @@ def play(binary, demo, state_home, steps):
     game, _ = start_game(binary, demo, state_home)
     try:
         player = ProfilePlayer(game, find_window(game))
-        player.wait("lantern room", player.shows(LANTERN_ROOM))
         steps(player)
         return close_and_wait(player.game, player.window)
     finally:
@@ -114,8 +133,8 @@ def play(binary, demo, state_home, steps):
 
 
 def first_run(player):
-    player.open_profiles()
-    player.start_new_profile(NAME_ANNA, "Anna", PROFILE_1, 1)
+    player.wait_for_fresh_room("Anna")
+    player.pick_key("Anna")
 
     player.open_profiles()
     player.select_profile(PROFILE_2, 2)
@@ -126,7 +145,7 @@ def first_run(player):
 
 
 def second_run(player):
-    player.continue_on_landing("Tom's restarted game")
+    player.start_on_landing("Tom's restarted game")
 
     player.open_profiles()
     player.select_profile(PROFILE_1, 1)
@@ -143,7 +162,7 @@ def second_run(player):
 
 
 def third_run(player):
-    player.continue_on_landing("Tom's game restarted from Anna's")
+    player.start_on_landing("Tom's game restarted from Anna's")
 
 
 def main():

@@ -11,30 +11,12 @@ import sys
 import tempfile
 
 from first_start import asks_for_name
-from profile_games import MENU_RESTART, PROFILE_2, PROFILES_BACK, ProfilePlayer
+from profile_games import MENU_RESTART, NO, PROFILE_2, PROFILES_BACK, YES, ProfilePlayer
 from strova_e2e import (CONTINUE, MENU, MENU_TOLERANCE, PROFILE_1, PROFILE_SCREEN, close_and_wait, ending,
                         find_window, shows_steadily, start_game, state_folder)
 
-YES = (1024, 768)
-NO = (1024, 908)
 DELETE = (1024, 1048)
 MENU_BACK = (1024, 1188)
-# Inside the top button of both screens (Options, Name: Anna) near its left
-# edge: its dark brown face, or the panel's night blue once the question
-# has taken the buttons' place.
-TOP_BUTTON = (800, 348)
-BUTTON_FACE = (59, 42, 28)
-PANEL = (26, 34, 56)
-
-
-def buttons(player, shown):
-    colour = BUTTON_FACE if shown else PANEL
-    return shows_steadily(player.screen, [(TOP_BUTTON, colour)], 12)
-
-
-def ask(player, button, where):
-    player.screen.click(*button)
-    player.wait(f"question of {where}", buttons(player, False), 30)
 
 
 def play(player, save):
@@ -42,29 +24,29 @@ def play(player, save):
     player.pick_key("Anna")
 
     player.open_menu()
-    ask(player, MENU_RESTART, "Restart")
+    player.ask(MENU_RESTART, "Restart")
     player.screen.click(*NO)
-    player.wait("menu after No to Restart", buttons(player, True), 30)
+    player.wait("menu after No to Restart", player.buttons(True), 30)
     player.screen.click(*MENU_BACK)
     player.wait_for_key_in_bar("Anna after No to Restart")
 
     player.open_menu()
-    ask(player, MENU_RESTART, "Restart")
+    player.ask(MENU_RESTART, "Restart")
     player.screen.click(*YES)
     player.wait_for_fresh_room("Anna after Yes to Restart")
 
     player.open_profiles()
-    ask(player, DELETE, "Delete")
+    player.ask(DELETE, "Delete")
     player.screen.click(*NO)
-    player.wait("profile screen after No to Delete", buttons(player, True), 30)
+    player.wait("profile screen after No to Delete", player.buttons(True), 30)
     player.wait("Anna still named after No", player.named(PROFILE_1[1]), 30)
     player.wait("Anna still selected after No", player.ticked(PROFILE_1[1]), 30)
     if not os.path.exists(save):
         raise AssertionError(f"No to Delete removed {save}")
 
-    ask(player, DELETE, "Delete")
+    player.ask(DELETE, "Delete")
     player.screen.click(*YES)
-    player.wait("profile screen after Yes to Delete", buttons(player, True), 30)
+    player.wait("profile screen after Yes to Delete", player.buttons(True), 30)
     player.wait("profile 1 without a name after Delete", lambda s: not player.named(PROFILE_1[1])(s), 30)
     shot = player.shot
     for button, number in ((PROFILE_1, 1), (PROFILE_2, 2)):

@@ -1,11 +1,10 @@
-"""The demo continues where the player left it: the HUD's menu button opens
-the menu, the profile screen names profile 1 Anna and Continue starts the
-saving game in the lantern room; the brass key is picked into the bar and the stair door
-leads to the landing (the scene switch saves the game). There the vase is
-burst, and the window closed at once (the close saves what was played since
-the switch). The game is started again on the same state folder, and
-Continue on the profile screen brings back the landing without its vase and
-with the key in the bar.
+"""The demo continues where the player left it: the first start names
+profile 1 Anna and continues into her game in the lantern room (start_game);
+the brass key is picked into the bar and the stair door leads to the
+landing (the scene switch saves the game). There the vase is burst, and the
+window closed at once (the close saves what was played since the switch).
+The game is started again on the same state folder and brings back her game
+by itself: the landing without its vase and with the key in the bar.
 
 Run twice: with the demo as it is (binary saves) and with a copy whose
 data/game.cfg asks for XML saves and lazily loaded scenes (the autosave)."""
@@ -14,17 +13,13 @@ import shutil
 import sys
 import tempfile
 
-from strova_e2e import (MENU, MENU_TOLERANCE, Screen, close_and_wait, describe_game, ending, find_window, game_output,
-                        keep_shot, shows_steadily, start_game, wait_for_shot)
+from strova_e2e import (CONTINUE, CREATE, MENU, MENU_TOLERANCE, NAME_ANNA, NAME_LEFT, NAME_RIGHT, PROFILE_1,
+                        PROFILE_SCREEN, TICK_X, Screen, close_and_wait, describe_game, ending, find_window, game_output,
+                        is_brass, keep_shot, shows_steadily, start_game, wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
-
-
-def is_brass(rgb):
-    r, g, b = rgb
-    return r > 180 and g > 130 and r - b > 70
 
 
 def steady_at(screen, point, test):
@@ -49,19 +44,6 @@ AT_REST = 0
 # The HUD's menu button, the menu's and the profile screen's buttons.
 MENU_BUTTON = (130, 1340)
 MENU_PROFILES = (1024, 488)
-NAME_ANNA = (1024, 348)
-CREATE = (1024, 628)
-PROFILE_1 = (1024, 768)
-CONTINUE = (1024, 1328)
-# The profile screen's panel at its full size: points on its gold frame
-# (see MENU).
-PROFILE_SCREEN = [((1024, 48), (138, 106, 50)), ((1024, 1490), (138, 106, 50)), ((650, 768), (138, 106, 50)),
-                  ((1396, 768), (138, 106, 50))]
-# The profile screen ticks the chosen name and the selected profile right
-# of their buttons, and writes a profile's name right of its button's
-# middle: these are the marks that show a click on it was taken.
-TICK_X = 1340
-NAME_LEFT, NAME_RIGHT = 1060, 1200
 # The bar slid in (its gold top edge and its ground) and slid out (the floor
 # at the same points).
 BAR_IN = [((284, 1404), (138, 106, 50)), ((400, 1432), (59, 42, 28))]
@@ -165,9 +147,6 @@ def play(binary, data_folder, state_home):
     game, _ = start_game(binary, data_folder, state_home)
     try:
         player = Player(game, find_window(game))
-        player.wait("lantern room", player.shows(LANTERN_ROOM))
-        player.continue_profile(name_it=True)
-        # The saving content starts in the lantern room: the menu is gone.
         player.wait("lantern room of the saving game", player.at_rest(LANTERN_ROOM))
         player.screen.click(*KEY_IN_ROOM)
         player.wait_for_key_landed("key in the bar")
@@ -187,14 +166,12 @@ def play(binary, data_folder, state_home):
 
         game, _ = start_game(binary, data_folder, state_home)
         player = Player(game, find_window(game))
-        player.wait("lantern room after the restart", player.shows(LANTERN_ROOM))
-        player.continue_profile(name_it=False)
-        player.wait("stair landing after continue", player.shows(STAIR_LANDING))
+        player.wait("stair landing at the next start", player.shows(STAIR_LANDING))
         player.screen.move(*AWAY)
-        player.wait("stair landing without its vase after continue",
+        player.wait("stair landing without its vase at the next start",
                     lambda s: near(player.screen.pixel(s, *VASE), without_vase, 12), 30)
         player.show_bar()
-        player.wait("key in the bar after continue", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
+        player.wait("key in the bar at the next start", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
         return close_and_wait(game, player.window)
     finally:
         if game.poll() is None:
@@ -219,8 +196,8 @@ def main():
     finally:
         for folder in [copy] + states:
             shutil.rmtree(folder, ignore_errors=True)
-    return ending(failure, status, "continued on the stair landing without its vase and with the key in the bar, with "
-                  "binary and XML saves; exit status 0")
+    return ending(failure, status, "the next start brought back the stair landing without its vase and with the key "
+                  "in the bar, with binary and XML saves; exit status 0")
 
 
 if __name__ == "__main__":

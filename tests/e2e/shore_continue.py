@@ -1,7 +1,7 @@
-"""A game continued on the shore is the shore as it was left. Anna continues,
-goes down to the shore and clicks the starfish: it leaps up the beach and its
-landing calls the crab out below the boat. The window is closed (the quit
-saves her game there). After a restart of the game Continue brings back the
+"""A game continued on the shore is the shore as it was left. Anna (named at
+the first start) goes down to the shore and clicks the starfish: it leaps up
+the beach and its landing calls the crab out below the boat. The window is
+closed (the quit saves her game there). The next start brings back the
 shore with the starfish where it landed and the crab out, and without the
 script error of the seal's callbacks (they need the seal's skeleton, which
 the shore's pictures bring when it is entered)."""
@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 from profile_games import ProfilePlayer
-from save_continue import LANTERN_ROOM, STAIR_DOOR, STAIR_LANDING, near
+from save_continue import STAIR_DOOR, STAIR_LANDING, near
 from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, shows_steadily, start_game
 
 SHORE = [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))]
@@ -52,9 +52,7 @@ def holds_still(player, points):
 
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
-    player = ProfilePlayer(game, find_window(game))
-    player.wait("lantern room", player.shows(LANTERN_ROOM))
-    return player
+    return ProfilePlayer(game, find_window(game))
 
 
 def end(player, what):
@@ -65,7 +63,6 @@ def end(player, what):
 
 def play(binary, demo, state_home):
     player = start(binary, demo, state_home)
-    player.continue_profile(name_it=True)
     player.wait_for_fresh_room("Anna")
     player.screen.click(*STAIR_DOOR)
     player.wait("stair landing at rest", at_rest(player, STAIR_LANDING))
@@ -80,8 +77,7 @@ def play(binary, demo, state_home):
     end(player, "the run on the shore")
 
     player = start(binary, demo, state_home)
-    player.continue_profile(name_it=False)
-    player.wait("shore after continue", player.shows(SHORE))
+    player.wait("shore at the next start", player.shows(SHORE))
     player.wait("starfish where it landed after continue",
                 lambda s: is_starfish(player.screen.pixel(s, *STARFISH_LANDED)), 30)
     shot = WindowShot(player.window)

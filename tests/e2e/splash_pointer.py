@@ -63,7 +63,7 @@ def engine_started(game):
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
     # options=None: the defaults, as a new player has them.
-    game, _ = start_game(binary, data_folder, options=None)
+    game, _ = start_game(binary, data_folder, options=None, into_play=False)
     failure = None
     status = 1
     try:

@@ -8,7 +8,7 @@ from strova_e2e import close_and_wait, find_window, start_game
 
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
-    game, state_home = start_game(binary, data_folder)
+    game, state_home = start_game(binary, data_folder, into_play=False)
     try:
         window = find_window(game)
         status = close_and_wait(game, window)
