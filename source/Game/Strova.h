@@ -347,6 +347,10 @@ public:
     // Main thread.
     void loadProfileState();
 
+    // True only the first time in a run: a save that cannot be written is
+    // told to the player once (HoContent::reportSaveFailure). Any thread.
+    bool firstSaveFailure() { return !saveFailureTold_.exchange(true); }
+
     // Waits for the content-switch thread to end and forgets it (the
     // content's scene switch does this before entering a scene). Main thread;
     // does nothing without a thread.
@@ -414,6 +418,7 @@ private:
     bool fullScreen_ = false;
     // Alt+Return was seen; the toggle waits for Return to be released.
     bool altReturnHeld_ = false;
+    std::atomic<bool> saveFailureTold_{false};
     HoScriptFunction* forcedFullscreenFunction_ = nullptr;
 
     // Textures and atlases.

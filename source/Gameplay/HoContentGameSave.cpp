@@ -25,6 +25,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
 #include "Script/HoScriptTask.h"
 #include "Script/HoScriptVariable.h"
 
@@ -160,6 +161,26 @@ std::string stateOwner(int stateProfile)
 
 } // namespace
 
+void HoContent::reportSaveFailure(const std::string& folder)
+{
+    if (engine_ == nullptr || !engine_->firstSaveFailure())
+        return;
+    KSystem::log("Saves: the game cannot be saved in %s; the player is told", folder.c_str());
+    if (globalScene_ != nullptr && globalScene_->script != nullptr) {
+        if (HoScriptVariable* variable = globalScene_->script->getVariable("##save_folder");
+            variable != nullptr && variable->value != nullptr) {
+            variable->value->setText(internName(folder.c_str()));
+            variable->saved = false;
+        }
+    }
+    for (HoScene* scene : {globalScene_, activeScene_ == globalScene_ ? nullptr : activeScene_}) {
+        if (scene == nullptr || scene->script == nullptr)
+            continue;
+        if (HoScriptSignal* signal = scene->script->getSignal("save_failed"))
+            signal->fireNext = true;
+    }
+}
+
 bool HoContent::saveProfile(bool force)
 {
     if (currentProfileNumber() == 0)
@@ -247,6 +268,8 @@ bool HoContent::saveProfile(bool force)
                                                    stream.bytes().size());
     if (written)
         stateProfile_ = currentProfileNumber();
+    else
+        reportSaveFailure(HoSafeFile::folderOf(path));
     saveProfilesList();
     return written;
 }

@@ -208,6 +208,7 @@ void HoContent::saveProfilesList()
     }
     if (!KSystem::makeFolders(folder)) {
         KSystem::log("Profiles: cannot create the folder %s", folder.c_str());
+        reportSaveFailure(folder);
         return;
     }
     HoSaveStream stream(this);
@@ -220,7 +221,8 @@ void HoContent::saveProfilesList()
         return;
     }
     stream.openForWrite((folder + "/profiles.sav").c_str(), (folder + "/profiles.temp").c_str());
-    stream.close();
+    if (!stream.close())
+        reportSaveFailure(folder);
 }
 
 bool HoContent::deleteProfileSaves(int number)

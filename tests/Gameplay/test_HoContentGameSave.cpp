@@ -10,8 +10,11 @@
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/HoXmlArchive.h"
+#include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -250,6 +253,39 @@ TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)
     EXPECT_TRUE(loaded.content->hudMessage().active);
     EXPECT_EQ(loaded.content->hudMessage().total, 500);
     EXPECT_EQ(loaded.variable("##hud_deserialized")->value->numberOr(0), 1);
+}
+
+// A save folder that cannot be written (here below a plain file, which
+// stops root too) is told to the game once in a run: the signal save_failed
+// with the folder in ##save_folder. The game save and the profiles list each
+// tell it when they are the first to fail.
+TEST(HoContentGameSave, AnUnwritableSaveFolderIsToldToTheGameOnce)
+{
+    const std::function<void(GameSaveWorld&)> firstFailures[] = {
+        [](GameSaveWorld& world) { EXPECT_FALSE(world.content->saveProfile(true)); },
+        [](GameSaveWorld& world) { world.content->saveProfilesList(); },
+    };
+    for (const auto& fail : firstFailures) {
+        GameSaveWorld world;
+        fixtures::writeFile(world.state("blocker"), "a file, not a folder");
+        const std::string folder = world.state("blocker") + "/saves";
+        world.game->setStatePath(folder);
+        world.change(1);
+        HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+        ASSERT_FALSE(told->fireNext);
+        fail(world);
+        EXPECT_TRUE(told->fireNext);
+        EXPECT_TRUE(world.hall->script->getSignal("save_failed")->fireNext) << "the active scene is told too";
+        const EValue* shown = world.variable("##save_folder")->value;
+        ASSERT_TRUE(shown->isText());
+        EXPECT_EQ(std::string(shown->getText()), folder);
+        EXPECT_FALSE(world.variable("##save_folder")->saved);
+
+        told->fireNext = false;
+        EXPECT_FALSE(world.content->saveProfile(true));
+        world.content->saveProfilesList();
+        EXPECT_FALSE(told->fireNext) << "told once in a run";
+    }
 }
 
 // A save that cannot be read is moved aside, never deleted, and a copy of

@@ -1,4 +1,6 @@
-"""A game author's mistakes are each told once, with the file (and line where
+"""A game author's mistakes are each told once for each content the game
+builds (the content "main" at the start, "se" when the first start's profile
+continues into its game), with the file (and line where
 there is one) and what is missing, and the game goes on: in a copy of the
 demo the stair door names a picture that is not there, the click sound's file
 is gone, the scene list names a scene that has no folder, the stair landing's
@@ -89,6 +91,14 @@ def broken_copy(demo):
     return copy, expected
 
 
+# The mistakes in a content's own files (scenes, scripts, the scene list)
+# are told by each of the two content builds; the game's settings, options
+# and sounds are the run's and told once.
+CONTENT_BUILDS = 2
+PER_CONTENT = {"missing picture", "missing scene", "missing script", "junk line", "lone character", "open block",
+               "call of nothing"}
+
+
 def main():
     binary, demo = sys.argv[1], sys.argv[2]
     copy, expected = broken_copy(demo)
@@ -125,10 +135,10 @@ def main():
     if failure is None:
         for mistake, words in expected.items():
             told = [line for line in output.splitlines() if all(w in line for w in words)]
-            if len(told) != 1:
+            if len(told) != (CONTENT_BUILDS if mistake in PER_CONTENT else 1):
                 failure = f"the {mistake} was told {len(told)} times (words {words}): {told}\nthe game wrote:\n{output}"
                 break
-    return ending(failure, status, f"each of {len(expected)} mistakes was told once and the game went on to the "
+    return ending(failure, status, f"each of {len(expected)} mistakes was told once a content and the game went on to the "
                   "stair landing; exit status 0")
 
 

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 from profile_games import ProfilePlayer
-from save_continue import FIRST_PLACE, LANTERN_ROOM, STAIR_DOOR, STAIR_LANDING, is_brass, near
+from save_continue import FIRST_PLACE, STAIR_DOOR, STAIR_LANDING, is_brass, near
 from strova_e2e import close_and_wait, ending, find_window, shows_steadily, start_game
 
 # The message band's backdrop above its text (the band is centred, whatever
@@ -90,9 +90,9 @@ def play(binary, demo, state_home):
     band_shown = lambda s: near(player.screen.pixel(s, *BAND), BAND_COLOUR, 6)
     player.wait("notice of the damaged save", notice_shown(player.screen), 60)
     # Once the notice has been read the fresh game comes in: the notice
-    # goes, the lantern room fades out and the fresh game's fades in.
+    # goes, and entering the fresh game's first room saves it.
     player.wait("end of the notice", lambda s: not band_shown(s), 30)
-    player.wait("fade into the fresh game", lambda s: not player.shows(LANTERN_ROOM)(s), 60)
+    wait_for_file(save, "the fresh game's save", 60)
     player.wait_for_fresh_room("Anna after her saves were put aside")
     player.pick_key("Anna after her saves were put aside")
     end(player, "the run with both saves damaged")

@@ -39,7 +39,7 @@ def first_run(binary, demo, state_home):
         player.wait("request for a name after Continue without one", asks_for_name(screen), 30)
         # Escape went before the click: the screen is still up.
         player.wait("profile screen after Escape", shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 30)
-        play_past_first_start(game, player.window)
+        play_past_first_start(game, player.window, state_home)
         player.wait_for_fresh_room("Anna")
         player.pick_key("Anna")
         return close_and_wait(game, player.window)

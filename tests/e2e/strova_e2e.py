@@ -41,7 +41,7 @@ def start_game(binary, data_folder, state_home=None, options="fullscreen=0\n", i
     game.output_path = log.name
     if into_play and is_first_start(env["XDG_DATA_HOME"]):
         try:
-            play_past_first_start(game, find_window(game))
+            play_past_first_start(game, find_window(game), env["XDG_DATA_HOME"])
         except BaseException:
             if game.poll() is None:
                 game.kill()
@@ -317,10 +317,12 @@ def wait_or_fail(game, window, name, accept, timeout=60.0):
     return shot
 
 
-def play_past_first_start(game, window):
+def play_past_first_start(game, window, state_home):
     """The first start's profile screen: the name Anna for profile 1,
     Create, Continue. Each click waits for the mark that shows the one
-    before it taken; returns once the screen has closed."""
+    before it taken. Returns once her game has come in: entering its first
+    room saves it (binary "profile_Anna_se.sav" or the XML folder
+    "profile_Anna_se"); the room may still be fading in."""
     screen = Screen(window)
     wait_or_fail(game, window, "profile screen of the first start",
                  shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 90.0)
@@ -329,9 +331,14 @@ def play_past_first_start(game, window):
     screen.click(*CREATE)
     wait_or_fail(game, window, "name of profile 1", named(screen, PROFILE_1[1]), 30.0)
     screen.click(*CONTINUE)
-    frame = PROFILE_SCREEN[0]
-    wait_or_fail(game, window, "profile screen closing after Continue",
-                 lambda shot: screen.pixel(shot, *frame[0]) != frame[1], 60.0)
+    save = os.path.join(state_folder(state_home), "profile_Anna_se")
+    deadline = time.time() + 90.0
+    while not (os.path.exists(save + ".sav") or os.path.isdir(save)):
+        if time.time() > deadline or game.poll() is not None:
+            raise AssertionError(f"Anna's game never came in after Continue (no save in {state_folder(state_home)}); "
+                                 f"picture kept in {keep_shot(WindowShot(window), 'first start')}\n"
+                                 f"{game_output(game)}")
+        time.sleep(0.2)
 
 
 def open_menu_in_lantern_room(window, screen, game=None):

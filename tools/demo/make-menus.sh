@@ -126,6 +126,19 @@ done
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "Choose a name, then Create" $png "$scenes/common/profiles/need_name.png"
 
+# The notice of a save folder that cannot be written: its panel, its words
+# (the folder itself is drawn by the game) and its button.
+mkdir -p "$scenes/common/save_notice"
+panel "$scenes/common/save_notice/panel.png"
+$im -size 1300x150 xc:none -font "$font" -pointsize 44 -fill '#ff9a7a' -gravity center \
+  -interline-spacing 10 -annotate +0+0 $'The game cannot be saved.\nThis folder cannot be written:' \
+  $png "$scenes/common/save_notice/words.png"
+$im -size 1400x80 xc:none \
+  -fill '#8a6a32' -draw "roundrectangle 0,0 1399,79 14,14" \
+  -fill '#0e1424' -draw "roundrectangle 4,4 1395,75 10,10" \
+  $png "$scenes/common/save_notice/field.png"
+button "$scenes/common/save_notice/ok.png" "Play on"
+
 # The HUD's menu button: three brass bars on a round plate.
 $im -size 96x96 xc:none \
   -fill '#8a6a32' -draw "circle 48,48 48,4" \
