@@ -164,7 +164,10 @@ void HoSceneCamera::updateCurrent()
     angle = -absAngle;
 
     // The view centres on the middle of the camera's rectangle, wherever its
-    // pivot lies.
+    // pivot lies. The pivot's offset is taken at the camera's world size, as
+    // its corners are: with its size before scaling, a scaled camera would
+    // show another rectangle than the one it culls by, and the children of
+    // CAMERA_IGNORE would leave their screen places.
     float radians = absAngle * kDegreesToRadians;
     float cosine = std::cos(radians);
     float sine = std::sin(radians);
