@@ -672,7 +672,7 @@ TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
 }
 
 // Where the game would otherwise answer nothing, the HUD's message speaks:
-// the rock pool's tutorial takes only the swap the hand shows, so coming in
+// the rock pool's tutorial takes only the swap the arrow shows, so coming in
 // tells the player; the hint button with nothing to hint says so.
 TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
 {
