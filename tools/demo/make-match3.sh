@@ -53,9 +53,10 @@ $im -size 70x70 xc:none -fill '#8f8a80' -stroke '#5e5a53' -strokewidth 3 -draw "
 $im -size 70x70 xc:none -fill none -stroke '#ffffff' -strokewidth 5 -draw "circle 35,35 35,3" \
   $png "$pond/selection.png"
 $im -size 70x70 xc:none -fill '#ffffffa0' -draw "circle 35,35 35,10" $png "$pond/flash.png"
-# The tutorial's pointing hand: an arrow pointing down-left.
-$im -size 70x70 xc:none -fill '#ffffff' -stroke '#303030' -strokewidth 3 \
-  -draw "polygon 8,62 14,30 24,40 52,10 60,18 32,48 42,56" $png "$pond/hand.png"
+# The tutorial's hand: a double arrow from one gem to the gem it swaps with,
+# drawn beside the two cells (at half size: 30 by 100 for 60 by 200 units).
+$im -size 30x100 xc:none -fill '#ffffff' -stroke '#303030' -strokewidth 2 \
+  -draw "polygon 15,2 28,22 19,22 19,78 28,78 15,98 2,78 11,78 11,22 2,22" $png "$pond/hand.png"
 # The way back up: a rope ladder.
 $im -size 120x260 xc:none -stroke '#7a5a33' -strokewidth 8 -draw "line 20,0 20,260" -draw "line 100,0 100,260" \
   -strokewidth 6 -draw "line 20,30 100,30" -draw "line 20,90 100,90" -draw "line 20,150 100,150" \
