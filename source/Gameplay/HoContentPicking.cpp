@@ -150,7 +150,11 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
         ++item->flights;
         if (kind != kPickBackToBar)
             addToInventoryBar(item);
-        inventoryScrollToItem_ = item;
+        // The bar scrolls to and announces only what it holds: an
+        // interactive hidden-object item lies in its scene's own bar and
+        // goes with that scene.
+        if (item->kind != HoInventoryItem::kKindIho)
+            inventoryScrollToItem_ = item;
     } else if (item != nullptr) {
         a->taken = true;
     }

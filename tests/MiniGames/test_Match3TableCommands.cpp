@@ -91,6 +91,23 @@ TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
     EXPECT_EQ(world.value("#h")->getArray(), held);
 }
 
+// The board's arrays go with it: a game-scene variable that kept one is
+// emptied when the scene drops its boards (here, unloaded).
+TEST(Match3TableCommands, AnArrayKeptByTheGameSceneGoesWithItsBoard)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures ##kept #b 0");
+    EValue* kept = world.content.globalScene()->script->getVariable("##kept")->value;
+    ASSERT_NE(kept->getArray(), nullptr);
+    world.tick();
+    ASSERT_NE(kept->getArray(), nullptr) << "kept across the update";
+
+    world.scene->unload();
+    EXPECT_EQ(kept->getArray(), nullptr);
+    EXPECT_TRUE(kept->isNone());
+}
+
 TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
 {
     TableWorld world(TableWorld::boardText("match3"), "");
