@@ -35,11 +35,11 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 #include "Support/LeakChecks.h"
-#include "Support/PictureFiles.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -130,10 +130,13 @@ void layOutGame()
     std::filesystem::copy(STROVA_LIVE_GAME_DIR "/data", "data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           ignored);
+    // One small picture serves every element and item.
+    const std::filesystem::path dot = STROVA_LIVE_GAME_DIR "/dot.png";
+    const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     for (const SceneFiles& scene : kScenes)
-        pictures::writeSolidPng(std::string(scene.folder) + "/dot.png", 4, 4, pictures::kGreen);
+        std::filesystem::copy_file(dot, std::string(scene.folder) + "/dot.png", overwrite, ignored);
     for (const char* item : {"key", "lens", "coin"})
-        pictures::writeSolidPng(std::string("data/main/inventory/") + item + ".png", 4, 4, pictures::kBlue);
+        std::filesystem::copy_file(dot, std::string("data/main/inventory/") + item + ".png", overwrite, ignored);
 }
 
 class LiveRun {
@@ -206,6 +209,9 @@ private:
             // its background.
             std::string prelude = "init {\n  get_element #fz_element 1\n}\n";
             ScratchFolder::write(std::string(kScenes[scene].folder) + "/fz.txt", prelude + texts[scene]);
+            // STROVA_FUZZ_SHOW=1 prints the scripts of an input replayed.
+            if (std::getenv("STROVA_FUZZ_SHOW") != nullptr && !texts[scene].empty())
+                std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
         }
     }
 
@@ -358,7 +364,10 @@ private:
 
     void act()
     {
-        switch (input_.takeByte() % 10) {
+        uint8_t action = input_.takeByte() % 10;
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+            std::fprintf(stderr, "== action %d\n", action);
+        switch (action) {
         case 0:
         case 1:
             frames(1 + input_.takeByte() % 24);

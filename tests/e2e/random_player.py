@@ -147,7 +147,8 @@ class RandomPlayer:
 
     def play(self):
         sessions = 0
-        while sessions == 0 or time.time() < self.deadline:
+        # At least one restart, whatever the time: the restart is the check.
+        while sessions < 2 or time.time() < self.deadline:
             kept = self.session(first=sessions == 0)
             sessions += 1
             if sessions == 1 and not any(name.startswith("profile") for name in kept):
