@@ -15,8 +15,8 @@
 //             task whose click or use of an item runs it, `init`) and the
 //             commands (LiveScriptMaker)
 //   actions   the rest, one byte each and its parameters, up to 48 actions
-// Draws need a display (the test command runs this under Xvfb); without one
-// the ticks run alone.
+// Every fourth frame is drawn, which needs a display (tools/run-fuzz.sh gives
+// it an Xvfb); without one the ticks run alone.
 #include "FuzzInput.h"
 #include "LiveScriptMaker.h"
 #include "ScratchFolder.h"
@@ -45,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,25 +54,31 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
 // The scenes by global name, with the folder whose fz.txt their script
-// includes.
+// includes and the element the input's tasks serve.
 struct SceneFiles {
     const char* name;
     const char* folder;
+    const char* taskElement;
 };
 constexpr SceneFiles kScenes[] = {
-    {"game", "data"},
-    {"hud", "data/scenes/common/hud"},
-    {"menu", "data/scenes/common/menu"},
-    {"hall", "data/scenes/fz_hall"},
-    {"hall_zz_drawer", "data/scenes/fz_hall/zz_drawer"},
-    {"attic", "data/scenes/fz_attic"},
-    {"ho_study", "data/scenes/fz_study"},
-    {"iho_shed", "data/scenes/fz_shed"},
-    {"mahjong_tiles", "data/scenes/fz_tiles"},
+    {"game", "data", "hud::$msg_text"},
+    {"hud", "data/scenes/common/hud", "$msg_text"},
+    {"menu", "data/scenes/common/menu", "$panel"},
+    {"hall", "data/scenes/fz_hall", "$rug"},
+    {"hall_zz_drawer", "data/scenes/fz_hall/zz_drawer", "$coin_spot"},
+    {"attic", "data/scenes/fz_attic", "$box"},
+    {"ho_study", "data/scenes/fz_study", "$ho_book"},
+    {"iho_shed", "data/scenes/fz_shed", "$post"},
+    {"mahjong_tiles", "data/scenes/fz_tiles", "$table"},
 };
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 
-void ignoreMessage(const char*, void*, Strova*) {}
+// The engine's messages (script errors, `print`): shown with STROVA_FUZZ_SHOW.
+void showMessage(const char* text, void*, Strova*)
+{
+    if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+        std::fprintf(stderr, "message: %s\n", text);
+}
 
 // Keeps the loaded graphics driver loaded to the end, so the leak check's
 // suppressions for its own allocations still find it by name (as the
@@ -180,11 +187,13 @@ private:
             int kind = input_.takeByte() % 8;
             std::string body = maker.block(0);
             std::string& text = texts[scene];
+            const std::string element = kScenes[scene].taskElement;
             switch (kind) {
             case 0:
             case 1:
             case 2:
                 text += "fun fz_" + std::to_string(kind) + " {\n" + body + "}\n";
+                functions_.push_back({scene, kind});
                 break;
             case 3:
                 text += "on s1 {\n" + body + "}\n";
@@ -193,10 +202,10 @@ private:
                 text += "on enter {\n" + body + "}\n";
                 break;
             case 5:
-                text += "action fz_task #fz_element {\n  init {\n    enable\n  }\n  on_click {\n" + body + "  }\n}\n";
+                text += "action fz_task " + element + " {\n  init {\n    enable\n  }\n  on_click {\n" + body + "  }\n}\n";
                 break;
             case 6:
-                text += "action fz_use #fz_element {\n  init {\n    enable\n  }\n  on_use ^coin 0 {\n" + body +
+                text += "action fz_use " + element + " {\n  init {\n    enable\n  }\n  on_use ^coin 0 {\n" + body +
                         "  }\n}\n";
                 break;
             default:
@@ -205,10 +214,7 @@ private:
             }
         }
         for (int scene = 0; scene < kSceneCount; ++scene) {
-            // The tasks of the pieces serve the scene's first element after
-            // its background.
-            std::string prelude = "init {\n  get_element #fz_element 1\n}\n";
-            ScratchFolder::write(std::string(kScenes[scene].folder) + "/fz.txt", prelude + texts[scene]);
+            ScratchFolder::write(std::string(kScenes[scene].folder) + "/fz.txt", texts[scene]);
             // STROVA_FUZZ_SHOW=1 prints the scripts of an input replayed.
             if (std::getenv("STROVA_FUZZ_SHOW") != nullptr && !texts[scene].empty())
                 std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
@@ -260,7 +266,9 @@ private:
         if (content == nullptr)
             return;
         content->forceTicks(1);
-        if (window_ != nullptr) {
+        // Every fourth frame is drawn: drawing costs the most, and what a
+        // draw meets is there for several frames.
+        if (window_ != nullptr && frameCount_++ % 4 == 0) {
             engine_->frame();
         } else {
             engine_->input().poll();
@@ -345,8 +353,15 @@ private:
     void callFunction()
     {
         HoContent* content = engine_->currentContent();
-        const char* sceneName = kScenes[input_.takeByte() % kSceneCount].name;
-        std::string function = "fz_" + std::to_string(input_.takeByte() % 3);
+        // One of the functions the input wrote, or any.
+        uint8_t choice = input_.takeByte();
+        int sceneIndex = choice % kSceneCount, functionIndex = input_.takeByte() % 3;
+        if (!functions_.empty() && choice < 224) {
+            sceneIndex = functions_[choice % functions_.size()].first;
+            functionIndex = functions_[choice % functions_.size()].second;
+        }
+        const char* sceneName = kScenes[sceneIndex].name;
+        std::string function = "fz_" + std::to_string(functionIndex);
         HoScene* scene = content != nullptr ? content->findScene(sceneName) : nullptr;
         // As the engine's own calls of script hooks: only into a loaded scene.
         if (scene != nullptr && scene->loaded && scene->script != nullptr)
@@ -402,6 +417,8 @@ private:
     KWindow* window_;
     std::unique_ptr<LiveGame> game_;
     std::unique_ptr<Strova> engine_;
+    int frameCount_ = 0;
+    std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
 };
 
 } // namespace
@@ -416,7 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layOutGame();
     std::error_code ignored;
     std::filesystem::remove_all("state", ignored);
-    HoMessageHookScope hook(&ignoreMessage, nullptr);
+    HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
     std::filesystem::remove_all("state", ignored);
     return 0;
