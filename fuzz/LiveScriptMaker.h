@@ -50,14 +50,37 @@ private:
                std::strncmp(name, "ios_", 4) == 0;
     }
 
+    // The commands that make scenes, closures, items and contents come and
+    // go, where the faults between them lie: a third of the commands.
+    static bool shapesLives(const char* name)
+    {
+        static const char* const names[] = {
+            "goto", "goto_clean", "open", "open_transparent", "close", "close_all_scenes", "after", "after_fx",
+            "after_animate", "after_animate_fx", "event", "wait", "signal", "abort", "pick", "use", "untake",
+            "call", "change_content", "push_content", "pop_content", "generate_content", "restart", "quit",
+            "complete", "enable", "disable", "set_parent", "link_element", "unlink_element", "clone_element",
+            "execute_immediately", "animate", "fadein", "fadeout", "effect_explode", "effect_sand", "task_add",
+            "tmp_disable_all_tasks", "enable_tmp_disabled_tasks", "obj_to_store", "store_to_obj", "inventory_state",
+            "skip_to", "get_element", "get_scene", "get_function", "check_location_tasks", "emit", "particles",
+            "render", "set_image", "sp_load", "sp_unload", "new_object", "reset_obj"};
+        for (const char* lifeName : names) {
+            if (std::strcmp(name, lifeName) == 0)
+                return true;
+        }
+        return false;
+    }
+
     void collectRows()
     {
         HoCommandTableList& list = commandTableList();
         for (int t = 0; t < list.count(); ++t) {
             const HoScriptCommandDescription* table = list.tableAt(t);
             for (int r = 0; table != nullptr && table[r].name != nullptr && table[r].name[0] != 0; ++r) {
-                if (!leftOut(table[r].name))
-                    rows_.push_back(&table[r]);
+                if (leftOut(table[r].name))
+                    continue;
+                rows_.push_back(&table[r]);
+                if (shapesLives(table[r].name))
+                    lifeRows_.push_back(&table[r]);
             }
         }
     }
@@ -67,7 +90,10 @@ private:
         std::string indent(size_t(depth) * 2 + 2, ' ');
         if (rows_.empty())
             return "";
-        const HoScriptCommandDescription* row = rows_[input_.takeNumber(2) % rows_.size()];
+        uint16_t choice = uint16_t(input_.takeNumber(2));
+        const HoScriptCommandDescription* row = choice % 3 == 0 && !lifeRows_.empty()
+                                                    ? lifeRows_[(choice / 3) % lifeRows_.size()]
+                                                    : rows_[choice % rows_.size()];
         bool isFor = std::strcmp(row->name, "for") == 0;
         std::string line = indent + row->name;
         const char* signature = row->signature != nullptr ? row->signature : "";
@@ -179,4 +205,5 @@ private:
 
     FuzzInput& input_;
     std::vector<const HoScriptCommandDescription*> rows_;
+    std::vector<const HoScriptCommandDescription*> lifeRows_;
 };
