@@ -62,11 +62,16 @@ fuzz_one() {
   local out=$work/$target
   mkdir -p "$out/corpus"
   [ -d "$seeds" ] || { echo "no seed corpus at fuzz/corpus/$target" >"$out/log"; echo 1 >"$out/status"; return; }
-  local time=$seconds
+  local time=$seconds timeout=10
   # Scripts in a live content reach far more than any one reader: its smoke
-  # run takes 30 seconds whatever the others get.
-  [ "$target" != live_content ] || [ -n "${STROVA_FUZZ_SECONDS:-}" ] || time=30
-  local options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
+  # run takes 30 seconds whatever the others get. One input builds a whole
+  # content and plays up to a few hundred frames: on a loaded machine that
+  # has taken 14 seconds, so only a minute is a hang.
+  if [ "$target" = live_content ]; then
+    [ -n "${STROVA_FUZZ_SECONDS:-}" ] || time=30
+    timeout=60
+  fi
+  local options=(-max_total_time="$time" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048
     -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
   local status=0
