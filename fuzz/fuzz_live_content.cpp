@@ -41,6 +41,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -301,7 +302,20 @@ private:
         HoContent* content = engine_ ? engine_->currentContent() : nullptr;
         HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
         uint8_t choice = input_.takeByte();
-        if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
+        // Half the clicks go to the ways out (portals, zoom zones) and the
+        // pieces to find, which make scenes come and go.
+        std::vector<ESceneElement*> waysOut;
+        for (int i = 0; scene != nullptr && i < scene->elements().count; ++i) {
+            const char* name = scene->elements()[i]->name;
+            if (name != nullptr && (std::strncmp(name, "portal_", 7) == 0 || std::strncmp(name, "zz_", 3) == 0 ||
+                                    std::strncmp(name, "ho_", 3) == 0 || std::strncmp(name, "iho_", 4) == 0))
+                waysOut.push_back(scene->elements()[i]);
+        }
+        if (!waysOut.empty() && choice < 128) {
+            ESceneElement* element = waysOut[choice % waysOut.size()];
+            x = int(element->cx.numberOr(0));
+            y = int(element->cy.numberOr(0));
+        } else if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
             ESceneElement* element = scene->elements()[choice % scene->elements().count];
             x = int(element->cx.numberOr(0));
             y = int(element->cy.numberOr(0));
@@ -380,8 +394,11 @@ private:
     void act()
     {
         uint8_t action = input_.takeByte() % 10;
-        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
-            std::fprintf(stderr, "== action %d\n", action);
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
+            HoContent* content = engine_->currentContent();
+            HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
+            std::fprintf(stderr, "== action %d in %s\n", action, scene != nullptr ? scene->name : "no scene");
+        }
         switch (action) {
         case 0:
         case 1:
