@@ -23,6 +23,7 @@
 #include "Kit/KMessageBox.h"
 #include "Core/HoConfiguration.h"
 #include "Core/HoFont.h"
+#include "Core/HoScreenMetrics.h"
 #include "Kit/KTrueText.h"
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -169,6 +171,39 @@ protected:
         KInput::injectVirtualKey(27, false);
         frame();
     }
+    // Whether a line of the extras screen, as drawn (its text's width in its
+    // font at the element's scale, one line high, centred on the element),
+    // lies inside the panel's gold frame and clear of its rounded corners.
+    testing::AssertionResult insideExtrasPanel(const char* line)
+    {
+        HoScene* extras = content->findScene("extras");
+        const ESceneElement* panel = extras->findElement(lookupName("panel"));
+        const ESceneElement* element = extras->findElement(lookupName(line));
+        KTrueText* font = engine->getFont(element->fontId);
+        if (font == nullptr || !element->text.isText())
+            return testing::AssertionFailure() << "no font or no text";
+        const float u = uiScale() > 0 ? uiScale() : 1.0f;
+        const float halfWidth = font->getStringWidth(element->text.text) / u * element->sx.numberOr(1) / 2;
+        const float halfHeight = font->getHeight() / u * element->sy.numberOr(1) / 2;
+        const float x = element->x.numberOr(0), y = element->y.numberOr(0);
+        // The frame is 6 and the corners' radius 20 of the picture's 256.
+        const float frame = panel->width * 6 / 256, radius = panel->width * 20 / 256;
+        const float left = panel->x.numberOr(0) - panel->width / 2 + frame;
+        const float right = panel->x.numberOr(0) + panel->width / 2 - frame;
+        const float top = panel->y.numberOr(0) - panel->height / 2 + frame;
+        const float bottom = panel->y.numberOr(0) + panel->height / 2 - frame;
+        for (float cx : {x - halfWidth, x + halfWidth}) {
+            for (float cy : {y - halfHeight, y + halfHeight}) {
+                const float dx = std::max({left + radius - cx, cx - (right - radius), 0.0f});
+                const float dy = std::max({top + radius - cy, cy - (bottom - radius), 0.0f});
+                if (cx < left || cx > right || cy < top || cy > bottom || dx * dx + dy * dy > radius * radius)
+                    return testing::AssertionFailure() << "\"" << element->text.text << "\" reaches (" << cx << ", "
+                                                       << cy << ")";
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
     EValue* global(const char* name) { return content->gameScene()->script->getVariable(name)->value; }
     std::string text(const char* name)
     {
@@ -574,22 +609,45 @@ TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
 
     HoScene* extras = content->findScene("extras");
     ASSERT_NE(extras, nullptr);
-    for (const char* line : {"saved_what", "saved_path"})
+    for (const char* line : {"saved_what", "saved_path", "saved_path_end"})
         ASSERT_NE(extras->findElement(lookupName(line)), nullptr) << line;
     auto text = [extras](const char* element) {
         const EValue& value = extras->findElement(lookupName(element))->text;
         return std::string(value.isText() ? value.text : "<none>");
     };
-    for (const char* saved : {"on_wallpaper_saved", "on_soundtrack_saved"}) {
-        SCOPED_TRACE(saved);
-        HoScriptFunction* function = extras->script->functions.find(lookupName(saved));
+    // The path goes on two lines cut at a "/", both inside the panel's frame,
+    // for a short home folder and for one that makes the path 100 characters.
+    struct Saved {
+        const char* function;
+        const char* home;  // up to the documents folder; "" for a 100-character path
+        const char* tail;
+    };
+    const Saved saves[] = {
+        {"on_wallpaper_saved", "/root", "/Documents/LanternKeeperCE/lighthouse_wallpaper01_1024x768.jpg"},
+        {"on_wallpaper_saved", "", "/Documents/LanternKeeperCE/lighthouse_wallpaper01_1024x768.jpg"},
+        {"on_soundtrack_saved", "", "/Documents/LanternKeeperCE/soundtrack"},
+    };
+    for (const Saved& saved : saves) {
+        std::string home = saved.home;
+        if (home.empty()) {
+            home = "/home/";
+            for (size_t i = 0; home.size() + std::strlen(saved.tail) < 100; ++i)
+                home += "lantern.keeper"[i % 14];
+        }
+        const std::string path = home + saved.tail;
+        SCOPED_TRACE(std::string(saved.function) + " " + path);
+        HoScriptFunction* function = extras->script->functions.find(lookupName(saved.function));
         ASSERT_NE(function, nullptr);
-        const std::string path = std::string("/home/keeper/Documents/LanternKeeperCE/") + saved;
         EValue argument = EValue::makeText(path.c_str());
         function->callWithArgument(&argument);
-        EXPECT_EQ(text("saved_path"), path);
-        EXPECT_TRUE(extras->findElement(lookupName("saved_path"))->visible);
-        EXPECT_NE(text("saved_what"), "<none>");
+        const std::string first = text("saved_path"), second = text("saved_path_end");
+        EXPECT_EQ(first + second, path);
+        EXPECT_EQ(first.back(), '/');
+        EXPECT_FALSE(second.empty());
+        for (const char* line : {"saved_what", "saved_path", "saved_path_end"}) {
+            EXPECT_TRUE(extras->findElement(lookupName(line))->visible) << line;
+            EXPECT_TRUE(insideExtrasPanel(line)) << line;
+        }
     }
     EXPECT_EQ(allMessages(), "");
 }
@@ -743,8 +801,10 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
         EXPECT_GE(arrow->screenBottom, lower->screenCentreY);
         EXPECT_LT(arrow->screenTop, upper->screenBottom) << "it starts on the upper gem";
         EXPECT_GT(arrow->screenBottom, lower->screenTop) << "it ends on the lower gem";
+        // Inside the column of its swap, right of the gems' middles: it
+        // crosses into no neighbouring column that could be swapped instead.
         const float rightEdge = upper->screenCentreX + 70.0f;
-        EXPECT_TRUE(arrow->screenLeft <= rightEdge && rightEdge <= arrow->screenRight) << "along the right edge";
+        EXPECT_LE(arrow->screenRight, rightEdge) << "inside its column";
         EXPECT_GT(arrow->screenLeft, upper->screenCentreX) << "the gems' middles stay in sight";
     }
 
@@ -867,6 +927,18 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/soundtrack/01_lighthouse_theme.ogg"));
     EXPECT_TRUE(visible("extras", "check_wallpaper"));
     EXPECT_TRUE(visible("extras", "check_soundtrack"));
+    // The screenshot's line names its folder itself: the path's lines go.
+    click(1024, 558);  // Screenshot
+    EXPECT_TRUE(visible("extras", "check_screenshot"));
+    HoScene* extrasScene = content->findScene("extras");
+    const ESceneElement* savedWhat = extrasScene->findElement(lookupName("saved_what"));
+    ASSERT_TRUE(extrasScene->findElement(lookupName("saved_path")) != nullptr &&
+                extrasScene->findElement(lookupName("saved_path_end")) != nullptr);
+    ASSERT_TRUE(savedWhat->text.isText());
+    EXPECT_STREQ(savedWhat->text.text, engine->getLocalizedText("ce_screenshot_saved", 1));
+    EXPECT_TRUE(insideExtrasPanel("saved_what"));
+    EXPECT_FALSE(visible("extras", "saved_path"));
+    EXPECT_FALSE(visible("extras", "saved_path_end"));
     EXPECT_EQ(allMessages(), "");
 
     escape();
@@ -879,6 +951,33 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The rock pool's water holds the board with as much rim above it as below:
+// the basin in the background picture follows the board where it stands.
+TEST_F(DemoContent, ThePoolsBasinHoldsItsBoardEvenly)
+{
+    ASSERT_NE(content, nullptr);
+    const ESceneElement* board = content->findScene("match3_pond")->findElement(lookupName("board"));
+    ASSERT_NE(board, nullptr);
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_pond/background.png", record));
+    ASSERT_EQ(record.width, 1024);  // half the scene's 2048 units
+    // Down the middle column, the water is whatever is not the sand's yellow.
+    auto water = [&record](int y) {
+        const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + 512) * 4];
+        return pixel[2] > pixel[0];
+    };
+    int top = 0, bottom = record.height - 1;
+    while (top < record.height && !water(top))
+        ++top;
+    while (bottom > top && !water(bottom))
+        --bottom;
+    const float boardTop = (board->y.numberOr(0) - board->height / 2) / 2;
+    const float boardBottom = (board->y.numberOr(0) + board->height / 2) / 2;
+    EXPECT_GT(boardTop - top, 10.0f);
+    EXPECT_GT(bottom + 1 - boardBottom, 10.0f);
+    EXPECT_NEAR(boardTop - top, bottom + 1 - boardBottom, 2.0f);
 }
 
 // The landing's stair rail is one open curve: nothing dark cuts straight back

@@ -348,7 +348,10 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"shore", "portal_mg_untangle", "pick", "mg_untangle", 4},
         {"mg_untangle", "portal_shore", "back", "shore", 7},
         {"shore", "portal_ho_wreck", "down", "ho_wreck", 7},
-        {"ho_wreck", "portal_shore", "up", "shore", 2},
+        // A "back" portal (the camera does not zoom toward it) that leads up.
+        {"ho_wreck", "portal_shore", "back", "shore", 2},
+        {"table_cove", "portal_zuma", "right", "zuma", 3},
+        {"table_cove", "portal_bubbleshooter", "right", "bubbleshooter", 3},
         {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer", -1},
         {"shore", "portal_iho_boathouse", "up", "iho_boathouse", 2},
         {"iho_boathouse", "portal_shore", "back", "shore", 7},
@@ -373,6 +376,7 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
             // A portal leads to the scene its name carries after "portal_",
             // and only works in a gameplay location or a zoom zone.
             EXPECT_STREQ(target->name, link.element + std::strlen("portal_"));
+            EXPECT_EQ(element->backPortal, std::strcmp(link.resource, "back") == 0);
             EXPECT_TRUE((scene->isRoot && scene->isGameplay) || scene->isZoomZone);
             EXPECT_TRUE(target->isRoot);
         } else {
