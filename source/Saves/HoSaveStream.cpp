@@ -332,6 +332,16 @@ bool HoSaveStream::readReference(EValue& reference, EValueType type)
     return true;
 }
 
+bool HoSaveStream::serializeFlag(bool& flag)
+{
+    uint8_t byte = flag ? 1 : 0;
+    if (!serializeBytes(&byte, 1))
+        return false;
+    if (!writing)
+        flag = byte != 0;
+    return true;
+}
+
 bool HoSaveStream::serializeValue(EValue& value)
 {
     // Compiled forms (blocks, variables, indexings...) never belong in a

@@ -114,6 +114,9 @@ public:
 
     // One chunk of count bytes at address (count at most kMaxChunk).
     bool serializeBytes(void* address, size_t count);
+    // One byte, 1 or 0; any other byte read is true (a bool never holds
+    // what the file does not promise).
+    bool serializeFlag(bool& flag);
     // One chunk of 4 or 8 bytes; a failed read leaves 0.
     bool serializeInt(int32_t& value);
     bool serializeFloat(float& value);
