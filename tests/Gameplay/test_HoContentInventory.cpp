@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -257,6 +258,30 @@ TEST(HoContentInventory, SavedStateComesBackThroughBothForms)
     EXPECT_TRUE(untouched.serializeBinary(oldReader));
     EXPECT_EQ(untouched.pickedValue.number, 7.0f);
     EXPECT_FALSE(untouched.loaded);
+
+    // A flag byte other than 0 or 1 (a damaged or foreign file) reads as
+    // true, stored as a bool may hold it.
+    HoSaveStream odd(&world.content);
+    odd.beginWrite();
+    for (EValue value : {EValue::makeNumber(1), EValue{}, EValue::makeNumber(1), EValue::makeNumber(4)})
+        ASSERT_TRUE(odd.serializeValue(value));
+    for (uint8_t byte : {uint8_t{2}, uint8_t{0x80}, uint8_t{0}, uint8_t{1}, uint8_t{0xff}, uint8_t{0}, uint8_t{0},
+                         uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0},
+                         uint8_t{0}, uint8_t{0}, uint8_t{7}})
+        ASSERT_TRUE(odd.serializeBytes(&byte, 1));
+    HoInventoryItem normalised("map", &world.content);
+    HoSaveStream oddReader(&world.content);
+    ASSERT_TRUE(oddReader.beginRead(odd.bytes()));
+    ASSERT_TRUE(normalised.serializeBinary(oddReader));
+    auto stored = [](const bool& flag) {
+        uint8_t byte;
+        std::memcpy(&byte, &flag, 1);
+        return int(byte);
+    };
+    const int expected[HoInventoryItem::kMaxPieces] = {1, 1, 0, 1, 1};
+    for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece)
+        EXPECT_EQ(stored(normalised.piecePicked[piece]), expected[piece]) << "piece " << piece;
+    EXPECT_EQ(stored(normalised.loaded), 1) << "the loaded byte 7 holds the pictures again";
 }
 
 // --- Layout ------------------------------------------------------------------------------------

@@ -338,6 +338,42 @@ TEST(HoEffects, RopeSampleCountFollowsPiecesCountWithinItsBounds)
     }
 }
 
+TEST(HoEffects, RopeCurveWorkStaysWithinATick)
+{
+    // Points past the most are cut to it; samples are cut so the curve
+    // through the points costs at most kMaxCurveSteps a tick; each cut is a
+    // script error at the command's line.
+    const struct {
+        const char* points;
+        const char* pieces;
+        int pointCount;
+        int samples;
+        const char* error;
+    } cases[] = {
+        {"99", "200", 99, 200, nullptr},
+        {"100", "1000", 100, 808, "1000 pieces over 100 points are too many; drawn as 808"},
+        {"5000", "0", 1000, 8, "5000 points are too many; the rope has 1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        EffectWorld world(std::string("on go {\n set e'a.pieces_count ") + c.pieces + "\n effect_rope $a 200 " +
+                          c.points + "\n}\n");
+        world.run();
+        ASSERT_EQ(world.a->effects.count, 1);
+        auto* rope = static_cast<HoEffectRope*>(world.a->effects.items[0]);
+        EXPECT_EQ(rope->pointCount, c.pointCount);
+        EXPECT_EQ(rope->samples.count, c.samples);
+        EXPECT_LE(static_cast<long long>(rope->samples.count) * rope->pointCount * (rope->pointCount - 1) / 2,
+                  HoEffectRope::kMaxCurveSteps);
+        if (c.error) {
+            EXPECT_NE(world.allMessages().find(std::string("line 3: effect_rope: ") + c.error), std::string::npos)
+                << world.allMessages();
+        } else {
+            EXPECT_EQ(world.allMessages().find("effect_rope"), std::string::npos) << world.allMessages();
+        }
+    }
+}
+
 TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
 {
     EffectWorld world("");
