@@ -356,8 +356,9 @@ private:
     void markSceneChangedThroughSeam();
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     // openedAt: the line of the "{" that opened the block; 0 for the
-    // outermost level.
-    void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
+    // outermost level. True when the text ended inside the block (or a
+    // block within it), which is then reported once.
+    bool parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
                     int depth);
     void skipNestedBlock(EWordReader& words, const char* label);
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);
