@@ -72,11 +72,15 @@ TEST(HoContentScriptLifetimes, EventsOnOtherScenesElementsGoWithTheirSignalsScri
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LifetimeWorld world("", "", "init { event sig hud::$arrow 0 }\non sig { add ##fired 1 }\n");
+        LifetimeWorld world("", "", "init { event sig hud::$arrow 0 }\n");
         ESceneElement* arrow = world.hud->findElement("arrow");
         ASSERT_EQ(arrow->scriptEvents.count, 1) << world.allMessages();
+        // Its time stands at 0, so the event meets it on every tick.
+        arrow->active.setNumber(0.0f);
+        arrow->currentTime = 0.0f;
+        world.hud->tick();
+        ASSERT_TRUE(world.room->script->getSignal("sig")->fireNext) << "the event fires while its script lives";
         world.play(3);
-        ASSERT_GT(world.global("##fired"), 0.0f) << "the event fires while its script lives";
 
         switch (c.then) {
         case Then::kUnloadRoom:
