@@ -111,6 +111,7 @@ HoContent::~HoContent()
         saveWriter_.reset();
     }
 
+    deleteRetiredScripts();
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);
     // A scene's release may look at the fade-target scene and at the scenes
