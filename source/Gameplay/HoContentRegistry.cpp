@@ -41,7 +41,7 @@ const char* folderTail(const char* folder)
 }
 
 // A configuration counts as present when its file was read.
-bool isPresent(const HoConfiguration* config) { return config != nullptr && config->fileTime() != 0; }
+bool isPresent(const HoConfiguration* config) { return config != nullptr && config->isLoaded(); }
 
 // Whether a line of the plain list (no '=') is exactly text.
 bool listHasLine(const HoConfiguration* list, const char* text)
