@@ -157,7 +157,7 @@ void HoContent::addInventoryLine(const char* path, int line, const char* valueTe
                 plus->states.push_back(state);
             if (item == nullptr)
                 return;
-        } else if (contentsettings::integer(engine_, "hud.inventory.aparatus_background", 0) == 1) {
+        } else if (contentsettings::switchValue(engine_, "hud.inventory.aparatus_background", 0) == 1) {
             item = new HoAparatusInventoryItem(value.c_str(), this);
         } else {
             item = new HoInventoryItem(value.c_str(), this);
