@@ -188,11 +188,12 @@ int HoContent::choosePointer(float& alpha)
         } else if (last != nullptr) {
             index = indexOf(last, 0);
         }
-        if (handItem_ != nullptr) {
-            const EValue* take = gameSceneValue("##pointer_take");
-            if (take != nullptr && take->isNumber())
-                index = static_cast<int>(std::lround(take->number));
-        }
+    }
+    // The hand's own pointer, busy or punished too.
+    if (handItem_ != nullptr) {
+        const EValue* take = gameSceneValue("##pointer_take");
+        if (take != nullptr && take->isNumber())
+            index = static_cast<int>(std::lround(take->number));
     }
     const EValue* disabled = gameSceneValue("##pointers_disabled");
     if (disabled != nullptr && disabled->isNumber() && disabled->number == 1.0f) {
