@@ -1,7 +1,6 @@
 #include "Core/HoConfiguration.h"
 
 #include "Core/ELineReader.h"
-#include "Core/HoMath.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoTextNumbers.h"
@@ -117,8 +116,6 @@ int HoConfigurationValue::switchValue(int fallback) const
 {
     if (isNumberText(text(), false))
         return asInt;
-    if (isNumberText(text(), true))
-        return roundToInt(asFloat);
     const int word = parseSwitchWord(text());
     if (word >= 0)
         return word;

@@ -61,11 +61,10 @@ struct HoConfigurationValue {
     // and line.
     float number(float fallback) const;
     int integer(int fallback) const;
-    // The reading for a switch: a number as integer() reads it (one with a
-    // point rounded half away from zero), the words true, yes and on as 1,
-    // and false, no and off as 0 (in any case).
-    // Any other text gives the fallback and is reported once, with the file
-    // and line.
+    // The reading for a switch: a whole number as integer() reads it, the
+    // words true, yes and on as 1, and false, no and off as 0 (in any case).
+    // Any other text (a fraction too, as for integer()) gives the fallback
+    // and is reported once, with the file and line.
     int switchValue(int fallback) const;
 
     const char* key = nullptr;             // interned; the interned empty name for a line without "="
