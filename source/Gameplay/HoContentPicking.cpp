@@ -199,7 +199,7 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
             a->image = pickedElement->renderable->getTexture();
     }
     bool pickedPicture = a->image != nullptr;
-    int scaleAllowed = contentsettings::integer(engine_, "inventory.pickup.scale.allowed", 0);
+    int scaleAllowed = contentsettings::switchValue(engine_, "inventory.pickup.scale.allowed", 0);
     bool shrink = kind != kPickIntoJournal && kind != kPickBackToBar && scaleAllowed == 1;
     if (shrink) {
         a->startScaleX = element->transform.scaleX.numberOr(1.0f);

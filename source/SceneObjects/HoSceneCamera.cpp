@@ -71,7 +71,7 @@ void HoSceneCamera::bind()
     cameraElement = scene->elements().find(lookupName("CAMERA"));
     const HoConfigurationValue* forceOld =
         HoScriptContextSeam::current().gameSetting(scene->content, "camera.force_old_logic");
-    if (forceOld != nullptr && forceOld->integer(0) == 1) {
+    if (forceOld != nullptr && forceOld->switchValue(0) == 1) {
         oldLogic = true;
         return;
     }

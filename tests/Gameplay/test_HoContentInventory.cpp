@@ -123,12 +123,16 @@ TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
         {"chest_s01", HoInventoryItem::kKindPlain}, {"chest_s02", HoInventoryItem::kKindPlain},
     };
     ENamedArray<HoInventoryItem*>& items = content->items();
-    ASSERT_EQ(items.count, 7) << catcher.allMessages();
+    ASSERT_EQ(items.count, 8) << catcher.allMessages();
     for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(items.items[i]->name, expected[i].name);
         EXPECT_EQ(items.items[i]->kind, expected[i].kind) << expected[i].name;
     }
-    EXPECT_EQ(std::string(items.items[6]->name), std::string(99, 'k')) << "99 characters are allowed";
+    // An item name over 99 characters keeps its item; only its variable is cut.
+    const std::string longName(100, 'n');
+    EXPECT_EQ(items.items[6]->name, longName);
+    EXPECT_EQ(items.items[6]->kind, HoInventoryItem::kKindGroup);
+    EXPECT_EQ(std::string(items.items[7]->name), std::string(99, 'k')) << "99 characters are allowed";
     auto* box = static_cast<HoPlusInventoryItem*>(items.items[3]);
     EXPECT_EQ(box->states, (std::vector<int>{1, 2}));
     EXPECT_EQ(box->itemScene, content->findScene("box"));
@@ -142,6 +146,10 @@ TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
     EXPECT_EQ(game->findVariable("#^box"), nullptr);
     EXPECT_EQ(game->findVariable("#^box_s01")->value->getInventoryItem(), box);
     EXPECT_EQ(game->findVariable("#^box_s02"), nullptr) << "a further state line names no item";
+    HoScriptVariable* cut = game->findVariable(("#^" + longName.substr(0, 99)).c_str());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->value->getInventoryItem(), items.items[6]);
+    EXPECT_EQ(game->findVariable(("#^" + longName).c_str()), nullptr);
 
     EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 10", "263"})) << catcher.allMessages();
     EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 11", "99"})) << catcher.allMessages();

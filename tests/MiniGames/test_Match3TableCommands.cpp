@@ -108,6 +108,21 @@ TEST(Match3TableCommands, AnArrayKeptByTheGameSceneGoesWithItsBoard)
     EXPECT_TRUE(kept->isNone());
 }
 
+TEST(Match3TableCommands, GetFiguresMatchesTheIndexAsItIsNotItsWholePart)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    EFigure* half = world.board()->cellAt(0, 0)->figure;
+    ASSERT_NE(half, nullptr);
+    half->index.setNumber(0.5f);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    EValueArray* found = world.value("#g")->getArray();
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->count, 80);
+    for (int i = 0; i < found->count; ++i)
+        EXPECT_NE(found->at(i)->getElement(), half);
+}
+
 TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
 {
     TableWorld world(TableWorld::boardText("match3"), "");

@@ -296,6 +296,9 @@ void ETable::loadLevel(const EInfoTable& record)
         patternFigure->EElement::x = patternFigure->EElement::y = 0;
         patternFigure->EElement::width = 0.9f * cellWidth;
         patternFigure->EElement::height = 0.9f * cellHeight;
+        // Live like the markers, but never shown: it only lends its child
+        // figures to every board figure, and drawn it would stand as a stray
+        // figure in the middle of the board.
         patternFigure->visible = false;
     }
     for (int i = 0; i < kPrototypeCount; ++i) {

@@ -84,12 +84,13 @@ void cmdNewUntangleString(HoScriptContext* context, HoScriptCommand* command)
 {
     ESceneElement* first = elementParameter(context, command, 0);
     ESceneElement* second = elementParameter(context, command, 1);
+    for (ESceneElement* pin : {first, second})
+        if (pin != nullptr)
+            pin->referenced = true;
     if (first == nullptr || second == nullptr) {
         HoMessages::report("new_untangle_string() called with invalid params.");
         return;
     }
-    first->referenced = true;
-    second->referenced = true;
     if (auto* untangle = dynamic_cast<HoSceneUntangle*>(context->scene))
         untangle->newString(first, second);
 }
