@@ -62,12 +62,27 @@ fuzz_one() {
   local out=$work/$target
   mkdir -p "$out/corpus"
   [ -d "$seeds" ] || { echo "no seed corpus at fuzz/corpus/$target" >"$out/log"; echo 1 >"$out/status"; return; }
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
+  local time=$seconds timeout=10
+  # Scripts in a live content reach far more than any one reader: its smoke
+  # run takes 30 seconds whatever the others get. One input builds a whole
+  # content and plays up to a few hundred frames: on a loaded machine that
+  # has taken 14 seconds, so only a minute is a hang.
+  if [ "$target" = live_content ]; then
+    [ -n "${STROVA_FUZZ_SECONDS:-}" ] || time=30
+    timeout=60
+  fi
+  local options=(-max_total_time="$time" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048
     -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
   local status=0
+  # The live content draws its frames: without a display it gets an Xvfb of
+  # its own.
+  local display=()
+  if [ "$target" = live_content ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+  fi
   # In its own folder: with -jobs, libFuzzer writes fuzz-<n>.log files there.
-  (cd "$out" && "$build/fuzz/fuzz_$target" "${options[@]}" "$@" "$out/corpus" "$seeds") >"$out/log" 2>&1 || status=$?
+  (cd "$out" && "${display[@]}" "$build/fuzz/fuzz_$target" "${options[@]}" "$@" "$out/corpus" "$seeds") >"$out/log" 2>&1 || status=$?
   echo "$status" >"$out/status"
 }
 

@@ -84,12 +84,13 @@ bool isNumberText(const char* text, bool pointAllowed)
 
 }  // namespace
 
-void HoConfigurationValue::tellNotANumber(const char* used) const
+void HoConfigurationValue::tellNotANumber(const char* used, const char* expected) const
 {
     if (notANumberTold_.exchange(true))
         return;
     std::string message = std::string("Configuration ") + (file != nullptr ? file : "") + ", line " + std::to_string(line) +
-                          ": " + (key != nullptr ? key : "") + "=" + text() + " is not a number; " + used + " is used";
+                          ": " + (key != nullptr ? key : "") + "=" + text() + " is not " + expected + "; " + used +
+                          " is used";
     HoMessages::report(message.c_str());
 }
 
@@ -108,6 +109,17 @@ int HoConfigurationValue::integer(int fallback) const
     if (isNumberText(text(), false))
         return asInt;
     tellNotANumber(std::to_string(fallback).c_str());
+    return fallback;
+}
+
+int HoConfigurationValue::switchValue(int fallback) const
+{
+    if (isNumberText(text(), false))
+        return asInt;
+    const int word = parseSwitchWord(text());
+    if (word >= 0)
+        return word;
+    tellNotANumber(std::to_string(fallback).c_str(), "a whole number or a switch word");
     return fallback;
 }
 
@@ -196,7 +208,7 @@ void HoConfiguration::parseLocked(const char* text, size_t length)
 void HoConfiguration::load(HoResourceManager*)
 {
     if (!load())
-        setFileTime(0);
+        forgetLoad();
 }
 
 void HoConfiguration::unload(HoResourceManager*) { unload(); }

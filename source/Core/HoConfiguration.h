@@ -61,6 +61,11 @@ struct HoConfigurationValue {
     // and line.
     float number(float fallback) const;
     int integer(int fallback) const;
+    // The reading for a switch: a whole number as integer() reads it, the
+    // words true, yes and on as 1, and false, no and off as 0 (in any case).
+    // Any other text (a fraction too, as for integer()) gives the fallback
+    // and is reported once, with the file and line.
+    int switchValue(int fallback) const;
 
     const char* key = nullptr;             // interned; the interned empty name for a line without "="
     char inlineText[kInlineCapacity] = {}; // the text when shorter than 32 characters, else empty
@@ -71,7 +76,7 @@ struct HoConfigurationValue {
     int line = 0;                          // its line in the file; 0 for a value made in code
 
 private:
-    void tellNotANumber(const char* used) const;
+    void tellNotANumber(const char* used, const char* expected = "a number") const;
     mutable std::atomic<bool> notANumberTold_ {false};
 };
 
@@ -102,7 +107,7 @@ public:
     int getLoadMode() const override { return 1; }
 
     // The cache's load and unload: load() and unload() below. A file that
-    // cannot be read leaves the configuration empty with fileTime 0, so the
+    // cannot be read leaves the configuration empty and not loaded, so the
     // next acquisition tries again.
     void load(HoResourceManager* cache) override;
     void unload(HoResourceManager* cache) override;

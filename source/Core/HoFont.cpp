@@ -15,7 +15,7 @@ void HoFont::load(HoResourceManager*)
     replaceText(nullptr);
     auto* text = new KTrueText;
     if (!loadGlyphTable(*text, path(), firstPage_) && text->glyphCount() == 0)
-        setFileTime(0);
+        forgetLoad();
     text->setLineSpacing(float(lineSpacing_));
     replaceText(text);
 }

@@ -118,13 +118,13 @@ void HoParticleSystem::load(HoResourceManager* cache)
     HoResourceFile file;
     if (!file.readWholeFile(path())) {
         failed = true;
-        setFileTime(0);
+        forgetLoad();
         report(path(), 0, "the file cannot be read");
         return;
     }
     parse(file.data(), cache, path());
     if (failed)
-        setFileTime(0);
+        forgetLoad();
 }
 
 void HoParticleSystem::unload(HoResourceManager*)
@@ -359,9 +359,9 @@ HoParticleSystem* HoResourceManager::getParticleSystem(const char* path)
         // Read at once, as the load of a record nobody else can hold yet:
         // no wait for the foreground with the file-check lock held.
         acquireAndLoad(definition);
-        // A file that is not there is never loaded (its time stays 0), yet
+        // A file that is not there is never loaded, yet
         // it must not emit with the defaults.
-        if (definition->fileTime() == 0 && !definition->failed && definition->refCount() > 0) {
+        if (!definition->isLoaded() && !definition->failed && definition->refCount() > 0) {
             definition->failed = true;
             report(path, 0, "the file cannot be read");
         }

@@ -16,6 +16,7 @@ void HoResource::init(const char* name, int kind)
     refCount_ = 0;
     kind_ = kind;
     fileTime_ = 0;
+    loaded_ = false;
 }
 
 int HoResource::loadIfChanged(HoResourceManager* cache)
@@ -27,9 +28,12 @@ int HoResource::loadIfChanged(HoResourceManager* cache)
     if (mode == 1) {
         KResourceFileInfo info = KResource::getFileInfo(path());
         int64_t time = info.exists ? info.modificationTime : 0;
-        if (time == fileTime_)
+        // A missing file is never loaded; one that went away is loaded
+        // once more, which drops what its kind keeps of it.
+        if (info.exists ? loaded_ && time == fileTime_ : !loaded_)
             return mode;
         fileTime_ = time;
+        loaded_ = info.exists;
     }
     load(cache);
     return mode;

@@ -11,8 +11,10 @@
 //   0 nothing to load;
 //   1 one file, loaded again only when its modification time changed;
 //   2 composite, loaded again on every request.
-// A mode-1 kind whose load fails sets fileTime back to 0, so that the next
-// acquisition tries again.
+// A mode-1 record keeps a loaded mark apart from the file's time: a file
+// whose time is 0 (as tar archives and reproducible packages often give)
+// loads like any other. A mode-1 kind whose load fails clears both
+// (forgetLoad), so that the next acquisition tries again.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +62,10 @@ public:
     void init(const char* name, int kind);
 
     // Loads when needed and returns the load mode. Mode 1 reads the file's
-    // time through the file layer (0 for a missing file) and loads only when
-    // it differs from fileTime, storing it first; mode 2 always loads.
+    // time through the file layer and loads when the record is not loaded
+    // and the file exists, or when the record is loaded and the file has
+    // another time or is gone, storing the time and the mark first; mode 2
+    // always loads.
     // The time test and the load are one step under the file-check lock.
     // Callers go through the cache (acquire, reloadChangedFiles), which marks
     // the record as loading meanwhile.
@@ -82,6 +86,8 @@ public:
     // The file's modification time at the last load (the file layer's
     // seconds); 0 when not loaded or when the file was missing.
     int64_t fileTime() const { return fileTime_; }
+    // Whether a mode-1 record holds the load of its file (made at fileTime).
+    bool isLoaded() const { return loaded_; }
 
     // The cache's chains: the next record of the same hash bucket, and the
     // next record in creation order.
@@ -91,7 +97,12 @@ public:
 protected:
     // A path that lives at least as long as the record.
     void setPath(const char* stablePath) { path_ = stablePath; }
-    void setFileTime(int64_t time) { fileTime_ = time; }
+    // A load that failed: the next acquisition tries the file again.
+    void forgetLoad()
+    {
+        fileTime_ = 0;
+        loaded_ = false;
+    }
 
 private:
     friend class HoResourceManager;
@@ -106,6 +117,7 @@ private:
     int32_t refCount_ = 0;
     int kind_ = 0;
     int64_t fileTime_ = 0;
+    bool loaded_ = false;
     // The thread running the record's load, none between loads. Guarded by
     // the cache lock; the load itself runs outside it.
     std::thread::id loadingThread_{};

@@ -269,6 +269,7 @@ void HoResourceManager::unloadLocked(HoResource* record)
 {
     record->unload(this);
     record->fileTime_ = 0;
+    record->loaded_ = false;
 }
 
 void HoResourceManager::unloadGraphics()

@@ -237,13 +237,13 @@ public:
     // ended.
     void acquire(HoResource* resource);
     // Nothing for null. Counts one holder less; the last holder unloads and
-    // clears fileTime. A count already at 0 stays 0 and unloads again.
+    // clears fileTime and the loaded mark. A count already at 0 stays 0 and unloads again.
     void release(HoResource* resource);
 
     // --- bulk operations ---------------------------------------------------------
 
     // Unloads every held atlas texture, then texture, then font, in list
-    // order, clearing their fileTime; the counts stay.
+    // order, clearing their fileTime and loaded mark; the counts stay.
     void unloadGraphics();
     // Loads again what unloadGraphics dropped: held textures (mode 1 when the
     // file time differs, mode 2 always), then held atlas textures and fonts.

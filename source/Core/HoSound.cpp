@@ -181,7 +181,7 @@ void HoSound::load(HoResourceManager* cache)
         sound_ = std::move(kitSound);
         return;
     }
-    setFileTime(0);
+    forgetLoad();
     // A missing file is the usual silent fall-back to ".wav"; a sample that
     // exists and still fails is worth a word.
     if (type_ != kTypeStream && KResource::getFileInfo(path()).exists) {

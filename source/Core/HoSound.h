@@ -84,7 +84,7 @@ public:
     int getLoadMode() const override { return variants_.empty() ? 1 : 2; }
     // A composite acquires its variants. Otherwise the file loads under the
     // file-read lock, as a stream or a sample by type. A failure leaves no
-    // kit sound and fileTime 0; a sample file that exists but does not load
+    // kit sound and the sound not loaded; a sample file that exists but does not load
     // reports "Error loading sound <path>, (potential problem: max file size
     // is 12MB)". Nothing loads while there is no sound device.
     void load(HoResourceManager* cache) override;

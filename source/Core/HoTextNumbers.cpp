@@ -1,6 +1,10 @@
 #include "Core/HoTextNumbers.h"
 
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 int parseInt(const char* text)
 {
@@ -40,4 +44,24 @@ float parseFloat(const char* text)
         value += static_cast<float>(static_cast<int>(*text) - 48) / scale;
     }
     return negative ? -value : value;
+}
+
+int parseSwitchWord(const char* text)
+{
+    if (text == nullptr)
+        return -1;
+    char word[8] = {};
+    size_t length = 0;
+    for (; !endsNumber(text[length]); ++length) {
+        if (length + 1 >= sizeof word)
+            return -1;
+        word[length] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[length])));
+    }
+    for (const char* on : {"true", "yes", "on"})
+        if (std::strcmp(word, on) == 0)
+            return 1;
+    for (const char* off : {"false", "no", "off"})
+        if (std::strcmp(word, off) == 0)
+            return 0;
+    return -1;
 }

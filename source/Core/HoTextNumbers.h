@@ -22,3 +22,7 @@ float parseFloat(const char* text);
 // True when c ends a number or a token: the end of the text, a blank, a
 // control character or any byte from 128 up.
 inline bool endsNumber(char c) { return static_cast<signed char>(c) < '!'; }
+
+// A switch written as a word, up to the first blank: 1 for true, yes and on,
+// 0 for false, no and off (in any case), -1 for any other text or null.
+int parseSwitchWord(const char* text);

@@ -27,7 +27,7 @@ void HoTexture::load(HoResourceManager*)
     auto picture = std::make_unique<KGraphic>();
     if (!picture->loadPicture(KSystem::makeDataPath(path()), 0)) {
         // The next acquisition tries the file again.
-        setFileTime(0);
+        forgetLoad();
         return;
     }
     picture->setTextureQuality(true);

@@ -40,7 +40,7 @@ public:
     int getLoadMode() const override { return 1; }
     // Loads the picture from the data path of path(): linear filtering,
     // clamped edges, width and height from the picture. On failure the
-    // texture keeps no picture and its fileTime is 0.
+    // texture keeps no picture and is not loaded.
     void load(HoResourceManager* cache) override;
     // Deletes the picture; the size becomes 0.
     void unload(HoResourceManager* cache) override;

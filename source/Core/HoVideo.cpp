@@ -75,7 +75,7 @@ void HoVideo::load(HoResourceManager* cache)
     auto source = std::make_unique<HoVideoDataSource>(path());
     if (!source->open()) {
         HoMessages::report("Can't open video.");
-        setFileTime(0);
+        forgetLoad();
         return;
     }
     manager_ = cache != nullptr ? cache->videoManager() : nullptr;
@@ -85,7 +85,7 @@ void HoVideo::load(HoResourceManager* cache)
         HoMessages::report("Can't create video although its open.");
         if (!reason.empty())
             KSystem::log("Video: %s: %s", path(), reason.c_str());
-        setFileTime(0);
+        forgetLoad();
         return;
     }
     frameWidth_ = clip_->isAlphaMode() ? clip_->getWidth() / 2 : clip_->getWidth();

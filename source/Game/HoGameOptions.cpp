@@ -20,7 +20,9 @@ float clampToUnit(float value)
 
 void setSwitch(EValue& option, const char* text)
 {
-    int value = parseLooseSwitch(text);
+    // A word says what it means; any other text is read digit by digit.
+    const int word = parseSwitchWord(text);
+    int value = word >= 0 ? word : parseLooseSwitch(text);
     option.setNumber(value < 0 ? 0.0f : value > 1 ? 1.0f : static_cast<float>(value));
 }
 

@@ -233,7 +233,7 @@ void Strova::frame()
 
 int Strova::surveySetting() const
 {
-    return contentsettings::integer(this, "game.is_survey", 0);
+    return contentsettings::switchValue(this, "game.is_survey", 0);
 }
 
 bool openSurveyLink()

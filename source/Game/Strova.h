@@ -118,9 +118,9 @@ public:
     void runForcedFullscreenFunction();
     // --- textures and atlases (StrovaTextures.cpp) -------------------------------
 
-    // Reads "textures.atlas" (the atlas switch: on when 1 or missing) and
-    // "textures.atlas_format" (lower-cased; "dds" when missing) from
-    // "data/game.cfg".
+    // Reads "textures.atlas" (the atlas switch: on when 1, a word meaning on,
+    // or missing) and "textures.atlas_format" (lower-cased; "dds" when
+    // missing) from "data/game.cfg".
     void readTextureSettings();
     // Gets and acquires the picture lists "data/textures.cfg" (names always
     // loaded from their own files) and "data/hover.cfg" (the images that have

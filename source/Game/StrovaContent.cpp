@@ -138,7 +138,7 @@ bool Strova::switchContentAsync(const char* name)
 
     if (content_ && gameConfig_) {
         const HoConfigurationValue* setting = gameConfig_->find(lookupName("scenes.transition.on_content_change"));
-        if (setting != nullptr && setting->integer(0) == 1) {
+        if (setting != nullptr && setting->switchValue(0) == 1) {
             content_->setTransitionState(HoContent::kTransitionScene);
             content_->setTransitionProgress(1.0f);
         }

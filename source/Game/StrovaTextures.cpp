@@ -5,7 +5,6 @@
 #include "Core/HoAtlas.h"
 #include "Core/HoAtlasTexture.h"
 #include "Core/HoConfiguration.h"
-#include "Core/HoMath.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
 
@@ -40,7 +39,7 @@ void Strova::readTextureSettings()
     HoResourceManager& cache = resources();
     HoConfiguration* settings = cache.getConfiguration(kGameSettingsPath, true);
     const HoConfigurationValue* atlas = settings->find("textures.atlas");
-    atlasEnabled_ = atlas == nullptr || roundToInt(atlas->number(1.0f)) == 1;
+    atlasEnabled_ = atlas == nullptr || atlas->switchValue(1) == 1;
 
     std::string format = settings->getText("textures.atlas_format", "dds");
     for (char& c : format)

@@ -144,6 +144,7 @@ void HoGroupInventoryItem::resolveImages()
     ESceneGroup* main = scene->findGroup(name);
     if (main != nullptr && !bindGroup(main, (std::string(name) + "_root").c_str(), false))
         return;
+    hasMainGroup_ = main != nullptr;
     int pieces = totalCount();
     bool found = false;
     if (complex && pieces > 0) {
@@ -225,11 +226,14 @@ void HoGroupInventoryItem::render(float)
     if (scene == nullptr || groups.count == 0)
         return;
     float drawAlpha = appearFactor * alpha * bandAlpha();
-    scene->draw(drawAlpha, groups.items[0], false);
+    if (hasMainGroup_)
+        scene->draw(drawAlpha, groups.items[0], false);
     if (!complex)
         return;
-    for (int i = 1; i < groups.count && i <= kMaxPieces; ++i) {
-        if (piecePicked[i - 1])
-            scene->draw(drawAlpha, groups.items[i], false);
+    // The piece groups follow the main group, when there is one.
+    const int firstPiece = hasMainGroup_ ? 1 : 0;
+    for (int piece = 1; firstPiece + piece - 1 < groups.count && piece <= kMaxPieces; ++piece) {
+        if (piecePicked[piece - 1])
+            scene->draw(drawAlpha, groups.items[firstPiece + piece - 1], false);
     }
 }

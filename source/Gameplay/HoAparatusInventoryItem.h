@@ -36,7 +36,7 @@ public:
     void updateInBar() override;
     void render(float upscaleSize) override;
 
-    ENamedArray<ESceneGroup*> groups{10};  // the main group, then one per piece
+    ENamedArray<ESceneGroup*> groups{10};  // the main group (when the scene has it), then one per piece
     EArray<ESceneElement*> roots{10};      // the root of each group
 
 private:
@@ -46,4 +46,5 @@ private:
     bool bindGroup(ESceneGroup* group, const char* rootName, bool directOnly);
     void report(const char* text) const;
     bool groupsLoaded_ = false;
+    bool hasMainGroup_ = false;  // groups starts with the main group
 };

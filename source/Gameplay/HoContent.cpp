@@ -75,9 +75,9 @@ HoContent::HoContent(Strova* engine, const char* folder, const char* name)
 
 void HoContent::readConstructorSettings()
 {
-    lazyLoad_ = contentsettings::integer(engine_, "lazy_load", 0) > 0;
-    singleScene_ = contentsettings::integer(engine_, "single_scene", 0) > 0;
-    xmlSaves_ = contentsettings::integer(engine_, "serialization.xml", 0) > 0;
+    lazyLoad_ = contentsettings::switchValue(engine_, "lazy_load", 0) > 0;
+    singleScene_ = contentsettings::switchValue(engine_, "single_scene", 0) > 0;
+    xmlSaves_ = contentsettings::switchValue(engine_, "serialization.xml", 0) > 0;
     numberOfNeighbors_ = contentsettings::integer(engine_, "number_of_neighbors", 1);
 }
 
@@ -111,6 +111,7 @@ HoContent::~HoContent()
         saveWriter_.reset();
     }
 
+    deleteRetiredScripts();
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);
     // A scene's release may look at the fade-target scene and at the scenes

@@ -1055,23 +1055,19 @@ public:
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
     // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
-    // until the content goes: the replaced script may be the one running
-    // the command, and closures elsewhere may still run its tasks' blocks.
+    // until the content goes, since it may be the script running the
+    // command. It lets go of everything elsewhere at once: its closures and
+    // events leave other scenes and scripts, and nothing of it runs again.
     void retireScript(HoScriptContext* script);
 
 protected:
     int inventoryBarState_ = 0;
     int inventoryScrollTarget_ = 0;
     float inventoryScrollSpeed_ = 0.0f;
-    struct RetiredScripts {
-        RetiredScripts() = default;
-        RetiredScripts(const RetiredScripts&) = delete;
-        RetiredScripts& operator=(const RetiredScripts&) = delete;
-        // Runs after the content's scenes are gone.
-        ~RetiredScripts();
-        EArray<HoScriptContext*> scripts;
-    };
-    RetiredScripts retiredScripts_;
+    // Deletes the retired scripts; the destructor does it before any scene
+    // goes.
+    void deleteRetiredScripts();
+    EArray<HoScriptContext*> retiredScripts_;
 
     // --- Mini scenes ---
     // Overlays (zoom zones, plus scenes, menus) open over the main scene on

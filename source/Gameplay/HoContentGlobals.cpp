@@ -89,7 +89,7 @@ void nativeUpdateAspectRatio(void* user, HoScriptCommand*)
 void nativeUpdateHdGraphics(void* user, HoScriptCommand*)
 {
     if (HoGame* game = gameOf(user))
-        game->setHdGraphics(optionInt(game->options().hdGraphics) > 0);
+        game->setHdGraphics(optionIsOn(game->options().hdGraphics));
 }
 
 void nativeSaveSettings(void* user, HoScriptCommand*)

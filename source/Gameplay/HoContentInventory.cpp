@@ -7,8 +7,8 @@
 // "NAME:anything" an apparatus item, a NAME with an item scene of its base
 // name (the name without a "_sNN" state suffix) a plus item (one item per
 // base name, each suffix adding a state), any other NAME a plain item.
-// Values longer than kMaxValueLength and variable names longer than
-// kMaxVariableName are refused with a message naming the file and line.
+// Values longer than kMaxValueLength are refused, and variable names longer
+// than kMaxVariableName cut, each with a message naming the file and line.
 #include "Gameplay/HoContent.h"
 
 #include "Core/ELineReader.h"
@@ -157,16 +157,15 @@ void HoContent::addInventoryLine(const char* path, int line, const char* valueTe
                 plus->states.push_back(state);
             if (item == nullptr)
                 return;
-        } else if (contentsettings::integer(engine_, "hud.inventory.aparatus_background", 0) == 1) {
+        } else if (contentsettings::switchValue(engine_, "hud.inventory.aparatus_background", 0) == 1) {
             item = new HoAparatusInventoryItem(value.c_str(), this);
         } else {
             item = new HoInventoryItem(value.c_str(), this);
         }
     }
     if (variableName.size() > kMaxVariableName) {
-        reportAt(path, line, "the item name is longer than 99 characters and is ignored");
-        delete item;
-        return;
+        reportAt(path, line, "the item name is longer than 99 characters: its #^ variable takes the first 99");
+        variableName.resize(kMaxVariableName);
     }
     items_.add(item);
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {

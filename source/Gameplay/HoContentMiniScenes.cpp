@@ -234,7 +234,7 @@ void HoContent::openScene(HoScene* scene, ESceneElement* opener, bool transparen
         return;
     }
 
-    bounceCurve_.enabled = contentsettings::integer(engine_, "scenes.zoom_zones.bounce", 0) == 1;
+    bounceCurve_.enabled = contentsettings::switchValue(engine_, "scenes.zoom_zones.bounce", 0) == 1;
     static const char* const kBounceKeys[5] = {
         "scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2", "scenes.zoom_zones.bounce.t3",
         "scenes.zoom_zones.bounce.t4", "scenes.zoom_zones.bounce.t5"};

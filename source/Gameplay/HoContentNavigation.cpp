@@ -3,27 +3,21 @@
 #include "Gameplay/HoContent.h"
 
 #include "SceneObjects/HoScene.h"
-#include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
-#include "Script/HoScriptSignal.h"
 
 void HoContent::retireScript(HoScriptContext* script)
 {
-    if (script != nullptr && !retiredScripts_.scripts.contains(script))
-        retiredScripts_.scripts.add(script);
+    if (script == nullptr || retiredScripts_.contains(script))
+        return;
+    // It never ticks again: what it left waiting in other scenes and
+    // scripts would never run, and would keep their tasks from settling.
+    script->detachFromOthers();
+    retiredScripts_.add(script);
 }
 
-HoContent::RetiredScripts::~RetiredScripts()
+void HoContent::deleteRetiredScripts()
 {
-    // The scenes and their scripts went before: the closures still listed
-    // are freed without telling their scenes. All of them go before any
-    // script, so no script left cuts loose a closure of a scene now gone.
-    for (HoScriptContext* script : scripts) {
-        for (EArray<HoScriptClosure*>* list : {&script->timedClosures, &script->waitClosures}) {
-            for (HoScriptClosure* closure : *list)
-                delete closure;
-            list->clear();
-        }
-    }
-    scripts.deleteAll();
+    // Each lets go of its scene as it goes, so they go while every scene is
+    // still there.
+    retiredScripts_.deleteAll();
 }

@@ -150,7 +150,11 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
         ++item->flights;
         if (kind != kPickBackToBar)
             addToInventoryBar(item);
-        inventoryScrollToItem_ = item;
+        // The bar scrolls to and announces only what it holds: an
+        // interactive hidden-object item lies in its scene's own bar and
+        // goes with that scene.
+        if (item->kind != HoInventoryItem::kKindIho)
+            inventoryScrollToItem_ = item;
     } else if (item != nullptr) {
         a->taken = true;
     }
@@ -195,7 +199,7 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
             a->image = pickedElement->renderable->getTexture();
     }
     bool pickedPicture = a->image != nullptr;
-    int scaleAllowed = contentsettings::integer(engine_, "inventory.pickup.scale.allowed", 0);
+    int scaleAllowed = contentsettings::switchValue(engine_, "inventory.pickup.scale.allowed", 0);
     bool shrink = kind != kPickIntoJournal && kind != kPickBackToBar && scaleAllowed == 1;
     if (shrink) {
         a->startScaleX = element->transform.scaleX.numberOr(1.0f);

@@ -43,6 +43,13 @@ float settingOr(const HoContent& content, const char* key, float fallback)
     return value != nullptr ? value->number(fallback) : fallback;
 }
 
+// A switch setting: a whole number, or a word such as true or off.
+int switchOr(const HoContent& content, const char* key, int fallback)
+{
+    const HoConfigurationValue* value = content.gameSetting(key);
+    return value != nullptr ? value->switchValue(fallback) : fallback;
+}
+
 // An element's own pointer index, else the default of its slot.
 int indexOf(const ESceneElement* element, int fallback)
 {
@@ -130,7 +137,7 @@ void HoContent::updatePointerLights()
     }
     const float offsetX = settingOr(*this, "pointer.element.offset_x", 5.0f);
     const float offsetY = settingOr(*this, "pointer.element.offset_y", 5.0f);
-    if (settingOr(*this, "pointer.element.move.allowed", 0.0f) != 1.0f) {
+    if (switchOr(*this, "pointer.element.move.allowed", 0) != 1) {
         heldOffsetX_ = offsetX;
         heldOffsetY_ = offsetY;
         return;
@@ -181,11 +188,12 @@ int HoContent::choosePointer(float& alpha)
         } else if (last != nullptr) {
             index = indexOf(last, 0);
         }
-        if (handItem_ != nullptr) {
-            const EValue* take = gameSceneValue("##pointer_take");
-            if (take != nullptr && take->isNumber())
-                index = static_cast<int>(std::lround(take->number));
-        }
+    }
+    // The hand's own pointer, busy or punished too.
+    if (handItem_ != nullptr) {
+        const EValue* take = gameSceneValue("##pointer_take");
+        if (take != nullptr && take->isNumber())
+            index = static_cast<int>(std::lround(take->number));
     }
     const EValue* disabled = gameSceneValue("##pointers_disabled");
     if (disabled != nullptr && disabled->isNumber() && disabled->number == 1.0f) {

@@ -41,7 +41,7 @@ const char* folderTail(const char* folder)
 }
 
 // A configuration counts as present when its file was read.
-bool isPresent(const HoConfiguration* config) { return config != nullptr && config->fileTime() != 0; }
+bool isPresent(const HoConfiguration* config) { return config != nullptr && config->isLoaded(); }
 
 // Whether a line of the plain list (no '=') is exactly text.
 bool listHasLine(const HoConfiguration* list, const char* text)
@@ -140,7 +140,7 @@ HoScene* HoContent::createScene(const char* sceneFolder, HoScene* parent, const 
     std::string gameplay = contentsettings::text(engine_, "scenes.paths.gameplay", "data/scenes/");
     std::string cutscenes = contentsettings::text(engine_, "scenes.paths.cutscenes", "data/cutscenes/");
     std::string inventory = contentsettings::text(engine_, "scenes.paths.inventory", "data/inventory/");
-    bool customMode = contentsettings::integer(engine_, "scenes.custom_system_scenes", 0) == 1;
+    bool customMode = contentsettings::switchValue(engine_, "scenes.custom_system_scenes", 0) == 1;
 
     bool system = false;
     if (startsWith(tail, common)) {
@@ -209,7 +209,7 @@ HoScene* HoContent::createScene(const char* sceneFolder, HoScene* parent, const 
         if (lazyList != nullptr) {
             std::lock_guard guard(HoConfiguration::lock());
             const HoConfigurationValue* listed = lazyList->find(scene->name);
-            if (listed != nullptr && listed->integer(0) == 1)
+            if (listed != nullptr && listed->switchValue(0) == 1)
                 scene->lazy = true;
         }
     }

@@ -21,6 +21,14 @@ inline int integer(const Strova* engine, const char* key, int fallback)
     return value != nullptr ? value->integer(fallback) : fallback;
 }
 
+// A switch: a whole number, or a word such as true or off (see
+// HoConfigurationValue::switchValue).
+inline int switchValue(const Strova* engine, const char* key, int fallback)
+{
+    const HoConfigurationValue* value = find(engine, key);
+    return value != nullptr ? value->switchValue(fallback) : fallback;
+}
+
 inline float number(const Strova* engine, const char* key, float fallback)
 {
     const HoConfigurationValue* value = find(engine, key);

@@ -236,7 +236,7 @@ void HoContent::loadProfilesList()
 
 void HoContent::readRuntimeSettings()
 {
-    cameraBounceEnabled_ = contentsettings::integer(engine_, "camera_bounce", 0) == 1;
+    cameraBounceEnabled_ = contentsettings::switchValue(engine_, "camera_bounce", 0) == 1;
     HoCameraBounceSettings bounce;
     bounce.xAmplitude = contentsettings::number(engine_, "camera_bounce_x_amplitude", 0.0f);
     bounce.xDecay = contentsettings::number(engine_, "camera_bounce_x_decay", 1.0f);

@@ -7,9 +7,10 @@
 // of the next one, and a key press polled before the frame is seen by the
 // first tick only, because the input edges end with every tick.
 //
-// Steps owned by subsystems still to come (overlays, input,
-// HUD, inventory, music, autosave) are members of their own with a least
-// body here; each says what fills it.
+// The steps that belong to other parts of the content (transitions, mini
+// scenes, input, the inventory bar, pointers, music, autosave) live in
+// their own files; this one keeps the order and the steps that walk the live
+// scenes, elements and scripts.
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoSceneIho.h"
 
@@ -394,6 +395,3 @@ void HoContent::resumeSceneVideos(HoScene* scene)
     if (scene != nullptr)
         scene->resumeVideos();
 }
-
-// --- Steps filled in by later subsystems ------------------------------------------------
-

@@ -34,6 +34,13 @@ float settingOr(const HoContent& content, const char* key, float fallback)
     return value != nullptr ? value->number(fallback) : fallback;
 }
 
+// A switch setting: a whole number, or a word such as true or off.
+int switchOr(const HoContent& content, const char* key, int fallback)
+{
+    const HoConfigurationValue* value = content.gameSetting(key);
+    return value != nullptr ? value->switchValue(fallback) : fallback;
+}
+
 struct Colour {
     float r, g, b, a;
 };
@@ -55,7 +62,7 @@ int typedCharacters(const std::string& text, float counter, float speed)
 
 Colour textColour(const HoContent& content)
 {
-    if (settingOr(content, "tooltip.font.custom_color", 0.0f) == 1.0f)
+    if (switchOr(content, "tooltip.font.custom_color", 0) == 1)
         return {settingOr(content, "tooltip.font.color_r", 255.0f) / 255.0f,
                 settingOr(content, "tooltip.font.color_g", 255.0f) / 255.0f,
                 settingOr(content, "tooltip.font.color_b", 255.0f) / 255.0f, 1.0f};
@@ -157,7 +164,7 @@ void HoContent::renderSceneTooltip(const char* text, float x, float y, float off
     setSceneNumber(mainScene_, "#tooltip_plane_h", h);
 
     const int type = static_cast<int>(settingOr(*this, "tooltip_type", 0.0f));
-    const bool portal = settingOr(*this, "tooltip.portal.custom.color", 0.0f) != 0.0f;
+    const bool portal = switchOr(*this, "tooltip.portal.custom.color", 0) != 0;
     setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f);
     drawPlane(globals_.tooltipPictures[0], type == 0 || type == 1, x0, y0, type == 1 ? w * alpha : w, h,
               planeColour(*this, portal), alpha);

@@ -152,7 +152,7 @@ void HoContent::gotoScene(HoScene* target, ESceneElement* zoomElement)
 
         const EValue* skipped = sceneValue(mainScene_, "#e_cutscene_skipped");
         bool waitForMusic = mainScene_->isCutscene &&
-                            contentsettings::integer(engine_, "wait_for_cutscene_music", 0) == 1 &&
+                            contentsettings::switchValue(engine_, "wait_for_cutscene_music", 0) == 1 &&
                             !(skipped != nullptr && skipped->isNumber() && skipped->number == 1.0f) &&
                             fadeTargetOf(mainScene_) != target;
         transitionState_ = waitForMusic ? kTransitionCutsceneMusic : kTransitionFadeOut;
@@ -405,7 +405,7 @@ void HoContent::stepFadeIn()
         mainScene_->onEntered();
     HoScene* zone = reopenZoomZone_;
     if (zone != nullptr && zone->isZoomZone && zone->parentScene == mainScene_ && mainScene_ != nullptr &&
-        contentsettings::integer(engine_, "scenes.zoom_zones.reopen", 1) == 1)
+        contentsettings::switchValue(engine_, "scenes.zoom_zones.reopen", 1) == 1)
         openScene(zone, reopenOpener_, false);
     reopenZoomZone_ = nullptr;
     reopenOpener_ = nullptr;

@@ -204,6 +204,8 @@ protected:
 
     // A number of "data/game.cfg" (the fallback without an engine).
     float setting(const char* key, float fallback) const;
+    // A switch of "data/game.cfg": a whole number or a word such as true.
+    int switchSetting(const char* key, int fallback) const;
     // "data/<content>/<inventory path><name><suffix>.png", the path read
     // with the pictures' default.
     std::string picturePath(const char* itemName, const char* suffix) const;

@@ -25,11 +25,11 @@ bool HoInventoryItem::serializeBinary(HoSaveStream& stream)
             return false;
     }
     for (bool& piece : piecePicked) {
-        if (!stream.serializeBytes(&piece, 1))
+        if (!stream.serializeFlag(piece))
             return false;
     }
     bool wasLoaded = loaded;
-    if (!stream.serializeBytes(&wasLoaded, 1))
+    if (!stream.serializeFlag(wasLoaded))
         return false;
     // An item holding its pictures already keeps that one hold.
     if (!stream.writing && wasLoaded && !loaded)

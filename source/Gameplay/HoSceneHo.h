@@ -184,5 +184,8 @@ private:
     void linkElement(HoSceneHOItem* item, ESceneElement* element);
     // The load's relinking of an "ho_" element to its item.
     void relinkElement(ESceneElement* element);
+    // Reports the zoom zone's missing "inventory_mho_background", once per
+    // scene load.
+    void reportMissingListBackground();
     bool listBackgroundReported_ = false;  // the missing list background was reported
 };

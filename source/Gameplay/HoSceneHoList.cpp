@@ -158,21 +158,27 @@ static HoSceneHOItem* entryItem(const ESceneElement* element, int objectCount)
     return item != nullptr && item->index < objectCount ? item : nullptr;
 }
 
+void HoSceneHo::reportMissingListBackground()
+{
+    // Once per scene load: the list and the strip look for it every tick.
+    if (listBackgroundReported_)
+        return;
+    listBackgroundReported_ = true;
+    Strova* engine = engineOf();
+    std::string message = "Missing element \"inventory_mho_background\" in scene " +
+                          std::string(name != nullptr ? name : "");
+    if (engine != nullptr)
+        engine->reportError(message.c_str());
+}
+
 void HoSceneHo::bindListBackground()
 {
     if (!isZoomZone)
         return;
     ESceneElement* background = findElement(lookupName("inventory_mho_background"));
     if (background == nullptr) {
-        // Once per scene load: the tick binds every frame.
-        if (listBackground == nullptr && !listBackgroundReported_) {
-            Strova* engine = engineOf();
-            std::string message = "Missing element \"inventory_mho_background\" in scene " +
-                                  std::string(name != nullptr ? name : "");
-            if (engine != nullptr)
-                engine->reportError(message.c_str());
-            listBackgroundReported_ = true;
-        }
+        if (listBackground == nullptr)
+            reportMissingListBackground();
         listBackground = nullptr;
         return;
     }

@@ -187,11 +187,7 @@ void HoSceneHo::layoutSilhouettes()
     } else {
         ESceneElement* background = findElement(lookupName("inventory_mho_background"));
         if (background == nullptr) {
-            Strova* engine = engineOf();
-            std::string message = "Missing element \"inventory_mho_background\" in scene " +
-                                  std::string(name != nullptr ? name : "");
-            if (engine != nullptr)
-                engine->reportError(message.c_str());
+            reportMissingListBackground();
             return;
         }
         gap = configFloat("hud.inventory_mho.sil_dist", 0.0f);
@@ -207,6 +203,9 @@ void HoSceneHo::layoutSilhouettes()
     slide = std::max(slide, 0.1f);
     variableNumber("#e_ho_siluete_distance", gap);
 
+    // The entries are hidden again every tick (updateSilhouetteMode): only
+    // the silhouettes appended now are new to the strip.
+    const int alreadyInStrip = silhouettes.count;
     refreshSilhouettes();
 
     const int n = silhouettes.count;
@@ -215,12 +214,12 @@ void HoSceneHo::layoutSilhouettes()
         left -= static_cast<float>(n - 1) * gap / 2;
     for (int i = 0; i < silhouettes.count; ++i) {
         HoSceneHOItem* item = silhouettes[i];
-        if (!item->shown) {
+        if (i >= alreadyInStrip) {
             EValue itemName;
             itemName.setText(internName(item->name));
             callScript("e_on_enable_ho_item", &itemName);
-            item->shown = true;
         }
+        item->shown = true;
         const float targetX = left + static_cast<float>(i) * silhouetteBoxWidth + silhouetteBoxWidth / 2 +
                               static_cast<float>(i) * gap;
         item->x = item->x < targetX ? std::min(targetX, item->x + slide) : std::max(targetX, item->x - slide);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr float kNoSharedPin = 1000.0f;
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 // More strings than this in a save are taken as damage.
 constexpr int32_t kMaxSavedStrings = 100000;
+// A string longer than this many stamps (several screens of the narrowest
+// figure) is drawn with this many, spread over it.
+constexpr int kMaxStringStamps = 10000;
 
 struct Point {
     float x = 0.0f, y = 0.0f;
@@ -239,8 +243,27 @@ void HoSceneUntangle::renderStrings()
         // Stamps one figure width apart, overlapping by a unit; a template
         // narrower than 2 units still moves on by 1 each stamp.
         const float step = std::max(1.0f, static_cast<float>(roundToInt(figure->displayedWidth())) - 1.0f);
-        for (float d = 0.0f; d <= length; d += step) {
-            const float f = length > 0.0f ? d / length : 0.0f;
+        if (!(length >= 0.0f) || !std::isfinite(length))
+            continue;
+        // Counted, not stepped: far enough apart, a float step no longer
+        // moves on. Pins dragged or set that far apart keep the string to
+        // kMaxStringStamps stamps, spread over it.
+        double stamps = std::floor(static_cast<double>(length) / step) + 1.0;
+        double spacing = step;
+        if (stamps > kMaxStringStamps) {
+            if (!string->toldTooLong) {
+                HoMessages::report(("Untangle string from " + std::string(pinName(string->start)) + " to " +
+                                    pinName(string->end) + " is too long to stamp; drawn with " +
+                                    std::to_string(kMaxStringStamps) + " stamps")
+                                       .c_str());
+                string->toldTooLong = true;
+            }
+            stamps = kMaxStringStamps;
+            spacing = static_cast<double>(length) / (kMaxStringStamps - 1);
+        }
+        for (int stamp = 0; stamp < static_cast<int>(stamps); ++stamp) {
+            const double d = stamp * spacing;
+            const float f = length > 0.0f ? static_cast<float>(d / length) : 0.0f;
             figure->setX(static_cast<float>(roundToInt(from.x + (to.x - from.x) * f)));
             figure->setY(static_cast<float>(roundToInt(from.y + (to.y - from.y) * f)));
             figure->draw(1.0f);

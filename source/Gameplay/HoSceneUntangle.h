@@ -54,6 +54,7 @@ public:
         HoFigure* tangledFigure = nullptr;  // owned
         bool tangled = false;
         bool stretch = false;
+        bool toldTooLong = false;  // reported once as too long to stamp
     };
 
     explicit HoSceneUntangle(HoContent* owningContent);

@@ -306,8 +306,10 @@ void HoMahjongBoard::separateLastTwo()
         column = tile->topCell->column - 2;
     HoMahjongCell* top = layer->cellAt(column, tile->topCell->row);
     HoMahjongCell* bottom = layer->cellAt(column, tile->bottomCell->row);
+    // A layout of two tiles stacks them again: without room to step apart
+    // they make way for a new board.
     if (top == nullptr || bottom == nullptr) {
-        gather();
+        gather(LayoutOf::kNewBoard);
         return;
     }
     for (HoMahjongCell* cell : {tile->topCell, tile->bottomCell}) {
@@ -338,16 +340,17 @@ void HoMahjongBoard::moveTile(EFigure* tile, float x, float y, void (*done)(HoEf
     ++pendingMoves;
 }
 
-void HoMahjongBoard::gather()
+void HoMahjongBoard::gather(LayoutOf layout)
 {
     busy = true;
     pendingMoves = 0;
+    gatherLayout = layout;
     for (HoMahjongLayer* layer = bottomLayer; layer != nullptr; layer = layer->upper) {
         for (EFigure* tile : layer->tiles)
             moveTile(tile, boardWidth * 0.5f, -boardHeight * 0.5f, &HoMahjongBoard::onGatherMoveDone);
     }
     if (pendingMoves == 0) {
-        generateLayout(placed.count, 3);
+        generateLayout(placed.count, 3, gatherLayout);
         assignTypes(5, 0);
         spread();
     }
@@ -358,7 +361,7 @@ void HoMahjongBoard::onGatherMoveDone(HoEffect* effect)
     HoMahjongBoard* board = boardOf(effect);
     if (board == nullptr || --board->pendingMoves > 0)
         return;
-    board->generateLayout(board->placed.count, 3);
+    board->generateLayout(board->placed.count, 3, board->gatherLayout);
     board->assignTypes(5, 0);
     board->spread();
 }

@@ -107,6 +107,12 @@ public:
     static constexpr int kMaxRelayouts = 8;
     // The most tiles a layout asks for; larger requests are cut down.
     static constexpr int kMaxTiles = 1000;
+    // The fewest tiles a new board is given.
+    static constexpr int kMinNewBoardTiles = 10;
+
+    // What a layout is made for: a new board (at least kMinNewBoardTiles),
+    // or the tiles in play laid out again (their number kept).
+    enum class LayoutOf { kNewBoard, kTilesInPlay };
 
     explicit HoMahjongBoard(HoSceneMahjong* owner);
     ~HoMahjongBoard();
@@ -114,7 +120,7 @@ public:
     HoMahjongBoard& operator=(const HoMahjongBoard&) = delete;
 
     // --- Layout (HoMahjongLayout.cpp) ---
-    void generateLayout(int count, int maxLayers);
+    void generateLayout(int count, int maxLayers, LayoutOf purpose = LayoutOf::kNewBoard);
     void assignTypes(int attempts, int specialPairs);
     // Puts every placed tile at its position at once.
     void placeAll();
@@ -128,7 +134,9 @@ public:
     bool isFree(const EFigure* tile) const;
     // The first free pair in the order the hint and the stuck test use.
     bool findFreePair(EFigure*& first, EFigure*& second) const;
-    void gather();
+    // The tiles fly together and are laid out again: the tiles in play, or
+    // a new board where they cannot come free otherwise.
+    void gather(LayoutOf layout = LayoutOf::kTilesInPlay);
     void spread();
     // The local position of a tile's top cell in its layer.
     void cellPosition(const EFigure* tile, float& x, float& y) const;
@@ -171,9 +179,12 @@ public:
     EArray<EFigure*> removed;
     // Moves of a gather or spread still running.
     int pendingMoves = 0;
+    // What the running gather lays out once its tiles have met.
+    LayoutOf gatherLayout = LayoutOf::kTilesInPlay;
 
     // Detaches a placed tile: its cells drop it and it leaves its layer and
-    // the placed list; its layer becomes the bottom layer.
+    // the placed list; its layer becomes the bottom layer, which it then
+    // hangs from (an upper layer may go while the tile lives on).
     void detachTile(EFigure* tile);
     // A tile goes to the removed list to be deleted after countdown ticks.
     void retireTile(EFigure* tile, int countdown);

@@ -265,6 +265,12 @@ void HoMahjongBoard::detachTile(EFigure* tile)
         tile->layer->tiles.remove(tile);
     placed.remove(tile);
     tile->layer = bottomLayer;
+    // Its "x" and "y" are kept, as a placement keeps them; an exploding tile
+    // is drawn by its explosion, which started where the tile was.
+    if (bottomLayer != nullptr) {
+        setParent(tile, bottomLayer->element);
+        tile->changed = true;
+    }
 }
 
 void HoMahjongBoard::retireTile(EFigure* tile, int countdown)
@@ -287,12 +293,12 @@ HoMahjongLayer* HoMahjongBoard::topLayer() const
 
 // --- Layout --------------------------------------------------------------------------------
 
-void HoMahjongBoard::generateLayout(int count, int maxLayers)
+void HoMahjongBoard::generateLayout(int count, int maxLayers, LayoutOf purpose)
 {
     if (!valid_)
         return;
-    // Only a count of 0 means "as many as now"; any other count, a negative
-    // one too, is raised to the smallest board below.
+    // Only a count of 0 means "as many as now"; for a new board any other
+    // count, a negative one too, is raised to the smallest board below.
     int n = count != 0 ? count : placed.count;
     if (n == 0)
         return;
@@ -302,7 +308,9 @@ void HoMahjongBoard::generateLayout(int count, int maxLayers)
         n = kMaxTiles;
     }
     n += n % 2;
-    n = std::max(n, 10);
+    n = std::max(n, purpose == LayoutOf::kNewBoard ? kMinNewBoardTiles : 0);
+    if (n == 0)
+        return;
 
     // Surplus tile objects go (pool tiles first); deleting waits for the
     // next tick, as a layout may be made from inside a tile's own effect.
@@ -496,7 +504,7 @@ void HoMahjongBoard::assignTypes(int attempts, int specialPairs)
             if (relayouts >= kMaxRelayouts) {
                 lastChance = true;
             } else {
-                generateLayout(placed.count, topLayer()->index + 2);
+                generateLayout(placed.count, topLayer()->index + 2, LayoutOf::kTilesInPlay);
                 attempts = 5;
                 ++relayouts;
             }

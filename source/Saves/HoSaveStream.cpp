@@ -165,6 +165,9 @@ void HoSaveStream::beginWrite()
     buffer_.clear();
     readPosition_ = 0;
     nesting_ = 0;
+    arrayPath_.clear();
+    toldSelfHolding_ = false;
+    toldTooDeep_ = false;
     writing = true;
     resolving = false;
     // The header word only has to differ between saves. The kit's generator
@@ -329,11 +332,26 @@ bool HoSaveStream::readReference(EValue& reference, EValueType type)
     return true;
 }
 
+bool HoSaveStream::serializeFlag(bool& flag)
+{
+    uint8_t byte = flag ? 1 : 0;
+    if (!serializeBytes(&byte, 1))
+        return false;
+    if (!writing)
+        flag = byte != 0;
+    return true;
+}
+
 bool HoSaveStream::serializeValue(EValue& value)
 {
     // Compiled forms (blocks, variables, indexings...) never belong in a
     // save; they are written as none so the file stays readable.
     int32_t type = isSavedType(value.type) ? value.type : vtNone;
+    if (writing && type == vtArray && nesting_ >= kMaxNesting) {
+        // Written deeper, the file could not be read back.
+        noteCutArray(toldTooDeep_, "arrays nested deeper than a save holds are saved as none");
+        type = vtNone;
+    }
     if (!serializeInt(type))
         return false;
     if (!writing) {
@@ -365,19 +383,41 @@ bool HoSaveStream::serializeValue(EValue& value)
     }
 }
 
+void HoSaveStream::noteCutArray(bool& told, const char* why)
+{
+    if (!told)
+        KSystem::log("Saves: %s", why);
+    told = true;
+}
+
 bool HoSaveStream::serializeArray(EValueArray*& array)
 {
-    // Deeper arrays are a damaged file, or an array that holds itself: what
-    // was written so far is cut off, so the whole stream has failed.
+    if (writing && array != nullptr) {
+        // Walking into an array already entered would never end (and two
+        // slots holding it double the work at every level).
+        for (const EValueArray* entered : arrayPath_) {
+            if (entered == array) {
+                noteCutArray(toldSelfHolding_, "an array that holds itself is saved empty inside itself");
+                int32_t none = 0;
+                return serializeInt(none);
+            }
+        }
+    }
+    // Deeper arrays, only met when reading, are a damaged file: what was read
+    // so far is cut off, so the whole stream has failed.
     if (nesting_ >= kMaxNesting) {
         if (!failed)
-            KSystem::log("Saves: an array nested more than %d deep (or holding itself) cannot be %s", kMaxNesting,
+            KSystem::log("Saves: an array nested more than %d deep cannot be %s", kMaxNesting,
                          writing ? "saved" : "loaded");
         failed = true;
         return false;
     }
     ++nesting_;
+    if (writing)
+        arrayPath_.push_back(array);
     bool ok = serializeSlots(array);
+    if (writing)
+        arrayPath_.pop_back();
     --nesting_;
     return ok;
 }

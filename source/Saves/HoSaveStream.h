@@ -71,9 +71,9 @@ public:
     static constexpr size_t kMaxFileBytes = 256 * 1024 * 1024;
     // Arrays of more slots are taken as damage when read.
     static constexpr int32_t kMaxArraySlots = 1 << 20;
-    // Arrays nested deeper than this inside one value fail to save or load:
-    // a damaged file, or an array that holds itself, must not recurse until
-    // the stack runs out.
+    // Arrays nested deeper than this inside one value: a file holding them
+    // is damaged and fails to load; saving writes such an array as none, so
+    // the file reads back (logged once per save).
     static constexpr int kMaxNesting = 256;
 
     explicit HoSaveStream(HoContent* content = nullptr) : content(content) {}
@@ -114,6 +114,9 @@ public:
 
     // One chunk of count bytes at address (count at most kMaxChunk).
     bool serializeBytes(void* address, size_t count);
+    // One byte, 1 or 0; any other byte read is true (a bool never holds
+    // what the file does not promise).
+    bool serializeFlag(bool& flag);
     // One chunk of 4 or 8 bytes; a failed read leaves 0.
     bool serializeInt(int32_t& value);
     bool serializeFloat(float& value);
@@ -129,7 +132,9 @@ public:
     // A slot count, then per slot a present byte and the value. Loading into
     // a null array makes a new one; a shorter array is extended (slots saved
     // empty stay as they are). A count larger than the bytes left could hold
-    // is damage, found before any slot is made.
+    // is damage, found before any slot is made. Saving writes an array met
+    // again inside itself as an empty array (logged once per save): a script
+    // may put an array into its own slots, and the save must still end.
     bool serializeArray(EValueArray*& array);
 
     // An element by the global name of its scene and its own name; a sound by
@@ -168,5 +173,11 @@ private:
     std::string temporaryPath_;
     std::vector<uint8_t> buffer_;
     size_t readPosition_ = 0;
+    // Logs why arrays were cut, once per save for each reason (told).
+    static void noteCutArray(bool& told, const char* why);
+
     int nesting_ = 0;  // arrays entered by the value being saved or loaded
+    std::vector<const EValueArray*> arrayPath_;  // saving: the arrays entered
+    bool toldSelfHolding_ = false;
+    bool toldTooDeep_ = false;
 };

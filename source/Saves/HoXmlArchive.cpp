@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -126,6 +127,8 @@ bool HoXmlArchive::beginSave(const char* folder)
 {
     bool kept = keepFolder(directory, folder);
     saving = true;
+    toldSelfHolding_ = false;
+    toldTooDeep_ = false;
     globalDocument.reset();
     cursor = globalDocument;
     return kept;
@@ -397,6 +400,7 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
     case vtArray:
         if (EValueArray* array = value.getArray()) {
             ++nesting_;
+            arrayPath_.push_back(array);
             for (int i = 0; i < array->count; ++i) {
                 pugi::xml_node slot = parent.append_child("value");
                 if (array->items[i] != nullptr) {
@@ -406,6 +410,7 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
                     slot.append_attribute("evalue_type2") = "vtNone";
                 }
             }
+            arrayPath_.pop_back();
             --nesting_;
         }
         break;
@@ -415,11 +420,26 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
     }
 }
 
+void HoXmlArchive::noteCutArray(bool& told, const char* why)
+{
+    if (!told)
+        KSystem::log("Save: %s", why);
+    told = true;
+}
+
 void HoXmlArchive::writeValue(pugi::xml_node node, const EValue& value)
 {
     if (value.type == vtArray && nesting_ >= kMaxNesting) {
-        KSystem::log("Save: an array nested more than %d deep is saved empty", kMaxNesting);
+        noteCutArray(toldTooDeep_, "an array nested more than 256 deep is saved empty");
         writeValue(node, EValue {});
+        return;
+    }
+    // Walking into an array already entered would never end (and two slots
+    // holding it double the work at every level).
+    if (EValueArray* array = value.getArray();
+        array != nullptr && std::find(arrayPath_.begin(), arrayPath_.end(), array) != arrayPath_.end()) {
+        noteCutArray(toldSelfHolding_, "an array that holds itself is saved empty inside itself");
+        writeValue(node, EValue::makePointer(vtArray, nullptr));
         return;
     }
     // Compiled forms never belong in a save: written as none.

@@ -44,14 +44,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HoContent;
 
 class HoXmlArchive {
 public:
     // Arrays nested deeper than this inside one value are saved and loaded
-    // as empty values (logged): a damaged document, or an array that holds
-    // itself, must not recurse until the stack runs out.
+    // as empty values (logged): a damaged document must not recurse until
+    // the stack runs out. An array met again inside itself is saved as an
+    // empty array (logged once per save), so a save always ends.
     static constexpr int kMaxNesting = 256;
     // The longest folder or file path the archive uses (Linux's PATH_MAX
     // without the terminator).
@@ -167,5 +169,11 @@ private:
     void readReference(pugi::xml_node node, EValue& reference);
     bool placeNamedNode(const char* nodeName, const char* type, const EValue& owner);
 
+    // Logs why arrays were cut, once per save for each reason (told).
+    static void noteCutArray(bool& told, const char* why);
+
     int nesting_ = 0;  // arrays entered by the value being saved or loaded
+    std::vector<const EValueArray*> arrayPath_;  // saving: the arrays entered
+    bool toldSelfHolding_ = false;
+    bool toldTooDeep_ = false;
 };

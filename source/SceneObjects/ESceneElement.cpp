@@ -463,6 +463,15 @@ void ESceneElement::unloadResources()
     unloadSpineResources();
 }
 
+void ESceneElement::dropRenderable()
+{
+    if (renderable != nullptr && imageElement == nullptr && holdsPicturesOf(renderable)) {
+        for (int32_t load = 0; load < resourceLoads; ++load)
+            renderable->releaseTextures();
+    }
+    renderable = nullptr;
+}
+
 // Pictures counted per hold are shared with copies: each load takes its own.
 // A render target's picture is one, made and dropped whole: a copy showing
 // its source's would drop it under the source.

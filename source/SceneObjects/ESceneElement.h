@@ -366,6 +366,9 @@ public:
     static bool isBuiltinProperty(const char* propertyName);
     virtual void loadResources();
     virtual void unloadResources();
+    // Stops showing the picture: the holds this element's loads took on it
+    // go back now, since no later unload can find it.
+    void dropRenderable();
     // The element's saved state (ESceneElementSaving.cpp); both first mark
     // the element referenced, so it is saved again at every later save.
     // Binary: false when a stream operation fails.

@@ -61,7 +61,7 @@ void ESceneGroup::removeMember(ESceneElement* element)
     if (element == nullptr)
         return;
     changed = true;
-    if (members.remove(element) != nullptr)
+    if (members.removeSwapLast(element) != nullptr)
         takeBackShape(element);
 }
 

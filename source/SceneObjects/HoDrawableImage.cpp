@@ -161,33 +161,37 @@ void HoDrawableImage::collectTextures(EArray<const char*>& names)
         names.add(name);
 }
 
-void HoDrawableImage::erase(float x, float y, float radius, int strength, float hardness)
+bool HoDrawableImage::erase(float x, float y, float radius, int strength, float hardness)
 {
     if (!(radius >= 0.0f))
-        return;
+        return true;
     if (strength < 0 || strength > 255)
         strength = 255;
     if (!(hardness >= 0.0f && hardness <= 1.0f))
         hardness = 1.0f;
     if (pixels_.empty() || !graphic_ || source_ == nullptr)
-        return;
+        return true;
     // An element without a world size has no pixels per unit: nothing to
     // erase (and no endless brush).
     const double worldW = source_->transform.w.numberOr(0.0f);
     const double worldH = source_->transform.h.numberOr(0.0f);
     if (!(worldW > 0.0) || !(worldH > 0.0))
-        return;
+        return true;
     const double sx = width_ / worldW;
     const double sy = height_ / worldH;
     const double rx = sx * radius;
     const double ry = sy * radius;
     const double hard = double(radius) * hardness;
+    // The steps below count in doubles: past 2^53 a step of 1 changes
+    // nothing and the walk would never end.
+    if (rx > kMaxBrushRadiusPixels || ry > kMaxBrushRadiusPixels)
+        return false;
     if (!(ry > 0.0) || !std::isfinite(rx) || !std::isfinite(ry))
-        return;
+        return true;
     const double centreX = sx * x;
     const double centreY = sy * y;
     if (!std::isfinite(centreX) || !std::isfinite(centreY))
-        return;
+        return true;
 
     // Brush steps of one pixel from -r; only the steps that land inside the
     // picture are walked, so a huge brush costs no more than the picture.
@@ -224,6 +228,7 @@ void HoDrawableImage::erase(float x, float y, float radius, int strength, float 
             }
         }
     }
+    return true;
 }
 
 void HoDrawableImage::restore()

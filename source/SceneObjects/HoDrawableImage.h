@@ -26,6 +26,10 @@ class KGraphic;
 
 class HoDrawableImage : public HoRenderable {
 public:
+    // Far beyond any picture (a brush wider than the picture clears it),
+    // and far enough below 2^53 that a brush steps pixel by pixel exactly.
+    static constexpr double kMaxBrushRadiusPixels = 1ull << 40;
+
     HoDrawableImage();
     ~HoDrawableImage() override;
 
@@ -63,8 +67,10 @@ public:
     // Lowers the alpha under a circular brush at (x, y) from the canvas's
     // top-left corner, with radius, all in the element's world units:
     // strength (0..255, else 255) inside radius x hardness (0..1, else 1),
-    // falling off linearly to nothing at the radius.
-    void erase(float x, float y, float radius, int strength, float hardness);
+    // falling off linearly to nothing at the radius. False (nothing erased)
+    // for a brush whose radius spans more than kMaxBrushRadiusPixels pixels
+    // of the copy: a wider one would only cost time.
+    bool erase(float x, float y, float radius, int strength, float hardness);
     // Puts the alpha plane of the capture back and uploads at once.
     void restore();
 

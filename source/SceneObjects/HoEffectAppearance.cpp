@@ -455,10 +455,10 @@ void HoEffectBrushCpu::tick()
     std::copy(values, values + 8, now);
     const bool same = std::equal(now, now + 8, records[record]);
     record ^= 1;
-    if (same) {
-        dirty = false;
+    // Only the upload clears the mark: several ticks run between two frames,
+    // and an erase made in any of them must reach the next one.
+    if (same)
         return;
-    }
     dirty = true;
     o.corners(ownerCorners);
     b.corners(brushCorners);

@@ -110,7 +110,7 @@ public:
     float ownerCorners[8] = {}, brushCorners[8] = {};
     float records[2][8] = {};
     int record = 0;
-    bool dirty = false;
+    bool dirty = false;  // an erase the picture has not been given yet
 
 private:
     HoEffectBrushCpu(ESceneElement* owner, ESceneElement* brushElement)

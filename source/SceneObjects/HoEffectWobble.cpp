@@ -7,6 +7,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -138,7 +139,7 @@ void HoEffectWobbleOnce::tick()
 // --- Rope ----------------------------------------------------------------------------------
 
 HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, bool withJoints)
-    : HoEffect(owner, kRope), pointCount(points < 3 ? 3 : points), length(ropeLength), joints(withJoints)
+    : HoEffect(owner, kRope), pointCount(std::clamp(points, 3, kMaxPoints)), length(ropeLength), joints(withJoints)
 {
     duration = kEndless;
     drawsOwner = true;
@@ -155,9 +156,6 @@ HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, b
         springs[i].b = i + 1;
         springs[i].restLength = rest;
     }
-    // Each sample is drawn every frame: a count past this would only hang
-    // the game.
-    constexpr int kMaxSamples = 100000;
     int k = 50;
     if (ENamedValue* pieces = owner->getNamedValue("pieces_count", false)) {
         // The script's number is bounded before it becomes a whole number.
@@ -172,6 +170,11 @@ HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, b
     }
     if (k > kMaxSamples)
         k = kMaxSamples;
+    const long long stepsPerSample = static_cast<long long>(pointCount) * (pointCount - 1) / 2;
+    if (static_cast<long long>(k) * stepsPerSample > kMaxCurveSteps) {
+        samplesCut = k;
+        k = static_cast<int>(kMaxCurveSteps / stepsPerSample);
+    }
     // One growth for all samples (they start zeroed): adding them one by
     // one regrows the array thousands of times for a long rope.
     if (k > 0)

@@ -70,6 +70,15 @@ public:
         float friction = 0.02f;
     };
 
+    // Each point mass is simulated every tick (and 10,000 times on the first).
+    static constexpr int kMaxPoints = 1000;
+    // Each sample is drawn every frame.
+    static constexpr int kMaxSamples = 100000;
+    // The curve through the points costs samples x points x (points - 1) / 2
+    // steps each tick; samples are cut to keep a tick at about this many.
+    static constexpr long long kMaxCurveSteps = 4000000;
+
+    // pointCount is taken between 3 and kMaxPoints.
     HoEffectRope(ESceneElement* owner, float length, int pointCount, bool joints);
     void tick() override;
     void render(float opacity) override;
@@ -84,4 +93,7 @@ public:
     float gravityX = 0.0f, gravityY = 9810.0f;
     float airFriction = 2.0f;
     EArray<EVector2> samples;
+    // The samples "pieces_count" asked for when the curve's cost cut them
+    // (0 when not cut).
+    int samplesCut = 0;
 };

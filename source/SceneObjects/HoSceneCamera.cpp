@@ -71,7 +71,7 @@ void HoSceneCamera::bind()
     cameraElement = scene->elements().find(lookupName("CAMERA"));
     const HoConfigurationValue* forceOld =
         HoScriptContextSeam::current().gameSetting(scene->content, "camera.force_old_logic");
-    if (forceOld != nullptr && forceOld->integer(0) == 1) {
+    if (forceOld != nullptr && forceOld->switchValue(0) == 1) {
         oldLogic = true;
         return;
     }
@@ -164,15 +164,19 @@ void HoSceneCamera::updateCurrent()
     angle = -absAngle;
 
     // The view centres on the middle of the camera's rectangle, wherever its
-    // pivot lies.
+    // pivot lies. The pivot's offset is taken at the scale the view is drawn
+    // with (the element's scale over "#CAMERA_SCALE" and the transition's
+    // zoom): with its size before scaling, a scaled camera would show another
+    // rectangle than the one it culls by, and at any other scale the
+    // children of CAMERA_IGNORE would leave their screen places.
     float radians = absAngle * kDegreesToRadians;
     float cosine = std::cos(radians);
     float sine = std::sin(radians);
     float pivotX = t.pivotX.numberOr(0.5f);
     float pivotY = t.pivotY.numberOr(0.5f);
     if (pivotX != 0.5f || pivotY != 0.5f) {
-        float width = t.w.numberOr(0.0f);
-        float height = t.h.numberOr(0.0f);
+        float width = element->width * worldScaleX;
+        float height = element->height * worldScaleY;
         float g = width * pivotX - width / 2.0f;
         float l = -(height * pivotY - height / 2.0f);
         positionX -= g * cosine - l * sine;

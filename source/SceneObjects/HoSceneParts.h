@@ -1,10 +1,11 @@
 // The smaller objects scenes and elements own or point to, in the least form
 // that loading a scene needs: what the scene file stores in them and who
-// deletes them. Their behaviour (frame events, hidden-object picking) is
+// deletes them. Their behaviour (hidden-object picking) is
 // built on top of these records (the hidden-object ones are in
 // HoSceneHoRecords.h); each moves to a file of its own when it
-// grows. The camera, idle motion, text input, shaders, effects and skeletons
-// have files of their own, which come along for the files that use them.
+// grows. The camera, idle motion, text input, shaders, effects, skeletons and
+// script frame events have files of their own, which come along for the
+// files that use them.
 #pragma once
 
 #include "SceneObjects/ESceneElementSwing.h"
@@ -14,6 +15,7 @@
 #include "SceneObjects/HoShader.h"
 #include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/Spine/SpineAnimation.h"
+#include "Script/EScriptEvent.h"
 
 #include <cstdint>
 #include <string>
@@ -23,9 +25,3 @@ class ESceneElement;
 class HoScene;
 class HoScriptSignal;
 
-// A frame event of an element: the signal fires when the rounded animation
-// time equals the frame.
-struct EScriptEvent {
-    int32_t frame = 0;
-    HoScriptSignal* signal = nullptr;
-};

@@ -319,6 +319,9 @@ void HoScriptContext::compileWord(char slotLetter, const char* word, EValue& res
 
     case kSignatureSound:
     case kSignatureMusic: {
+        // An empty name would name the bare sound folder.
+        if (*name == '\0')
+            return;
         std::string path;
         if (sigil.letter == kSignatureMusic)
             path = std::string("data/music/") + name;

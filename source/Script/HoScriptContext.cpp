@@ -4,6 +4,7 @@
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KRandom.h"
+#include "Script/EScriptEvent.h"
 #include "Script/ETaskInfo.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContextSeam.h"
@@ -58,18 +59,23 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 HoScriptContext::~HoScriptContext()
 {
     forgetCachedLookups();
+    detachFromOthers();
+}
+
+void HoScriptContext::detachFromOthers()
+{
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     for (EArray<HoScriptClosure*>* list : {&timedClosures, &waitClosures}) {
-        for (HoScriptClosure* closure : *list) {
+        while (list->count > 0) {
+            HoScriptClosure* closure = list->takeAt(list->count - 1);
             if (closure == nullptr)
                 continue;
+            // No task, of this script or another, may keep a pointer to the
+            // deleted closure: a task of a live script would never settle.
             HoScriptTask* task = closure->task;
             if (task != nullptr && task->context != nullptr) {
                 seam.forgetClosure(task->context->scene, closure);
-                // A task of another live script must not keep a pointer to
-                // the deleted closure; tasks of this script go with it.
-                if (task->context != this)
-                    task->pendingClosures.removeSwapLast(closure);
+                task->pendingClosures.removeSwapLast(closure);
             }
             delete closure;
         }
@@ -79,6 +85,13 @@ HoScriptContext::~HoScriptContext()
     // of this script.
     while (referringClosures.count > 0)
         referringClosures.takeAt(referringClosures.count - 1)->cutLoose();
+    // An element of another scene would otherwise fire a signal of a script
+    // that is gone.
+    while (signalEvents.count > 0) {
+        EScriptEvent* event = signalEvents.takeAt(signalEvents.count - 1);
+        event->signal = nullptr;
+        event->dropFromHolder();
+    }
 }
 
 // --- Variables ---------------------------------------------------------------

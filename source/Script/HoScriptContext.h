@@ -34,6 +34,7 @@
 #include <string>
 
 class EWordReader;
+struct EScriptEvent;
 class HoContent;
 class HoScene;
 class HoSound;
@@ -57,13 +58,22 @@ public:
     static constexpr int kMaxFlushedClosures = 100000;
 
     HoScriptContext(HoContent* owningContent, HoScene* owningScene);
-    // Deletes the closures still listed (each also leaves the closure list of
-    // its task's scene) and cuts loose those referring to this script that
-    // wait elsewhere; the pools free every record.
+    // Lets go of everything elsewhere (detachFromOthers); the pools free
+    // every record.
     ~HoScriptContext() override;
 
     HoScriptContext(const HoScriptContext&) = delete;
     HoScriptContext& operator=(const HoScriptContext&) = delete;
+
+    // What other scenes and scripts hold of this script goes, as when the
+    // script goes: the closures still listed are deleted (each also leaves
+    // the closure list of its task's scene and its task's pending list),
+    // those referring to this script that wait elsewhere are cut loose, and
+    // the events on its signals leave their elements. For a script that
+    // stays in memory but will never tick again (one a rebuild replaced,
+    // which may still be running the command): nothing of it runs or holds
+    // back other scripts afterwards.
+    void detachFromOthers();
 
     // --- Entities -------------------------------------------------------
 
@@ -292,6 +302,9 @@ public:
     // wherever it waits: elements of any scene, their effects and other
     // scripts' lists hold closures of this script, and outlive it.
     EArray<HoScriptClosure*> referringClosures;
+    // Every animation-time event on a signal of this script, on elements of
+    // any scene (EScriptEvent lists and unlists itself).
+    EArray<EScriptEvent*> signalEvents;
     ENamedArray<HoScriptVariable*> variables{50};
     ENamedArray<HoScriptFunction*> functions{50};
     ENamedArray<HoScriptTask*> tasks{50};
@@ -356,8 +369,9 @@ private:
     void markSceneChangedThroughSeam();
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     // openedAt: the line of the "{" that opened the block; 0 for the
-    // outermost level.
-    void parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
+    // outermost level. True when the text ended inside the block (or a
+    // block within it), which is then reported once.
+    bool parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
                     int depth);
     void skipNestedBlock(EWordReader& words, const char* label);
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);

@@ -185,17 +185,19 @@ void HoScriptContext::skipNestedBlock(EWordReader& words, const char* label)
     }
 }
 
-void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt,
+bool HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt,
                                  bool atFront, int depth)
 {
     const bool nested = openedAt > 0;
     for (;;) {
         const char* word = nextWordOfText(words);
         if (word == nullptr) {
+            // Only the innermost block left open is named: the blocks around
+            // it are open because of it.
             if (nested)
                 reportError(("Expected } for the { of line " + std::to_string(openedAt)).c_str(), label,
                             words.lines->lineCount);
-            return;
+            return nested;
         }
         if (word[0] == ';') {
             skipRestOfLine(words);
@@ -204,7 +206,7 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
         if (isWord(word, "}")) {
             if (!nested)
                 reportError("Found } without matching {", label, words.lines->lineCount);
-            return;
+            return false;
         }
 
         // A command word. Unknown words still have their line read (and
@@ -236,7 +238,8 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
         int position = 0;
         int length = row != nullptr ? row->signatureLength : 0;
         bool closesBlock = false;
-        while (words.nextWord()) {
+        bool endedInsideBlock = false;
+        while (!endedInsideBlock && words.nextWord()) {
             const char* parameter = words.word;
             if (parameter == nullptr)
                 break;  // the end of the line ends the command
@@ -256,7 +259,7 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
                     continue;
                 }
                 HoScriptBlock* nestedBlock = newBlock(false);
-                parseBlock(words, nestedBlock, label, words.lines->lineCount, false, depth + 1);
+                endedInsideBlock = parseBlock(words, nestedBlock, label, words.lines->lineCount, false, depth + 1);
                 if (command == nullptr)
                     continue;
                 int slot = position;
@@ -302,10 +305,12 @@ void HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
             }
         }
 
+        if (endedInsideBlock)
+            return true;
         if (closesBlock) {
             if (!nested)
                 reportError("Found } without matching {", label, words.lines->lineCount);
-            return;
+            return false;
         }
     }
 }

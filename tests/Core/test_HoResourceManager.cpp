@@ -237,6 +237,43 @@ TEST_F(HoResourceManagerTest, ChangedFilesAreLoadedAgain)
     EXPECT_EQ(missing->fileTime(), 0);
 }
 
+// Tar archives and reproducible packages often give every file the time 0,
+// which is also the time of a record not loaded yet: such files still load,
+// once per first holder, and reload only when their time changes.
+TEST_F(HoResourceManagerTest, FilesOfTimeZeroLoad)
+{
+    fixtures::writeTar(folder / "data.tar", {{"data/game.cfg", "startup=intro\n", '0', 0},
+                                             {"wall.png", "picture", '0', 0}});
+    ASSERT_TRUE(KResource::addArchive("data.tar", ""));
+    ASSERT_EQ(KResource::getFileInfo("wall.png").modificationTime, 0);
+    HoResourceManager cache;
+
+    HoConfiguration* config = cache.getConfiguration("data/game.cfg", true);
+    EXPECT_TRUE(config->isLoaded());
+    EXPECT_STREQ(config->getText("startup", "default"), "intro");
+
+    TestTexture* wall = cache.getOrCreate<TestTexture>("wall.png");
+    cache.acquire(wall);
+    cache.acquire(wall);
+    cache.reloadChangedFiles();
+    EXPECT_EQ(wall->loads, 1) << "an unchanged file loads once";
+    cache.release(wall);
+    cache.release(wall);
+    EXPECT_FALSE(wall->isLoaded());
+    cache.acquire(wall);
+    EXPECT_EQ(wall->loads, 2) << "acquired again after the last release";
+
+    // The same name on disk, newer: the data folder comes after the archives,
+    // so the archive's entry still stands and nothing reloads.
+    fixtures::writeFile(folder / "wall.png", "newer");
+    cache.reloadChangedFiles();
+    EXPECT_EQ(wall->loads, 2);
+    // With the archive gone the file is the disk's, of another time.
+    KResource::removeAllArchives();
+    cache.reloadChangedFiles();
+    EXPECT_EQ(wall->loads, 3);
+}
+
 TEST_F(HoResourceManagerTest, GraphicsAreDroppedAndReloadedByKind)
 {
     for (const char* name : {"a.png", "b.png", "c.ktext", "d.ogv"})

@@ -23,6 +23,7 @@
 #include "Kit/KMessageBox.h"
 #include "Core/HoConfiguration.h"
 #include "Core/HoFont.h"
+#include "Core/HoScreenMetrics.h"
 #include "Kit/KTrueText.h"
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -169,6 +171,39 @@ protected:
         KInput::injectVirtualKey(27, false);
         frame();
     }
+    // Whether a line of the extras screen, as drawn (its text's width in its
+    // font at the element's scale, one line high, centred on the element),
+    // lies inside the panel's gold frame and clear of its rounded corners.
+    testing::AssertionResult insideExtrasPanel(const char* line)
+    {
+        HoScene* extras = content->findScene("extras");
+        const ESceneElement* panel = extras->findElement(lookupName("panel"));
+        const ESceneElement* element = extras->findElement(lookupName(line));
+        KTrueText* font = engine->getFont(element->fontId);
+        if (font == nullptr || !element->text.isText())
+            return testing::AssertionFailure() << "no font or no text";
+        const float u = uiScale() > 0 ? uiScale() : 1.0f;
+        const float halfWidth = font->getStringWidth(element->text.text) / u * element->sx.numberOr(1) / 2;
+        const float halfHeight = font->getHeight() / u * element->sy.numberOr(1) / 2;
+        const float x = element->x.numberOr(0), y = element->y.numberOr(0);
+        // The frame is 6 and the corners' radius 20 of the picture's 256.
+        const float frame = panel->width * 6 / 256, radius = panel->width * 20 / 256;
+        const float left = panel->x.numberOr(0) - panel->width / 2 + frame;
+        const float right = panel->x.numberOr(0) + panel->width / 2 - frame;
+        const float top = panel->y.numberOr(0) - panel->height / 2 + frame;
+        const float bottom = panel->y.numberOr(0) + panel->height / 2 - frame;
+        for (float cx : {x - halfWidth, x + halfWidth}) {
+            for (float cy : {y - halfHeight, y + halfHeight}) {
+                const float dx = std::max({left + radius - cx, cx - (right - radius), 0.0f});
+                const float dy = std::max({top + radius - cy, cy - (bottom - radius), 0.0f});
+                if (cx < left || cx > right || cy < top || cy > bottom || dx * dx + dy * dy > radius * radius)
+                    return testing::AssertionFailure() << "\"" << element->text.text << "\" reaches (" << cx << ", "
+                                                       << cy << ")";
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
     EValue* global(const char* name) { return content->gameScene()->script->getVariable(name)->value; }
     std::string text(const char* name)
     {
@@ -537,6 +572,127 @@ TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
     }
 }
 
+// A won minigame or a finished search ends with a word of success on the
+// HUD as the player is taken back, and the extras say where each file went.
+TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
+{
+    ASSERT_NE(content, nullptr);
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
+    settleOn("lighthouse");
+
+    struct Win {
+        const char* scene;
+        const char* function;
+        float scoreBefore;  // the scene's #score before the last point, when it counts
+        const char* key;
+    };
+    const Win wins[] = {
+        {"zuma", "onDestroyed", 290, "reef_won"},
+        {"bubbleshooter", "onDestroyed", 390, "dunes_won"},
+        {"iho_boathouse", "iho_finished", -1, "boathouse_done"},
+        {"mahjong_shells", "e_mj_on_finish", -1, "shells_cleared"},
+    };
+    for (const Win& win : wins) {
+        SCOPED_TRACE(win.scene);
+        EXPECT_NE(engine->getLocalizedText(win.key, 1), nullptr);
+        HoScene* scene = content->findScene(win.scene);
+        ASSERT_NE(scene, nullptr);
+        HoScriptFunction* function = scene->script->functions.find(lookupName(win.function));
+        ASSERT_NE(function, nullptr);
+        if (win.scoreBefore >= 0)
+            scene->script->getVariable("#score")->value->setNumber(win.scoreBefore);
+        function->call(true, nullptr);
+        EXPECT_EQ(shown(), win.key);
+    }
+
+    HoScene* extras = content->findScene("extras");
+    ASSERT_NE(extras, nullptr);
+    for (const char* line : {"saved_what", "saved_path", "saved_path_end"})
+        ASSERT_NE(extras->findElement(lookupName(line)), nullptr) << line;
+    auto text = [extras](const char* element) {
+        const EValue& value = extras->findElement(lookupName(element))->text;
+        return std::string(value.isText() ? value.text : "<none>");
+    };
+    // The path goes on two lines cut at a "/", both inside the panel's frame,
+    // for a short home folder and for one that makes the path 100 characters.
+    struct Saved {
+        const char* function;
+        const char* home;  // up to the documents folder; "" for a 100-character path
+        const char* tail;
+    };
+    const Saved saves[] = {
+        {"on_wallpaper_saved", "/root", "/Documents/LanternKeeperCE/lighthouse_wallpaper01_1024x768.jpg"},
+        {"on_wallpaper_saved", "", "/Documents/LanternKeeperCE/lighthouse_wallpaper01_1024x768.jpg"},
+        {"on_soundtrack_saved", "", "/Documents/LanternKeeperCE/soundtrack"},
+    };
+    for (const Saved& saved : saves) {
+        std::string home = saved.home;
+        if (home.empty()) {
+            home = "/home/";
+            for (size_t i = 0; home.size() + std::strlen(saved.tail) < 100; ++i)
+                home += "lantern.keeper"[i % 14];
+        }
+        const std::string path = home + saved.tail;
+        SCOPED_TRACE(std::string(saved.function) + " " + path);
+        HoScriptFunction* function = extras->script->functions.find(lookupName(saved.function));
+        ASSERT_NE(function, nullptr);
+        EValue argument = EValue::makeText(path.c_str());
+        function->callWithArgument(&argument);
+        const std::string first = text("saved_path"), second = text("saved_path_end");
+        EXPECT_EQ(first + second, path);
+        EXPECT_EQ(first.back(), '/');
+        EXPECT_FALSE(second.empty());
+        for (const char* line : {"saved_what", "saved_path", "saved_path_end"}) {
+            EXPECT_TRUE(extras->findElement(lookupName(line))->visible) << line;
+            EXPECT_TRUE(insideExtrasPanel(line)) << line;
+        }
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// The sea chest's board says a special pair found an object only when the
+// hold found one with it: once the player took every object straight from
+// the hold, a pair finds nothing and is told so.
+TEST_F(DemoContent, TheChestBoardTellsWhetherItsPairFoundAnObject)
+{
+    ASSERT_NE(content, nullptr);
+    HoScene* hold = content->findScene("ho_wreck");
+    HoScene* board = content->findScene("mahjong_chest");
+    ASSERT_NE(hold, nullptr);
+    ASSERT_NE(board, nullptr);
+    auto function = [](HoScene* scene, const char* name) {
+        HoScriptFunction* found = scene->script->functions.find(lookupName(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    HoScriptFunction* found = function(hold, "ho_found");
+    HoScriptFunction* select = function(board, "e_mj_on_select");
+    HoScriptFunction* matchSpecial = function(board, "e_mj_on_match_special");
+    ASSERT_TRUE(found != nullptr && select != nullptr && matchSpecial != nullptr);
+    const EValue& status = board->findElement(lookupName("status"))->text;
+    auto said = [&] { return std::string(status.isText() ? status.text : "<none>"); };
+    auto localized = [this](const char* key) {
+        const char* text = engine->getLocalizedText(key, 1);
+        return std::string(text != nullptr ? text : "<missing>");
+    };
+
+    // The hold takes its objects in the pair's own match: three by pairs.
+    for (int pair = 0; pair < 3; ++pair) {
+        select->call(true, nullptr);
+        found->call(true, nullptr);
+        matchSpecial->call(true, nullptr);
+        EXPECT_EQ(said(), localized("mj_found")) << "pair " << pair;
+    }
+    // The fourth is clicked in the hold, then a pair finds nothing.
+    found->call(true, nullptr);
+    select->call(true, nullptr);
+    matchSpecial->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_all_found"));
+    EXPECT_EQ(allMessages(), "");
+}
+
 // A hidden object found takes the hint ring with it when the ring marked it;
 // a find elsewhere leaves the ring on its object.
 TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
@@ -574,7 +730,7 @@ TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
 }
 
 // Where the game would otherwise answer nothing, the HUD's message speaks:
-// the rock pool's tutorial takes only the swap the hand shows, so coming in
+// the rock pool's tutorial takes only the swap the arrow shows, so coming in
 // tells the player; the hint button with nothing to hint says so.
 TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
 {
@@ -602,6 +758,59 @@ TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
     ASSERT_EQ(hud->script->findVariable("#hint_shown")->value->numberOr(-1.0f), 0.0f);
     frame();
     EXPECT_EQ(shown(), "hint_nothing");
+    EXPECT_EQ(allMessages(), "");
+    KInput::reset();
+}
+
+// The board takes only the tutorial's swap first; a click elsewhere on it is
+// answered with a word, and each step's arrow reaches from the middle of one
+// gem of its swap to the middle of the other, along their right edge. The
+// banner telling the tutorial stays above the board's top rim.
+TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps)
+{
+    ASSERT_NE(content, nullptr);
+    buildSinCosTables();
+    KInput::reset();
+    KInput::setCursorBounds(2048, 1536);
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
+    EXPECT_NE(engine->getLocalizedText("m3_tutorial_swap", 1), nullptr);
+    settleOn("lighthouse");
+    content->gotoScene(content->findScene("match3_pond"), nullptr);
+    settleOn("match3_pond");
+    auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(pool->initialized);
+    ASSERT_TRUE(pool->tutorialActive);
+    // The banner that tells the tutorial leaves the board's rim in sight.
+    const ESceneElement* banner = content->hudScene()->findElement(lookupName("msg_back"));
+    const ESceneElement* board = pool->findElement(lookupName("board"));
+    ASSERT_TRUE(banner != nullptr && board != nullptr);
+    EXPECT_GT(board->y.numberOr(0) - board->height / 2, banner->y.numberOr(0) + banner->height / 2);
+
+    const int swaps[3][3] = {{4, 3, 4}, {3, 6, 7}, {5, 5, 6}};  // column, upper row, lower row
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("arrow " + std::to_string(i + 1));
+        const HoScenesMatch3::Figure* arrow = pool->tutorialFigures[i];
+        ASSERT_NE(arrow, nullptr);
+        const HoScenesMatch3::Figure* upper = pool->cellAt(swaps[i][0], swaps[i][1])->figure;
+        const HoScenesMatch3::Figure* lower = pool->cellAt(swaps[i][0], swaps[i][2])->figure;
+        ASSERT_TRUE(upper != nullptr && lower != nullptr);
+        EXPECT_LE(arrow->screenTop, upper->screenCentreY);
+        EXPECT_GE(arrow->screenBottom, lower->screenCentreY);
+        EXPECT_LT(arrow->screenTop, upper->screenBottom) << "it starts on the upper gem";
+        EXPECT_GT(arrow->screenBottom, lower->screenTop) << "it ends on the lower gem";
+        // Inside the column of its swap, right of the gems' middles: it
+        // crosses into no neighbouring column that could be swapped instead.
+        const float rightEdge = upper->screenCentreX + 70.0f;
+        EXPECT_LE(arrow->screenRight, rightEdge) << "inside its column";
+        EXPECT_GT(arrow->screenLeft, upper->screenCentreX) << "the gems' middles stay in sight";
+    }
+
+    EXPECT_EQ(shown(), "m3_tutorial");
+    click(744, 390);  // cell (1, 1), which the board does not take yet
+    EXPECT_EQ(shown(), "m3_tutorial_swap");
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
 }
@@ -643,11 +852,11 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
             KInput::endTick();
         }
     };
-    KInput::injectMouseMove(1164, 630);
+    KInput::injectMouseMove(1164, 670);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, true);
     step(2);
-    KInput::injectMouseMove(1164, 770);
+    KInput::injectMouseMove(1164, 810);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, false);
     step(300);
@@ -718,6 +927,18 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/soundtrack/01_lighthouse_theme.ogg"));
     EXPECT_TRUE(visible("extras", "check_wallpaper"));
     EXPECT_TRUE(visible("extras", "check_soundtrack"));
+    // The screenshot's line names its folder itself: the path's lines go.
+    click(1024, 558);  // Screenshot
+    EXPECT_TRUE(visible("extras", "check_screenshot"));
+    HoScene* extrasScene = content->findScene("extras");
+    const ESceneElement* savedWhat = extrasScene->findElement(lookupName("saved_what"));
+    ASSERT_TRUE(extrasScene->findElement(lookupName("saved_path")) != nullptr &&
+                extrasScene->findElement(lookupName("saved_path_end")) != nullptr);
+    ASSERT_TRUE(savedWhat->text.isText());
+    EXPECT_STREQ(savedWhat->text.text, engine->getLocalizedText("ce_screenshot_saved", 1));
+    EXPECT_TRUE(insideExtrasPanel("saved_what"));
+    EXPECT_FALSE(visible("extras", "saved_path"));
+    EXPECT_FALSE(visible("extras", "saved_path_end"));
     EXPECT_EQ(allMessages(), "");
 
     escape();
@@ -730,6 +951,33 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     KCursor::showSystemCursor(true);
     KInput::reset();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The rock pool's water holds the board with as much rim above it as below:
+// the basin in the background picture follows the board where it stands.
+TEST_F(DemoContent, ThePoolsBasinHoldsItsBoardEvenly)
+{
+    ASSERT_NE(content, nullptr);
+    const ESceneElement* board = content->findScene("match3_pond")->findElement(lookupName("board"));
+    ASSERT_NE(board, nullptr);
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_pond/background.png", record));
+    ASSERT_EQ(record.width, 1024);  // half the scene's 2048 units
+    // Down the middle column, the water is whatever is not the sand's yellow.
+    auto water = [&record](int y) {
+        const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + 512) * 4];
+        return pixel[2] > pixel[0];
+    };
+    int top = 0, bottom = record.height - 1;
+    while (top < record.height && !water(top))
+        ++top;
+    while (bottom > top && !water(bottom))
+        --bottom;
+    const float boardTop = (board->y.numberOr(0) - board->height / 2) / 2;
+    const float boardBottom = (board->y.numberOr(0) + board->height / 2) / 2;
+    EXPECT_GT(boardTop - top, 10.0f);
+    EXPECT_GT(bottom + 1 - boardBottom, 10.0f);
+    EXPECT_NEAR(boardTop - top, bottom + 1 - boardBottom, 2.0f);
 }
 
 // The landing's stair rail is one open curve: nothing dark cuts straight back
@@ -857,6 +1105,42 @@ TEST_F(DemoContent, TheGullFliesInsideTheWindowsGlass)
                 farthest = std::max(farthest, std::hypot(x + dx - cx, y + dy - cy));
     }
     EXPECT_LE(farthest, glass);
+}
+
+// The dusty pane is the window's lower half of glass: every speck of dust
+// lies inside the frame's ring and below the crossbar, so none covers the
+// frame or the wall, and the dust fills the pane.
+TEST_F(DemoContent, TheWindowsDustLiesOnItsGlass)
+{
+    ASSERT_NE(content, nullptr);
+    HoScene* room = content->findScene("lighthouse");
+    ESceneElement* dust = room->findElement(lookupName("window_dust"));
+    ESceneElement* window = room->findElement(lookupName("window"));
+    ASSERT_NE(dust, nullptr);
+    ASSERT_NE(window, nullptr);
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse/dust.png", record));
+    const float cx = window->x.numberOr(0), cy = window->y.numberOr(0);
+    const float glass = 210.0f - 19.0f;  // the window picture's radius less its frame
+    const float left = dust->x.numberOr(0) - dust->width / 2, top = dust->y.numberOr(0) - dust->height / 2;
+    const float unitsX = dust->width / record.width, unitsY = dust->height / record.height;
+    int outside = 0, bare = 0;
+    for (int py = 0; py < record.height; ++py) {
+        for (int px = 0; px < record.width; ++px) {
+            const bool dusty = record.pixels[(py * record.width + px) * 4 + 3] > 0;
+            // The pixel's square in the room, its corner farthest from the centre.
+            const float x0 = left + px * unitsX - cx, x1 = x0 + unitsX;
+            const float y0 = top + py * unitsY - cy, y1 = y0 + unitsY;
+            const float far = std::hypot(std::max(std::fabs(x0), std::fabs(x1)), std::max(std::fabs(y0), std::fabs(y1)));
+            const float near = std::hypot(std::min(std::fabs(x0), std::fabs(x1)), y0);
+            if (dusty && (far > glass || y0 < 4.0f))
+                ++outside;
+            if (!dusty && y0 >= 8.0f && near < glass - 12.0f)
+                ++bare;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "dusty pixels over the frame or the wall";
+    EXPECT_EQ(bare, 0) << "clear pixels well inside the lower pane";
 }
 
 // No embers rise from a lantern whose flame is out; they come back with it.
@@ -1137,7 +1421,8 @@ TEST_F(DemoContent, TheCutsceneAndTheExtrasHideTheHud)
 
 // The roll sets a long run of names in rows of three, each row opened at the
 // centre with the next two at its left and right; the demo's sheet lists its
-// testers so that the rows read left to right in alphabetical order.
+// testers so that the rows read left to right in alphabetical order, and no
+// row of them leaves its centre empty.
 TEST_F(DemoContent, TheCreditsTestersReadInAlphabeticalOrder)
 {
     ASSERT_NE(content, nullptr);
@@ -1163,14 +1448,25 @@ TEST_F(DemoContent, TheCreditsTestersReadInAlphabeticalOrder)
     std::sort(lines.begin(), lines.end(),
               [](const Line& a, const Line& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     std::vector<std::string> testers;
+    std::vector<std::vector<float>> rows;  // the testers' x, row by row
+    float centre = 0.0f;
     bool inTesters = false;
     for (const Line& line : lines) {
         if (line.text == "Testers" || line.text == "Thanks") {
             inTesters = line.text == "Testers";
+            centre = line.x;
             continue;
         }
-        if (inTesters)
-            testers.push_back(line.text);
+        if (!inTesters)
+            continue;
+        testers.push_back(line.text);
+        if (rows.empty() || line.y != lines[&line - lines.data() - 1].y)
+            rows.emplace_back();
+        rows.back().push_back(line.x);
+    }
+    for (const std::vector<float>& row : rows) {
+        EXPECT_TRUE(row.size() == 3 || (row.size() == 1 && row[0] == centre))
+            << "a row of " << row.size() << " names, the first at x " << row[0];
     }
     const std::vector<std::string> expected = {"Ada Morrow", "Bram Tilley", "Cora Vance",  "Dov Rask",  "Elin Hart",
                                                "Finn Ortega", "Greta Lind", "Hugo Sato",   "Iris Quell", "Jonah Pike",

@@ -46,3 +46,37 @@ TEST_F(HoGameWindowTest, ContentGlobalsSeeTheWindow)
         }
     }
 }
+
+// The settings scene's switch reads ##hd_graphic as the archive choice and
+// the interface scale do: any value that rounds to non-zero is on.
+TEST_F(HoGameWindowTest, UpdateHdGraphicsReadsTheOptionAsTheArchivesDo)
+{
+    fixtures::writeTar(folder / "data_hd.pak", {{"data/quality.txt", "hd"}});
+    fixtures::writeTar(folder / "data_sd.pak", {{"data/quality.txt", "sd"}});
+    describe("<HDResolution>1</HDResolution>");
+    HoGame& game = openGame(1920, 1080);
+    ASSERT_NE(game.window(), nullptr);
+    registerMainCommandTable();
+    installSceneScripting();
+    Strova engine(&game);
+    HoContent content(&engine, internName("main"), internName("main"));
+    auto* scene = new HoScene(&content);
+    scene->setNames("game", nullptr);
+    content.registerScene(scene);
+    content.setGlobalScene(scene);
+    content.bindScriptGlobals();
+    HoScriptContext* script = scene->script;
+
+    struct Step {
+        float option;
+        bool hd;
+    };
+    for (const Step& step : {Step{0, false}, Step{1, true}, Step{-1, true}, Step{0, false}, Step{-1, true}}) {
+        SCOPED_TRACE(step.option);
+        script->findVariable("##hd_graphic")->value->setNumber(step.option);
+        script->getFunction("update_hd_graphics")->call(true, nullptr);
+        EXPECT_EQ(game.isHdMode(), step.hd);
+        EXPECT_EQ(fixtures::loadText("data/quality.txt"), step.hd ? "hd" : "sd");
+        EXPECT_FLOAT_EQ(uiScale(), step.hd ? 1.0f : 0.5f);
+    }
+}

@@ -30,6 +30,10 @@ TEST(HoGameOptions, ReadingClampsAndIgnoresWhatItDoesNotKnow)
         {"fixed_aspect_ratio=4294967296", &HoGameOptions::fixedAspectRatio, 1},
         {"hd_graphics=-4294967296", &HoGameOptions::hdGraphics, 0},
         {"hd_graphics=0 1", &HoGameOptions::hdGraphics, 0},  // reading stops at the blank
+        // A word says what it means (read digit by digit, "off" would be on).
+        {"fullscreen=off", &HoGameOptions::fullscreen, 0},
+        {"hd_graphics=False", &HoGameOptions::hdGraphics, 0},
+        {"hardware_cursor=yes", &HoGameOptions::hardwareCursor, 1},
         {"music=1.5", &HoGameOptions::music, 1},
         {"music=abc", &HoGameOptions::music, 1},
         {"music=-abc", &HoGameOptions::music, 0},

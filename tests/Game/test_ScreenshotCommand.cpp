@@ -2,6 +2,7 @@
 // back from the window, in both name forms.
 #include "Game/HoGameWindowFixture.h"
 #include "RecordingContent.h"
+#include "Support/MessageCatcher.h"
 
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -51,6 +53,38 @@ public:
     }
     int depth = 0;
     int deepest = 0;
+};
+
+// Notes the threads its ticks and drawings run on. The content named
+// "other" takes a screenshot from a scene of its own while it starts up,
+// as a content's on_startup may (on the content-switch thread).
+class ShootingContent : public PatternContent {
+public:
+    using PatternContent::PatternContent;
+    void tick() override
+    {
+        threads.push_back(std::this_thread::get_id());
+        PatternContent::tick();
+    }
+    void render() override
+    {
+        threads.push_back(std::this_thread::get_id());
+        PatternContent::render();
+    }
+    void startup() override
+    {
+        HoContent::startup();
+        if (std::string(name()) != "other")
+            return;
+        HoScene scene(this);
+        scene.setNames("dock", nullptr);
+        HoScriptContext* script = scene.script;
+        script->topBlock = script->newBlock(false);
+        script->parseScriptText("on shot { screenshoot 1 }\n", script->topBlock, "startup", false);
+        script->compile();
+        enginetest::run(&scene, "shot");
+    }
+    std::vector<std::thread::id> threads;
 };
 
 class ScreenshotCommand : public HoGameWindowTest {
@@ -176,4 +210,32 @@ TEST_F(ScreenshotCommand, FromInsideATickTakesNoTickOfItsOwn)
     EXPECT_EQ(content->ticks, ticks + 1);
     const std::string name = takeOnlyFile(documents + "/" + game.getSafeGameName() + "CE");
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(screenshoot_\d+\.png)"))) << name;
+}
+
+// A content being built runs its start-up on the content-switch thread: a
+// screenshot from there is refused (a script error naming the line), and
+// the content on screen is neither ticked nor drawn off the main thread.
+TEST_F(ScreenshotCommand, AContentNotOnScreenTakesNone)
+{
+    const std::string documents = folder / "documents";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    fixtures::writeFile(folder / "data/content.cfg", "main=main\nother=main\n");
+    HoContent::setFactory([](Strova* engine, const char* contentFolder, const char* name) {
+        return std::make_unique<ShootingContent>(engine, contentFolder, name);
+    });
+    MessageCatcher caught;
+    HoGame& game = openGame(1920, 1080);
+    ASSERT_NE(game.window(), nullptr);
+    game.createEngine();
+    auto* current = dynamic_cast<ShootingContent*>(game.engine()->currentContent());
+    ASSERT_NE(current, nullptr);
+    const size_t before = current->threads.size();
+
+    ASSERT_TRUE(game.engine()->switchContentAsync("other"));
+    game.engine()->waitForContentSwitch();
+    for (size_t i = before; i < current->threads.size(); ++i)
+        EXPECT_EQ(current->threads[i], std::this_thread::get_id()) << "ticked or drawn off the main thread";
+    EXPECT_EQ(current->threads.size(), before);
+    EXPECT_FALSE(std::filesystem::exists(documents + "/" + game.getSafeGameName() + "CE"));
+    EXPECT_TRUE(caught.hasMessage({"Error in script startup, line 1", "screenshoot"})) << caught.allMessages();
 }

@@ -43,6 +43,9 @@ TEST_F(StrovaTextures, SettingsOfTheGameDescription)
         {"textures.atlas=1\ntextures.atlas_format=pvrt\n", true, 1},
         {"textures.atlas=2\ntextures.atlas_format=Tga\n", false, 4},
         {"textures.atlas_format=pvr\n", true, 0},
+        {"textures.atlas=false\n", false, 0},
+        {"textures.atlas=Off\n", false, 0},
+        {"textures.atlas=yes\n", true, 0},
     };
     // Each case gets an engine of its own: an engine holds "data/game.cfg"
     // from its construction on, so it reads the file once.

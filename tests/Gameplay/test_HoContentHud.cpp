@@ -5,6 +5,7 @@
 
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "Kit/KBatch.h"
 #include "Kit/KDrawingFixture.h"
 #include "SceneObjects/ESceneElement.h"
@@ -223,6 +224,18 @@ TEST_F(HudPointer, ThePointerFollowsWhatLiesUnderItThePunishmentAndTheDisabledMa
     EXPECT_TRUE(colourNear(drawn(), kWhite)) << "a panning pointer stays";
     disabled->setNumber(0.0f);
     EXPECT_EQ(world.content.litPointer(), -1);
+}
+
+TEST_F(HudPointer, PointerTakeNamesTheHandPointerEvenDuringThePunishment)
+{
+    HoInventoryItem lamp("lamp", &world.content);  // no picture: only the pointer draws
+    world.content.setHandItem(&lamp);
+    world.global("##pointer_take")->setNumber(3.0f);
+    world.content.setPunishmentTime(30);
+    EXPECT_TRUE(colourNear(drawn(), kWhite)) << "##pointer_take while punished: 3";
+    world.content.setHandItem(nullptr);
+    EXPECT_TRUE(colourNear(drawn(), kBlue)) << "with nothing in hand the punishment shows: 14";
+    world.content.setPunishmentTime(0);
 }
 
 TEST_F(HudPointer, TheTooltipHandOverRestartsItsCountersAndFadesOutOver25Ticks)

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,12 +123,16 @@ TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
         {"chest_s01", HoInventoryItem::kKindPlain}, {"chest_s02", HoInventoryItem::kKindPlain},
     };
     ENamedArray<HoInventoryItem*>& items = content->items();
-    ASSERT_EQ(items.count, 7) << catcher.allMessages();
+    ASSERT_EQ(items.count, 8) << catcher.allMessages();
     for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(items.items[i]->name, expected[i].name);
         EXPECT_EQ(items.items[i]->kind, expected[i].kind) << expected[i].name;
     }
-    EXPECT_EQ(std::string(items.items[6]->name), std::string(99, 'k')) << "99 characters are allowed";
+    // An item name over 99 characters keeps its item; only its variable is cut.
+    const std::string longName(100, 'n');
+    EXPECT_EQ(items.items[6]->name, longName);
+    EXPECT_EQ(items.items[6]->kind, HoInventoryItem::kKindGroup);
+    EXPECT_EQ(std::string(items.items[7]->name), std::string(99, 'k')) << "99 characters are allowed";
     auto* box = static_cast<HoPlusInventoryItem*>(items.items[3]);
     EXPECT_EQ(box->states, (std::vector<int>{1, 2}));
     EXPECT_EQ(box->itemScene, content->findScene("box"));
@@ -141,6 +146,10 @@ TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
     EXPECT_EQ(game->findVariable("#^box"), nullptr);
     EXPECT_EQ(game->findVariable("#^box_s01")->value->getInventoryItem(), box);
     EXPECT_EQ(game->findVariable("#^box_s02"), nullptr) << "a further state line names no item";
+    HoScriptVariable* cut = game->findVariable(("#^" + longName.substr(0, 99)).c_str());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->value->getInventoryItem(), items.items[6]);
+    EXPECT_EQ(game->findVariable(("#^" + longName).c_str()), nullptr);
 
     EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 10", "263"})) << catcher.allMessages();
     EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 11", "99"})) << catcher.allMessages();
@@ -257,6 +266,30 @@ TEST(HoContentInventory, SavedStateComesBackThroughBothForms)
     EXPECT_TRUE(untouched.serializeBinary(oldReader));
     EXPECT_EQ(untouched.pickedValue.number, 7.0f);
     EXPECT_FALSE(untouched.loaded);
+
+    // A flag byte other than 0 or 1 (a damaged or foreign file) reads as
+    // true, stored as a bool may hold it.
+    HoSaveStream odd(&world.content);
+    odd.beginWrite();
+    for (EValue value : {EValue::makeNumber(1), EValue{}, EValue::makeNumber(1), EValue::makeNumber(4)})
+        ASSERT_TRUE(odd.serializeValue(value));
+    for (uint8_t byte : {uint8_t{2}, uint8_t{0x80}, uint8_t{0}, uint8_t{1}, uint8_t{0xff}, uint8_t{0}, uint8_t{0},
+                         uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0},
+                         uint8_t{0}, uint8_t{0}, uint8_t{7}})
+        ASSERT_TRUE(odd.serializeBytes(&byte, 1));
+    HoInventoryItem normalised("map", &world.content);
+    HoSaveStream oddReader(&world.content);
+    ASSERT_TRUE(oddReader.beginRead(odd.bytes()));
+    ASSERT_TRUE(normalised.serializeBinary(oddReader));
+    auto stored = [](const bool& flag) {
+        uint8_t byte;
+        std::memcpy(&byte, &flag, 1);
+        return int(byte);
+    };
+    const int expected[HoInventoryItem::kMaxPieces] = {1, 1, 0, 1, 1};
+    for (int piece = 0; piece < HoInventoryItem::kMaxPieces; ++piece)
+        EXPECT_EQ(stored(normalised.piecePicked[piece]), expected[piece]) << "piece " << piece;
+    EXPECT_EQ(stored(normalised.loaded), 1) << "the loaded byte 7 holds the pictures again";
 }
 
 // --- Layout ------------------------------------------------------------------------------------

@@ -355,6 +355,42 @@ TEST_F(HoContentPicking, AGroupItemDrawsItsGroupAndEachPieceGroupOncePicked)
     EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the picked piece's group over it";
 }
 
+TEST_F(HoContentPicking, AGroupItemWithoutItsMainGroupDrawsEachPieceFromItsOwnGroup)
+{
+    pictures::writeSolidPng("data/main/inv/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("data/main/inv/white.png", 4, 4, pictures::kWhite);
+    HoScene* inventory = world.add("inventory_scene", true);
+    world.files(inventory,
+                "O net_root_01\nI data/main/inv/white.png\nW 20\nH 20\n"
+                "O net_root_02\nI data/main/inv/red.png\nW 20\nH 20\n"
+                "C net_01\nc net_root_01\nC net_02\nc net_root_02\n",
+                "");
+    inventory->load();
+    for (const char* name : {"net_root_01", "net_root_02"})
+        inventory->findElement(name)->visible = true;
+    auto* net = new HoGroupInventoryItem("net", &world.content);
+    net->complex = true;
+    net->totalCountValue.setNumber(3);
+    net->maxCountValue.setNumber(3);
+    world.content.items().add(net);
+    net->resolveImages();
+    ASSERT_EQ(net->groups.count, 2) << "two piece groups, no main group";
+
+    world.content.setInventoryBarState(2);
+    auto frame = [&] {
+        for (int i = 0; i < 60; ++i)
+            world.content.tick();
+        window->setWorldView(0, 0, 0, 1, true);
+        world.content.render();
+    };
+    net->take(1, 0);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kBlack)) << pixel(15, 123) << " no piece picked, nothing to draw";
+    net->take(1, 2);
+    frame();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " piece 2 from the group net_02";
+}
+
 TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
 {
     pictures::writeSolidPng("data/main/data/interface/inventory/crank.png", 4, 4, pictures::kGreen);

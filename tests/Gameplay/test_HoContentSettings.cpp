@@ -1,6 +1,7 @@
 // The game's settings as the engine, the content and its scenes read them: a
-// word where a number belongs gives the setting's default and is told once,
-// with the file and the line, however often the setting is read.
+// word where a number belongs (for a switch, a word that says neither on nor
+// off) gives the setting's default and is told once, with the file and the
+// line, however often the setting is read.
 #include "ContentFixture.h"
 
 #include "Gameplay/HoInventoryItem.h"
@@ -25,18 +26,18 @@ class HoContentSettings : public contenttest::ContentFixture {};
 TEST_F(HoContentSettings, WordsWhereNumbersBelongGiveTheDefaultAndAreToldOnce)
 {
     MessageCatcher catcher;
-    write("data/lazyLoadedScenes.cfg", "harbour=yes\n");
+    write("data/lazyLoadedScenes.cfg", "harbour=perhaps\n");
     write("data/main/data/inventory/inventory.cfg", "lamp\nkey\n");
     write("data/main/data/inventory/inventory_num.cfg", "lamp=2\nkey=three\n");
     HoContent* content = start("../../data/scenes/harbour/harbour\n",
                                   "lazy_load=1\n"
                                   "localization.charset=latin\n"
                                   "ho.color.normal_r=red\n"
-                                  "textures.atlas=yes\n"
+                                  "textures.atlas=maybe\n"
                                   "hud.msg.fade_time=slow\n"
                                   "hud.inventory.font=big\n"
                                   "mini.scenes.background_a=dark\n"
-                                  "camera.force_old_logic=yes\n");
+                                  "camera.force_old_logic=sometimes\n");
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(content->items().count, 2);
 
@@ -57,17 +58,19 @@ TEST_F(HoContentSettings, WordsWhereNumbersBelongGiveTheDefaultAndAreToldOnce)
          [&] { return float(engine->characterSetSetting()); }, 0},
         {"Configuration data/game.cfg, line 3: ho.color.normal_r=red is not a number; 255 is used",
          [&] { return engine->hoListColour(Strova::kHoColourNormal).r; }, 1},
-        {"Configuration data/game.cfg, line 4: textures.atlas=yes is not a number; 1 is used",
+        {"Configuration data/game.cfg, line 4: textures.atlas=maybe is not a whole number or a switch word; 1 is used",
          [&] { return float(engine->atlasEnabled()); }, 1},
         {"Configuration data/game.cfg, line 5: hud.msg.fade_time=slow is not a number; 0.5 is used",
          [&] { return float(content->hudMessage().fade); }, 50},
         {"Configuration data/game.cfg, line 6: hud.inventory.font=big is not a number; 0 is used", nullptr, 0},
         {"Configuration data/game.cfg, line 7: mini.scenes.background_a=dark is not a number; 0.75 is used",
          [&] { return scenes[1]->script->getVariable("#e_background_a")->value->number; }, 0.75f},
-        {"Configuration data/game.cfg, line 8: camera.force_old_logic=yes is not a number; 0 is used",
+        {"Configuration data/game.cfg, line 8: camera.force_old_logic=sometimes is not a whole number or a switch word; "
+         "0 is used",
          [&] { return float(scenes[1]->camera->usesElementLogic()); }, 0},
         // Lazy either way here: lazy_load makes every scene lazy.
-        {"Configuration data/lazyLoadedScenes.cfg, line 1: harbour=yes is not a number; 0 is used", nullptr, 0},
+        {"Configuration data/lazyLoadedScenes.cfg, line 1: harbour=perhaps is not a whole number or a switch word; 0 is used",
+         nullptr, 0},
         {"Configuration data/main/data/inventory/inventory_num.cfg, line 2: key=three is not a number; 1 is used",
          [&] { return float(content->items().items[1]->totalCount()); }, 1},
     };

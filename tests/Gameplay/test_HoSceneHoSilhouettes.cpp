@@ -88,6 +88,42 @@ TEST(HoSceneHoSilhouettes, PagesAndRefills)
     EXPECT_EQ(shownInStrip(*world.desk), 5) << "two free slots refill the strip";
 }
 
+TEST(HoSceneHoSilhouettes, EachSilhouetteIsAnnouncedOnceAsItEntersTheStrip)
+{
+    // Two slots, refilled as soon as one is free.
+    HoWorld world(withSilhouettes(3), "fun e_on_enable_ho_item %name {\n  add #enabled 1\n  set #last %name\n}\n"
+                                      "init {\n  set #enabled 0\n  set #ho_is_siluete 1\n  set #sil_refresh_after 1\n"
+                                      "  set #e_ho_siluete_visible_items_count 2\n}\n");
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(10);
+    ASSERT_EQ(shownInStrip(*world.desk), 2);
+    EXPECT_EQ(world.number("#enabled"), 2.0f) << "once for each of the first two, not once a tick";
+    for (const HoSceneHOItem* item : world.desk->silhouettes)
+        EXPECT_TRUE(item->shown) << item->name;
+
+    HoSceneHOItem* first = world.desk->silhouettes[0];
+    complete(first);
+    for (int t = 0; t < 400 && world.desk->silhouettes.contains(first); ++t)
+        world.ticks(1);
+    world.ticks(10);
+    ASSERT_EQ(shownInStrip(*world.desk), 2);
+    EXPECT_EQ(world.number("#enabled"), 3.0f) << "the third object entered once";
+    EXPECT_EQ(HoWorld::text(*world.desk->variableValue("#last")), world.desk->items[2]->name);
+}
+
+TEST(HoSceneHoSilhouettes, AZoomZoneWithoutItsBackgroundSaysSoOnce)
+{
+    HoWorld world(withSilhouettes(2), "init {\n  set #ho_is_siluete 1\n}\n");
+    world.desk->isZoomZone = true;
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(20);
+    ASSERT_TRUE(world.desk->silhouetteMode);
+    int reports = 0;
+    for (const std::string& message : world.messages)
+        reports += message.find("Missing element \"inventory_mho_background\" in scene") != std::string::npos;
+    EXPECT_EQ(reports, 1) << world.allMessages();
+}
+
 TEST(HoSceneHoSilhouettes, ScriptCountsBeyondAnyWholeNumberAreHeldAtTheLargest)
 {
     // Every object fits one page of more slots than any whole number.

@@ -30,7 +30,7 @@ std::string pictured(const std::string& name, float x, float y, float w = 40, fl
 // cup; its zoom zone "zz_shelf" holds the third key piece. The particles
 // scene has the items' hover sparks.
 struct IhoWorld : SpecialSceneWorld {
-    explicit IhoWorld(const std::string& settings = "")
+    explicit IhoWorld(const std::string& settings = "", const std::string& gameScript = "")
         : SpecialSceneWorld(
               {{"particles", "plain", "O iho_hover\n", ""},
                {"iho_room", "plain",
@@ -44,6 +44,7 @@ struct IhoWorld : SpecialSceneWorld {
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene", pictured("iho_key_03", 100, 100)},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
                {"data/scripts/task_iho_inventory.script", "init {\n  add #pieces 1\n}\n"},
+               {"data/game.script", gameScript},
                {"data/game.cfg", "startup=home\nlocalization.charset=1\ntextures.atlas_format=png\n"
                                  "hud.inventory.font=1\n" + settings}})
     {
@@ -274,6 +275,42 @@ TEST(HoSceneIho, APieceFlightLandsInItsItemOnly)
     EXPECT_EQ(cup->barSlot, -1) << "never in the inventory bar";
     // The flight aimed at the item's slot.
     EXPECT_NEAR(cup->homeCentreX(), cup->transform.absX.numberOr(0), 1e-3);
+}
+
+// The inventory bar announces what it holds: a piece flying into an
+// interactive item leaves nothing for it, and when the scene is left (and,
+// as a lazy scene, unloaded with its items) the next scene's bar announces
+// nothing and keeps its place.
+TEST(HoSceneIho, APieceFlightLeavesTheInventoryBarNothingToAnnounce)
+{
+    IhoWorld world("lazy_load=1\nsingle_scene=1\n",
+                   "fun on_pick_inventory_item %place {\n  add ##announced 1\n}\n");
+    HoContent& content = *world.content;
+    HoScene* home = content.findScene("home");
+    home->isGameplay = true;  // a location: entering it lets the other lazy scenes go
+    auto enter = [&content](HoScene* scene) {
+        content.gotoScene(scene, nullptr);
+        // The switch waits for the fade-out.
+        for (int tick = 0; tick < 1000 && content.mainScene() != scene; ++tick)
+            content.tick();
+        return content.mainScene() == scene;
+    };
+    content.tick();  // the start-up location comes first
+    ASSERT_TRUE(enter(world.room));
+    HoSceneIho* room = world.room;
+    ESceneElement* piece = room->findElement(lookupName("iho_cup"));
+    HoInventoryIhoItem* cup = world.item("cup");
+    content.startPickingAnimation(HoContent::kPickIntoBar, piece, cup, nullptr);
+    for (int tick = 0; tick < 400 && !cup->isPicked(); ++tick)
+        content.tick();
+    ASSERT_TRUE(cup->isPicked());
+
+    content.setInventoryFirstVisible(2);
+    ASSERT_TRUE(enter(home));
+    content.tick();
+    EXPECT_FALSE(room->loaded) << "a lazy scene of another location goes";
+    EXPECT_EQ(SpecialSceneWorld::number(content.globalScene(), "##announced"), -1.0f) << "never announced";
+    EXPECT_EQ(content.inventoryFirstVisible(), 2) << "no scroll back to the start";
 }
 
 TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)

@@ -10,6 +10,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "Script/HoScriptVariable.h"
+#include "Support/MessageCatcher.h"
 #include "Support/PictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,24 @@ TEST_F(UntangleDrawing, SolvedStringsShowOnlyWhenKept)
         drawScene();
         EXPECT_EQ(colourNear(pixel(60, 20), kRed), keep) << "keep " << keep;
     }
+}
+
+// Pins far enough apart that a float step along the string no longer moves
+// on: the string is drawn with a bounded number of stamps, and said once.
+TEST_F(UntangleDrawing, AFarStringIsStampedABoundedNumberOfTimes)
+{
+    MessageCatcher caught;
+    loadPuzzle(true, false);
+    place(1, 10, 20);
+    place(2, 3e8f, 20);
+    room->newString(pin(1), pin(2));
+    room->tick();
+    drawScene();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(13, 20), kRed)) << "the first stamp is at its pin";
+    EXPECT_EQ(caught.messages.size(), 1u) << caught.allMessages();
+    EXPECT_TRUE(caught.hasMessage({"untangle_pin_1 to untangle_pin_2 is too long to stamp; drawn with 10000 stamps"}))
+        << caught.allMessages();
 }
 
 } // namespace

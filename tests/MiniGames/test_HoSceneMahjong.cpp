@@ -21,6 +21,17 @@ bool hasMove(const EFigure* tile)
     return false;
 }
 
+// Whether a tile hangs from a layer the board still has: its parent is read
+// every tick.
+bool hangsFromALiveLayer(const HoMahjongBoard* board, const EFigure* tile)
+{
+    for (const HoMahjongLayer* layer = board->bottomLayer; layer != nullptr; layer = layer->upper) {
+        if (tile->parent == layer->element)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(HoSceneMahjong, CountSettingsAreClampedAndTruncated)
@@ -225,6 +236,62 @@ TEST(HoSceneMahjong, TheEndKeyGathersWhileTheBoardIsIdle)
     world.tick(60);
     EXPECT_FALSE(world.board()->busy);
     EXPECT_EQ(world.board()->tileCount(), 12);
+}
+
+// A new layout of the tiles in play keeps their number, also below the ten
+// a new board starts with: after a gather, and after an assignment that ran
+// out of attempts.
+TEST(HoSceneMahjong, ANewLayoutOfTheTilesInPlayKeepsTheirNumber)
+{
+    for (int count : {4, 6, 8}) {
+        SCOPED_TRACE(count);
+        MahjongWorld world;
+        world.scene->rebuildBoard(1);
+        HoMahjongBoard* board = world.board();
+        // One row: only its two ends are free, and they differ.
+        std::vector<MahjongTile> row;
+        for (int column = 0; column < count; ++column)
+            row.push_back({0, column, 0, column == 0 ? 0 : column == count - 1 ? 1 : 2});
+        world.layout(row);
+        ASSERT_EQ(board->tileCount(), count);
+        EXPECT_TRUE(board->busy) << "stuck: gathering";
+        for (int tick = 0; tick < 200 && board->busy; ++tick)
+            world.tick();
+        EXPECT_FALSE(board->busy);
+        EXPECT_EQ(board->tileCount(), count) << "after the gather";
+
+        board->assignTypes(-1, 0);
+        EXPECT_EQ(board->tileCount(), count) << "after the assignment's new layout";
+    }
+}
+
+// A tile taken from a layer hangs from the bottom layer from then on: the
+// layer may go with the next layout while the tile still explodes.
+TEST(HoSceneMahjong, APairMatchedOnALayerThatGoesKeepsALiveParent)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    HoMahjongBoard* board = world.board();
+    // Two stacks of four; the pair on top of them has type 3.
+    std::vector<EFigure*> t = world.layout({{0, 2, 2, 0}, {1, 2, 2, 1}, {2, 2, 2, 2}, {3, 2, 2, 3},
+                                            {0, 5, 2, 1}, {1, 5, 2, 2}, {2, 5, 2, 0}, {3, 5, 2, 3}});
+    ASSERT_EQ(board->topLayer()->index, 3);
+    world.click(t[3]);
+    world.click(t[7]);
+    ASSERT_EQ(board->removed.count, 2);
+    // End within the explosion: the new layout leaves the top layer empty.
+    KInput::injectVirtualKey(35, true);
+    world.tick();
+    KInput::injectVirtualKey(35, false);
+    ASSERT_TRUE(board->busy);
+    for (int tick = 0; tick < 60 && board->topLayer()->index == 3; ++tick)
+        world.tick();
+    ASSERT_LT(board->topLayer()->index, 3);
+    ASSERT_EQ(board->removed.count, 2) << "still exploding";
+    for (const EFigure* tile : board->removed)
+        EXPECT_TRUE(hangsFromALiveLayer(board, tile));
+    world.tick(HoMahjongBoard::kRemovedCountdown);
+    EXPECT_EQ(board->removed.count, 0);
 }
 
 TEST(HoSceneMahjong, TheHintMarksAFreePair)

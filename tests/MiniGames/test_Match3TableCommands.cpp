@@ -91,6 +91,38 @@ TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
     EXPECT_EQ(world.value("#h")->getArray(), held);
 }
 
+// The board's arrays go with it: a game-scene variable that kept one is
+// emptied when the scene drops its boards (here, unloaded).
+TEST(Match3TableCommands, AnArrayKeptByTheGameSceneGoesWithItsBoard)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures ##kept #b 0");
+    EValue* kept = world.content.globalScene()->script->getVariable("##kept")->value;
+    ASSERT_NE(kept->getArray(), nullptr);
+    world.tick();
+    ASSERT_NE(kept->getArray(), nullptr) << "kept across the update";
+
+    world.scene->unload();
+    EXPECT_EQ(kept->getArray(), nullptr);
+    EXPECT_TRUE(kept->isNone());
+}
+
+TEST(Match3TableCommands, GetFiguresMatchesTheIndexAsItIsNotItsWholePart)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    EFigure* half = world.board()->cellAt(0, 0)->figure;
+    ASSERT_NE(half, nullptr);
+    half->index.setNumber(0.5f);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    EValueArray* found = world.value("#g")->getArray();
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->count, 80);
+    for (int i = 0; i < found->count; ++i)
+        EXPECT_NE(found->at(i)->getElement(), half);
+}
+
 TEST(Match3TableCommands, DropSideEmptiesTheBoardForTheNewSide)
 {
     TableWorld world(TableWorld::boardText("match3"), "");

@@ -106,3 +106,51 @@ inline void expectSameValue(const EValue& saved, const EValue& loaded, const std
         break;
     }
 }
+
+// Arrays a script made hold themselves: a = [a, a, 4, b] and b = [a, 5].
+// Saved, each slot that leads back into an array already entered reads back
+// as an empty array: expected = [[], [], 4, [[], 5]].
+struct SelfHoldingArrays {
+    EValueArray a;
+    EValueArray b;
+    EValue aValue = EValue::makePointer(vtArray, &a);
+    EValue bValue = EValue::makePointer(vtArray, &b);
+    EValue four = EValue::makeNumber(4);
+    EValue five = EValue::makeNumber(5);
+
+    EValueArray empty;
+    EValueArray expectedB;
+    EValueArray expectedA;
+    EValue emptyValue = EValue::makePointer(vtArray, &empty);
+    EValue expectedBValue = EValue::makePointer(vtArray, &expectedB);
+    EValue expected = EValue::makePointer(vtArray, &expectedA);
+
+    SelfHoldingArrays()
+    {
+        for (EValue* slot : {&aValue, &aValue, &four, &bValue})
+            a.add(slot);
+        for (EValue* slot : {&aValue, &five})
+            b.add(slot);
+        for (EValue* slot : {&emptyValue, &emptyValue, &four, &expectedBValue})
+            expectedA.add(slot);
+        for (EValue* slot : {&emptyValue, &five})
+            expectedB.add(slot);
+    }
+};
+
+// A chain of arrays depth deep (each the only slot of the one above), ending
+// in the number 2.
+struct ArrayChain {
+    std::vector<EValueArray> arrays;
+    std::vector<EValue> values;
+    EValue end = EValue::makeNumber(2);
+
+    explicit ArrayChain(int depth) : arrays(depth), values(depth)
+    {
+        for (int i = 0; i < depth; ++i) {
+            values[i] = EValue::makePointer(vtArray, &arrays[i]);
+            arrays[i].add(i + 1 < depth ? &values[i + 1] : &end);
+        }
+    }
+    EValue& top() { return values[0]; }
+};

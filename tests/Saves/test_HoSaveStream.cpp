@@ -1,5 +1,6 @@
 #include "Saves/HoSaveStream.h"
 
+#include "Kit/Base/KSystem.h"
 #include "Saves/SaveSamples.h"
 
 #include <gtest/gtest.h>
@@ -317,13 +318,42 @@ TEST(HoSaveStream, HostileValuesFailWithoutHarm)
     EValue value;
     EXPECT_FALSE(reader.serializeValue(value));
     EXPECT_EQ(world.arraysMade, 0);
+}
 
-    // An array that holds itself fails to save instead of recursing forever.
-    EValueArray array;
-    EValue self = EValue::makePointer(vtArray, &array);
-    array.add(&self);
+// Arrays a script put into their own slots save whole, each way back into
+// an array already entered cut to an empty array (told once); a chain deeper
+// than a file may hold is cut at the limit; both read back, and the stream
+// goes on to the next field.
+TEST(HoSaveStream, ArraysHoldingThemselvesSaveAndReadBack)
+{
+    FakeValueEntities world;
+    SelfHoldingArrays arrays;
+    ArrayChain chain(HoSaveStream::kMaxNesting + 1);
+    int32_t after = 77;
+
+    KSystem::clearLog();
     HoSaveStream writer;
     writer.beginWrite();
-    EXPECT_FALSE(writer.serializeValue(self));
-    EXPECT_TRUE(writer.failed) << "what was written is cut off";
+    ASSERT_TRUE(writer.serializeValue(arrays.aValue));
+    ASSERT_TRUE(writer.serializeValue(chain.top()));
+    ASSERT_TRUE(writer.serializeInt(after));
+    EXPECT_FALSE(writer.failed);
+    std::string log = KSystem::logText();
+    EXPECT_NE(log.find("holds itself"), std::string::npos) << log;
+    EXPECT_EQ(log.find("holds itself"), log.rfind("holds itself")) << "told once a save\n" << log;
+    EXPECT_NE(log.find("nested deeper"), std::string::npos) << log;
+
+    HoSaveStream reader;
+    ASSERT_TRUE(reader.beginRead(writer.bytes()));
+    EValue loaded;
+    ASSERT_TRUE(reader.serializeValue(loaded));
+    expectSameValue(arrays.expected, loaded, "a");
+    ASSERT_TRUE(reader.serializeValue(loaded));
+    int depth = 0;
+    for (EValue* v = &loaded; v && v->getArray() && v->getArray()->count > 0; v = v->getArray()->items[0])
+        ++depth;
+    EXPECT_EQ(depth, HoSaveStream::kMaxNesting);
+    int32_t read = 0;
+    ASSERT_TRUE(reader.serializeInt(read));
+    EXPECT_EQ(read, after);
 }

@@ -292,19 +292,45 @@ TEST(HoXmlArchive, DamagedValuesLoadSafely)
     HoXmlArchive reader;
     EXPECT_FALSE(reader.loadText("<value evalue_type2=\"14\" array_lenght=\"1\"><value>")) << "an element never closed";
 
-    // An array that holds itself saves as deep as allowed, then as empty.
+}
+
+// Arrays a script put into their own slots save whole, each way back into
+// an array already entered cut to an empty array (told once); a chain deeper
+// than a save holds is cut at the limit; both read back.
+TEST(HoXmlArchive, ArraysHoldingThemselvesSaveAndReadBack)
+{
+    FakeValueEntities world;
+    auto roundTrip = [](EValue& value) {
+        HoXmlArchive writer;
+        writer.beginSave("");
+        EXPECT_TRUE(writer.serializeValue(nullptr, value));
+        std::string text = HoXmlArchive::documentText(writer.globalDocument);
+        HoXmlArchive back;
+        EXPECT_TRUE(back.loadText(text.c_str()));
+        EValue loaded;
+        EXPECT_TRUE(back.serializeValue(nullptr, loaded));
+        return loaded;
+    };
+
+    EValueArray single;
+    EValue self = EValue::makePointer(vtArray, &single);
+    single.add(&self);
     KSystem::clearLog();
-    EValueArray array;
-    EValue self = EValue::makePointer(vtArray, &array);
-    array.add(&self);
-    HoXmlArchive writer;
-    writer.beginSave("");
-    ASSERT_TRUE(writer.serializeValue(nullptr, self));
+    EValue loaded = roundTrip(self);
+    // The array, then its slot cut empty (not 256 copies of itself).
+    ASSERT_EQ(arrayDepth(&loaded), 1);
+
+    SelfHoldingArrays arrays;
+    KSystem::clearLog();
+    loaded = roundTrip(arrays.aValue);
+    expectSameValue(arrays.expected, loaded, "a");
+    std::string log = KSystem::logText();
+    EXPECT_NE(log.find("holds itself"), std::string::npos) << log;
+    EXPECT_EQ(log.find("holds itself"), log.rfind("holds itself")) << "told once a save\n" << log;
+
+    ArrayChain chain(HoXmlArchive::kMaxNesting + 1);
+    KSystem::clearLog();
+    loaded = roundTrip(chain.top());
+    EXPECT_EQ(arrayDepth(&loaded), HoXmlArchive::kMaxNesting);
     EXPECT_NE(KSystem::logText().find("is saved empty"), std::string::npos);
-    std::string text = HoXmlArchive::documentText(writer.globalDocument);
-    HoXmlArchive back;
-    ASSERT_TRUE(back.loadText(text.c_str()));
-    EValue loaded;
-    ASSERT_TRUE(back.serializeValue(nullptr, loaded));
-    EXPECT_EQ(arrayDepth(&loaded), kLimit);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -332,23 +333,29 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         const char* element;
         const char* resource;  // the portal's direction
         const char* target;    // global name of the scene it leads to or opens
+        int pointer;           // the pointer shown over it: 1 look, 2 up, 3 right, 4 pick, 7 down or back
     };
     const Link links[] = {
-        {"lighthouse", "portal_stairs", "down", "stairs"},
-        {"stairs", "portal_lighthouse", "up", "lighthouse"},
-        {"stairs", "portal_shore", "down", "shore"},
-        {"shore", "portal_stairs", "back", "stairs"},
-        {"shore", "zz_boat", "boat.png", "shore_zz_boat"},
-        {"stairs", "portal_match3_pond", "pick", "match3_pond"},
-        {"match3_pond", "portal_stairs", "back", "stairs"},
-        {"shore", "portal_mg_untangle", "nets.png", "mg_untangle"},
-        {"mg_untangle", "portal_shore", "back", "shore"},
-        {"shore", "portal_ho_wreck", "wreck.png", "ho_wreck"},
-        {"ho_wreck", "portal_shore", "back", "shore"},
-        {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer"},
-        {"shore", "portal_iho_boathouse", "boathouse.png", "iho_boathouse"},
-        {"iho_boathouse", "portal_shore", "back", "shore"},
-        {"iho_boathouse", "zz_locker", "locker.png", "iho_boathouse_zz_locker"},
+        {"lighthouse", "portal_stairs", "down", "stairs", 7},
+        {"stairs", "portal_lighthouse", "up", "lighthouse", 2},
+        {"stairs", "portal_shore", "down", "shore", 7},
+        {"shore", "portal_stairs", "back", "stairs", 7},
+        {"shore", "portal_table_cove", "right", "table_cove", 3},
+        {"shore", "portal_ho_chest", "pick", "ho_chest", 4},
+        {"shore", "zz_boat", "boat.png", "shore_zz_boat", 1},
+        {"stairs", "portal_match3_pond", "pick", "match3_pond", 4},
+        {"match3_pond", "portal_stairs", "back", "stairs", 7},
+        {"shore", "portal_mg_untangle", "pick", "mg_untangle", 4},
+        {"mg_untangle", "portal_shore", "back", "shore", 7},
+        {"shore", "portal_ho_wreck", "down", "ho_wreck", 7},
+        // A "back" portal (the camera does not zoom toward it) that leads up.
+        {"ho_wreck", "portal_shore", "back", "shore", 2},
+        {"table_cove", "portal_zuma", "right", "zuma", 3},
+        {"table_cove", "portal_bubbleshooter", "right", "bubbleshooter", 3},
+        {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer", -1},
+        {"shore", "portal_iho_boathouse", "up", "iho_boathouse", 2},
+        {"iho_boathouse", "portal_shore", "back", "shore", 7},
+        {"iho_boathouse", "zz_locker", "locker.png", "iho_boathouse_zz_locker", 1},
     };
     for (const Link& link : links) {
         SCOPED_TRACE(std::string(link.scene) + " " + link.element);
@@ -357,12 +364,19 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         ESceneElement* element = scene->findElement(lookupName(link.element));
         ASSERT_NE(element, nullptr);
         EXPECT_STREQ(element->resourceName, link.resource);
+        if (link.pointer >= 0) {
+            // The script pass marks the element with the pointer it shows.
+            element->pointerIndex = 255;
+            scene->update();
+            EXPECT_EQ(static_cast<int8_t>(element->pointerIndex), link.pointer);
+        }
         HoScene* target = world.content.findScene(link.target);
         ASSERT_NE(target, nullptr);
         if (startsWith(link.element, "portal_")) {
             // A portal leads to the scene its name carries after "portal_",
             // and only works in a gameplay location or a zoom zone.
             EXPECT_STREQ(target->name, link.element + std::strlen("portal_"));
+            EXPECT_EQ(element->backPortal, std::strcmp(link.resource, "back") == 0);
             EXPECT_TRUE((scene->isRoot && scene->isGameplay) || scene->isZoomZone);
             EXPECT_TRUE(target->isRoot);
         } else {
@@ -579,14 +593,41 @@ TEST(DemoGameData, TheStarfishLeapsAtTheTopOfItsBobAndItsLandingCallsTheCrab)
 
     play(125);
     EXPECT_FALSE(starfish->animationActive);
-    EXPECT_NEAR(starfish->x.numberOr(0), 1800.0f, 1e-3f);
-    EXPECT_NEAR(starfish->y.numberOr(0), 1250.0f, 1e-3f);
+    EXPECT_NEAR(starfish->x.numberOr(0), 1500.0f, 1e-3f);
+    EXPECT_NEAR(starfish->y.numberOr(0), 1440.0f, 1e-3f);
+    // It lands on the sand, on none of the shore's other things.
+    auto box = [](const ESceneElement* e) {
+        const float x = e->x.numberOr(0), y = e->y.numberOr(0);
+        return std::array<float, 4>{x - e->width / 2, y - e->height / 2, x + e->width / 2, y + e->height / 2};
+    };
+    const std::array<float, 4> landed = box(starfish);
+    for (const char* other : {"seal", "zz_boat", "crab", "portal_ho_chest", "shell_box"}) {
+        const std::array<float, 4> o = box(shore->findElement(lookupName(other)));
+        EXPECT_FALSE(landed[0] < o[2] && o[0] < landed[2] && landed[1] < o[3] && o[1] < landed[3]) << other;
+    }
     EXPECT_TRUE(crab->animationActive) << "the landing signal sent the crab";
 
     play(305);
     EXPECT_NEAR(crab->x.numberOr(0), 1660.0f, 1e-3f) << "the crab walked its tracks to the starfish";
     EXPECT_NEAR(crab->y.numberOr(0), 1330.0f, 1e-3f);
     EXPECT_EQ(shore->script->getTask("starfish_leaps")->state, HoScriptTask::kStateDisabled) << "it leaps once";
+}
+
+// The shore's path to the cove climbs out of the sand (which begins at 940
+// below the sea) rather than floating in the sky, and the sea chest has a
+// picture of its own.
+TEST(DemoGameData, TheCovePathStandsOnTheSandAndTheChestHasItsOwnPicture)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* shore = world.content.findScene("shore");
+    ASSERT_NE(shore, nullptr);
+    ESceneElement* path = shore->findElement(lookupName("portal_table_cove"));
+    ESceneElement* chest = shore->findElement(lookupName("portal_ho_chest"));
+    ASSERT_TRUE(path != nullptr && chest != nullptr);
+    EXPECT_GE(path->y.numberOr(0) + path->height / 2, 940.0f);
+    ASSERT_TRUE(path->renderable != nullptr && chest->renderable != nullptr);
+    EXPECT_STRNE(path->renderable->name, chest->renderable->name);
 }
 
 // The HUD takes a click on one of its buttons before the scene below it: a

@@ -231,10 +231,7 @@ TEST(EElementAnimation, TimeStandsWhileInactiveAndLoopsCallBackAtTheirEnd)
     // Frame events fire their signal when the rounded time, within the loop,
     // meets their frame.
     HoScriptSignal* signal = room.scene->script->getSignal("bell");
-    auto* event = new EScriptEvent;
-    event->frame = 30;
-    event->signal = signal;
-    element->scriptEvents.add(event);
+    element->scriptEvents.add(new EScriptEvent(&element->scriptEvents, signal, 30));
     element->animationSpeed = 10;  // 210 -> 220 -> 230
     room.scene->tick();
     EXPECT_FALSE(signal->fireNext);

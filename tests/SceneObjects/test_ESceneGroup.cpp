@@ -42,8 +42,8 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     window->removeMember(element("a"));
     EXPECT_EQ(element("a")->cropElement, nullptr);
     ASSERT_EQ(window->members.count, 2);
-    EXPECT_EQ(window->members[0], element("b")) << "the members after the removed one keep their order";
-    EXPECT_EQ(window->members[1], element("c"));
+    EXPECT_EQ(window->members[0], element("c")) << "the last member takes the removed one's place";
+    EXPECT_EQ(window->members[1], element("b"));
 
     ESceneGroup* glass = scene->findGroup("mask_glass");
     glass->addMember(element("f"));

@@ -170,6 +170,14 @@ TEST(HoAnimationCommands, BezierRefusesBadParametersWithItsMessages)
         {"beizer_animate $a $points 1", {0, 0}, "Drugi parametar mora biti niz najmanje duzine 4 tj. dvije tacke: [x,y,x,y]"},
         {"beizer_animate $a 5 1", {}, "Drugi parametar mora biti niz sa x i y koordinatama!"},
         {"beizer_animate $nothing $points 1", {0, 0, 1, 1}, "Prvi parametar mora biti element koji ce se animirat"},
+        // A run keyed every tick: the longest and finest curves are bounded.
+        {"beizer_animate $a $points 300.01", {0, 0, 1, 1}, "line 2: beizer_animate: a curve of 300.01 seconds is too long (at most 300)"},
+        {"beizer_animate $a $points 10000000", {0, 0, 1, 1}, "line 2: beizer_animate: a curve of 1e+07 seconds is too long"},
+        {"beizer_animate $a $points 1",
+         {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16,
+          17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31,
+          31, 32, 32},
+         "line 2: beizer_animate: a curve of 33 points is too many (at most 32)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -177,7 +185,9 @@ TEST(HoAnimationCommands, BezierRefusesBadParametersWithItsMessages)
         setNumbers(world, "$points", c.points);
         int tracksBefore = world.room->tracks.count;
         world.run();
-        EXPECT_TRUE(world.hasMessage({(std::string("Error: ") + c.message).c_str()})) << world.allMessages();
+        const bool atLine = std::string(c.message).rfind("line ", 0) == 0;
+        EXPECT_TRUE(world.hasMessage({(atLine ? c.message : std::string("Error: ") + c.message).c_str()}))
+            << world.allMessages();
         EXPECT_EQ(world.room->tracks.count, tracksBefore);
         EXPECT_FALSE(world.a->animationActive);
     }

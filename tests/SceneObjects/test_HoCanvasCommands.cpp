@@ -60,6 +60,14 @@ TEST(HoCanvasCommands, UntangleStringsOnlyInAnUntangleScene)
         world.run();
         EXPECT_EQ(world.allMessages(), "new_untangle_string() called with invalid params.\n");
     }
+    {
+        // The pin that is there is marked referenced even when the other is missing.
+        CanvasWorld<> world("new_untangle_string 9 $untangle_pin_2", "room", elements);
+        world.run();
+        EXPECT_EQ(world.allMessages(), "new_untangle_string() called with invalid params.\n");
+        EXPECT_TRUE(world.element("untangle_pin_2")->referenced);
+        EXPECT_FALSE(world.element("untangle_pin_1")->referenced);
+    }
     CanvasWorld<HoSceneUntangle> world("new_untangle_string $untangle_pin_1 $untangle_pin_2\n", "mg_untangle",
                                        elements);
     EXPECT_EQ(world.room->pins.count, 2);

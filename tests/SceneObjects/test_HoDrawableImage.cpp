@@ -140,9 +140,14 @@ TEST_F(DrawableImage, BrushesAreInWorldUnits)
     EXPECT_EQ(canvas.totalAlpha(), kFullAlpha) << "an element without size erases nothing";
 
     place(1.0f);
-    canvas.erase(-1e9f, 3e9f, 4e9f, 255, 1.0f);
+    EXPECT_TRUE(canvas.erase(-1e9f, 3e9f, 4e9f, 255, 1.0f));
     EXPECT_EQ(canvas.totalAlpha(), 0u) << "a brush bigger than the picture clears it, and ends";
     canvas.restore();
+    // Past 2^53 a step of one pixel would change nothing: such a brush is
+    // refused before it starts walking.
+    EXPECT_FALSE(canvas.erase(8.0f, 8.0f, 1e17f, 255, 1.0f));
+    EXPECT_FALSE(canvas.erase(-1e17f, 8.0f, 1e17f, 255, 1.0f));
+    EXPECT_EQ(canvas.totalAlpha(), kFullAlpha);
     canvas.erase(-20.0f, 8.0f, 4.0f, 255, 1.0f);
     EXPECT_EQ(canvas.totalAlpha(), kFullAlpha) << "a brush wholly outside changes nothing";
 }

@@ -338,6 +338,42 @@ TEST(HoEffects, RopeSampleCountFollowsPiecesCountWithinItsBounds)
     }
 }
 
+TEST(HoEffects, RopeCurveWorkStaysWithinATick)
+{
+    // Points past the most are cut to it; samples are cut so the curve
+    // through the points costs at most kMaxCurveSteps a tick; each cut is a
+    // script error at the command's line.
+    const struct {
+        const char* points;
+        const char* pieces;
+        int pointCount;
+        int samples;
+        const char* error;
+    } cases[] = {
+        {"99", "200", 99, 200, nullptr},
+        {"100", "1000", 100, 808, "1000 pieces over 100 points are too many; drawn as 808"},
+        {"5000", "0", 1000, 8, "5000 points are too many; the rope has 1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        EffectWorld world(std::string("on go {\n set e'a.pieces_count ") + c.pieces + "\n effect_rope $a 200 " +
+                          c.points + "\n}\n");
+        world.run();
+        ASSERT_EQ(world.a->effects.count, 1);
+        auto* rope = static_cast<HoEffectRope*>(world.a->effects.items[0]);
+        EXPECT_EQ(rope->pointCount, c.pointCount);
+        EXPECT_EQ(rope->samples.count, c.samples);
+        EXPECT_LE(static_cast<long long>(rope->samples.count) * rope->pointCount * (rope->pointCount - 1) / 2,
+                  HoEffectRope::kMaxCurveSteps);
+        if (c.error) {
+            EXPECT_NE(world.allMessages().find(std::string("line 3: effect_rope: ") + c.error), std::string::npos)
+                << world.allMessages();
+        } else {
+            EXPECT_EQ(world.allMessages().find("effect_rope"), std::string::npos) << world.allMessages();
+        }
+    }
+}
+
 TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
 {
     EffectWorld world("");
@@ -483,6 +519,65 @@ TEST(HoEffects, LinkKeepsTheDrawnPoseAndUnlinkRestoresIt)
     EXPECT_EQ(world.b->parent, nullptr);
     EXPECT_EQ(num(world.b->x), absX);
     EXPECT_EQ(num(world.b->y), absY);
+}
+
+TEST(HoEffects, LinkAndUnlinkKeepTheDrawnDepth)
+{
+    struct Depth {
+        float z, offsetZ;
+        bool held;  // pinned by a command: heldZ wins over z
+    };
+    struct Case {
+        const char* name;
+        Depth parent, child;
+        bool childInherits;
+        bool childStartsUnderC;  // c at depth 4 is its parent before the link
+    };
+    const Case cases[] = {
+        {"child above its parent", {10, 0, false}, {12, 0, false}, true, false},
+        {"child below its parent", {10, 0, false}, {7, 0, false}, true, false},
+        {"offsets on both", {10, 3, false}, {12, 5, false}, true, false},
+        {"both depths pinned", {10, 3, true}, {12, 5, true}, true, false},
+        {"moved from another parent", {10, 0, false}, {12, 2, false}, true, true},
+        {"child keeps its own depth", {10, 0, false}, {12, 0, false}, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EffectWorld world("on go { link_element $b $a }\non back { unlink_element $b }\n");
+        auto setDepth = [](ESceneElement* element, const Depth& depth) {
+            element->z.setNumber(depth.z);
+            element->offsetZ.setNumber(depth.offsetZ);
+            element->holdDepth = depth.held;
+            element->heldZ = depth.z;
+        };
+        setDepth(world.a, test.parent);
+        setDepth(world.b, test.child);
+        world.b->inherit[kInheritDepth] = test.childInherits;
+        world.c->z.setNumber(4);
+        if (test.childStartsUnderC)
+            world.b->parent = world.c;
+        // Only changed elements are placed again; twice, so that b sees c's
+        // new depth whatever their order.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (ESceneElement* e : {world.a, world.b, world.c})
+                e->changed = true;
+            world.step();
+        }
+        const float drawn = world.b->worldDepth;
+        ASSERT_EQ(drawn, test.child.z + test.child.offsetZ + (test.childStartsUnderC ? 4.0f : 0.0f));
+
+        world.run();
+        ASSERT_EQ(world.b->parent, world.a);
+        world.step();
+        EXPECT_EQ(world.b->worldDepth, drawn) << "linked";
+        EXPECT_EQ(world.a->worldDepth, test.parent.z + test.parent.offsetZ) << "the parent stays";
+
+        world.run("back");
+        ASSERT_EQ(world.b->parent, nullptr);
+        world.step();
+        EXPECT_EQ(world.b->worldDepth, drawn) << "unlinked";
+        EXPECT_EQ(num(world.b->z), test.child.z + (test.childStartsUnderC ? 4.0f : 0.0f));
+    }
 }
 
 TEST(HoEffects, EffectsThatCannotWorkStillFinishOnce)

@@ -78,6 +78,17 @@ TEST_F(EffectDrawing, BrushHoleFollowsTheBrushWithoutAccumulating)
     frame();
     EXPECT_TRUE(colourNear(pixel(84, 84), kBlack)) << "the hole moved with the brush";
     EXPECT_TRUE(colourNear(pixel(44, 44), kWhite)) << "the old hole is filled again";
+
+    // Ticks outrun frames: the brush moves in the first of two ticks and
+    // stands still in the second, then one frame is drawn.
+    element("b")->x.setNumber(44);
+    element("b")->y.setNumber(44);
+    element("b")->changed = true;
+    scene->tick();
+    scene->tick();
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(44, 44), kBlack)) << "the hole is where the brush stopped";
+    EXPECT_TRUE(colourNear(pixel(84, 84), kWhite)) << "and no longer where it was";
 }
 
 TEST_F(EffectDrawing, BrushesPutBeyondAnyNumberEraseSafely)

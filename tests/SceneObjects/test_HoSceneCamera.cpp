@@ -228,6 +228,58 @@ TEST(HoSceneCamera, ElementsIgnoringTheCameraKeepTheirScreenPlace)
     }
 }
 
+TEST(HoSceneCamera, AScaledCameraWithAnOffCentrePivotShowsItsOwnRectangle)
+{
+    // The pivot's offset from the middle of the camera's rectangle is taken
+    // at the camera's world size: the view then shows the rectangle the
+    // camera culls by, and its helper's children keep their screen places.
+    struct Case {
+        float pivotX, pivotY;
+        float scale, angle, cameraX;
+        float cameraScale = 1;
+    } cases[] = {
+        {0, 0, 2, 0, 0},     {0, 0, 0.5f, 0, 0}, {1, 0.25f, 2, 0, 0},       {1, 0.25f, 2, 0, 100},
+        {0, 0, 2, 30, 0},    {0, 0, 1, 0, 0, 2}, {0, 0, 1, 0, 0, 0.5f},     {1, 0.25f, 2, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pivot " << c.pivotX << ", " << c.pivotY << " scale " << c.scale
+                                        << " angle " << c.angle << " #CAMERA_X " << c.cameraX
+                                        << " #CAMERA_SCALE " << c.cameraScale);
+        SceneWorld world;
+        auto scene = cameraScene(world, "O badge\nO CAMERA\nU " + std::to_string(c.pivotX) + "\nV " +
+                                            std::to_string(c.pivotY) + "\n");
+        HoSceneCamera& camera = *scene->camera;
+        ESceneElement* element = camera.cameraElement;
+        // The rectangle's top-left corner stays on the screen's.
+        element->x.setNumber(c.pivotX * element->width * c.scale);
+        element->y.setNumber(c.pivotY * element->height * c.scale);
+        element->sx.setNumber(c.scale);
+        element->sy.setNumber(c.scale);
+        element->angle.setNumber(c.angle);
+        variable(*scene, "#CAMERA_X")->setNumber(c.cameraX);
+        variable(*scene, "#CAMERA_SCALE")->setNumber(c.cameraScale);
+        ESceneElement* badge = scene->findElement("badge");
+        badge->x.setNumber(300);
+        badge->y.setNumber(-200);
+        badge->getProperty(name_ignore_camera)->setNumber(1);
+        scene->tick();
+        scene->tick();
+
+        EVector2 shown = viewOf(camera, {badge->transform.absX.number, badge->transform.absY.number});
+        EXPECT_NEAR(shown.x, 300, 0.5);
+        EXPECT_NEAR(shown.y, 200, 0.5);
+        // A "#CAMERA_SCALE" zooms the view away from the camera's own rectangle.
+        if (c.angle != 0 || c.cameraScale != 1)
+            continue;
+        EVector2 topLeft = viewOf(camera, {camera.viewRect[0], camera.viewRect[2]});
+        EVector2 bottomRight = viewOf(camera, {camera.viewRect[1], camera.viewRect[3]});
+        EXPECT_NEAR(topLeft.x, 0, 0.5);
+        EXPECT_NEAR(topLeft.y, 0, 0.5);
+        EXPECT_NEAR(bottomRight.x, 2048, 0.5);
+        EXPECT_NEAR(bottomRight.y, 1536, 0.5);
+    }
+}
+
 TEST(HoSceneCamera, ZeroScaleKeepsTheLastView)
 {
     SceneWorld world;

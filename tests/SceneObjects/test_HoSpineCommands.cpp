@@ -1,6 +1,9 @@
 // The skeleton commands driving skeleton elements of a drawn test scene.
 #include "SpineSceneFixture.h"
 
+#include "Core/HoTexture.h"
+#include "SceneObjects/HoRenderable.h"
+
 #include <cmath>
 #include <string>
 
@@ -140,4 +143,24 @@ TEST_F(HoSpineCommandsTest, OnlyASkeletonThatLoadedCountsAsLoaded)
     ESceneElement* copy = scene->findElement("copy");
     EXPECT_TRUE(copy->spineLoaded);
     EXPECT_NE(copy->spine, spine());
+}
+
+// The copy draws the skeleton in place of its picture, whose hold goes back
+// at once: no later unload could find it.
+TEST_F(HoSpineCommandsTest, CopyingASkeletonGivesBackThePictureItReplaces)
+{
+    pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
+    engine.acquireTextureLists();
+    loadDoor("O copy:red.png\nI red.png\nW 20\nH 20\n");
+    ESceneElement* copy = scene->findElement("copy");
+    ASSERT_NE(copy->renderable, nullptr);
+    HoTexture* red = copy->renderable->getTexture();
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(red->refCount(), 1);
+    runScript("sp_copy_animation $door $copy");
+    EXPECT_EQ(copy->renderable, nullptr);
+    EXPECT_EQ(red->refCount(), 0);
+    scene->unloadResources();
+    EXPECT_EQ(red->refCount(), 0) << "given back once";
+    scene->loadResources();
 }

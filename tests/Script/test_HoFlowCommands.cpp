@@ -199,8 +199,8 @@ TEST(HoFlowCommands, WhileForEachAndDo)
                        "  print after %v\n"
                        "  for_each %v ~nothing { print never }\n"
                        // removing members while walking them: the walk goes
-                       // by index and the others keep their order, so the
-                       // member after a removed one is passed over
+                       // by index and the last member moves into each
+                       // removed one's place, so the walk sees a then b
                        "  for_each %m #grp {\n"
                        "    print m %m\n"
                        "    group_remove %m #grp\n"
@@ -219,12 +219,12 @@ TEST(HoFlowCommands, WhileForEachAndDo)
                        "}\n");
     std::vector<std::string> expected = {
         "w 0",       "w 1",       "w 2",  "e 1",  "e ?",
-        "e b",       "e late",    "after kept", "m $forest:a", "m $forest:c",
+        "e b",       "e late",    "after kept", "m $forest:a", "m $forest:b",
         "do ?",      "do ?",      "Error: while stopped after 1000000 passes",
     };
     EXPECT_EQ(catcher.messages, expected);
     EXPECT_EQ(std::vector<ESceneElement*>(group.members.begin(), group.members.end()),
-              (std::vector<ESceneElement*>{b, d}));
+              (std::vector<ESceneElement*>{c, d}));
     EXPECT_TRUE(group.changed);
     EXPECT_EQ(compiledText(world.value(game, "##spins")), "n:1e+06") << "the runaway loop stopped";
 }

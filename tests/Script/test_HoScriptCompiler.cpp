@@ -72,6 +72,8 @@ TEST(HoScriptCompiler, SigilsAndSlotLettersChooseWhatAWordNames)
         {'s', "hero!hello", "snd:data/voice/hero!hello"},
         {'m', "theme", "snd:data/music/theme"},
         {'s', "", "none"},
+        {'*', "s'", "none"},  // no sound for the bare folder
+        {'*', "m'", "none"},
         {'f', "greet", "fn:forest/greet"},
         {'f', "&&greet", "fn:game/greet"},
         {'*', "&greet", "fn:forest/greet"},

@@ -83,6 +83,9 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         // An inner block closed, the outer one not: the message names the outer "{".
         {"\ndo {\n show x\n do {\n  show y\n }\n\n", "do({show(x); do({show(y)})})",
          {"Error in script forest, line 7: Expected } for the { of line 2"}},
+        // Both left open: only the inner "{", which keeps the outer one open, is named.
+        {"\ndo {\n show x\n if $a = 1 {\n  show y\n", "do({show(x); if($a,=,1,{show(y)},_,_)})",
+         {"Error in script forest, line 5: Expected } for the { of line 4"}},
         {"show a }\nshow b", "show(a)",
          {"Error in script forest, line 1: Found } without matching {",
           "Error in script forest, line 2: Parsing stopped!"}},

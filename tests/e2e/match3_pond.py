@@ -8,7 +8,7 @@ same swap with two quick clicks (each pressed and released at once, as a
 tool clicks): one on the gem, one on its neighbour.
 
 Cells are 140 units in the 2048 x 1536 logical screen, cell (c, r) centred on
-(604 + 140 c, 210 + 140 r); the probes read the middle of the gems."""
+(604 + 140 c, 250 + 140 r); the probes read the middle of the gems."""
 import os
 import subprocess
 import sys
@@ -22,7 +22,7 @@ RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 1
 
 
 def cell(column, row):
-    return 604 + 140 * column, 210 + 140 * row
+    return 604 + 140 * column, 250 + 140 * row
 
 
 def window_point(window, x, y):
@@ -58,7 +58,7 @@ def drag(window, start, end, steps=8):
     move(window, *start)
     button(window, True)
     # The ring's left side, which neither the pointer (drawn down and right
-    # of its tip) nor the tutorial's hand (up and right of the gem) covers.
+    # of its tip) nor the tutorial's arrow (along the gem's right edge) covers.
     ring = (start[0] - 76, start[1])
     shot, shown = wait_for_shot(window, lambda s: near(at(s, ring), (255, 255, 255), 40), 30.0)
     if not shown:

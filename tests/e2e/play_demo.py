@@ -31,7 +31,7 @@ PLACES = {
                              ((696, 640), (30, 80, 130)), ((696, 900), (20, 60, 110))],
     # The orange starfish on the dry sand where its leap ends, the red crab
     # beside it at the end of its walk.
-    "starfish and crab on the sand": [((1800, 1250), (228, 133, 85)), ((1660, 1341), (210, 85, 58))],
+    "starfish and crab on the sand": [((1500, 1440), (228, 133, 85)), ((1660, 1341), (210, 85, 58))],
     "boat close-up": [((700, 300), (123, 90, 58)), ((900, 820), (201, 168, 154))],
 }
 

@@ -11,6 +11,7 @@ Points are in the 2048 x 1536 logical screen: the reef's gun stands at
 (1024, 1230) with the next ball at (1180, 1280); the dunes' gun at (1024,
 1250) with the next bubble at (1520, 1250), and the table's top-left cell
 is centred on (664, 160), rows 69.3 units apart."""
+import math
 import os
 import subprocess
 import sys
@@ -24,6 +25,31 @@ BALLS = {"red": (216, 65, 47), "green": (63, 174, 74), "blue": (47, 111, 216), "
 SAND = (225, 204, 149)
 TABLE = (90, 70, 48)  # the dark sand of the dunes' table
 GUN_MOUTH = (232, 168, 144)  # the pink mouth of the reef's conch gun
+REEF_BALLS = ("red", "green", "blue", "yellow")
+# The stones the reef's channel runs through (zuma.scene's pt_00 .. pt_08),
+# the last one the whirlpool.
+REEF_POINTS = [(150, 150), (1000, 130), (1800, 230), (1820, 560), (1300, 650), (400, 650), (220, 850), (400, 960),
+               (1350, 920)]
+
+
+def reef_path():
+    """The channel as the ball chain rolls along it: a Catmull-Rom spline
+    through the stones (the ends repeated), walked in steps of one unit."""
+    controls = [REEF_POINTS[0]] + REEF_POINTS + [REEF_POINTS[-1]]
+    spline = []
+    for p0, p1, p2, p3 in zip(controls, controls[1:], controls[2:], controls[3:]):
+        for i in range(101):
+            t = i / 100
+            weights = (-t ** 3 + 2 * t * t - t, 3 * t ** 3 - 5 * t * t + 2, -3 * t ** 3 + 4 * t * t + t, t ** 3 - t * t)
+            spline.append(tuple(0.5 * sum(w * p[axis] for w, p in zip(weights, (p0, p1, p2, p3))) for axis in (0, 1)))
+    samples = [spline[0]]
+    x, y = spline[0]
+    for px, py in spline[1:]:
+        while math.hypot(px - x, py - y) >= 1:
+            d = math.hypot(px - x, py - y)
+            x, y = x + (px - x) / d, y + (py - y) / d
+            samples.append((x, y))
+    return samples
 
 
 def near(rgb, expected, tolerance=40):
@@ -78,6 +104,24 @@ def main():
                    lambda s: near(screen.pixel(s, 1900, 1000), SAND, 12) and
                    sum(ball_colour(screen.pixel(s, x, 130)) is not None for x in range(400, 1400, 40)) >= 10,
                    (1300, 1330))
+            # The chain rushes in, then crawls: once it moves less than two
+            # balls' width between two pictures (half a second apart, that
+            # is 50 ticks), its head stands well short of the whirlpool,
+            # so a player has time to shoot.
+            path = reef_path()
+            probes = range(100, len(path) - 80, 10)  # up to the whirlpool's dark rim
+            heads = []
+
+            def head(s):  # bombs and slow balls, as dark as the stones' rims, are not looked for
+                return max((i for i in probes if ball_colour(screen.pixel(s, *path[i])) in REEF_BALLS), default=-1)
+
+            def crawling(s):
+                heads.append(head(s))
+                return len(heads) > 1 and heads[-2] > 0 and abs(heads[-1] - heads[-2]) < 160
+            expect("the reef's chain never slowed down", crawling)
+            if heads[-1] > 0.4 * len(path):
+                raise AssertionError(f"after its rush the chain's head stands {heads[-1]} of {len(path)} units along "
+                                     f"the channel, near the whirlpool")
             # The gun turns toward the pointer: the conch's mouth points to
             # the right, then to the left.
             for x, reach, away in [(2000, 1080, 968), (48, 968, 1080)]:

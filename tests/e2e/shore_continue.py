@@ -18,7 +18,7 @@ SHORE_PORTAL = (1720, 860)
 # The starfish bobs here in the surf; it lands up the beach, and the crab
 # it calls walks out to the right of the boat.
 STARFISH = (1760, 1390)
-STARFISH_LANDED = (1800, 1250)
+STARFISH_LANDED = (1500, 1440)
 CRAB_OUT = (1660, 1330)
 # Points the crab covers at the end of its walk, and the sand either side.
 CRAB_WALK_END = [(1500, 1330), (1580, 1330), CRAB_OUT, (1740, 1330), (1820, 1330)]

@@ -35,6 +35,16 @@ $im -size 420x420 xc:none \
   -strokewidth 8 -draw "line 210,10 210,410" -draw "line 10,210 410,210" \
   $png "$out/window.png"
 
+# Dust on the window's lower pane: grey speckles within the glass, under the
+# crossbar and inside the frame's ring (the glass's radius is 191 of the
+# window's 210), so rubbing it away leaves nothing on the wall. The picture
+# is the pane's box at half size (the scene draws it 380 by 190), whose top
+# edge lies 4 units below the window's centre (the crossbar's lower edge).
+$im -size 190x95 xc:'#b2a899' -seed 7 +noise Random -colorspace gray -fill '#b2a899' -colorize 70% \
+  \( -size 190x95 xc:black -fill white -draw "circle 95,-2 95,91" \) \
+  -alpha off -compose CopyOpacity -composite -channel A -evaluate multiply 0.8 +channel \
+  -depth 8 $png "$out/dust.png"
+
 chest() { # $1 = lid colour, $2 = file
   $im -size 340x220 xc:none \
     -fill '#5a3b22' -stroke '#24170c' -strokewidth 6 -draw "roundrectangle 6,70 333,214 12,12" \

@@ -135,6 +135,27 @@ rowing_boat() { # $1 = hull colour, $2 = file
 rowing_boat '#7b5a3a' "$shore/boat.png"
 rowing_boat '#9d7a52' "$shore/boat_h.png"
 
+# The path to the tide-pool cove: a rocky headland at the right edge that
+# rises out of the sand into the sea, a sandy path winding up over it and
+# round its top to the right (drawn at half size: 200 by 320 for 400 by 640
+# units, the scene's element from 1648 to 2048 and 380 to 1020).
+$im -size 200x320 xc:none \
+  -fill '#7a6a58' -stroke '#4e4236' -strokewidth 3 \
+  -draw "polygon 8,318 20,230 40,170 40,110 56,50 70,10 110,2 160,18 184,40 200,44 200,318" \
+  -stroke none -fill '#8e7d68' -draw "polygon 60,300 70,220 96,150 120,96 150,70 176,80 200,90 200,300" \
+  -stroke '#5e5144' -strokewidth 2 -draw "line 40,250 70,236" -draw "line 120,190 150,176" -draw "line 90,120 118,104" \
+  -stroke none -fill '#d9c08f' \
+  -draw "polygon 28,318 62,318 80,270 128,236 112,196 140,160 120,120 150,92 200,64 200,80 160,104 136,126 158,162 130,200 146,236 96,276 84,318" \
+  $png "$shore/cove_path.png"
+
+# The sea chest half buried in the sand below the boat.
+$im -size 200x120 xc:none \
+  -fill '#6a4426' -stroke '#2e1d0f' -strokewidth 4 -draw "roundrectangle 26,40 174,112 6,6" \
+  -fill '#7d5230' -draw "path 'M 22,48 L 22,30 Q 100,-4 178,30 L 178,48 Z'" \
+  -stroke none -fill '#c9a24a' -draw "rectangle 56,14 66,112" -draw "rectangle 134,14 144,112" -draw "rectangle 92,44 108,64" \
+  -fill '#e3cf98' -draw "ellipse 100,116 100,24 0,360" \
+  $png "$shore/sea_chest.png"
+
 # The crab that walks along the sand.
 $im -size 160x110 xc:none \
   -fill '#d2553a' -draw "ellipse 80,66 50,32 0,360" \

@@ -11,11 +11,12 @@ im=/usr/bin/convert
 png="-depth 8 -strip -define png:exclude-chunks=date,time"
 mkdir -p "$pond"
 
-# The rock pool: sand around dark water, drawn at half size.
+# The rock pool: sand around dark water, drawn at half size. The basin holds
+# the board (1024, 740 in scene units) with a 30-unit rim of water around it.
 $im -size 1024x768 xc:'#d9c08f' \
   -fill '#c7ab78' -draw "ellipse 200,120 160,60 0,360" -draw "ellipse 880,660 200,70 0,360" \
-  -fill '#23515c' -draw "roundrectangle 230,40 794,660 60,60" \
-  -fill '#2c6470' -draw "ellipse 512,350 240,280 0,360" \
+  -fill '#23515c' -draw "roundrectangle 230,60 794,680 60,60" \
+  -fill '#2c6470' -draw "ellipse 512,370 240,280 0,360" \
   $png "$pond/background.png"
 
 # The board: a stone frame with a 7 x 8 grid of 140-unit cells (drawn at half size).
@@ -53,9 +54,11 @@ $im -size 70x70 xc:none -fill '#8f8a80' -stroke '#5e5a53' -strokewidth 3 -draw "
 $im -size 70x70 xc:none -fill none -stroke '#ffffff' -strokewidth 5 -draw "circle 35,35 35,3" \
   $png "$pond/selection.png"
 $im -size 70x70 xc:none -fill '#ffffffa0' -draw "circle 35,35 35,10" $png "$pond/flash.png"
-# The tutorial's pointing hand: an arrow pointing down-left.
-$im -size 70x70 xc:none -fill '#ffffff' -stroke '#303030' -strokewidth 3 \
-  -draw "polygon 8,62 14,30 24,40 52,10 60,18 32,48 42,56" $png "$pond/hand.png"
+# The tutorial's hand: a double arrow from one gem to the gem it swaps with,
+# drawn inside the two cells' column by their right edge (at half size: 20 by
+# 100 for 40 by 200 units).
+$im -size 20x100 xc:none -fill '#ffffff' -stroke '#303030' -strokewidth 2 \
+  -draw "polygon 10,2 19,22 13,22 13,78 19,78 10,98 1,78 7,78 7,22 1,22" $png "$pond/hand.png"
 # The way back up: a rope ladder.
 $im -size 120x260 xc:none -stroke '#7a5a33' -strokewidth 8 -draw "line 20,0 20,260" -draw "line 100,0 100,260" \
   -strokewidth 6 -draw "line 20,30 100,30" -draw "line 20,90 100,90" -draw "line 20,150 100,150" \

@@ -5,7 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cove=$root/demo/data/scenes/lighthouse_cove
-shore=$root/demo/data/scenes/lighthouse_shore
 im=/usr/bin/convert
 png="-depth 8 -strip -define png:exclude-chunks=date,time"
 mkdir -p "$cove"
@@ -46,10 +45,8 @@ $im -size 50x50 xc:none -fill '#c9c2b0' -stroke '#7d776a' -strokewidth 3 -draw "
 $im -size 50x50 xc:none -fill none -stroke '#ffffff' -strokewidth 4 -draw "circle 25,25 25,3" $png "$cove/ring.png"
 $im -size 50x50 xc:none -fill '#fff6a0' -stroke '#806a00' -strokewidth 2 \
   -draw "polygon 6,18 30,18 30,8 46,25 30,42 30,32 6,32" $png "$cove/arrow.png"
-# The way back to the shore, and the shore's path to the cove.
+# The way back to the shore (the shore's path to the cove is make-locations.sh's).
 $im -size 120x120 xc:none -fill '#d9c08f' -stroke '#8a6a3a' -strokewidth 6 \
   -draw "polygon 10,60 70,10 70,40 110,40 110,80 70,80 70,110" $png "$cove/back.png"
-$im -size 160x100 xc:none -fill '#6d6a61' -stroke '#3c3a35' -strokewidth 4 -draw "roundrectangle 4,4 156,96 20,20" \
-  -fill '#1f4a55' -stroke none -draw "ellipse 80,50 50,25 0,360" $png "$shore/cove.png"
 
 python3 "$(dirname "$0")/make-table-cove-level.py" "$cove/table_cove.m3bin"

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace NSMatch3 {
 
@@ -71,6 +72,12 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
 
 ETable::~ETable()
 {
+    // A variable that kept one of the board's arrays lets go of it: the
+    // array, its values and the figures they name go with the board.
+    forEachVariableValue([this](EValue* value) {
+        if (isTemporary(value->getArray()))
+            value->setNone();
+    });
     clear();
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
@@ -289,6 +296,9 @@ void ETable::loadLevel(const EInfoTable& record)
         patternFigure->EElement::x = patternFigure->EElement::y = 0;
         patternFigure->EElement::width = 0.9f * cellWidth;
         patternFigure->EElement::height = 0.9f * cellHeight;
+        // Live like the markers, but never shown: it only lends its child
+        // figures to every board figure, and drawn it would stand as a stray
+        // figure in the middle of the board.
         patternFigure->visible = false;
     }
     for (int i = 0; i < kPrototypeCount; ++i) {
@@ -446,21 +456,14 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
     return figureArray(figures);
 }
 
-void ETable::recycleTemporaries()
+void ETable::forEachVariableValue(const std::function<void(EValue*)>& visit) const
 {
-    // An array a script variable still holds stays as it is, with its
-    // values, and is looked at again at the next update: once no variable
-    // holds it, it goes back for reuse like the others.
-    std::vector<EValueArray*> kept;
-    auto scan = [&kept, this](HoScriptContext* context) {
+    auto scan = [&visit](HoScriptContext* context) {
         if (context == nullptr)
             return;
         for (HoScriptVariable* variable : context->variables) {
-            EValueArray* array = variable != nullptr && variable->value != nullptr ? variable->value->getArray()
-                                                                                  : nullptr;
-            if (array != nullptr && std::find(temporaries_.begin(), temporaries_.end(), array) != temporaries_.end() &&
-                std::find(kept.begin(), kept.end(), array) == kept.end())
-                kept.push_back(array);
+            if (variable != nullptr && variable->value != nullptr)
+                visit(variable->value);
         }
     };
     HoScene* home = element->scene;
@@ -468,6 +471,24 @@ void ETable::recycleTemporaries()
     if (home != nullptr && home->content != nullptr && home->content->globalScene() != nullptr &&
         home->content->globalScene() != home)
         scan(home->content->globalScene()->script);
+}
+
+bool ETable::isTemporary(const EValueArray* array) const
+{
+    return array != nullptr && std::find(temporaries_.begin(), temporaries_.end(), array) != temporaries_.end();
+}
+
+void ETable::recycleTemporaries()
+{
+    // An array a script variable still holds stays as it is, with its
+    // values, and is looked at again at the next update: once no variable
+    // holds it, it goes back for reuse like the others.
+    std::vector<EValueArray*> kept;
+    forEachVariableValue([&kept, this](EValue* value) {
+        EValueArray* array = value->getArray();
+        if (isTemporary(array) && std::find(kept.begin(), kept.end(), array) == kept.end())
+            kept.push_back(array);
+    });
     std::vector<EValue*> keptValues;
     for (EValueArray* array : temporaries_) {
         if (std::find(kept.begin(), kept.end(), array) != kept.end()) {

@@ -15,6 +15,7 @@
 #include "Script/HoScriptFunction.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,10 @@ public:
     EValue* returnValue = nullptr;
 
 private:
+    // Every value of a variable of the board's scene and of the game scene:
+    // the variables that may keep one of the board's arrays.
+    void forEachVariableValue(const std::function<void(EValue*)>& visit) const;
+    bool isTemporary(const EValueArray* array) const;
     void recycleTemporaries();
     void copyTransform();
     EValue* recycledValue();

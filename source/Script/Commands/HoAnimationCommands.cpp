@@ -21,9 +21,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A curve keys every tick of its run, each key a walk over all its points:
+// longer or finer curves would stall the game while they are keyed (and a
+// run of days would not fit in memory).
+constexpr float kMaxCurveSeconds = 300.0f;
+constexpr int kMaxCurvePoints = 32;
 
 void addBlocking(HoScriptContext* context, int count = 1)
 {
@@ -148,6 +156,19 @@ void startBezierAnimation(HoScriptContext* context, HoScriptCommand* command, bo
     EValue* secondsValue = context->read(command->parameter(2));
     if (secondsValue == nullptr || !secondsValue->isNumber() || !(secondsValue->number >= 0.01f)) {
         context->reportError("Treci parametar mora biti duzina animacije u sekundama, ne manji od 1 stotinke");
+        return;
+    }
+    if (list->count / 2 > kMaxCurvePoints) {
+        const std::string message = "beizer_animate: a curve of " + std::to_string(list->count / 2) +
+                                    " points is too many (at most " + std::to_string(kMaxCurvePoints) + ")";
+        context->reportErrorAt(command, message.c_str());
+        return;
+    }
+    if (!(secondsValue->number <= kMaxCurveSeconds)) {
+        char message[120];
+        std::snprintf(message, sizeof message, "beizer_animate: a curve of %g seconds is too long (at most %g)",
+                      secondsValue->number, kMaxCurveSeconds);
+        context->reportErrorAt(command, message);
         return;
     }
     float seconds = secondsValue->number;

@@ -14,6 +14,8 @@
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 
+#include <cstdio>
+
 namespace {
 
 // The canvas of an element received in slot (marked referenced), or null.
@@ -56,7 +58,11 @@ void cmdDrawEraser(HoScriptContext* context, HoScriptCommand* command)
     // Out-of-range strengths become 255 in the canvas; keep them out of range
     // on the way there rather than wrapping in the conversion.
     int level = strength >= 0.0f && strength <= 255.0f ? static_cast<int>(strength) : 256;
-    canvas->erase(x, y, radius, level, hardness);
+    if (!canvas->erase(x, y, radius, level, hardness)) {
+        char message[160];
+        std::snprintf(message, sizeof message, "draw_eraser: a radius of %g is too large for the canvas", radius);
+        context->reportErrorAt(command, message);
+    }
 }
 
 void cmdDrawTotalAlpha(HoScriptContext* context, HoScriptCommand* command)
@@ -78,12 +84,13 @@ void cmdNewUntangleString(HoScriptContext* context, HoScriptCommand* command)
 {
     ESceneElement* first = elementParameter(context, command, 0);
     ESceneElement* second = elementParameter(context, command, 1);
+    for (ESceneElement* pin : {first, second})
+        if (pin != nullptr)
+            pin->referenced = true;
     if (first == nullptr || second == nullptr) {
         HoMessages::report("new_untangle_string() called with invalid params.");
         return;
     }
-    first->referenced = true;
-    second->referenced = true;
     if (auto* untangle = dynamic_cast<HoSceneUntangle*>(context->scene))
         untangle->newString(first, second);
 }

@@ -245,6 +245,13 @@ void cmdScreenshoot(HoScriptContext* context, HoScriptCommand* command)
     HoContent* content = engine != nullptr ? engine->currentContent() : nullptr;
     if (window == nullptr || content == nullptr)
         return;
+    // Only the content on screen may tick and draw, and only on the main
+    // thread: a content still being built (its init or on_startup run on
+    // the content-switch thread) would tick and draw another one from there.
+    if (context->content != content) {
+        context->reportErrorAt(command, "screenshoot: only the content on screen can take a screenshot");
+        return;
+    }
     const KWindow::Viewport view = window->viewport();
     const int width = view.x + view.width;
     const int height = view.y + view.height;

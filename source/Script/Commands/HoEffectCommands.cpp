@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -256,15 +257,23 @@ void cmdEffectRope(HoScriptContext* context, HoScriptCommand* command)
             return;
         count = countValue->number;
     }
-    // Each point mass is simulated every tick: a count past this would
-    // only hang the game.
-    constexpr float kMaxPoints = 10000.0f;
-    if (count > kMaxPoints)
-        count = kMaxPoints;
+    // Each point mass is simulated every tick: more would only hang the game.
+    char message[160];
+    if (count > static_cast<float>(HoEffectRope::kMaxPoints)) {
+        std::snprintf(message, sizeof message, "effect_rope: %g points are too many; the rope has %d", count,
+                      HoEffectRope::kMaxPoints);
+        context->reportErrorAt(command, message);
+        count = static_cast<float>(HoEffectRope::kMaxPoints);
+    }
     EValue* jointsValue = context->read(command->parameter(3));
     const bool joints = !(jointsValue != nullptr && jointsValue->isNumber() && jointsValue->number == 0.0f);
-    HoEffect::setupScriptEffect(
-        new HoEffectRope(element, lengthValue->number, static_cast<int>(count), joints), 4, context, command);
+    auto* rope = new HoEffectRope(element, lengthValue->number, static_cast<int>(count), joints);
+    if (rope->samplesCut > 0) {
+        std::snprintf(message, sizeof message, "effect_rope: %d pieces over %d points are too many; drawn as %d",
+                      rope->samplesCut, rope->pointCount, rope->samples.count);
+        context->reportErrorAt(command, message);
+    }
+    HoEffect::setupScriptEffect(rope, 4, context, command);
 }
 
 // --- Page and break-up -------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Element links and hashes.
 //
 // link_element makes one element the child of another without moving it on
-// the screen: its local values are worked out from both world transforms.
-// unlink_element turns a child back into a free element where it is drawn.
+// the screen: its local values are worked out from both world transforms,
+// and its depth among the other elements is kept. unlink_element turns a
+// child back into a free element where it is drawn, at the same depth.
 // hash gives a variable a new, unique, empty function, which scripts use as
 // a bag of named properties.
 #include "Script/Commands/HoElementRoutines.h"
@@ -37,6 +38,15 @@ void refreshWorld(ESceneElement* element)
         chain.push_back(step);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         (*it)->updateTransform();
+}
+
+// Sets the element's z, and the depth it holds when a command pins it
+// (which wins over z at the next update).
+void setOwnDepth(ESceneElement* element, float depth)
+{
+    if (element->holdDepth)
+        element->heldZ = depth;
+    element->z.setNumber(depth);
 }
 
 } // namespace
@@ -85,13 +95,11 @@ void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command)
     }
     if (child->holdAngle)
         child->heldAngle = child->angle.number;
-    if (child->inherit[kInheritDepth]) {
-        const float parentDepth = parent->holdDepth ? parent->heldZ : numberOf(parent->z);
-        if (child->holdDepth)
-            child->heldZ = parentDepth - child->heldZ;
-        else
-            child->z.setNumber(parentDepth - numberOf(child->z));
-    }
+    // An inheriting child adds its parent's world depth to its own z and
+    // offset_z: its z takes what keeps its world depth, so it stays drawn
+    // where it was among the other elements.
+    if (child->inherit[kInheritDepth])
+        setOwnDepth(child, child->worldDepth - numberOf(child->offsetZ) - parent->worldDepth);
     child->changed = true;
     if (child->scene != nullptr)
         child->scene->raiseElement(child);
@@ -119,12 +127,9 @@ void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command)
     }
     if (element->holdAngle)
         element->heldAngle = element->angle.number;
-    if (element->inherit[kInheritDepth]) {
-        if (element->holdDepth)
-            element->heldZ = element->worldDepth;
-        else
-            element->z.setNumber(element->worldDepth);
-    }
+    // The world depth already holds offset_z, which still adds on top of z.
+    if (element->inherit[kInheritDepth])
+        setOwnDepth(element, element->worldDepth - numberOf(element->offsetZ));
     element->changed = true;
 }
 

@@ -98,8 +98,8 @@ void cmdGetFigures(HoScriptContext* context, HoScriptCommand* command)
         EFigure* figure = cell->figure;
         if (!cell->active || !cell->idle() || figure == nullptr || !figure->idle())
             continue;
-        // Compared before any conversion: a script may set any index.
-        if (std::trunc(figure->index.numberOr(0.0f)) == static_cast<float>(index))
+        // The figure's index as it stands: a script may set any number there.
+        if (figure->index.numberOr(0.0f) == static_cast<float>(index))
             figures.push_back(figure);
     }
     target->setArray(board->figureArray(figures));

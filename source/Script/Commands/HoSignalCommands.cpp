@@ -5,7 +5,7 @@
 // delays that by whole ticks.
 #include "Script/Commands/HoFlowRoutines.h"
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoSceneParts.h"
+#include "Script/EScriptEvent.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
@@ -52,7 +52,9 @@ void cmdWait(HoScriptContext* context, HoScriptCommand* command)
 }
 
 // An element keeps at most one event per signal: a time of 0 or more sets it
-// (or moves it), a negative time (the default) removes it.
+// (or moves it), a negative time (the default) removes it. The signal's
+// script takes its events off their elements when it goes, whichever scene
+// the element belongs to.
 void cmdEvent(HoScriptContext* context, HoScriptCommand* command)
 {
     EValue* elementValue = context->read(command->parameter(1));
@@ -69,9 +71,10 @@ void cmdEvent(HoScriptContext* context, HoScriptCommand* command)
         }
     }
     if (ticks >= 0) {
-        EScriptEvent* event = found >= 0 ? element->scriptEvents.items[found] : element->scriptEvents.add(new EScriptEvent());
-        event->signal = signal;
-        event->frame = ticks;
+        if (found >= 0)
+            element->scriptEvents.items[found]->frame = ticks;
+        else
+            element->scriptEvents.add(new EScriptEvent(&element->scriptEvents, signal, ticks));
     } else if (found >= 0) {
         delete element->scriptEvents.removeSwapLast(element->scriptEvents.items[found]);
     }

@@ -225,7 +225,7 @@ void cmdSPCopyAnimation(HoScriptContext* context, HoScriptCommand* command)
     // Only a skeleton that loaded counts as loaded.
     target->spineLoaded = copy->load();
     copy->baseScale = source->sx.numberOr(1.0f);
-    target->renderable = nullptr;
+    target->dropRenderable();
 }
 
 void cmdSPSeek(HoScriptContext* context, HoScriptCommand* command)

@@ -1,0 +1,457 @@
+// Scripts run in a live content: the engine loads a small game of this
+// program's own (fuzz/live_game: a hall with a zoom zone, an attic, a
+// hidden-object study, an interactive hidden-object shed, a mahjong board,
+// the HUD, a menu and the game scene) from a scratch folder, and the input
+// writes the scripts its scenes run and then plays: ticks and draws, calls
+// of the scripts' functions, clicks, drags, keys and wheel turns, restarts
+// of the engine on the same state folder and the quit. The state folder is
+// made anew for every input.
+//
+// The input, byte by byte:
+//   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
+//             bit 3 the game starts in the attic instead of the hall
+//   count     script pieces (count % 16), each: the scene (one byte), the
+//             kind (one byte: function fz_0..fz_2, `on s1`, `on enter`, a
+//             task whose click or use of an item runs it, `init`) and the
+//             commands (LiveScriptMaker)
+//   actions   the rest, one byte each and its parameters, up to 48 actions
+// Every fourth frame is drawn, which needs a display (tools/run-fuzz.sh gives
+// it an Xvfb); without one the ticks run alone.
+#include "FuzzInput.h"
+#include "LiveScriptMaker.h"
+#include "ScratchFolder.h"
+
+#include "Core/EArchiveResourceLoader.h"
+#include "Core/HoMessages.h"
+#include "Core/HoScreenMetrics.h"
+#include "Game/HoGame.h"
+#include "Game/Strova.h"
+#include "Gameplay/HoContent.h"
+#include "Kit/KInput.h"
+#include "Kit/KWindow.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "Script/HoCommandTable.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+#include "Support/LeakChecks.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// The scenes by global name, with the folder whose fz.txt their script
+// includes and the element the input's tasks serve.
+struct SceneFiles {
+    const char* name;
+    const char* folder;
+    const char* taskElement;
+};
+constexpr SceneFiles kScenes[] = {
+    {"game", "data", "hud::$msg_text"},
+    {"hud", "data/scenes/common/hud", "$msg_text"},
+    {"menu", "data/scenes/common/menu", "$panel"},
+    {"hall", "data/scenes/fz_hall", "$rug"},
+    {"hall_zz_drawer", "data/scenes/fz_hall/zz_drawer", "$coin_spot"},
+    {"attic", "data/scenes/fz_attic", "$box"},
+    {"ho_study", "data/scenes/fz_study", "$ho_book"},
+    {"iho_shed", "data/scenes/fz_shed", "$post"},
+    {"mahjong_tiles", "data/scenes/fz_tiles", "$table"},
+};
+constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
+
+// The engine's messages (script errors, `print`): shown with STROVA_FUZZ_SHOW.
+void showMessage(const char* text, void*, Strova*)
+{
+    if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+        std::fprintf(stderr, "message: %s\n", text);
+}
+
+// Keeps the loaded graphics driver loaded to the end, so the leak check's
+// suppressions for its own allocations still find it by name (as the
+// drawing tests do).
+void keepGraphicsDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// One window for the whole run: opening one per input would cost more than
+// the input. Null without a display.
+KWindow* sharedWindow()
+{
+    static std::unique_ptr<KWindow> window = [] {
+        if (std::getenv("DISPLAY") == nullptr)
+            return std::unique_ptr<KWindow>();
+#if STROVA_LEAK_CHECKS
+        __lsan_disable();
+#endif
+        std::unique_ptr<KWindow> made = KWindow::create("Strova live content fuzzing", kWidth, kHeight, false);
+        if (made)
+            keepGraphicsDriverLoaded();
+#if STROVA_LEAK_CHECKS
+        __lsan_enable();
+#endif
+        return made;
+    }();
+    return window.get();
+}
+
+// The game around the engine: it lends the shared window and gives it back.
+class LiveGame : public HoGame {
+public:
+    explicit LiveGame(KWindow* window) { window_.reset(window); }
+    ~LiveGame() override { (void)window_.release(); }
+};
+
+// The game's data, copied once into the scratch folder with its pictures.
+void layOutGame()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    std::error_code ignored;
+    std::filesystem::copy(STROVA_LIVE_GAME_DIR "/data", "data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ignored);
+    // One small picture serves every element and item.
+    const std::filesystem::path dot = STROVA_LIVE_GAME_DIR "/dot.png";
+    const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+    for (const SceneFiles& scene : kScenes)
+        std::filesystem::copy_file(dot, std::string(scene.folder) + "/dot.png", overwrite, ignored);
+    for (const char* item : {"key", "lens", "coin"})
+        std::filesystem::copy_file(dot, std::string("data/main/inventory/") + item + ".png", overwrite, ignored);
+}
+
+class LiveRun {
+public:
+    LiveRun(FuzzInput& input, KWindow* window) : input_(input), window_(window) {}
+
+    void play()
+    {
+        writeSettings();
+        writeScripts();
+        KInput::reset();
+        KInput::setCursorBounds(kWidth, kHeight);
+        start();
+        for (int action = 0; action < 48 && engine_ && !input_.empty(); ++action)
+            act();
+        if (engine_)
+            quit();
+        KInput::reset();
+    }
+
+private:
+    void writeSettings()
+    {
+        uint8_t settings = input_.takeByte();
+        std::string text = "startup=" + std::string(settings & 8 ? "attic" : "hall") + "\n";
+        text += "scenes.paths.gameplay=fz\n";
+        text += "lazy_load=" + std::to_string(settings & 1) + "\n";
+        text += "single_scene=" + std::to_string((settings >> 1) & 1) + "\n";
+        text += "serialization.xml=" + std::to_string((settings >> 2) & 1) + "\n";
+        text += "scenes.paths.inventory=inventory/\n";
+        ScratchFolder::write("data/game.cfg", text);
+    }
+
+    void writeScripts()
+    {
+        std::string texts[kSceneCount];
+        LiveScriptMaker maker(input_);
+        int pieces = input_.takeByte() % 16;
+        for (int i = 0; i < pieces && !input_.empty(); ++i) {
+            int scene = input_.takeByte() % kSceneCount;
+            int kind = input_.takeByte() % 8;
+            std::string body = maker.block(0);
+            std::string& text = texts[scene];
+            const std::string element = kScenes[scene].taskElement;
+            switch (kind) {
+            case 0:
+            case 1:
+            case 2:
+                text += "fun fz_" + std::to_string(kind) + " {\n" + body + "}\n";
+                functions_.push_back({scene, kind});
+                break;
+            case 3:
+                text += "on s1 {\n" + body + "}\n";
+                break;
+            case 4:
+                text += "on enter {\n" + body + "}\n";
+                break;
+            case 5:
+                text += "action fz_task " + element + " {\n  init {\n    enable\n  }\n  on_click {\n" + body + "  }\n}\n";
+                break;
+            case 6:
+                text += "action fz_use " + element + " {\n  init {\n    enable\n  }\n  on_use ^coin 0 {\n" + body +
+                        "  }\n}\n";
+                break;
+            default:
+                text += "init {\n" + body + "}\n";
+                break;
+            }
+        }
+        for (int scene = 0; scene < kSceneCount; ++scene) {
+            ScratchFolder::write(std::string(kScenes[scene].folder) + "/fz.txt", texts[scene]);
+            // STROVA_FUZZ_SHOW=1 prints the scripts of an input replayed.
+            if (std::getenv("STROVA_FUZZ_SHOW") != nullptr && !texts[scene].empty())
+                std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
+        }
+    }
+
+    // A new game on the state folder, and its engine.
+    void start()
+    {
+        game_ = std::make_unique<LiveGame>(window_);
+        game_->setStatePath(std::filesystem::absolute("state").string());
+        screenMetrics() = HoScreenMetrics{float(kWidth), float(kHeight), kWidth / 2.0f, kHeight / 2.0f,
+                                          float(kWidth), 0, 0};
+        createEngine();
+    }
+
+    // What HoGame::createEngine does.
+    void createEngine()
+    {
+        engine_ = std::make_unique<Strova>(game_.get());
+        engine_->setLowEnd(false);
+        engine_->load();
+        engine_->setReady(true);
+        engine_->setRunning(true);
+        if (engine_->currentContent() == nullptr)
+            quit();
+    }
+
+    // What HoGame::shutdown does to the engine when the window closes.
+    void quit()
+    {
+        if (engine_) {
+            HoContent* content = engine_->currentContent();
+            if (HoScene* global = content ? content->globalScene() : nullptr; global && global->script)
+                global->script->getFunction("on_cleanup")->call(true, nullptr);
+            if (content != nullptr)
+                content->saveBeforeQuit();
+            engine_->setShuttingDown();
+            engine_.reset();
+        }
+        game_.reset();
+        EArchiveResourceLoader::deleteInstance();
+    }
+
+    // One frame of one tick: drawn with a window, the tick alone without.
+    void frame()
+    {
+        HoContent* content = engine_ ? engine_->currentContent() : nullptr;
+        if (content == nullptr)
+            return;
+        content->forceTicks(1);
+        // Every fourth frame is drawn: drawing costs the most, and what a
+        // draw meets is there for several frames.
+        if (window_ != nullptr && frameCount_++ % 4 == 0) {
+            engine_->frame();
+        } else {
+            engine_->input().poll();
+            content->update(1);
+        }
+        if (engine_->hasContentSwitchThread())
+            engine_->waitForContentSwitch();
+        // A script's `restart` makes a new engine in the same game, as the
+        // game's loop does; its `quit` closes the window.
+        if (engine_->quitRequested()) {
+            if (engine_->restartRequested()) {
+                engine_.reset();
+                createEngine();
+            } else {
+                quit();
+            }
+        }
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count && engine_; ++i)
+            frame();
+    }
+
+    // A point on the screen: an element's centre in the active scene, or
+    // anywhere.
+    void point(int& x, int& y)
+    {
+        HoContent* content = engine_ ? engine_->currentContent() : nullptr;
+        HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
+        uint8_t choice = input_.takeByte();
+        // Half the clicks go to the ways out (portals, zoom zones) and the
+        // pieces to find, which make scenes come and go.
+        std::vector<ESceneElement*> waysOut;
+        for (int i = 0; scene != nullptr && i < scene->elements().count; ++i) {
+            const char* name = scene->elements()[i]->name;
+            if (name != nullptr && (std::strncmp(name, "portal_", 7) == 0 || std::strncmp(name, "zz_", 3) == 0 ||
+                                    std::strncmp(name, "ho_", 3) == 0 || std::strncmp(name, "iho_", 4) == 0))
+                waysOut.push_back(scene->elements()[i]);
+        }
+        if (!waysOut.empty() && choice < 128) {
+            ESceneElement* element = waysOut[choice % waysOut.size()];
+            x = int(element->cx.numberOr(0));
+            y = int(element->cy.numberOr(0));
+        } else if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
+            ESceneElement* element = scene->elements()[choice % scene->elements().count];
+            x = int(element->cx.numberOr(0));
+            y = int(element->cy.numberOr(0));
+        } else {
+            x = int(input_.takeByte()) * kWidth / 256;
+            y = int(input_.takeByte()) * kHeight / 256;
+        }
+    }
+
+    void click(int button)
+    {
+        int x, y;
+        point(x, y);
+        KInput::injectMouseMove(x, y);
+        frame();
+        KInput::injectMouseButton(button, true);
+        frame();
+        KInput::injectMouseButton(button, false);
+        frames(1 + input_.takeByte() % 3);
+    }
+
+    void drag()
+    {
+        int x, y, toX, toY;
+        point(x, y);
+        point(toX, toY);
+        KInput::injectMouseMove(x, y);
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        for (int step = 1; step <= 4 && engine_; ++step) {
+            KInput::injectMouseMove(x + (toX - x) * step / 4, y + (toY - y) * step / 4);
+            frame();
+        }
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frames(2);
+    }
+
+    void key()
+    {
+        static const char* const keys[] = {"Escape", "End", "Left", "Right", "Up", "Down", "A",
+                                           "S",      "Z",   "Space", "Return", "Backspace", "H", "1"};
+        const char* name = keys[input_.takeByte() % (sizeof keys / sizeof keys[0])];
+        KInput::injectKey(name, true);
+        frame();
+        KInput::injectKey(name, false);
+        frame();
+    }
+
+    void callFunction()
+    {
+        HoContent* content = engine_->currentContent();
+        // One of the functions the input wrote, or any.
+        uint8_t choice = input_.takeByte();
+        int sceneIndex = choice % kSceneCount, functionIndex = input_.takeByte() % 3;
+        if (!functions_.empty() && choice < 224) {
+            sceneIndex = functions_[choice % functions_.size()].first;
+            functionIndex = functions_[choice % functions_.size()].second;
+        }
+        const char* sceneName = kScenes[sceneIndex].name;
+        std::string function = "fz_" + std::to_string(functionIndex);
+        HoScene* scene = content != nullptr ? content->findScene(sceneName) : nullptr;
+        // As the engine's own calls of script hooks: only into a loaded scene.
+        if (scene != nullptr && scene->loaded && scene->script != nullptr)
+            scene->script->getFunction(function.c_str())->call(true, nullptr);
+        frame();
+    }
+
+    // The player closes the game and starts it again.
+    void restart()
+    {
+        quit();
+        start();
+        frame();
+    }
+
+    void act()
+    {
+        uint8_t action = input_.takeByte() % 10;
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
+            HoContent* content = engine_->currentContent();
+            HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
+            std::fprintf(stderr, "== action %d in %s\n", action, scene != nullptr ? scene->name : "no scene");
+        }
+        switch (action) {
+        case 0:
+        case 1:
+            frames(1 + input_.takeByte() % 24);
+            break;
+        case 2:
+        case 3:
+            callFunction();
+            break;
+        case 4:
+            click(input_.takeByte() & 1 ? KInput::kButtonRight : KInput::kButtonLeft);
+            break;
+        case 5:
+            drag();
+            break;
+        case 6:
+            key();
+            break;
+        case 7:
+            KInput::injectWheel(input_.takeByte() & 1 ? 120 : -120);
+            frame();
+            break;
+        case 8:
+            restart();
+            break;
+        default:
+            quit();
+            break;
+        }
+    }
+
+    FuzzInput& input_;
+    KWindow* window_;
+    std::unique_ptr<LiveGame> game_;
+    std::unique_ptr<Strova> engine_;
+    int frameCount_ = 0;
+    std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    registerMainCommandTable();
+    KWindow* window = sharedWindow();
+    ScratchFolder scratch;
+    layOutGame();
+    std::error_code ignored;
+    std::filesystem::remove_all("state", ignored);
+    HoMessageHookScope hook(&showMessage, nullptr);
+    LiveRun(input, window).play();
+    std::filesystem::remove_all("state", ignored);
+    return 0;
+}

@@ -1,0 +1,147 @@
+// What points into a scene's script from elsewhere goes when that script
+// goes (its scene unloaded, a `goto_clean` replacing it, the content ending):
+// events on elements of other scenes, closures those elements hold, and
+// closures standing in the pending lists of other scenes' tasks. Left
+// behind, they touch freed memory (shown under AddressSanitizer) or keep
+// a live task from ever settling.
+#include "SceneObjects/ContentWorld.h"
+
+#include "Script/EScriptEvent.h"
+#include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The global scene "game" and the scenes "hud", "hall" and "room" (registered
+// last, so deleted first when the content goes), each with the element its
+// name suggests.
+struct LifetimeWorld : ContentWorld {
+    LifetimeWorld(const std::string& gameScript, const std::string& hallScript, const std::string& roomScript)
+    {
+        game = addGlobal(gameScript);
+        files(game, "O flag\n", gameScript);
+        hud = add("hud");
+        files(hud, "O arrow\n", "");
+        hall = add("hall");
+        files(hall, "O door\n", hallScript + "on clean { goto_clean room }\n");
+        room = add("room");
+        files(room, "O lid\n", roomScript);
+        for (HoScene* scene : {game, hud, room, hall})
+            scene->load();
+    }
+
+    void fire(HoScene* scene, const char* signalName)
+    {
+        scene->script->getSignal(signalName)->fireNext = true;
+        tick();
+    }
+
+    // Ticks the content and the HUD's elements while the HUD is loaded.
+    void play(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            if (hud->loaded)
+                hud->tick();
+            tick();
+        }
+    }
+
+    HoScene* game = nullptr;
+    HoScene* hud = nullptr;
+    HoScene* hall = nullptr;
+    HoScene* room = nullptr;
+};
+
+} // namespace
+
+TEST(HoContentScriptLifetimes, EventsOnOtherScenesElementsGoWithTheirSignalsScript)
+{
+    enum class Then { kUnloadRoom, kCleanRoom, kUnloadHudThenRoom };
+    const struct Case {
+        const char* what;
+        Then then;
+    } cases[] = {
+        {"the room unloaded", Then::kUnloadRoom},
+        {"the room rebuilt by goto_clean", Then::kCleanRoom},
+        {"the HUD unloaded first, then the room", Then::kUnloadHudThenRoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("", "", "init { event sig hud::$arrow 0 }\n");
+        ESceneElement* arrow = world.hud->findElement("arrow");
+        ASSERT_EQ(arrow->scriptEvents.count, 1) << world.allMessages();
+        // Its time stands at 0, so the event meets it on every tick.
+        arrow->active.setNumber(0.0f);
+        arrow->currentTime = 0.0f;
+        world.hud->tick();
+        ASSERT_TRUE(world.room->script->getSignal("sig")->fireNext) << "the event fires while its script lives";
+        world.play(3);
+
+        switch (c.then) {
+        case Then::kUnloadRoom:
+            world.room->unload();
+            EXPECT_EQ(arrow->scriptEvents.count, 0);
+            break;
+        case Then::kCleanRoom: {
+            HoScriptContext* old = world.room->script;
+            world.fire(world.hall, "clean");
+            ASSERT_NE(world.room->script, old);
+            // The new script's `init` sets its own event; the old one's is gone.
+            ASSERT_EQ(arrow->scriptEvents.count, 1);
+            EXPECT_EQ(arrow->scriptEvents[0]->signal->context, world.room->script);
+            break;
+        }
+        case Then::kUnloadHudThenRoom:
+            world.hud->unload();
+            EXPECT_EQ(world.room->script->signalEvents.count, 0) << "the freed element's event left the script";
+            world.room->unload();
+            break;
+        }
+        world.play(3);
+    }
+}
+
+// A room task leaves a completion block on an element of the global scene,
+// deleted last when the content goes: the script `goto_clean` retired must
+// not leave it pointing at the room, deleted before.
+TEST(HoContentScriptLifetimes, ClosuresOfARetiredScriptHeldElsewhereOutliveTheContentsScenes)
+{
+    auto world = std::make_unique<LifetimeWorld>(
+        "", "",
+        "task dust $lid { init {\n"
+        " add ##inits 1\n"
+        " if ##inits = 1 { after_animate_fx game::$flag { print flag_done } }\n"
+        "} }\n");
+    ESceneElement* flag = world->game->findElement("flag");
+    ASSERT_NE(flag->afterAnimateClosure, nullptr) << world->allMessages();
+
+    world->fire(world->hall, "clean");
+    ASSERT_EQ(world->global("##inits"), 2.0f) << "the room was rebuilt";
+    ASSERT_NE(flag->afterAnimateClosure, nullptr) << "the element keeps what it holds";
+    EXPECT_EQ(flag->afterAnimateClosure->context, nullptr) << "cut loose: it runs nothing of the retired script";
+
+    world.reset();  // the content goes, the room before the game
+}
+
+// A hall task calls room functions that wait, for a time and for a signal:
+// the waits stand in the hall task's pending list. When `goto_clean` retires
+// the room's script, which never ticks again, they go and the hall settles
+// (so its scene is saved again).
+TEST(HoContentScriptLifetimes, ARetiredScriptsClosuresLeaveTheTasksOfOtherScenes)
+{
+    LifetimeWorld world("", "task walk $door { init {\n call room:arm\n call room:hold\n} }\n",
+                        "fun arm { after 1 { print armed } }\nfun hold { wait never { print met } }\n");
+    ASSERT_TRUE(world.hall->script->isBusy()) << world.allMessages();
+    ASSERT_EQ(world.room->script->timedClosures.count, 1);
+    ASSERT_EQ(world.room->script->waitClosures.count, 1);
+
+    world.fire(world.hall, "clean");
+    EXPECT_FALSE(world.hall->script->isBusy());
+    world.play(150);
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+}
