@@ -114,7 +114,7 @@ class RandomPlayer:
         folder = os.path.join(self.state_home, "Pellux", "LanternKeeper")
         try:
             kept_before = kept_files(folder)
-            window = enter_game(game, make_profile=first, wait_for_room=first)
+            window = enter_game(game, wait_for_room=first)
             # What the last close kept is all there once the game has started
             # again and continued the profile (saves may be written anew).
             now = kept_files(folder)

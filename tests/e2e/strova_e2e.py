@@ -430,55 +430,14 @@ def move_and_wait_for_pointer(window, screen, point, where, game=None):
                              f"{keep_shot(shot, 'pointer')}{output}")
 
 
-# The profile screen, reached from the menu: its frame at full size (see
-# MENU), the name Anna, the Create button, the first profile and Continue.
-MENU_PROFILES = (1024, 488)
-PROFILE_SCREEN = [((1024, 48), (138, 106, 50)), ((1024, 1490), (138, 106, 50)), ((650, 768), (138, 106, 50)),
-                  ((1396, 768), (138, 106, 50))]
-NAME_ANNA = (1024, 348)
-CREATE = (1024, 628)
-PROFILE_1 = (1024, 768)
-CONTINUE = (1024, 1328)
-
-
-def _is_brass(rgb):
-    r, g, b = rgb
-    return r > 180 and g > 130 and r - b > 70
-
-
-def enter_game(game, make_profile, wait_for_room=True):
-    """Brings a started game into play: waits for its window and the lantern
-    room, then (with make_profile, on a new state folder) names profile 1
-    Anna, and continues that profile; with wait_for_room, waits until the
-    saving game shows the lantern room at rest (a profile saved elsewhere
-    continues elsewhere). Returns the window id. Every test that needs a
-    profile's game gets in through here."""
+def enter_game(game, wait_for_room=True):
+    """Brings a game started by start_game into play: start_game has named
+    and continued profile 1 (Anna) at a first start, and a later start loads
+    the selected profile's game by itself. Waits for the window and, with
+    wait_for_room, until the game shows the lantern room at rest (a profile
+    saved elsewhere continues elsewhere). Returns the window id."""
     window = find_window(game)
-    screen = Screen(window)
-
-    def wait(name, accept, timeout=90.0):
-        shot, shown = wait_for_shot(window, accept, timeout)
-        if not shown:
-            raise AssertionError(f"the {name} never showed; picture kept in {keep_shot(shot, name)}\n"
-                                 f"{game_output(game)}")
-
-    wait("lantern room", shows_steadily(screen, LANTERN_ROOM))
-    screen.click(*MENU_BUTTON)
-    wait("menu", shows_steadily(screen, MENU, MENU_TOLERANCE), 60)
-    screen.click(*MENU_PROFILES)
-    wait("profile screen", shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 60)
-    if make_profile:
-        # The screen ticks the chosen name right of its button, and writes
-        # a profile's name right of its button's middle.
-        screen.click(*NAME_ANNA)
-        wait("tick of the name Anna",
-             lambda s: any(_is_brass(screen.pixel(s, 1340 + dx, NAME_ANNA[1] + dy))
-                           for dx, dy in ((12, 0), (-12, 0), (0, -12), (0, 12))), 30)
-        screen.click(*CREATE)
-        wait("name of profile 1",
-             lambda s: any(screen.pixel(s, x, PROFILE_1[1] + dy)[0] > 150
-                           for x in range(1060, 1200, 2) for dy in range(-10, 12, 2)), 30)
-    screen.click(*CONTINUE)
     if wait_for_room:
-        wait("lantern room of the saving game", shows_steadily(screen, LANTERN_ROOM, 0))
+        wait_or_fail(game, window, "lantern room of the saving game",
+                     shows_steadily(Screen(window), LANTERN_ROOM, 0), 90.0)
     return window
