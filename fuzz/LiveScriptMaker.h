@@ -146,7 +146,7 @@ private:
             "$ho_cup",      "$ho_pen",       "$ho_coin",       "$sil_oar",      "$dinghy",    "$post",
             "$iho_oar",     "$iho_buoy",     "$iho_buoy_01",   "$table",        "$mj_normal_00",
             "$selection",   "hud::$menu",    "hall::$lamp",    "hall::$rug",    "#$",         "#a",
-            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles"};
+            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles", "$btn_close"};
         return pick(names);
     }
 

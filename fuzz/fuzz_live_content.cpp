@@ -329,17 +329,21 @@ private:
                 waysOut.push_back(scene->elements()[i]);
         }
         if (!waysOut.empty() && (choice < 128 || forceWayOut_)) {
-            ESceneElement* element = waysOut[choice % waysOut.size()];
-            x = int(element->cx.numberOr(0));
-            y = int(element->cy.numberOr(0));
+            aim(waysOut[choice % waysOut.size()], x, y);
         } else if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
-            ESceneElement* element = scene->elements()[choice % scene->elements().count];
-            x = int(element->cx.numberOr(0));
-            y = int(element->cy.numberOr(0));
+            aim(scene->elements()[choice % scene->elements().count], x, y);
         } else {
             x = int(input_.takeByte()) * kWidth / 256;
             y = int(input_.takeByte()) * kHeight / 256;
         }
+    }
+
+    void aim(ESceneElement* element, int& x, int& y)
+    {
+        x = int(element->cx.numberOr(0));
+        y = int(element->cy.numberOr(0));
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+            std::fprintf(stderr, "   at %s\n", element->name != nullptr ? element->name : "?");
     }
 
     void click(int button)
@@ -408,8 +412,13 @@ private:
         const char* sceneName = kScenes[sceneIndex].name;
         std::string function = "fz_" + std::to_string(functionIndex);
         HoScene* scene = content != nullptr ? content->findScene(sceneName) : nullptr;
-        // As the engine's own calls of script hooks: only into a loaded scene.
-        if (scene != nullptr && scene->loaded && scene->script != nullptr)
+        // As the engine's own calls of script hooks: only into a loaded scene
+        // (`loaded` tells only of the scenes lazy_load builds on demand).
+        bool live = scene != nullptr && (!scene->lazy || scene->loaded);
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+            std::fprintf(stderr, "   %s::%s%s\n", sceneName, function.c_str(),
+                         live ? "" : " (not loaded)");
+        if (live && scene->script != nullptr)
             scene->script->getFunction(function.c_str())->call(true, nullptr);
         frame();
     }
