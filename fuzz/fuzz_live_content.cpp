@@ -17,7 +17,7 @@
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active
-// Every fourth frame is drawn, which needs a display (tools/run-fuzz.sh gives
+// Every eighth frame is drawn, which needs a display (tools/run-fuzz.sh gives
 // it an Xvfb); without one the ticks run alone.
 #include "FuzzInput.h"
 #include "LiveScriptMaker.h"
@@ -280,9 +280,10 @@ private:
         if (content == nullptr)
             return;
         content->forceTicks(1);
-        // Every fourth frame is drawn: drawing costs the most, and what a
-        // draw meets is there for several frames.
-        if (window_ != nullptr && frameCount_++ % 4 == 0) {
+        // Every eighth frame is drawn: drawing costs the most (every fourth
+        // took a third more processor time), and what a draw meets is there
+        // for several frames.
+        if (window_ != nullptr && frameCount_++ % 8 == 0) {
             engine_->frame();
         } else {
             engine_->input().poll();
