@@ -246,6 +246,14 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         return;
     }
 
+    // The rebuild runs the new scripts' init blocks; one of them asking for
+    // a rebuild again would rebuild without end.
+    thread_local bool rebuilding = false;
+    if (rebuilding) {
+        reportError(context, std::string("goto_clean: ") + (target->name != nullptr ? target->name : "") +
+                                 " asked for while scenes are being rebuilt; ignored");
+        return;
+    }
     returnElementParticles(target);
     // The scene and its direct children, in registry order.
     HoContent* registryOwner = pending != nullptr ? pending : content;
@@ -254,7 +262,9 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         if (scene != nullptr && scene != target && scene->parentScene == target)
             rebuilt.push_back(scene);
     }
+    rebuilding = true;
     rebuildScenesFromFiles(rebuilt);
+    rebuilding = false;
 
     if (pending != nullptr)
         content->gotoScene(nullptr, nullptr);
