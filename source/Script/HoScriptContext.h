@@ -370,9 +370,11 @@ private:
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     // openedAt: the line of the "{" that opened the block; 0 for the
     // outermost level. True when the text ended inside the block (or a
-    // block within it), which is then reported once.
+    // block within it), which is then reported once. misclosedAt: the
+    // latest "{" line whose block was closed by a "}" indented less than
+    // that line, shared by the whole text.
     bool parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
-                    int depth);
+                    int depth, int& misclosedAt);
     void skipNestedBlock(EWordReader& words, const char* label);
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);
     void compileIndexing(char letter, const char* word, size_t close, EValue& result);
