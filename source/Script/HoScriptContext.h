@@ -32,6 +32,7 @@
 #include "Script/HoScriptVariable.h"
 
 #include <string>
+#include <vector>
 
 class EWordReader;
 struct EScriptEvent;
@@ -74,6 +75,11 @@ public:
     // which may still be running the command): nothing of it runs or holds
     // back other scripts afterwards.
     void detachFromOthers();
+    // Clears the wait mark of each signal no live script still waits on.
+    void clearWaitMarksNoLongerAwaited(const std::vector<HoScriptSignal*>& signals) const;
+    // Set for a script a rebuild replaced: it may still finish the command
+    // it is running, but makes no closures or events that would outlive it.
+    bool retired = false;
 
     // --- Entities -------------------------------------------------------
 
