@@ -31,16 +31,14 @@ public:
 
 private:
     // Commands left out: each opens the player's browser or writes outside
-    // the state folder (a picture or music folder), stops under a debugger,
-    // or hangs on a huge parameter in a way already known and being fixed
-    // (draw_eraser radius, rope points, beizer_animate durations). `while`
+    // the state folder (a picture or music folder) or stops under a
+    // debugger. `while`
     // without end runs a million passes: its loops come from `for` with
     // small counts instead.
     static bool leftOut(const char* name)
     {
         static const char* const names[] = {"open_link", "survey", "breakpoint", "save_wallpapers",
-                                            "save_soundtrack", "screenshoot", "draw_eraser", "effect_rope",
-                                            "beizer_animate", "beizer_animate_fx", "while", "include",
+                                            "save_soundtrack", "while", "include",
                                             "fun", "init", "task", "action", "qrn_app_open", "fb_share"};
         for (const char* leftOutName : names) {
             if (std::strcmp(name, leftOutName) == 0)
@@ -143,12 +141,12 @@ private:
     {
         static const std::vector<const char*> names = {
             "$menu",        "$hint_button",  "$hint_marker",   "$msg_text",     "$panel",     "$btn_back",
-            "$BACKGROUND",  "$portal_attic", "$portal_study",  "$portal_shed",  "$zz_drawer", "$lamp",
+            "$BACKGROUND",  "$portal_attic", "$portal_ho_study", "$portal_iho_shed", "$zz_drawer", "$lamp",
             "$rug",         "$key",          "$coin_spot",     "$portal_hall",  "$chest",     "$box",
             "$ho_cup",      "$ho_pen",       "$ho_coin",       "$sil_oar",      "$dinghy",    "$post",
             "$iho_oar",     "$iho_buoy",     "$iho_buoy_01",   "$table",        "$mj_normal_00",
             "$selection",   "hud::$menu",    "hall::$lamp",    "hall::$rug",    "#$",         "#a",
-            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_tiles"};
+            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles", "$btn_close"};
         return pick(names);
     }
 

@@ -15,13 +15,16 @@
 //             task whose click or use of an item runs it, `init`) and the
 //             commands (LiveScriptMaker)
 //   actions   the rest, one byte each and its parameters, up to 48 actions
-// Every fourth frame is drawn, which needs a display (tools/run-fuzz.sh gives
+//             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
+//             end, the scenes that were active
+// Every eighth frame is drawn, which needs a display (tools/run-fuzz.sh gives
 // it an Xvfb); without one the ticks run alone.
 #include "FuzzInput.h"
 #include "LiveScriptMaker.h"
 #include "ScratchFolder.h"
 
 #include "Core/EArchiveResourceLoader.h"
+#include "Core/HoAngleTables.h"
 #include "Core/HoMessages.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
@@ -44,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -163,6 +167,12 @@ public:
         if (engine_)
             quit();
         KInput::reset();
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
+            std::fprintf(stderr, "== scenes visited: %zu", visited_.size());
+            for (const std::string& name : visited_)
+                std::fprintf(stderr, " %s", name.c_str());
+            std::fprintf(stderr, "\n");
+        }
     }
 
 private:
@@ -215,9 +225,12 @@ private:
             }
         }
         for (int scene = 0; scene < kSceneCount; ++scene) {
+            // Fades of a tenth of a second: at the default half second a
+            // way out and back took most of an input's frames.
+            texts[scene] = "init {\n  set #open_time 0.1\n  set #close_time 0.1\n}\n" + texts[scene];
             ScratchFolder::write(std::string(kScenes[scene].folder) + "/fz.txt", texts[scene]);
             // STROVA_FUZZ_SHOW=1 prints the scripts of an input replayed.
-            if (std::getenv("STROVA_FUZZ_SHOW") != nullptr && !texts[scene].empty())
+            if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
                 std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
         }
     }
@@ -267,9 +280,10 @@ private:
         if (content == nullptr)
             return;
         content->forceTicks(1);
-        // Every fourth frame is drawn: drawing costs the most, and what a
-        // draw meets is there for several frames.
-        if (window_ != nullptr && frameCount_++ % 4 == 0) {
+        // Every eighth frame is drawn: drawing costs the most (every fourth
+        // took a third more processor time), and what a draw meets is there
+        // for several frames.
+        if (window_ != nullptr && frameCount_++ % 8 == 0) {
             engine_->frame();
         } else {
             engine_->input().poll();
@@ -277,6 +291,9 @@ private:
         }
         if (engine_->hasContentSwitchThread())
             engine_->waitForContentSwitch();
+        if (HoContent* now = engine_->currentContent(); now != nullptr && now->activeScene() != nullptr &&
+                                                       now->activeScene()->name != nullptr)
+            visited_.insert(now->activeScene()->name);
         // A script's `restart` makes a new engine in the same game, as the
         // game's loop does; its `quit` closes the window.
         if (engine_->quitRequested()) {
@@ -302,27 +319,32 @@ private:
         HoContent* content = engine_ ? engine_->currentContent() : nullptr;
         HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
         uint8_t choice = input_.takeByte();
-        // Half the clicks go to the ways out (portals, zoom zones) and the
-        // pieces to find, which make scenes come and go.
+        // Half the clicks go to the ways out (portals, zoom zones, back buttons)
+        // and the pieces to find, which make scenes come and go.
         std::vector<ESceneElement*> waysOut;
         for (int i = 0; scene != nullptr && i < scene->elements().count; ++i) {
             const char* name = scene->elements()[i]->name;
             if (name != nullptr && (std::strncmp(name, "portal_", 7) == 0 || std::strncmp(name, "zz_", 3) == 0 ||
-                                    std::strncmp(name, "ho_", 3) == 0 || std::strncmp(name, "iho_", 4) == 0))
+                                    std::strncmp(name, "ho_", 3) == 0 || std::strncmp(name, "iho_", 4) == 0 ||
+                                    std::strncmp(name, "btn_", 4) == 0))
                 waysOut.push_back(scene->elements()[i]);
         }
-        if (!waysOut.empty() && choice < 128) {
-            ESceneElement* element = waysOut[choice % waysOut.size()];
-            x = int(element->cx.numberOr(0));
-            y = int(element->cy.numberOr(0));
+        if (!waysOut.empty() && (choice < 128 || forceWayOut_)) {
+            aim(waysOut[choice % waysOut.size()], x, y);
         } else if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
-            ESceneElement* element = scene->elements()[choice % scene->elements().count];
-            x = int(element->cx.numberOr(0));
-            y = int(element->cy.numberOr(0));
+            aim(scene->elements()[choice % scene->elements().count], x, y);
         } else {
             x = int(input_.takeByte()) * kWidth / 256;
             y = int(input_.takeByte()) * kHeight / 256;
         }
+    }
+
+    void aim(ESceneElement* element, int& x, int& y)
+    {
+        x = int(element->cx.numberOr(0));
+        y = int(element->cy.numberOr(0));
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+            std::fprintf(stderr, "   at %s\n", element->name != nullptr ? element->name : "?");
     }
 
     void click(int button)
@@ -335,6 +357,20 @@ private:
         frame();
         KInput::injectMouseButton(button, false);
         frames(1 + input_.takeByte() % 3);
+    }
+
+    // A left click on a way out of the active scene, then the frames its
+    // transition takes (at most a few fades' worth).
+    void travel()
+    {
+        forceWayOut_ = true;
+        click(KInput::kButtonLeft);
+        forceWayOut_ = false;
+        for (int i = 0; i < 60 && engine_ && engine_->currentContent() != nullptr &&
+                        (engine_->currentContent()->isBusy() ||
+                         engine_->currentContent()->transitionState() != HoContent::kTransitionIdle);
+             ++i)
+            frame();
     }
 
     void drag()
@@ -377,8 +413,13 @@ private:
         const char* sceneName = kScenes[sceneIndex].name;
         std::string function = "fz_" + std::to_string(functionIndex);
         HoScene* scene = content != nullptr ? content->findScene(sceneName) : nullptr;
-        // As the engine's own calls of script hooks: only into a loaded scene.
-        if (scene != nullptr && scene->loaded && scene->script != nullptr)
+        // As the engine's own calls of script hooks: only into a loaded scene
+        // (`loaded` tells only of the scenes lazy_load builds on demand).
+        bool live = scene != nullptr && (!scene->lazy || scene->loaded);
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+            std::fprintf(stderr, "   %s::%s%s\n", sceneName, function.c_str(),
+                         live ? "" : " (not loaded)");
+        if (live && scene->script != nullptr)
             scene->script->getFunction(function.c_str())->call(true, nullptr);
         frame();
     }
@@ -393,40 +434,34 @@ private:
 
     void act()
     {
-        uint8_t action = input_.takeByte() % 10;
+        // Of 32: quitting and restarting one each, so an input plays long
+        // enough to go places; clicks most, a third of them straight at a
+        // way out and held until its transition is over.
+        uint8_t action = input_.takeByte() % 32;
         if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
             HoContent* content = engine_->currentContent();
             HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
             std::fprintf(stderr, "== action %d in %s\n", action, scene != nullptr ? scene->name : "no scene");
         }
-        switch (action) {
-        case 0:
-        case 1:
+        if (action < 6) {
             frames(1 + input_.takeByte() % 24);
-            break;
-        case 2:
-        case 3:
+        } else if (action < 10) {
             callFunction();
-            break;
-        case 4:
+        } else if (action < 18) {
             click(input_.takeByte() & 1 ? KInput::kButtonRight : KInput::kButtonLeft);
-            break;
-        case 5:
+        } else if (action < 24) {
+            travel();
+        } else if (action < 26) {
             drag();
-            break;
-        case 6:
+        } else if (action < 28) {
             key();
-            break;
-        case 7:
+        } else if (action < 30) {
             KInput::injectWheel(input_.takeByte() & 1 ? 120 : -120);
             frame();
-            break;
-        case 8:
+        } else if (action == 30) {
             restart();
-            break;
-        default:
+        } else {
             quit();
-            break;
         }
     }
 
@@ -436,6 +471,8 @@ private:
     std::unique_ptr<Strova> engine_;
     int frameCount_ = 0;
     std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
+    bool forceWayOut_ = false;  // the next point is a way out when there is one
+    std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
 };
 
 } // namespace
@@ -445,6 +482,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input(data, size);
     setenv("ALSOFT_DRIVERS", "null", 0);
     registerMainCommandTable();
+    // The game's setup builds these; without them every element's hit test
+    // took the whole screen and the first one under any click won.
+    static const bool tablesBuilt = (buildSinCosTables(), true);
+    (void)tablesBuilt;
     KWindow* window = sharedWindow();
     ScratchFolder scratch;
     layOutGame();

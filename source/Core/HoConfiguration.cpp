@@ -116,10 +116,27 @@ int HoConfigurationValue::switchValue(int fallback) const
 {
     if (isNumberText(text(), false))
         return asInt;
+    // A fraction is on only when it is exactly 1: 0.0 or 0.4 must not read
+    // as the default, which may well be on.
+    if (isNumberText(text(), true))
+        return asFloat == 1.0f ? 1 : 0;
     const int word = parseSwitchWord(text());
     if (word >= 0)
         return word;
     tellNotANumber(std::to_string(fallback).c_str(), "a whole number or a switch word");
+    return fallback;
+}
+
+float HoConfigurationValue::switchNumber(float fallback) const
+{
+    if (isNumberText(text(), true))
+        return asFloat;
+    const int word = parseSwitchWord(text());
+    if (word >= 0)
+        return static_cast<float>(word);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", fallback);
+    tellNotANumber(shown, "a number or a switch word");
     return fallback;
 }
 

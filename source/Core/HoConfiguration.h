@@ -61,11 +61,15 @@ struct HoConfigurationValue {
     // and line.
     float number(float fallback) const;
     int integer(int fallback) const;
-    // The reading for a switch: a whole number as integer() reads it, the
-    // words true, yes and on as 1, and false, no and off as 0 (in any case).
-    // Any other text (a fraction too, as for integer()) gives the fallback
-    // and is reported once, with the file and line.
+    // The reading for a switch: a whole number as integer() reads it, a
+    // fraction as 1 when it is exactly 1 and else as 0, the words true, yes
+    // and on as 1, and false, no and off as 0 (in any case). Any other text
+    // gives the fallback and is reported once, with the file and line.
     int switchValue(int fallback) const;
+    // The reading for a switch its readers compare as a number (on when not
+    // 0): a number as number() reads it, or a switch word as 0 or 1. Any
+    // other text gives the fallback and is reported once.
+    float switchNumber(float fallback) const;
 
     const char* key = nullptr;             // interned; the interned empty name for a line without "="
     char inlineText[kInlineCapacity] = {}; // the text when shorter than 32 characters, else empty

@@ -1188,6 +1188,11 @@ public:
     // ticks (pointer slots, drag, held element, zoom and overlay openers):
     // the scene is about to free its elements.
     void forgetElementsOf(const HoScene* scene);
+    // Lets go of every item of an interactive hidden-object scene that the
+    // content or a script variable points to (the hand, the bar's pointer
+    // and scroll-to slots, flights, values such as the HUD's hint item): the
+    // scene is about to free its items.
+    void forgetItemsOf(const HoScene* scene);
     // The pointer is in the band at the bottom of the screen where the
     // inventory bar slides in ("hud.inventory.x_range*", "y_range_*").
     bool isPointerInInventoryRange() const;

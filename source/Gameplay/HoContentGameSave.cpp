@@ -319,7 +319,7 @@ bool HoContent::serializeStateBinary(HoSaveStream& stream)
         bool active = hudMessage_.active;
         HoSound* music = currentMusic_;
         float volume = musicLevel_;
-        if (!stream.serializeSceneRef(main) || !stream.serializeBytes(&active, 1) || !stream.serializeInt(total) ||
+        if (!stream.serializeSceneRef(main) || !stream.serializeFlag(active) || !stream.serializeInt(total) ||
             !stream.serializeInt(timer) || !stream.serializeSoundRef(music) || !stream.serializeFloat(volume))
             return false;
         for (HoInventoryItem* item : items_) {
@@ -363,7 +363,7 @@ bool HoContent::serializeStateBinary(HoSaveStream& stream)
         bool active = false;
         int32_t total = 0;
         int32_t timer = 0;
-        if (!stream.serializeBytes(&active, 1) || !stream.serializeInt(total) || !stream.serializeInt(timer))
+        if (!stream.serializeFlag(active) || !stream.serializeInt(total) || !stream.serializeInt(timer))
             return false;
         hudMessage_.active = active;
         hudMessage_.total = total;

@@ -12,6 +12,7 @@ void HoContent::retireScript(HoScriptContext* script)
     // It never ticks again: what it left waiting in other scenes and
     // scripts would never run, and would keep their tasks from settling.
     script->detachFromOthers();
+    script->retired = true;
     retiredScripts_.add(script);
 }
 

@@ -43,11 +43,11 @@ float settingOr(const HoContent& content, const char* key, float fallback)
     return value != nullptr ? value->number(fallback) : fallback;
 }
 
-// A switch setting: a whole number, or a word such as true or off.
-int switchOr(const HoContent& content, const char* key, int fallback)
+// A switch setting, on when not 0: a number, or a word such as true or off.
+bool switchOn(const HoContent& content, const char* key)
 {
     const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->switchValue(fallback) : fallback;
+    return value != nullptr && value->switchNumber(0.0f) != 0.0f;
 }
 
 // An element's own pointer index, else the default of its slot.
@@ -137,7 +137,7 @@ void HoContent::updatePointerLights()
     }
     const float offsetX = settingOr(*this, "pointer.element.offset_x", 5.0f);
     const float offsetY = settingOr(*this, "pointer.element.offset_y", 5.0f);
-    if (switchOr(*this, "pointer.element.move.allowed", 0) != 1) {
+    if (!switchOn(*this, "pointer.element.move.allowed")) {
         heldOffsetX_ = offsetX;
         heldOffsetY_ = offsetY;
         return;

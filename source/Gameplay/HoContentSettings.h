@@ -29,6 +29,14 @@ inline int switchValue(const Strova* engine, const char* key, int fallback)
     return value != nullptr ? value->switchValue(fallback) : fallback;
 }
 
+// A switch read as a number, on when not 0: a number, or a word such as
+// true or off (see HoConfigurationValue::switchNumber).
+inline float switchNumber(const Strova* engine, const char* key, float fallback)
+{
+    const HoConfigurationValue* value = find(engine, key);
+    return value != nullptr ? value->switchNumber(fallback) : fallback;
+}
+
 inline float number(const Strova* engine, const char* key, float fallback)
 {
     const HoConfigurationValue* value = find(engine, key);

@@ -255,7 +255,7 @@ void HoContent::readResumeSettings()
     // Not a number counts as the default rather than reaching the particles.
     particleMultiplier_ = std::isnan(multiplier) ? 1.0f : std::clamp(multiplier, 0.0f, 1.0f);
 
-    mouseEnabled_ = contentsettings::number(engine_, "disable_mouse", 0.0f) == 0.0f;
+    mouseEnabled_ = contentsettings::switchNumber(engine_, "disable_mouse", 0.0f) == 0.0f;
     cursorSpeed_ = contentsettings::number(engine_, "cursor_speed", 1.0f);
 }
 

@@ -34,11 +34,11 @@ float settingOr(const HoContent& content, const char* key, float fallback)
     return value != nullptr ? value->number(fallback) : fallback;
 }
 
-// A switch setting: a whole number, or a word such as true or off.
-int switchOr(const HoContent& content, const char* key, int fallback)
+// A switch setting, on when not 0: a number, or a word such as true or off.
+bool switchOn(const HoContent& content, const char* key)
 {
     const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->switchValue(fallback) : fallback;
+    return value != nullptr && value->switchNumber(0.0f) != 0.0f;
 }
 
 struct Colour {
@@ -62,7 +62,7 @@ int typedCharacters(const std::string& text, float counter, float speed)
 
 Colour textColour(const HoContent& content)
 {
-    if (switchOr(content, "tooltip.font.custom_color", 0) == 1)
+    if (switchOn(content, "tooltip.font.custom_color"))
         return {settingOr(content, "tooltip.font.color_r", 255.0f) / 255.0f,
                 settingOr(content, "tooltip.font.color_g", 255.0f) / 255.0f,
                 settingOr(content, "tooltip.font.color_b", 255.0f) / 255.0f, 1.0f};
@@ -164,7 +164,7 @@ void HoContent::renderSceneTooltip(const char* text, float x, float y, float off
     setSceneNumber(mainScene_, "#tooltip_plane_h", h);
 
     const int type = static_cast<int>(settingOr(*this, "tooltip_type", 0.0f));
-    const bool portal = switchOr(*this, "tooltip.portal.custom.color", 0) != 0;
+    const bool portal = switchOn(*this, "tooltip.portal.custom.color");
     setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f);
     drawPlane(globals_.tooltipPictures[0], type == 0 || type == 1, x0, y0, type == 1 ? w * alpha : w, h,
               planeColour(*this, portal), alpha);

@@ -72,9 +72,9 @@ float HoInventoryItem::setting(const char* key, float fallback) const
     return contentsettings::number(content != nullptr ? content->engine() : nullptr, key, fallback);
 }
 
-int HoInventoryItem::switchSetting(const char* key, int fallback) const
+bool HoInventoryItem::switchOn(const char* key) const
 {
-    return contentsettings::switchValue(content != nullptr ? content->engine() : nullptr, key, fallback);
+    return contentsettings::switchNumber(content != nullptr ? content->engine() : nullptr, key, 0.0f) != 0.0f;
 }
 
 std::string HoInventoryItem::picturePath(const char* itemName, const char* suffix) const
@@ -332,7 +332,7 @@ void HoInventoryItem::take(int amount, int piece)
         return;
     content->addToInventoryBar(this);
     callWithNumber(content->globals().onPickedInventoryItem, displayedSlot - content->inventoryScrollPosition());
-    if (switchSetting("item_tooltip.visible", 0) != 0) {
+    if (switchOn("item_tooltip.visible")) {
         content->setItemTooltipTimer(setting("item_tooltip.plane.show_time", 2.0f) * 100.0f);
         content->setItemTooltipName(name);
     }
@@ -449,7 +449,7 @@ void HoInventoryItem::updateInBar()
     float bound1 = setting("hud.inventory.bound1", 10.0f), bound2 = setting("hud.inventory.bound2", 11.0f);
     int centrePick = roundToInt(setting("hud.inventory.center_pick", 0.0f));
     int visibleItems = roundToInt(setting("hud.inventory.visible_items", 8.0f));
-    bool wobbleOn = switchSetting("hud.inventory.wooble", 0) == 1;
+    bool wobbleOn = switchOn("hud.inventory.wooble");
     float wobbleIntensity = setting("hud.inventory.wooble_intensity", 10.0f);
     float upscaleSpeed = setting("hud.inventory.upscale_speed", 3.0f);
 

@@ -204,8 +204,9 @@ protected:
 
     // A number of "data/game.cfg" (the fallback without an engine).
     float setting(const char* key, float fallback) const;
-    // A switch of "data/game.cfg": a whole number or a word such as true.
-    int switchSetting(const char* key, int fallback) const;
+    // A switch of "data/game.cfg", on when not 0 (off when missing): a
+    // number or a word such as true.
+    bool switchOn(const char* key) const;
     // "data/<content>/<inventory path><name><suffix>.png", the path read
     // with the pictures' default.
     std::string picturePath(const char* itemName, const char* suffix) const;

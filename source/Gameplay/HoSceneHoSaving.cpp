@@ -19,16 +19,6 @@ constexpr int32_t kVersionInfoFlags = 13;
 constexpr int32_t kVersionItemCount = 24;
 constexpr int32_t kVersionExtraItems = 32;
 
-bool serializeFlag(HoSaveStream& stream, bool& flag)
-{
-    uint8_t byte = flag ? 1 : 0;
-    if (!stream.serializeBytes(&byte, 1))
-        return false;
-    if (!stream.writing)
-        flag = byte != 0;
-    return true;
-}
-
 bool serializeTag(HoSaveStream& stream, uint8_t& tag) { return stream.serializeBytes(&tag, 1); }
 
 bool writeTag(HoSaveStream& stream, char tag)
@@ -61,7 +51,7 @@ bool HoSceneHOItem::serializeBinary(HoSaveStream& stream)
     if (!stream.writing)
         setName(text);
     return stream.serializeInt(index) && stream.serializeInt(lastFoundIndex) && stream.serializeInt(foundCount) &&
-           serializeFlag(stream, hasTarget) && serializeFlag(stream, drawn) && stream.serializeFloat(alpha);
+           stream.serializeFlag(hasTarget) && stream.serializeFlag(drawn) && stream.serializeFloat(alpha);
 }
 
 bool HoSceneHOItem::serializeXml(HoXmlArchive& archive)
@@ -81,15 +71,15 @@ bool HoSceneHOItem::serializeXml(HoXmlArchive& archive)
 
 bool HoSceneElementHoInfo::serializeBinary(HoSaveStream& stream)
 {
-    if (!serializeFlag(stream, found) || !stream.serializeInt(foundIndex) || !serializeFlag(stream, disappearing) ||
-        !serializeFlag(stream, strikingOut) || !stream.serializeInt(disappearTimer) ||
+    if (!stream.serializeFlag(found) || !stream.serializeInt(foundIndex) || !stream.serializeFlag(disappearing) ||
+        !stream.serializeFlag(strikingOut) || !stream.serializeInt(disappearTimer) ||
         !stream.serializeFloat(strikeoutWidth) || !stream.serializeFloat(disappearHeight) ||
         !stream.serializeFloat(disappearMinX) || !stream.serializeFloat(disappearMinY) ||
         !stream.serializeFloat(disappearMaxX) || !stream.serializeFloat(disappearMaxY))
         return false;
     if (!stream.writing && stream.version < kVersionInfoFlags)
         return true;
-    return serializeFlag(stream, foundTriggered) && serializeFlag(stream, wasInEarlierIteration);
+    return stream.serializeFlag(foundTriggered) && stream.serializeFlag(wasInEarlierIteration);
 }
 
 bool HoSceneElementHoInfo::serializeXml(HoXmlArchive& archive)
@@ -149,7 +139,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream& stream)
         return false;
     if (stream.writing) {
         int32_t itemCount = items.count;
-        if (!writeTag(stream, 'H') || !serializeFlag(stream, started) || !serializeFlag(stream, finished) ||
+        if (!writeTag(stream, 'H') || !stream.serializeFlag(started) || !stream.serializeFlag(finished) ||
             !stream.serializeInt(currentIteration) || !stream.serializeInt(totalIterations) ||
             !stream.serializeInt(objectCount) || !stream.serializeInt(itemCount) ||
             !stream.serializeValue(extraItemsTotal))
@@ -163,7 +153,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream& stream)
                 continue;
             const char* elementName = element->name;
             bool hasInfo = element->hoInfo != nullptr;
-            if (!writeTag(stream, 'L') || !stream.serializeText(elementName) || !serializeFlag(stream, hasInfo))
+            if (!writeTag(stream, 'L') || !stream.serializeText(elementName) || !stream.serializeFlag(hasInfo))
                 return false;
             if (!hasInfo)
                 continue;
@@ -181,7 +171,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream& stream)
             return false;
         switch (tag) {
         case 'H': {
-            if (!serializeFlag(stream, started) || !serializeFlag(stream, finished) ||
+            if (!stream.serializeFlag(started) || !stream.serializeFlag(finished) ||
                 !stream.serializeInt(currentIteration) || !stream.serializeInt(totalIterations) ||
                 !stream.serializeInt(objectCount))
                 return false;
@@ -205,7 +195,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream& stream)
         case 'L': {
             const char* elementName = nullptr;
             bool hasInfo = false;
-            if (!stream.serializeText(elementName) || !serializeFlag(stream, hasInfo))
+            if (!stream.serializeText(elementName) || !stream.serializeFlag(hasInfo))
                 return false;
             ESceneElement* element = elementName != nullptr ? findElement(elementName) : nullptr;
             if (hasInfo) {

@@ -47,9 +47,15 @@ HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
     scrollValue.setNumber(0.0f);
 }
 
-HoSceneIho::~HoSceneIho() { deleteItems(); }
+// A scene is deleted only with its content, which is past using any item.
+HoSceneIho::~HoSceneIho() { items.deleteAll(); }
 
-void HoSceneIho::deleteItems() { items.deleteAll(); }
+void HoSceneIho::deleteItems()
+{
+    if (content != nullptr && items.count > 0)
+        content->forgetItemsOf(this);
+    items.deleteAll();
+}
 
 float HoSceneIho::configFloat(const char* key, float fallback) const
 {

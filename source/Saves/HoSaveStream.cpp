@@ -166,8 +166,10 @@ void HoSaveStream::beginWrite()
     readPosition_ = 0;
     nesting_ = 0;
     arrayPath_.clear();
+    slotsWritten_ = 0;
     toldSelfHolding_ = false;
     toldTooDeep_ = false;
+    toldOverBudget_ = false;
     writing = true;
     resolving = false;
     // The header word only has to differ between saves. The kit's generator
@@ -402,6 +404,12 @@ bool HoSaveStream::serializeArray(EValueArray*& array)
                 return serializeInt(none);
             }
         }
+        if (array->count > slotBudget - slotsWritten_) {
+            noteCutArray(toldOverBudget_, "a save holding more array slots than any game writes saves the rest empty");
+            int32_t none = 0;
+            return serializeInt(none);
+        }
+        slotsWritten_ += array->count;
     }
     // Deeper arrays, only met when reading, are a damaged file: what was read
     // so far is cut off, so the whole stream has failed.

@@ -75,6 +75,12 @@ public:
     // is damaged and fails to load; saving writes such an array as none, so
     // the file reads back (logged once per save).
     static constexpr int kMaxNesting = 256;
+    // The most array slots one save writes, in either form. An array shared
+    // between slots is written once per slot, so arrays that each hold the
+    // next twice double the save at every level; past the budget arrays are
+    // saved empty (logged once per save) and the save goes on. No game comes
+    // near it.
+    static constexpr int64_t kMaxSavedSlots = int64_t {1} << 20;
 
     explicit HoSaveStream(HoContent* content = nullptr) : content(content) {}
 
@@ -133,8 +139,9 @@ public:
     // a null array makes a new one; a shorter array is extended (slots saved
     // empty stay as they are). A count larger than the bytes left could hold
     // is damage, found before any slot is made. Saving writes an array met
-    // again inside itself as an empty array (logged once per save): a script
-    // may put an array into its own slots, and the save must still end.
+    // again inside itself, or past kMaxSavedSlots, as an empty array (logged
+    // once per save): a script may put an array into its own slots, and the
+    // save must still end.
     bool serializeArray(EValueArray*& array);
 
     // An element by the global name of its scene and its own name; a sound by
@@ -159,6 +166,7 @@ public:
     bool resolving = false;  // loading: references are looked up, missing values made
     bool fileOpened = false; // openForRead: the file opened (whatever its header)
     bool failed = false;     // an operation failed; the stream cannot go on
+    int64_t slotBudget = kMaxSavedSlots;  // array slots one save writes at most
 
 private:
     template <typename Target>
@@ -178,6 +186,8 @@ private:
 
     int nesting_ = 0;  // arrays entered by the value being saved or loaded
     std::vector<const EValueArray*> arrayPath_;  // saving: the arrays entered
+    int64_t slotsWritten_ = 0;  // saving: array slots written so far
     bool toldSelfHolding_ = false;
     bool toldTooDeep_ = false;
+    bool toldOverBudget_ = false;
 };

@@ -127,8 +127,10 @@ bool HoXmlArchive::beginSave(const char* folder)
 {
     bool kept = keepFolder(directory, folder);
     saving = true;
+    slotsWritten_ = 0;
     toldSelfHolding_ = false;
     toldTooDeep_ = false;
+    toldOverBudget_ = false;
     globalDocument.reset();
     cursor = globalDocument;
     return kept;
@@ -401,6 +403,7 @@ void HoXmlArchive::writePayload(pugi::xml_node parent, const EValue& value)
         if (EValueArray* array = value.getArray()) {
             ++nesting_;
             arrayPath_.push_back(array);
+            slotsWritten_ += array->count;
             for (int i = 0; i < array->count; ++i) {
                 pugi::xml_node slot = parent.append_child("value");
                 if (array->items[i] != nullptr) {
@@ -439,6 +442,14 @@ void HoXmlArchive::writeValue(pugi::xml_node node, const EValue& value)
     if (EValueArray* array = value.getArray();
         array != nullptr && std::find(arrayPath_.begin(), arrayPath_.end(), array) != arrayPath_.end()) {
         noteCutArray(toldSelfHolding_, "an array that holds itself is saved empty inside itself");
+        writeValue(node, EValue::makePointer(vtArray, nullptr));
+        return;
+    }
+    // Arrays shared between slots are written once per slot: a chain of
+    // them doubles at every level, so a save writes a bounded number.
+    if (EValueArray* array = value.getArray();
+        array != nullptr && array->count > slotBudget - slotsWritten_) {
+        noteCutArray(toldOverBudget_, "a save holding more array slots than any game writes saves the rest empty");
         writeValue(node, EValue::makePointer(vtArray, nullptr));
         return;
     }

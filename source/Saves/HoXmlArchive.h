@@ -37,6 +37,7 @@
 // path longer than kMaxPathBytes is refused, never cut.
 #pragma once
 
+#include "Saves/HoSaveStream.h"
 #include "Script/EValue.h"
 
 #include <pugixml.hpp>
@@ -53,7 +54,8 @@ public:
     // Arrays nested deeper than this inside one value are saved and loaded
     // as empty values (logged): a damaged document must not recurse until
     // the stack runs out. An array met again inside itself is saved as an
-    // empty array (logged once per save), so a save always ends.
+    // empty array (logged once per save), so a save always ends; so are the
+    // arrays past HoSaveStream::kMaxSavedSlots slots in one save.
     static constexpr int kMaxNesting = 256;
     // The longest folder or file path the archive uses (Linux's PATH_MAX
     // without the terminator).
@@ -144,6 +146,7 @@ public:
 
     bool saving = false;
     bool resolving = false;
+    int64_t slotBudget = HoSaveStream::kMaxSavedSlots;  // array slots one save writes at most
     std::string directory;
     pugi::xml_node cursor;
     HoContent* content;
@@ -174,6 +177,8 @@ private:
 
     int nesting_ = 0;  // arrays entered by the value being saved or loaded
     std::vector<const EValueArray*> arrayPath_;  // saving: the arrays entered
+    int64_t slotsWritten_ = 0;  // saving: array slots written so far
     bool toldSelfHolding_ = false;
     bool toldTooDeep_ = false;
+    bool toldOverBudget_ = false;
 };

@@ -469,6 +469,10 @@ void ESceneElement::dropRenderable()
         for (int32_t load = 0; load < resourceLoads; ++load)
             renderable->releaseTextures();
     }
+    // At run-time loading set_image holds the borrowed picture until the
+    // next set_image, which gives it back only while it is still shown.
+    if (renderable != nullptr && imageElement != nullptr && scene != nullptr && scene->isRunTimeLoading())
+        renderable->releaseTextures();
     renderable = nullptr;
 }
 

@@ -28,7 +28,7 @@ constexpr int32_t kVersionParent = 29;
 constexpr int32_t kVersionTakeable = 34;
 constexpr int32_t kVersionHeldColour = 36;
 
-bool flag(HoSaveStream& stream, bool& field) { return stream.serializeBytes(&field, 1); }
+bool flag(HoSaveStream& stream, bool& field) { return stream.serializeFlag(field); }
 bool byte(HoSaveStream& stream, uint8_t& field) { return stream.serializeBytes(&field, 1); }
 
 bool byte(HoXmlArchive& archive, const char* key, uint8_t& field)

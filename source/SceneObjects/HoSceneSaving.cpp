@@ -146,7 +146,7 @@ bool HoScene::writeStateBinary(HoSaveStream& stream)
             int32_t timeout = signal->timeout;
             bool fired = signal->fired || signal->fireNext;
             if (!writeTag(stream, 'A') || !stream.serializeText(signalName) || !stream.serializeBytes(&timeout, 4) ||
-                !stream.serializeBytes(&fired, 1))
+                !stream.serializeFlag(fired))
                 return false;
         }
     }
@@ -219,7 +219,7 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
         case 'A': {
             int32_t timeout = 0;
             bool fired = false;
-            if (!stream.serializeBytes(&timeout, 4) || !stream.serializeBytes(&fired, 1))
+            if (!stream.serializeBytes(&timeout, 4) || !stream.serializeFlag(fired))
                 return false;
             if (HoScriptSignal* signal = script != nullptr ? script->getSignal(entryName) : nullptr) {
                 signal->timeout = timeout;

@@ -60,7 +60,8 @@ HoScriptClosure* HoScriptCommand::makeClosure(HoScriptContext* context, int slot
 {
     EValue* value = context->read(parameter(slot));
     HoScriptBlock* block = value != nullptr ? value->getBlock() : nullptr;
-    if (block == nullptr)
+    // A retired script never runs it, and it would hold its task back.
+    if (block == nullptr || context->retired)
         return nullptr;
     HoScriptTask* task = context->currentTask();
     if (block->count == 0 && task == nullptr)

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,15 @@ HoScriptContext::~HoScriptContext()
 void HoScriptContext::detachFromOthers()
 {
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    // Waits on signals of other scripts mark those signals busy until they
+    // fire; once these waits are gone the mark would keep the other scene
+    // busy for good.
+    std::vector<HoScriptSignal*> awaitedElsewhere;
+    for (HoScriptClosure* closure : waitClosures) {
+        HoScriptSignal* signal = closure != nullptr ? closure->awaitedSignal : nullptr;
+        if (signal != nullptr && signal->context != this)
+            awaitedElsewhere.push_back(signal);
+    }
     for (EArray<HoScriptClosure*>* list : {&timedClosures, &waitClosures}) {
         while (list->count > 0) {
             HoScriptClosure* closure = list->takeAt(list->count - 1);
@@ -81,6 +91,8 @@ void HoScriptContext::detachFromOthers()
         }
         list->clear();
     }
+    if (!awaitedElsewhere.empty())
+        clearWaitMarksNoLongerAwaited(awaitedElsewhere);
     // The others stay with their holders, which free them, but run nothing
     // of this script.
     while (referringClosures.count > 0)
@@ -91,6 +103,27 @@ void HoScriptContext::detachFromOthers()
         EScriptEvent* event = signalEvents.takeAt(signalEvents.count - 1);
         event->signal = nullptr;
         event->dropFromHolder();
+    }
+}
+
+void HoScriptContext::clearWaitMarksNoLongerAwaited(const std::vector<HoScriptSignal*>& signals) const
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    std::vector<HoScene*> scenes;
+    seam.loadedScenes(content, scenes);
+    for (HoScriptSignal* signal : signals) {
+        bool awaited = false;
+        for (HoScene* scene : scenes) {
+            HoScriptContext* script = seam.sceneScript(scene);
+            if (script == nullptr || script == this)
+                continue;
+            for (HoScriptClosure* closure : script->waitClosures) {
+                if (closure != nullptr && closure->awaitedSignal == signal)
+                    awaited = true;
+            }
+        }
+        if (!awaited)
+            signal->waiting = false;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "Script/HoScriptVariable.h"
 
 #include <string>
+#include <vector>
 
 class EWordReader;
 struct EScriptEvent;
@@ -74,6 +75,11 @@ public:
     // which may still be running the command): nothing of it runs or holds
     // back other scripts afterwards.
     void detachFromOthers();
+    // Clears the wait mark of each signal no live script still waits on.
+    void clearWaitMarksNoLongerAwaited(const std::vector<HoScriptSignal*>& signals) const;
+    // Set for a script a rebuild replaced: it may still finish the command
+    // it is running, but makes no closures or events that would outlive it.
+    bool retired = false;
 
     // --- Entities -------------------------------------------------------
 
@@ -370,9 +376,11 @@ private:
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     // openedAt: the line of the "{" that opened the block; 0 for the
     // outermost level. True when the text ended inside the block (or a
-    // block within it), which is then reported once.
+    // block within it), which is then reported once. misclosedAt: the
+    // latest "{" line whose block was closed by a "}" indented less than
+    // that line, shared by the whole text.
     bool parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt, bool atFront,
-                    int depth);
+                    int depth, int& misclosedAt);
     void skipNestedBlock(EWordReader& words, const char* label);
     void compileSceneObject(char letter, const char* word, size_t separator, EValue& result);
     void compileIndexing(char letter, const char* word, size_t close, EValue& result);

@@ -18,12 +18,22 @@
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContextSeam.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace {
 
 bool isWord(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
+
+// The blanks and control characters before the first word of a line.
+int indentOf(const char* line)
+{
+    int indent = 0;
+    while (line[indent] != '\0' && (static_cast<signed char>(line[indent]) < 32 || line[indent] == ' '))
+        ++indent;
+    return indent;
+}
 
 // The next word, skipping line ends and empty words; null at the end of the
 // text.
@@ -162,7 +172,8 @@ void HoScriptContext::parseScriptText(const char* text, HoScriptBlock* block, co
     words.setText(text);
     // Commands keep the label for messages at run time: it must outlive them.
     label = label != nullptr ? internName(label) : nullptr;
-    parseBlock(words, block, label, 0, atFront, 0);
+    int misclosedAt = 0;
+    parseBlock(words, block, label, 0, atFront, 0, misclosedAt);
     // Only a stray "}" ends the outermost level before the end of the text.
     if (nextWordOfText(words) != nullptr)
         reportError("Parsing stopped!", label, words.lines->lineCount);
@@ -186,17 +197,23 @@ void HoScriptContext::skipNestedBlock(EWordReader& words, const char* label)
 }
 
 bool HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const char* label, int openedAt,
-                                 bool atFront, int depth)
+                                 bool atFront, int depth, int& misclosedAt)
 {
     const bool nested = openedAt > 0;
+    // The reader still holds the line of the "{".
+    const int openIndent = nested ? indentOf(words.lines->line) : 0;
     for (;;) {
         const char* word = nextWordOfText(words);
         if (word == nullptr) {
             // Only the innermost block left open is named: the blocks around
-            // it are open because of it.
-            if (nested)
-                reportError(("Expected } for the { of line " + std::to_string(openedAt)).c_str(), label,
+            // it are open because of it. When a block inside it took a "}"
+            // indented less than its own line, that "}" was most likely meant
+            // for an outer block, and the inner block is the one left open.
+            if (nested) {
+                const int named = misclosedAt > openedAt ? misclosedAt : openedAt;
+                reportError(("Expected } for the { of line " + std::to_string(named)).c_str(), label,
                             words.lines->lineCount);
+            }
             return nested;
         }
         if (word[0] == ';') {
@@ -206,6 +223,8 @@ bool HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
         if (isWord(word, "}")) {
             if (!nested)
                 reportError("Found } without matching {", label, words.lines->lineCount);
+            else if (words.lines->lineCount != openedAt && indentOf(words.lines->line) < openIndent)
+                misclosedAt = std::max(misclosedAt, openedAt);
             return false;
         }
 
@@ -259,7 +278,8 @@ bool HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
                     continue;
                 }
                 HoScriptBlock* nestedBlock = newBlock(false);
-                endedInsideBlock = parseBlock(words, nestedBlock, label, words.lines->lineCount, false, depth + 1);
+                endedInsideBlock = parseBlock(words, nestedBlock, label, words.lines->lineCount, false, depth + 1,
+                                              misclosedAt);
                 if (command == nullptr)
                     continue;
                 int slot = position;

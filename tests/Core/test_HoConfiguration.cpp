@@ -245,29 +245,35 @@ TEST_F(HoConfigurationTest, WordsWhereNumbersBelongAreToldOnce)
 }
 
 // A switch written as a word reads as what the word says, whatever the
-// default; a word that says neither is told, with the file and line.
+// default; a fraction is on only when exactly 1; a word that says neither is
+// told, with the file and line. The numeric reading keeps fractions.
 TEST_F(HoConfigurationTest, SwitchesReadWordsAsTheyMean)
 {
     MessageCatcher catcher;
     HoConfiguration config("data/game.cfg");
-    loadText(config, "a=false\nb=TRUE\nc=no\nd=Yes\ne=off ; later\nf=On\ng=1\nh=0\ni=-2\nj=0.5\nk=maybe\nl=\n");
+    loadText(config, "a=false\nb=TRUE\nc=no\nd=Yes\ne=off ; later\nf=On\ng=1\nh=0\ni=-2\nj=0.5\nk=maybe\nl=\nm=1.0\nn=0.0\no=0.4\n");
     struct Case {
         const char* key;
         int fallback;
         int read;
     } cases[] = {
         {"a", 1, 0}, {"b", 0, 1}, {"c", 1, 0}, {"d", 0, 1}, {"e", 1, 0}, {"f", 0, 1},
-        {"g", 0, 1}, {"h", 1, 0}, {"i", 0, -2}, {"j", 0, 0}, {"k", 1, 1}, {"l", 0, 0},
+        {"g", 0, 1}, {"h", 1, 0}, {"i", 0, -2}, {"j", 0, 0}, {"k", 1, 1}, {"l", 0, 0}, {"m", 0, 1}, {"n", 1, 0}, {"o", 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(config.find(c.key)->switchValue(c.fallback), c.read) << c.key;
-    ASSERT_EQ(catcher.messages.size(), 3u) << catcher.allMessages();
-    EXPECT_TRUE(catcher.hasMessage({"line 10: j=0.5 is not a whole number or a switch word; 0 is used"}))
-        << catcher.allMessages();
+    ASSERT_EQ(catcher.messages.size(), 2u) << catcher.allMessages();
     EXPECT_TRUE(catcher.hasMessage({"Configuration data/game.cfg, line 11: k=maybe is not a whole number or a switch "
                                     "word; 1 is used"}))
         << catcher.allMessages();
     EXPECT_TRUE(catcher.hasMessage({"line 12: l="})) << catcher.allMessages();
+
+    struct NumberCase {
+        const char* key;
+        float read;
+    } numberCases[] = {{"a", 0.0f}, {"b", 1.0f}, {"j", 0.5f}, {"m", 1.0f}, {"i", -2.0f}, {"k", 7.0f}};
+    for (const NumberCase& c : numberCases)
+        EXPECT_FLOAT_EQ(config.find(c.key)->switchNumber(7.0f), c.read) << c.key;
 }
 
 TEST_F(HoConfigurationTest, ZeroByteEndsTheText)

@@ -241,7 +241,7 @@ TEST_F(HoFontTest, ABadTableLeavesAnEmptyFontToTryAgain)
     ASSERT_NE(font->text(), nullptr);
     EXPECT_EQ(font->text()->glyphCount(), 0);
     EXPECT_EQ(font->text()->getStringWidth("A"), 0);
-    EXPECT_EQ(font->fileTime(), 0) << "the next acquisition reads it again";
+    EXPECT_FALSE(font->isLoaded()) << "the next acquisition reads it again";
 
     HoFont* missing = cache.getFont("data/texts/font_9.ktext");
     cache.acquire(missing);

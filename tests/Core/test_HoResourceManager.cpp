@@ -151,10 +151,10 @@ TEST_F(HoResourceManagerTest, ReferenceCountsLoadOnFirstAndUnloadOnLastHolder)
     struct Step {
         bool acquire;
         int refCount, loads, unloads;
-        bool hasTime;
+        bool loaded;
     };
     // acquire, acquire, release: loaded once, count 1; the last release
-    // unloads and clears the time; a release below zero stays at 0 and
+    // unloads it; a release below zero stays at 0 and
     // unloads again; acquired again after the release, it loads again.
     const Step steps[] = {
         {true, 1, 1, 0, true},  {true, 2, 1, 0, true},   {false, 1, 1, 0, true}, {false, 0, 1, 1, false},
@@ -169,19 +169,19 @@ TEST_F(HoResourceManagerTest, ReferenceCountsLoadOnFirstAndUnloadOnLastHolder)
         EXPECT_EQ(texture->refCount(), step.refCount) << "step " << i;
         EXPECT_EQ(texture->loads, step.loads) << "step " << i;
         EXPECT_EQ(texture->unloads, step.unloads) << "step " << i;
-        EXPECT_EQ(texture->fileTime() != 0, step.hasTime) << "step " << i;
+        EXPECT_EQ(texture->isLoaded(), step.loaded) << "step " << i;
     }
 
     // Null is ignored.
     cache.acquire(nullptr);
     cache.release(nullptr);
 
-    // A missing file is not loaded (the time stays 0), and nothing to load
+    // A missing file is not loaded (not marked loaded), and nothing to load
     // means no load at all.
     TestTexture* missing = cache.getOrCreate<TestTexture>("missing.png");
     cache.acquire(missing);
     EXPECT_EQ(missing->loads, 0);
-    EXPECT_EQ(missing->fileTime(), 0);
+    EXPECT_FALSE(missing->isLoaded());
     TestTexture* nothing = cache.getOrCreate<TestTexture>("a.png#nothing");
     nothing->mode = 0;
     cache.acquire(nothing);
@@ -229,12 +229,12 @@ TEST_F(HoResourceManagerTest, ChangedFilesAreLoadedAgain)
     EXPECT_STREQ(config->getText("startup", ""), "menu");
     cache.release(config);
     EXPECT_EQ(config->values().count, 0);
-    EXPECT_EQ(config->fileTime(), 0);
+    EXPECT_FALSE(config->isLoaded());
 
     // A configuration whose file is missing is empty and tries again later.
     HoConfiguration* missing = cache.getConfiguration("data/missing.cfg", true);
     EXPECT_STREQ(missing->getText("startup", "default"), "default");
-    EXPECT_EQ(missing->fileTime(), 0);
+    EXPECT_FALSE(missing->isLoaded());
 }
 
 // Tar archives and reproducible packages often give every file the time 0,
@@ -293,7 +293,7 @@ TEST_F(HoResourceManagerTest, GraphicsAreDroppedAndReloadedByKind)
     EXPECT_EQ(g_events, (std::vector<std::string>{"unload b.png", "unload a.png", "unload c.ktext"}));
     for (HoResource* record : std::initializer_list<HoResource*>{texture, font, atlas}) {
         EXPECT_EQ(record->refCount(), 1) << record->name();
-        EXPECT_EQ(record->fileTime(), 0) << record->name();
+        EXPECT_FALSE(record->isLoaded()) << record->name();
     }
     EXPECT_TRUE(video->loaded);
     EXPECT_EQ(unheld->unloads, 0);
@@ -301,7 +301,7 @@ TEST_F(HoResourceManagerTest, GraphicsAreDroppedAndReloadedByKind)
     g_events.clear();
     cache.reloadChangedFiles();
     EXPECT_EQ(g_events, (std::vector<std::string>{"load a.png", "load b.png", "load c.ktext"}));
-    EXPECT_NE(texture->fileTime(), 0);
+    EXPECT_TRUE(texture->isLoaded());
 }
 
 TEST_F(HoResourceManagerTest, FirstLoadWaitsForTheForegroundExceptForSounds)

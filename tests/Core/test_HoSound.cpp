@@ -292,7 +292,7 @@ TEST_F(HoSoundThreads, LoadFailures)
         g_messages.clear();
         HoSound* sound = cache->getSound(c.name, true, c.askedBy);
         EXPECT_EQ(sound->kitSound(), nullptr);
-        EXPECT_EQ(sound->fileTime(), 0) << "the next acquisition tries again";
+        EXPECT_FALSE(sound->isLoaded()) << "the next acquisition tries again";
         if (*c.message)
             EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
         else

@@ -45,13 +45,43 @@ TEST_F(NavigationContentSwitch, GotoBuildsTheContentAndKeepsItsFirstTargetUnless
     EXPECT_EQ(countOf("goto none"), 1) << "the calling content fades out toward the switch";
     EXPECT_FALSE(main->tasksChanged());
 
+    takeMessages();
     run(scene, "again");
     EXPECT_EQ(recording(engine.pendingContent()), se) << "no second build";
     EXPECT_EQ(se->transitionTarget(), se->findScene("harbour")) << "the first target stays";
     EXPECT_EQ(countOf("goto none"), 2);
+    EXPECT_EQ(takeMessages().size(), 1u) << "se has no scene \"elsewhere\"";
 
     run(scene, "forced");
     EXPECT_EQ(se->transitionTarget(), nullptr) << "a forced goto replaces it, even with a name se lacks";
+    const std::vector<std::string> told = takeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("goto: there is no scene \"elsewhere\""), std::string::npos) << told[0];
+}
+
+// Once a content waits to come in, a `goto` names a scene of that content;
+// one it lacks, or an element that leads nowhere, is told. No scene at all
+// enters the content where it starts.
+TEST_F(NavigationContentSwitch, AGotoIntoTheWaitingContentTellsAMissingTarget)
+{
+    Strova engine(game.get());
+    engine.load();
+    engine.setRunning(true);
+    RecordingContent* main = recording(engine.currentContent());
+    HoScene* scene = sceneWithScript(main, "on switch {\n set $w harbour\n goto $w se\n}\n"
+                                           "on lacking {\n set $w nosuch\n goto $w other 1\n}\n"
+                                           "on nothing {\n goto\n}\n");
+    run(scene, "switch");
+    ASSERT_NE(engine.pendingContent(), nullptr);
+    takeMessages();
+
+    run(scene, "lacking");
+    const std::vector<std::string> told = takeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("goto: there is no scene \"nosuch\""), std::string::npos) << told[0];
+
+    run(scene, "nothing");
+    EXPECT_TRUE(takeMessages().empty());
 }
 
 TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheSwitch)

@@ -46,6 +46,7 @@ TEST_F(StrovaTextures, SettingsOfTheGameDescription)
         {"textures.atlas=false\n", false, 0},
         {"textures.atlas=Off\n", false, 0},
         {"textures.atlas=yes\n", true, 0},
+        {"textures.atlas=0.0\n", false, 0},
     };
     // Each case gets an engine of its own: an engine holds "data/game.cfg"
     // from its construction on, so it reads the file once.

@@ -6,6 +6,7 @@
 #include "Core/HoNameTable.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveContainer.h"
+#include "Saves/HoSaveStream.h"
 #include "Script/HoScriptContext.h"
 
 #include <gtest/gtest.h>
@@ -145,9 +146,52 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     EXPECT_FALSE(std::filesystem::exists(state() + "/damaged"));
 }
 
-// A profile array that holds itself cannot be written whole: the list on
-// disk stays as it was, instead of a cut-off list that the next start would
-// take for damage and clear every profile over.
+// A profile array that holds itself is saved with that slot as an empty
+// array (told once), and the rest of the list with it.
+TEST_F(HoContentProfiles, AProfileArrayHoldingItselfIsSavedWithTheRestOfTheList)
+{
+    write("data/game.script", "fun on_corrupted_profiles_list { set ##corrupted 1 }\n");
+    HoContent* content = start("");
+    nameProfiles(*content);
+    // As "set &list[0] &list" leaves it: slot 0 of the array is the array.
+    HoScriptVariable* first = content->profileSlot(2).findOrCreateVariable("#&list_00");
+    EValueArray* list = content->profileSlot(2).variables.find(lookupName("#&list"))->value->getArray();
+    ASSERT_NE(list, nullptr);
+    first->value->setArray(list);
+    content->profileSlot(4).name->setText(internName("Renamed"));
+    KSystem::clearLog();
+    content->saveProfilesList();
+    const std::string log = KSystem::logText();
+    EXPECT_NE(log.find("holds itself"), std::string::npos) << log;
+    EXPECT_EQ(log.find("holds itself"), log.rfind("holds itself")) << "told once\n" << log;
+    EXPECT_EQ(log.find("the profiles list is not saved"), std::string::npos) << log;
+    engine.reset();
+    game.reset();
+
+    content = start("");
+    HoScriptVariable* corrupted = content->gameScene()->script->findVariable("##corrupted");
+    EXPECT_TRUE(corrupted == nullptr || corrupted->value->numberOr(0) != 1.0f) << "the list read whole";
+    EXPECT_STREQ(nameOf(*content, 4), "Renamed");
+    EXPECT_STREQ(nameOf(*content, 10), "P10");
+    EValue* listBack = variable(*content, 2, "#&list");
+    ASSERT_NE(listBack, nullptr);
+    ASSERT_NE(listBack->getArray(), nullptr);
+    ASSERT_GE(listBack->getArray()->count, 1);
+    EValue* slot = listBack->getArray()->items[0];
+    ASSERT_NE(slot, nullptr);
+    // Slot 0 is also the variable "#&list_00", saved on its own as the list
+    // with its self-holding slot cut: [[]].
+    ASSERT_NE(slot->getArray(), nullptr) << "an array";
+    EXPECT_NE(slot->getArray(), listBack->getArray()) << "no longer itself";
+    ASSERT_EQ(slot->getArray()->count, 1);
+    ASSERT_NE(slot->getArray()->items[0], nullptr);
+    ASSERT_NE(slot->getArray()->items[0]->getArray(), nullptr);
+    EXPECT_EQ(slot->getArray()->items[0]->getArray()->count, 0) << "cut empty";
+}
+
+// A list that cannot be written whole (a text longer than a save holds)
+// leaves the one on disk as it was, instead of a cut-off list that the next
+// start would take for damage and clear every profile over.
 TEST_F(HoContentProfiles, AListThatCannotBeWrittenWholeKeepsTheOneOnDisk)
 {
     write("data/game.script", "fun on_corrupted_profiles_list { set ##corrupted 1 }\n");
@@ -157,11 +201,8 @@ TEST_F(HoContentProfiles, AListThatCannotBeWrittenWholeKeepsTheOneOnDisk)
     const std::string saved = fixtures::readFile(state() + "/profiles.sav");
     ASSERT_FALSE(saved.empty());
 
-    // As "set &list[0] &list" leaves it: slot 0 of the array is the array.
-    HoScriptVariable* first = content->profileSlot(2).findOrCreateVariable("#&list_00");
-    EValueArray* list = content->profileSlot(2).variables.find(lookupName("#&list"))->value->getArray();
-    ASSERT_NE(list, nullptr);
-    first->value->setArray(list);
+    const std::string tooLong(HoSaveStream::kMaxChunk + 1, 'x');
+    content->profileSlot(2).findOrCreateVariable("#&note")->value->setText(internName(tooLong.c_str()));
     content->profileSlot(4).name->setText(internName("Renamed"));
     KSystem::clearLog();
     content->saveProfilesList();

@@ -145,3 +145,35 @@ TEST(HoContentScriptLifetimes, ARetiredScriptsClosuresLeaveTheTasksOfOtherScenes
     world.play(150);
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
+
+// The room waits on a hall signal, which stands marked as awaited: the mark
+// keeps the hall busy (and unsaved) until the signal fires. When the room's
+// script goes, its wait goes, and so does the mark.
+TEST(HoContentScriptLifetimes, ARetiredScriptsWaitsOnOtherScenesSignalsLeaveThemIdle)
+{
+    LifetimeWorld world("", "",
+                        "init {\n add ##inits 1\n if ##inits = 1 { wait hall:ring { print rung } }\n}\n");
+    ASSERT_TRUE(world.hall->script->isBusy()) << world.allMessages();
+
+    world.fire(world.hall, "clean");
+    ASSERT_EQ(world.global("##inits"), 2.0f) << "the room was rebuilt";
+    EXPECT_FALSE(world.hall->script->isBusy());
+    world.fire(world.hall, "ring");
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+}
+
+// A hall task calls a room function that rebuilds the room and then goes on
+// to wait: the retired script finishing the function makes no closures,
+// which would stand in the hall task's pending list for good.
+TEST(HoContentScriptLifetimes, ARetiredScriptFinishingItsCommandMakesNoClosuresOrEvents)
+{
+    LifetimeWorld world("",
+                        "task walk $door { init { call room:reset } }\n",
+                        "fun reset {\n goto_clean room\n after 1 { print late }\n"
+                        " wait never { print met }\n event sig hud::$arrow 0\n}\n");
+    ASSERT_NE(world.room->script, nullptr);
+    EXPECT_FALSE(world.hall->script->isBusy()) << world.allMessages();
+    EXPECT_EQ(world.hud->findElement("arrow")->scriptEvents.count, 0);
+    world.play(150);
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+}

@@ -158,6 +158,18 @@ TEST_F(ContentStartup, SettingsOfTheConstructorAndTheirDefaults)
     EXPECT_TRUE(content->cameraBounceEnabled());
     EXPECT_EQ(content->cameraBounce().yDecay, 0.5f);
     EXPECT_EQ(content->cursorSpeed(), 3.0f);
+    engine.reset();
+    game.reset();
+
+    // Switches read as numbers take the words too.
+    const std::pair<const char*, bool> mouseCases[] = {
+        {"disable_mouse=true\n", false}, {"disable_mouse=off\n", true}, {"disable_mouse=0.5\n", false}};
+    for (const auto& [config, mouseEnabled] : mouseCases) {
+        content = start("", config);
+        EXPECT_EQ(content->mouseEnabled(), mouseEnabled) << config;
+        engine.reset();
+        game.reset();
+    }
 }
 
 TEST(ContentKind, FromTheFirst32CharactersOfTheName)

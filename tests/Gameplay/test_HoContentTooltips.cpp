@@ -162,6 +162,24 @@ TEST_F(Tooltips, AShortTextTypesAsIfItHadTenCharacters)
     }
 }
 
+// The custom text colour is a switch read as a number: on when not 0, and
+// the words say what they mean.
+TEST_F(Tooltips, TheCustomTextColourSwitch)
+{
+    setSetting("tooltip.font.color_r", "255");
+    setSetting("tooltip.font.color_g", "0");
+    setSetting("tooltip.font.color_b", "0");
+    const std::pair<const char*, Rgba> cases[] = {
+        {"1.0", Rgba{255, 0, 0, 255}}, {"0.5", Rgba{255, 0, 0, 255}}, {"true", Rgba{255, 0, 0, 255}},
+        {"false", kText},             {"0", kText},
+    };
+    for (const auto& [text, colour] : cases) {
+        setSetting("tooltip.font.custom_color", text);
+        draw(0, 0, 25, 25);
+        EXPECT_TRUE(colourNear(pixel(41, 24), colour)) << text << ": " << pixel(41, 24);
+    }
+}
+
 TEST_F(Tooltips, FadesWithTheCountersAndStaysOnScreenAtTheEdges)
 {
     // Near the bottom right: x0 = 128 - 25 - 16, y0 = 128 - 10 - 6.

@@ -8,6 +8,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoInventoryIhoItem.h"
+#include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -311,6 +313,52 @@ TEST(HoSceneIho, APieceFlightLeavesTheInventoryBarNothingToAnnounce)
     EXPECT_FALSE(room->loaded) << "a lazy scene of another location goes";
     EXPECT_EQ(SpecialSceneWorld::number(content.globalScene(), "##announced"), -1.0f) << "never announced";
     EXPECT_EQ(content.inventoryFirstVisible(), 2) << "no scroll back to the start";
+}
+
+// When the scene lets its items go (unloaded, or rebuilt at once by
+// goto_clean), nothing keeps one: not the hand, the bar's scroll-to item, a
+// flight into one, nor a value naming one (the hint item); the next ticks
+// and a save of the scene holding the value read none of them.
+TEST(HoSceneIho, ItemsLetGoOfByTheScenesRebuildOrUnloadAreKeptNowhere)
+{
+    const struct {
+        const char* how;
+        const char* settings;
+        std::function<void(IhoWorld&)> letGo;
+    } cases[] = {
+        {"unload", "lazy_load=1\n", [](IhoWorld& world) { world.room->unload(); }},
+        {"goto_clean", "",
+         [](IhoWorld& world) { SpecialSceneWorld::run(world.content->findScene("home"), "goto_clean iho_room"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        IhoWorld world(c.settings);
+        HoContent& content = *world.content;
+        content.tick();  // the content starts: a lazy scene loads from then on
+        world.room->load();  // a lazy scene's items come with its load
+        ASSERT_EQ(world.room->items.count, 3);
+        HoScene* home = content.findScene("home");
+        SpecialSceneWorld::run(home, "set #hint_element_item 0");
+        EValue* hint = home->script->getVariable("#hint_element_item")->value;
+        HoInventoryIhoItem* cup = world.item("cup");
+        HoInventoryIhoItem* key = world.item("key");
+        hint->setInventoryItem(cup);
+        content.setHandItem(cup);
+        content.setInventoryScrollToItem(key);
+        content.startPickingAnimation(HoContent::kPickIntoBar, world.room->findElement(lookupName("iho_key_01")), key,
+                                      nullptr);
+        ASSERT_EQ(content.pickingAnimations().size(), 1u);
+
+        c.letGo(world);
+        EXPECT_TRUE(hint->isNone());
+        EXPECT_EQ(content.handItem(), nullptr);
+        EXPECT_EQ(content.pickingAnimations()[0]->item, nullptr);
+        for (int tick = 0; tick < 3; ++tick)
+            content.tick();
+        HoSaveStream stream;
+        stream.beginWrite();
+        EXPECT_TRUE(home->serializeBinary(stream));
+    }
 }
 
 TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)

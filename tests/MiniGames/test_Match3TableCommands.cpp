@@ -2,6 +2,8 @@
 // built-in 9 x 9 level.
 #include "TableWorld.h"
 
+#include "Saves/HoSaveStream.h"
+
 #include <gtest/gtest.h>
 
 using namespace NSMatch3;
@@ -84,28 +86,58 @@ TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
     EXPECT_EQ(held->count, 81);
     EXPECT_EQ(held->at(0)->getElement(), first);
 
-    // Once no variable holds it, it goes back for reuse.
-    world.runScript("set #g 0");
-    world.tick();
+    // Whatever holds a list keeps it: a slot of another list is not looked
+    // at by the board, and its list is neither reused nor emptied.
+    world.runScript("set #g 0\nset ##lists[0] 0\nget_figures ##lists[0] #b 0");
+    HoScriptContext* game = world.content.globalScene()->script;
+    EValueArray* inSlot = game->getVariable("##lists")->value->getArray()->at(0)->getArray();
+    ASSERT_NE(inSlot, nullptr);
+    world.tick(3);
     world.runScript("get_figures #h #b 0");
-    EXPECT_EQ(world.value("#h")->getArray(), held);
+    EXPECT_NE(world.value("#h")->getArray(), inSlot);
+    EXPECT_EQ(game->getVariable("##lists")->value->getArray()->at(0)->getArray(), inSlot);
+    ASSERT_EQ(inSlot->count, 81);
+    EXPECT_EQ(inSlot->at(0)->getElement(), first);
 }
 
-// The board's arrays go with it: a game-scene variable that kept one is
-// emptied when the scene drops its boards (here, unloaded).
-TEST(Match3TableCommands, AnArrayKeptByTheGameSceneGoesWithItsBoard)
+// When the scene drops its boards (here, unloaded), a variable of any scene
+// naming a board, one of its figures or one of its event arrays is emptied,
+// and so is a figure in a list a variable holds; the list itself stays.
+// Saving the game scene afterwards reads nothing of the board.
+TEST(Match3TableCommands, ValuesNamingABoardOrItsFiguresGoWithIt)
 {
-    TableWorld world(TableWorld::boardText("match3"), "");
+    TableWorld world(TableWorld::boardText("match3"),
+                     "fun e_m3_on_idle_reset %t {\n  set ##event_board %t\n}\n");
+    HoScene* other = world.add("other");
+    world.files(other, "", "");
+    other->load();
     world.tick(1500);
-    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures ##kept #b 0");
-    EValue* kept = world.content.globalScene()->script->getVariable("##kept")->value;
-    ASSERT_NE(kept->getArray(), nullptr);
-    world.tick();
-    ASSERT_NE(kept->getArray(), nullptr) << "kept across the update";
+    world.runScript("set #t #scene.table\nset #b #t[0]\nset ##b #b\nget_figure ##f #b 3 2\nget_figure #f #b 4 4\n"
+                    "set ##lists[0] 0\nget_figures ##lists[0] #b 0\nget_figures ##list #b 0");
+    EFigure* figure = world.board()->cellAt(1, 1)->figure;
+    EValue* elsewhere = other->script->getVariable("#f")->value;
+    elsewhere->setElement(figure);
+    EValueArray* list = world.content.globalScene()->script->getVariable("##list")->value->getArray();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count, 0);
 
     world.scene->unload();
-    EXPECT_EQ(kept->getArray(), nullptr);
-    EXPECT_TRUE(kept->isNone());
+    HoScriptContext* game = world.content.globalScene()->script;
+    for (const char* name : {"##b", "##f", "##event_board"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(game->getVariable(name)->value->isNone());
+    }
+    EXPECT_TRUE(elsewhere->isNone()) << "another scene's variable";
+    EXPECT_EQ(game->getVariable("##list")->value->getArray(), list) << "the list is its holder's";
+    for (int i = 0; i < list->count; ++i)
+        EXPECT_TRUE(list->at(i)->isNone()) << i;
+    EValueArray* nested = game->getVariable("##lists")->value->getArray()->at(0)->getArray();
+    ASSERT_NE(nested, nullptr);
+    EXPECT_TRUE(nested->at(0)->isNone()) << "a list in a list";
+
+    HoSaveStream stream;
+    stream.beginWrite();
+    EXPECT_TRUE(world.content.globalScene()->serializeBinary(stream));
 }
 
 TEST(Match3TableCommands, GetFiguresMatchesTheIndexAsItIsNotItsWholePart)

@@ -154,3 +154,59 @@ struct ArrayChain {
     }
     EValue& top() { return values[0]; }
 };
+
+// levels distinct arrays, each holding the next in both of its slots (the
+// last holds the number 2 twice): written out whole it is 2^levels slots.
+struct SharedArrayChain {
+    std::vector<EValueArray> arrays;
+    std::vector<EValue> values;
+    EValue end = EValue::makeNumber(2);
+
+    explicit SharedArrayChain(int levels) : arrays(levels), values(levels)
+    {
+        for (int i = 0; i < levels; ++i)
+            values[i] = EValue::makePointer(vtArray, &arrays[i]);
+        for (int i = 0; i < levels; ++i) {
+            EValue* next = i + 1 < levels ? &values[i + 1] : &end;
+            arrays[i].add(next);
+            arrays[i].add(next);
+        }
+    }
+    EValue& top() { return values[0]; }
+};
+
+// The slots of value and of every array under it.
+inline int64_t slotsUnder(const EValue& value)
+{
+    const EValueArray* array = value.getArray();
+    if (array == nullptr)
+        return 0;
+    int64_t slots = array->count;
+    for (int i = 0; i < array->count; ++i) {
+        if (array->items[i] != nullptr)
+            slots += slotsUnder(*array->items[i]);
+    }
+    return slots;
+}
+
+// A shared chain read back after a save cut at a slot budget: the first
+// slots are whole down to the end of the chain, the rest are empty arrays,
+// and no more slots were written than the budget.
+inline void expectChainCutAtTheBudget(const EValue& loaded, int levels, int64_t budget)
+{
+    const EValue* leftmost = &loaded;
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_NE(leftmost->getArray(), nullptr) << level;
+        ASSERT_EQ(leftmost->getArray()->count, 2) << level;
+        leftmost = leftmost->getArray()->items[0];
+        ASSERT_NE(leftmost, nullptr) << level;
+    }
+    EXPECT_EQ(leftmost->numberOr(-1), 2.0f);
+    const EValue* second = loaded.getArray()->items[1];
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->getArray(), nullptr);
+    EXPECT_EQ(second->getArray()->count, 0) << "the budget ran out in the first half";
+    int64_t slots = slotsUnder(loaded);
+    EXPECT_LE(slots, budget);
+    EXPECT_GT(slots, budget - 2);
+}

@@ -357,3 +357,36 @@ TEST(HoSaveStream, ArraysHoldingThemselvesSaveAndReadBack)
     ASSERT_TRUE(reader.serializeInt(read));
     EXPECT_EQ(read, after);
 }
+
+// Arrays shared between slots are written once per slot: forty levels of
+// them would be 2^40 slots. The save stops at its slot budget, writes the
+// rest as empty arrays (told once) and goes on to the next field.
+TEST(HoSaveStream, ArraysSharedBetweenSlotsStopAtTheSlotBudget)
+{
+    FakeValueEntities world;
+    constexpr int kLevels = 40;
+    constexpr int64_t kBudget = 5000;  // the real one works alike, only slower
+    SharedArrayChain chain(kLevels);
+    int32_t after = 77;
+
+    KSystem::clearLog();
+    HoSaveStream writer;
+    ASSERT_EQ(writer.slotBudget, HoSaveStream::kMaxSavedSlots);
+    writer.slotBudget = kBudget;
+    writer.beginWrite();
+    ASSERT_TRUE(writer.serializeValue(chain.top()));
+    ASSERT_TRUE(writer.serializeInt(after));
+    EXPECT_FALSE(writer.failed);
+    std::string log = KSystem::logText();
+    EXPECT_NE(log.find("more array slots"), std::string::npos) << log;
+    EXPECT_EQ(log.find("more array slots"), log.rfind("more array slots")) << "told once a save";
+
+    HoSaveStream reader;
+    ASSERT_TRUE(reader.beginRead(writer.bytes()));
+    EValue loaded;
+    ASSERT_TRUE(reader.serializeValue(loaded));
+    expectChainCutAtTheBudget(loaded, kLevels, kBudget);
+    int32_t read = 0;
+    ASSERT_TRUE(reader.serializeInt(read));
+    EXPECT_EQ(read, after);
+}

@@ -334,3 +334,35 @@ TEST(HoXmlArchive, ArraysHoldingThemselvesSaveAndReadBack)
     EXPECT_EQ(arrayDepth(&loaded), HoXmlArchive::kMaxNesting);
     EXPECT_NE(KSystem::logText().find("is saved empty"), std::string::npos);
 }
+
+// Arrays shared between slots are written once per slot: forty levels of
+// them would be 2^40 slots. The save stops at its slot budget and writes the
+// rest as empty arrays (told once); the next field is still saved.
+TEST(HoXmlArchive, ArraysSharedBetweenSlotsStopAtTheSlotBudget)
+{
+    FakeValueEntities world;
+    constexpr int kLevels = 40;
+    constexpr int64_t kBudget = 5000;  // the real one works alike, only slower
+    SharedArrayChain chain(kLevels);
+    int32_t after = 77;
+
+    KSystem::clearLog();
+    HoXmlArchive writer;
+    ASSERT_EQ(writer.slotBudget, HoSaveStream::kMaxSavedSlots);
+    writer.slotBudget = kBudget;
+    writer.beginSave("");
+    ASSERT_TRUE(writer.serializeValue("chain", chain.top()));
+    ASSERT_TRUE(writer.serializeInt("after", after));
+    std::string log = KSystem::logText();
+    EXPECT_NE(log.find("more array slots"), std::string::npos) << log;
+    EXPECT_EQ(log.find("more array slots"), log.rfind("more array slots")) << "told once a save";
+
+    HoXmlArchive back;
+    ASSERT_TRUE(back.loadText(HoXmlArchive::documentText(writer.globalDocument).c_str()));
+    EValue loaded;
+    ASSERT_TRUE(back.serializeValue("chain", loaded));
+    expectChainCutAtTheBudget(loaded, kLevels, kBudget);
+    int32_t read = 0;
+    ASSERT_TRUE(back.serializeInt("after", read));
+    EXPECT_EQ(read, after);
+}

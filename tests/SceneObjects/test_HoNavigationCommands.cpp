@@ -571,6 +571,23 @@ TEST(HoNavigationCommands, GotoCleanOfTheCallingSceneLetsItsOldScriptFinish)
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
+TEST(HoNavigationCommands, GotoCleanFromAnInitItRunsIsRefused)
+{
+    NavWorld world;
+    world.addGlobal();
+    HoScene* room = world.add("room", "O lamp\n",
+                              "init {\n add ##inits 1\n if ##armed = 1 {\n  goto_clean room\n }\n}\n");
+    HoScene* hall = world.add("hall", "", "on clean {\n set ##armed 1\n goto_clean room\n}\n");
+    world.content.globalScene()->load();
+    room->load();
+    hall->load();
+    auto calls = world.run(hall, "clean");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].scene, room);
+    EXPECT_EQ(world.variable(world.content.globalScene(), "##inits")->numberOr(0.0f), 2.0f);
+    EXPECT_TRUE(world.hasMessage({"goto_clean: room"})) << world.allMessages();
+}
+
 TEST(HoNavigationCommands, GotoCleanWithoutATargetReports)
 {
     NavWorld world;

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 const char* kRoom =
@@ -332,6 +336,68 @@ TEST(HoSceneSaving, HeldColourWritesThreeOrFourFloatsFromVersion36)
     EXPECT_EQ(size(36, true, false) - size(36, false, false), 3 * floatChunk);
     EXPECT_EQ(size(36, true, true) - size(36, false, false), 4 * floatChunk);
     EXPECT_EQ(size(35, true, true), size(35, false, false));
+}
+
+// A flag byte other than 0 or 1 (a damaged or foreign file) reads as true,
+// stored as a bool may hold it. The flag's byte is found by saving it both
+// ways; the odd byte goes in its place, with its chunk's check byte.
+TEST(HoSceneSaving, FlagBytesOtherThanZeroOrOneReadAsTrue)
+{
+    struct Case {
+        const char* what;
+        void (*set)(HoScene&, bool);
+        const bool& (*loaded)(HoScene&);
+    } cases[] = {
+        {"an element's hold flag", [](HoScene& scene, bool on) { element(scene, "lamp")->holdPosition = on; },
+         [](HoScene& scene) -> const bool& { return element(scene, "lamp")->holdPosition; }},
+        {"an element's clickable flag", [](HoScene& scene, bool on) { element(scene, "lamp")->clickable = on; },
+         [](HoScene& scene) -> const bool& { return element(scene, "lamp")->clickable; }},
+        {"a signal's fired flag",
+         [](HoScene& scene, bool on) {
+             HoScriptSignal* bell = scene.script->getSignal(internName("bell"));
+             bell->timeout = 5;
+             bell->fired = on;
+         },
+         [](HoScene& scene) -> const bool& { return scene.script->getSignal(internName("bell"))->fireNext; }},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t odd : {uint8_t {2}, uint8_t {0x80}, uint8_t {0xff}}) {
+            SCOPED_TRACE(std::string(c.what) + ", byte " + std::to_string(odd));
+            SaveWorld w;
+            auto played = w.loadRoom();
+            element(*played, "lamp")->referenced = true;
+            std::vector<uint8_t> saved[2];
+            size_t header = 0;  // its random words differ between saves
+            for (bool on : {false, true}) {
+                c.set(*played, on);
+                HoSaveStream out;
+                out.beginWrite();
+                header = out.bytes().size();
+                ASSERT_TRUE(played->serializeBinary(out));
+                saved[on] = out.bytes();
+            }
+            ASSERT_EQ(saved[0].size(), saved[1].size());
+            size_t at = header;
+            while (at < saved[0].size() && saved[0][at] == saved[1][at])
+                ++at;
+            ASSERT_LT(at + 1, saved[0].size());
+            ASSERT_EQ(saved[1][at], 1);
+            std::vector<uint8_t> bytes = saved[1];
+            bytes[at] = odd;
+            bytes[at + 1] ^= static_cast<uint8_t>(1 ^ odd);
+
+            auto loaded = w.loadRoom();
+            HoSaveStream in;
+            ASSERT_TRUE(in.beginRead(bytes));
+            char tag = 0;
+            const char* sceneName = nullptr;
+            ASSERT_TRUE(in.serializeBytes(&tag, 1) && in.serializeText(sceneName));
+            ASSERT_TRUE(loaded->serializeBinary(in));
+            uint8_t stored = 0;
+            std::memcpy(&stored, &c.loaded(*loaded), 1);
+            EXPECT_EQ(stored, 1);
+        }
+    }
 }
 
 TEST(HoSceneSaving, XmlElementsCarryTheirNamedValuesList)

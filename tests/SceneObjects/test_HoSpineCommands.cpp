@@ -164,3 +164,23 @@ TEST_F(HoSpineCommandsTest, CopyingASkeletonGivesBackThePictureItReplaces)
     EXPECT_EQ(red->refCount(), 0) << "given back once";
     scene->loadResources();
 }
+
+// At run-time loading set_image holds the picture it borrows: a skeleton
+// copied over it gives that hold back.
+TEST_F(HoSpineCommandsTest, CopyingASkeletonOverABorrowedPictureGivesItsHoldBack)
+{
+    pictures::writeSolidPng("scenes/t/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng("scenes/t/blue.png", 4, 4, pictures::kBlue);
+    engine.acquireTextureLists();
+    loadDoor("O copy:red.png\nI red.png\nW 20\nH 20\nO blue:blue.png\nI blue.png\nW 20\nH 20\n");
+    runScript("set #runtime_loading 1");
+    ASSERT_NE(scene->findElement("blue")->renderable, nullptr);
+    HoTexture* blue = scene->findElement("blue")->renderable->getTexture();
+    ASSERT_NE(blue, nullptr);
+    ASSERT_EQ(blue->refCount(), 1);
+    runScript("set_image $copy $blue");
+    ASSERT_EQ(blue->refCount(), 2);
+    runScript("sp_copy_animation $door $copy");
+    EXPECT_EQ(scene->findElement("copy")->renderable, nullptr);
+    EXPECT_EQ(blue->refCount(), 1) << "the borrowed hold went back; blue's own is left";
+}

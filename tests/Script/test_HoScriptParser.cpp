@@ -86,6 +86,15 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         // Both left open: only the inner "{", which keeps the outer one open, is named.
         {"\ndo {\n show x\n if $a = 1 {\n  show y\n", "do({show(x); if($a,=,1,{show(y)},_,_)})",
          {"Error in script forest, line 5: Expected } for the { of line 4"}},
+        // The "}" meant for init closes the if above it: its indent, less than
+        // the if's line, shows the if is the block left open.
+        {"\n\n\n\n\n\ninit {\n  show a\n  show b\n  if $a = 1 {\n    show x\n}\n",
+         "init({show(a); show(b); if($a,=,1,{show(x)},_,_)})",
+         {"Error in script forest, line 12: Expected } for the { of line 10"}},
+        // Tabs indent too; a "}" as deep as its "{" line is not misplaced.
+        {"init {\n\tif $a = 1 {\n\t\tshow x\n\t}\n\tdo {\n\t\tshow y\n}\n",
+         "init({if($a,=,1,{show(x)},_,_); do({show(y)})})",
+         {"Error in script forest, line 7: Expected } for the { of line 5"}},
         {"show a }\nshow b", "show(a)",
          {"Error in script forest, line 1: Found } without matching {",
           "Error in script forest, line 2: Parsing stopped!"}},

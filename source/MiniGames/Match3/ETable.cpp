@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
 
 namespace NSMatch3 {
 
@@ -72,12 +73,7 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
 
 ETable::~ETable()
 {
-    // A variable that kept one of the board's arrays lets go of it: the
-    // array, its values and the figures they name go with the board.
-    forEachVariableValue([this](EValue* value) {
-        if (isTemporary(value->getArray()))
-            value->setNone();
-    });
+    forgetBoardValues();
     clear();
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
@@ -456,7 +452,35 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
     return figureArray(figures);
 }
 
-void ETable::forEachVariableValue(const std::function<void(EValue*)>& visit) const
+void ETable::forgetBoardValues()
+{
+    // A value naming the board, one of its figures or one of its arrays
+    // lets go of it: they all go with the board. Arrays the variables hold
+    // (get_figures lists, lists a script built) are looked into as well.
+    std::unordered_set<const ESceneElement*> figures;
+    for (EFigure& figure : pool)
+        figures.insert(&figure);
+    const HoScriptFunction* board = this;
+    std::vector<EValue*> pending;
+    forEachVariableValue([&pending](EValue* value) { pending.push_back(value); }, true);
+    // Lists nest as deep as a script made them: walked without recursion.
+    std::unordered_set<const EValueArray*> seen;
+    while (!pending.empty()) {
+        EValue* value = pending.back();
+        pending.pop_back();
+        if (value == nullptr)
+            continue;
+        EValueArray* array = value->getArray();
+        if (isTemporary(array) || value->getFunction() == board || figures.count(value->getElement()) > 0) {
+            value->setNone();
+            continue;
+        }
+        if (array != nullptr && seen.insert(array).second)
+            pending.insert(pending.end(), array->begin(), array->end());
+    }
+}
+
+void ETable::forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene) const
 {
     auto scan = [&visit](HoScriptContext* context) {
         if (context == nullptr)
@@ -467,6 +491,11 @@ void ETable::forEachVariableValue(const std::function<void(EValue*)>& visit) con
         }
     };
     HoScene* home = element->scene;
+    if (everyScene && home != nullptr && home->content != nullptr) {
+        for (HoScene* scene : home->content->scenes())
+            scan(scene != nullptr ? scene->script : nullptr);
+        return;
+    }
     scan(home != nullptr ? home->script : nullptr);
     if (home != nullptr && home->content != nullptr && home->content->globalScene() != nullptr &&
         home->content->globalScene() != home)

@@ -166,9 +166,12 @@ public:
     EValue* returnValue = nullptr;
 
 private:
-    // Every value of a variable of the board's scene and of the game scene:
-    // the variables that may keep one of the board's arrays.
-    void forEachVariableValue(const std::function<void(EValue*)>& visit) const;
+    // Every value of a variable of the board's scene and of the game scene
+    // (the variables that may keep one of the board's arrays), or of every
+    // scene.
+    void forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene = false) const;
+    // Empties the variables' values that would outlive what they name.
+    void forgetBoardValues();
     bool isTemporary(const EValueArray* array) const;
     void recycleTemporaries();
     void copyTransform();

@@ -102,7 +102,19 @@ void cmdGetFigures(HoScriptContext* context, HoScriptCommand* command)
         if (figure->index.numberOr(0.0f) == static_cast<float>(index))
             figures.push_back(figure);
     }
-    target->setArray(board->figureArray(figures));
+    // The list lives as long as whatever holds it (a slot of another list,
+    // a property, a local), not only until the board's next update.
+    HoScriptContext* owner = context->globalScript() != nullptr ? context->globalScript() : context;
+    EValueArray* array = owner->arrayPool.alloc(1);
+    if (array == nullptr)
+        return;
+    for (EFigure* figure : figures) {
+        if (EValue* slot = owner->newSceneValue()) {
+            slot->setElement(figure);
+            array->add(slot);
+        }
+    }
+    target->setArray(array);
 }
 
 void cmdGetFigure(HoScriptContext* context, HoScriptCommand* command)

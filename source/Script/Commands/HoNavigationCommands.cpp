@@ -182,11 +182,19 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
             // The scene is one of the content coming in: the engine enters it
             // once this content has faded out. A later `goto` keeps the
             // first target unless it forces its own.
+            // The content is built by now, so a name it lacks, or an
+            // element that leads nowhere, is known to be a fault here. No
+            // scene at all enters the content where it starts.
             EValue* force = slotValue(context, command, 2);
             bool forced = force != nullptr && force->isNumber() && force->number != 0.0f;
+            const bool named = sceneName != nullptr && sceneName[0] != '\0';
+            HoScene* found = named ? pending->findScene(sceneName) : nullptr;
             if (pending->transitionTarget() == nullptr || forced)
-                pending->setTransitionTarget(sceneName != nullptr ? pending->findScene(sceneName) : nullptr);
+                pending->setTransitionTarget(found);
             content->gotoScene(nullptr, nullptr);
+            const bool somethingGiven = given != nullptr && !given->isNone() && (sceneName == nullptr || named);
+            if (found == nullptr && somethingGiven && !reported)
+                reportError(context, missingTargetMessage("goto", given));
             return;
         }
         if (sceneName != nullptr && sceneName[0] != '\0')
@@ -238,6 +246,14 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         return;
     }
 
+    // The rebuild runs the new scripts' init blocks; one of them asking for
+    // a rebuild again would rebuild without end.
+    thread_local bool rebuilding = false;
+    if (rebuilding) {
+        reportError(context, std::string("goto_clean: ") + (target->name != nullptr ? target->name : "") +
+                                 " asked for while scenes are being rebuilt; ignored");
+        return;
+    }
     returnElementParticles(target);
     // The scene and its direct children, in registry order.
     HoContent* registryOwner = pending != nullptr ? pending : content;
@@ -246,7 +262,9 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         if (scene != nullptr && scene != target && scene->parentScene == target)
             rebuilt.push_back(scene);
     }
+    rebuilding = true;
     rebuildScenesFromFiles(rebuilt);
+    rebuilding = false;
 
     if (pending != nullptr)
         content->gotoScene(nullptr, nullptr);

@@ -43,6 +43,10 @@ void cmdWait(HoScriptContext* context, HoScriptCommand* command)
     HoScriptSignal* signal = signalParameter(context, command);
     if (signal == nullptr)
         return;
+    // A retired script runs no wait, and its mark would hold the signal's
+    // scene back.
+    if (context->retired)
+        return;
     signal->waiting = true;
     HoScriptClosure* closure = command->makeClosure(context, 1, false);
     if (closure == nullptr)
@@ -60,7 +64,8 @@ void cmdEvent(HoScriptContext* context, HoScriptCommand* command)
     EValue* elementValue = context->read(command->parameter(1));
     ESceneElement* element = elementValue != nullptr ? elementValue->getElement() : nullptr;
     HoScriptSignal* signal = signalParameter(context, command);
-    if (element == nullptr || signal == nullptr)
+    // A retired script leaves nothing behind on elements.
+    if (element == nullptr || signal == nullptr || context->retired)
         return;
     int ticks = secondsToTicks(numberParameter(context, command, 2, -0.01f));
     int found = -1;
