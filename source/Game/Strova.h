@@ -340,7 +340,8 @@ public:
     // (the pending content); on success the current content's active scene
     // gets the signal profile_loaded. A failed load discards the pending
     // content; when the save's backup took its place the content is built
-    // again and loads that, else the signal corrupted_profile is raised.
+    // again and loads that; with both put aside it is built once more for
+    // a fresh game of the profile, whose game scene gets corrupted_profile.
     // Without a pending content, a current content that holds the game of
     // another profile (the switch named it, so nothing was built) is built
     // anew, for the load to give the selected profile its own game.

@@ -190,9 +190,9 @@ void Strova::loadProfileState()
     // profile screen), which closes in the same step and never runs its
     // script again; the game scene, whose script always runs, gets the
     // signal as well.
-    auto raise = [this](const char* signalName) {
-        HoScene* active = content_ != nullptr ? content_->activeScene() : nullptr;
-        HoScene* game = content_ != nullptr ? content_->gameScene() : nullptr;
+    auto raiseIn = [](HoContent* content, const char* signalName) {
+        HoScene* active = content != nullptr ? content->activeScene() : nullptr;
+        HoScene* game = content != nullptr ? content->gameScene() : nullptr;
         for (HoScene* scene : {active, game == active ? nullptr : game}) {
             if (scene == nullptr || scene->script == nullptr)
                 continue;
@@ -200,6 +200,7 @@ void Strova::loadProfileState()
                 signal->fireNext = true;
         }
     };
+    auto raise = [this, &raiseIn](const char* signalName) { raiseIn(content_.get(), signalName); };
     // Continue named the content that is current, so no switch built one;
     // the game it holds is another profile's (or no one's), and the selected
     // profile must get its own: its save, or a fresh game. The new build
@@ -211,7 +212,10 @@ void Strova::loadProfileState()
             rebuilt->setTransitionTarget(rebuilt->findScene(target->name));
     }
     // A backup put in place of a damaged save gets one more build; a second
-    // failure has moved both aside, so this ends.
+    // failure has moved both aside, and a last build starts the profile's
+    // game afresh. The player is told by that new game: the content that
+    // asked for the load is already leaving the screen.
+    bool savesPutAside = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         HoContent* pending = pendingContent();
         if (pending == nullptr || content_ == nullptr)
@@ -223,6 +227,8 @@ void Strova::loadProfileState()
             if (!path.empty())
                 pending->setStateProfile(content_->currentProfileNumber());
             raise("profile_loaded");
+            if (savesPutAside)
+                raiseIn(pending, "corrupted_profile");
             return;
         }
         std::unique_ptr<HoContent> failed;
@@ -235,10 +241,7 @@ void Strova::loadProfileState()
         // the cache would be left holding them at the quit.
         failed.reset();
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
-            raise("corrupted_profile");
-            return;
-        }
+        savesPutAside = ::stat(path.c_str(), &info) != 0;
         runContentSwitch(contentName, true);
     }
 }

@@ -1,6 +1,7 @@
 // The profile load of a content being switched to: a damaged save is moved
 // aside and the content built again from a copy of the backup; with no good
-// file left the current content hears "corrupted_profile".
+// file left the profile's game starts afresh and that new game hears
+// "corrupted_profile" (the current content is already leaving the screen).
 #include "RecordingContent.h"
 
 #include "Core/HoNameTable.h"
@@ -99,10 +100,13 @@ TEST_F(StrovaProfileLoad, WithNoGoodFileLeftTheProfileIsCorrupted)
     fixtures::writeFile(state("profile_Anna_se.bak"), "broken too");
 
     engine.loadProfileState();
-    EXPECT_EQ(engine.pendingContent(), nullptr);
-    EXPECT_TRUE(raised("corrupted_profile"));
-    EXPECT_FALSE(raised("profile_loaded"));
-    EXPECT_EQ(count("construct se from bonus"), 2) << "one more build for the copy of the backup, which fails too";
+    HoContent* fresh = engine.pendingContent();
+    ASSERT_NE(fresh, nullptr) << "the profile goes on in a fresh game";
+    EXPECT_EQ(fresh->stateProfile(), 1) << "the fresh game is Anna's, saved as hers";
+    ASSERT_NE(fresh->gameScene(), nullptr);
+    EXPECT_TRUE(fresh->gameScene()->script->getSignal("corrupted_profile")->fireNext) << "told by the game that goes on";
+    EXPECT_FALSE(raised("corrupted_profile"));
+    EXPECT_EQ(count("construct se from bonus"), 3) << "one more build for the copy of the backup, which fails too, and the fresh one";
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.sav")));
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.bak")));
 }
