@@ -34,6 +34,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoTextInput.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
 #include "Support/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,18 @@ protected:
         engine = std::make_unique<Strova>(&game);
         engine->load();
         content = engine->currentContent();
+        stayInMain();
+    }
+    // These tests play the content "main" itself: the way a start leads on
+    // into a profile's game (or to the profile screen, at a first start) is
+    // taken out before the first tick runs it.
+    void stayInMain()
+    {
+        HoScene* global = content != nullptr ? content->gameScene() : nullptr;
+        HoScriptFunction* onward = global != nullptr ? global->script->getFunction("start_own_game") : nullptr;
+        ASSERT_NE(onward, nullptr);
+        onward->funCommand = nullptr;
+        onward->native = [](void*, HoScriptCommand*) {};
     }
     void TearDown() override
     {
@@ -870,7 +883,7 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 // opens the menu, whose buttons open the profile, options and extras screens;
 // their scripts name profiles, refuse a taken name, select profiles, switch
 // and save the options and copy the extras, through the natives and commands
-// of the system scenes; the menu's Restart asks for the restart.
+// of the system scenes; the menu's Restart asks first, then asks for the restart.
 TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 {
     ASSERT_NE(content, nullptr);
@@ -905,7 +918,9 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     click(1024, 628);  // Create
     EXPECT_EQ(text("##profile_name_02"), "Tom");
 
-    escape();
+    // The content "main" has no game to go back to: its profile screen has
+    // no way back (Continue leads into a game), so the test closes it.
+    content->closeScene(content->findScene("profiles"), 0);
     settleOn("menu");
     click(1024, 348);
     settleOn("options");
@@ -943,7 +958,9 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 
     escape();
     settleOn("menu");
-    click(1024, 908);  // Restart
+    click(1024, 908);  // Restart, which asks first
+    EXPECT_FALSE(engine->quitRequested());
+    click(1024, 768);  // Yes
     EXPECT_TRUE(engine->quitRequested());
     EXPECT_TRUE(engine->restartRequested());
     EXPECT_STREQ(Strova::restartSceneName(), "") << "the game starts again in its start-up scene";
@@ -1230,6 +1247,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
             engine->load();
             content = engine->currentContent();
             ASSERT_NE(content, nullptr);
+            stayInMain();
             settleOn("lighthouse");
             click(130, 1340);  // the HUD's menu button
             settleOn("menu");
@@ -1245,7 +1263,8 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
         click(1024, 488);  // Name: Tom
         click(1024, 628);  // Create: profile 2
         click(1024, 768);  // Profile 1
-        click(1024, 1048);  // Delete: Tom moves up into slot 1
+        click(1024, 1048);  // Delete, which asks first
+        click(1024, 768);  // Yes: Tom moves up into slot 1
         ASSERT_EQ(text("##profile_name_01"), "Tom");
         const float selected = global("##profile_index")->numberOr(-1);
         engine.reset();  // writes every queued save
