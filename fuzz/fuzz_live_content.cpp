@@ -3,7 +3,8 @@
 // hidden-object study, an interactive hidden-object shed, a mahjong board,
 // a table match-3 board, the HUD, a menu and the game scene) from a scratch folder, and the input
 // writes the scripts its scenes run and then plays: ticks and draws, calls
-// of the scripts' functions, clicks, drags, keys and wheel turns, restarts
+// of the scripts' functions, clicks, drags (on a match-3 board, from a cell
+// to its neighbour), keys, End held over frames, wheel turns, restarts
 // of the engine on the same state folder and the quit. The state folder is
 // made anew for every input.
 //
@@ -17,8 +18,9 @@
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active
-// Every eighth frame is drawn, which needs a display (tools/run-fuzz.sh gives
-// it an Xvfb); without one the ticks run alone.
+// Every eighth frame is drawn, in a quarter-size window, which needs a
+// display (tools/run-fuzz.sh gives it an Xvfb); without one the ticks run
+// alone.
 #include "FuzzInput.h"
 #include "LiveScriptMaker.h"
 #include "ScratchFolder.h"
@@ -471,7 +473,8 @@ private:
     {
         // Of 32: quitting and restarting one each, so an input plays long
         // enough to go places; clicks most, a third of them straight at a
-        // way out and held until its transition is over.
+        // way out and held until its transition is over; End held down one in
+        // 32.
         uint8_t action = input_.takeByte() % 32;
         if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
             HoContent* content = engine_->currentContent();
@@ -535,6 +538,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all("state", ignored);
     HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
+    if (window != nullptr)
+        window->flipBackBuffer(false);
     std::filesystem::remove_all("state", ignored);
     return 0;
 }
