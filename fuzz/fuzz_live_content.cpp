@@ -305,9 +305,11 @@ private:
                                                        now->activeScene()->name != nullptr)
             visited_.insert(now->activeScene()->name);
         // A script's `restart` makes a new engine in the same game, as the
-        // game's loop does; its `quit` closes the window.
+        // game's loop does; its `quit` closes the window. A script restarting
+        // on every tick rebuilt the content each frame for most of a minute:
+        // past a few restarts the game quits instead.
         if (engine_->quitRequested()) {
-            if (engine_->restartRequested()) {
+            if (engine_->restartRequested() && scriptRestarts_++ < kMaxScriptRestarts) {
                 engine_.reset();
                 createEngine();
             } else {
@@ -512,6 +514,8 @@ private:
     int frameCount_ = 0;
     std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
     bool forceWayOut_ = false;  // the next point is a way out when there is one
+    static constexpr int kMaxScriptRestarts = 4;
+    int scriptRestarts_ = 0;
     bool onBoard_ = false;      // the last point fell on a match-3 board
     float boardCell_ = 0;       // that board's cell size, about
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
