@@ -1,12 +1,12 @@
 // Scripts run in a live content: the engine loads a small game of this
 // program's own (fuzz/live_game: a hall with a zoom zone, an attic, a
 // hidden-object study, an interactive hidden-object shed, a mahjong board,
-// a table match-3 board, the HUD, a menu and the game scene) from a scratch folder, and the input
-// writes the scripts its scenes run and then plays: ticks and draws, calls
-// of the scripts' functions, clicks, drags (on a match-3 board, from a cell
-// to its neighbour), keys, End held over frames, wheel turns, restarts
-// of the engine on the same state folder and the quit. The state folder is
-// made anew for every input.
+// a table match-3 board, the HUD, a menu and the game scene) from a scratch
+// folder, and the input writes the scripts its scenes run and then plays:
+// ticks and draws, calls of the scripts' functions, clicks, drags (on a
+// match-3 board, from a cell to its neighbour), keys, End held over frames,
+// wheel turns, restarts of the engine on the same state folder and the
+// quit. The state folder is made anew for every input.
 //
 // The input, byte by byte:
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
@@ -542,6 +542,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all("state", ignored);
     HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
+    // The GL driver frees the input's last drawing blocks at a swap; without
+    // one every input ended with more allocations than frees, and libFuzzer
+    // ran it again with a leak scan.
     if (window != nullptr)
         window->flipBackBuffer(false);
     std::filesystem::remove_all("state", ignored);
