@@ -60,7 +60,8 @@ private:
             "execute_immediately", "animate", "fadein", "fadeout", "effect_explode", "effect_sand", "task_add",
             "tmp_disable_all_tasks", "enable_tmp_disabled_tasks", "obj_to_store", "store_to_obj", "inventory_state",
             "skip_to", "get_element", "get_scene", "get_function", "check_location_tasks", "emit", "particles",
-            "render", "set_image", "sp_load", "sp_unload", "new_object", "reset_obj"};
+            "render", "set_image", "sp_load", "sp_unload", "new_object", "reset_obj", "get_figures", "get_figure",
+            "detach_figure", "reset", "drop_side"};
         for (const char* lifeName : names) {
             if (std::strcmp(name, lifeName) == 0)
                 return true;
@@ -133,7 +134,11 @@ private:
         static const std::vector<const char*> names = {"#a",    "#b",       "#c",   "##g",     "##profile_index",
                                                        "#a[0]", "#a[1]",    "#b.x", "*obj",    "*obj.f",
                                                        "#@",    "#$",       "##h",  "#a[#b]", "##keep",
-                                                       "%p",    "#e_lives", "#hint_element"};
+                                                       "%p",    "#e_lives", "#hint_element",
+                                                       "#b",    "##b",      "#t",   "#t[0]",   "#line",
+                                                       "#line[0]", "##figures", "##figures[0]", "##other",
+                                                       "#figure", "$figure_01.allow_select",
+                                                       "#scene.table", "#scene.disable_logic"};
         return pick(names);
     }
 
@@ -146,7 +151,9 @@ private:
             "$ho_cup",      "$ho_pen",       "$ho_coin",       "$sil_oar",      "$dinghy",    "$post",
             "$iho_oar",     "$iho_buoy",     "$iho_buoy_01",   "$table",        "$mj_normal_00",
             "$selection",   "hud::$menu",    "hall::$lamp",    "hall::$rug",    "#$",         "#a",
-            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles", "$btn_close"};
+            "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles", "$btn_close",
+            "$match3",      "$figure_00",    "$figure_04",     "$selected_figure", "$hint_figure",
+            "$portal_table_fz", "table_fz::$match3", "#figure", "##figures[0]", "#line[0]"};
         return pick(names);
     }
 
@@ -160,7 +167,8 @@ private:
         case 'g':
             return pick({"lights", "floor", "g1", "#a"});
         case 'a':
-            return pick({"s1", "s2", "enter", "waiting", "idle", "always", "hall::s1", "game::s1"});
+            return pick({"s1", "s2", "enter", "waiting", "idle", "always", "hall::s1", "game::s1",
+                         "table_fz::s1"});
         case 't':
             return pick({"take_key", "use_lens", "open_chest", "take_coin", "ship_oar", "hang_buoy", "leave",
                          "back", "open_menu", "fz_task", "#@"});
@@ -170,10 +178,12 @@ private:
                          "game::reset_profile", "game::save_profiles", "game::delete_savegame",
                          "game::load_quicksave", "game::fz_0", "hall::fz_1", "hud::engine_request_hint",
                          "game::delete_profile", "game::check_profile_name", "hud::scroll_inventory",
-                         "ho_do_init", "ho_reset", "ho_pick_next_item", "e_mahjong_reset"});
+                         "ho_do_init", "ho_reset", "ho_pick_next_item", "e_mahjong_reset", "#b", "##b",
+                         "#t[0]", "table_fz::e_m3_on_match", "table_fz::e_m3_on_select", "e_m3_on_drop",
+                         "e_m3_on_arrow_needed"});
         case 'c':
-            return pick({"hall", "attic", "hall_zz_drawer", "ho_study", "iho_shed", "mahjong_tiles", "menu",
-                         "hud", "game", "nowhere", "#a"});
+            return pick({"hall", "attic", "hall_zz_drawer", "ho_study", "iho_shed", "mahjong_tiles", "table_fz",
+                         "menu", "hud", "game", "nowhere", "#a"});
         case 'i':
             return pick({"^key", "^lens", "^coin", "^oar", "^buoy", "key", "coin", "#a"});
         case 's':

@@ -1,11 +1,12 @@
 // Scripts run in a live content: the engine loads a small game of this
 // program's own (fuzz/live_game: a hall with a zoom zone, an attic, a
 // hidden-object study, an interactive hidden-object shed, a mahjong board,
-// the HUD, a menu and the game scene) from a scratch folder, and the input
-// writes the scripts its scenes run and then plays: ticks and draws, calls
-// of the scripts' functions, clicks, drags, keys and wheel turns, restarts
-// of the engine on the same state folder and the quit. The state folder is
-// made anew for every input.
+// a table match-3 board, the HUD, a menu and the game scene) from a scratch
+// folder, and the input writes the scripts its scenes run and then plays:
+// ticks and draws, calls of the scripts' functions, clicks, drags (on a
+// match-3 board, from a cell to its neighbour), keys, End held over frames,
+// wheel turns, restarts of the engine on the same state folder and the
+// quit. The state folder is made anew for every input.
 //
 // The input, byte by byte:
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
@@ -17,8 +18,9 @@
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active
-// Every eighth frame is drawn, which needs a display (tools/run-fuzz.sh gives
-// it an Xvfb); without one the ticks run alone.
+// Every eighth frame is drawn, in a quarter-size window, which needs a
+// display (tools/run-fuzz.sh gives it an Xvfb); without one the ticks run
+// alone.
 #include "FuzzInput.h"
 #include "LiveScriptMaker.h"
 #include "ScratchFolder.h"
@@ -26,6 +28,7 @@
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/HoAngleTables.h"
 #include "Core/HoMessages.h"
+#include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
@@ -75,6 +78,7 @@ constexpr SceneFiles kScenes[] = {
     {"ho_study", "data/scenes/fz_study", "$ho_book"},
     {"iho_shed", "data/scenes/fz_shed", "$post"},
     {"mahjong_tiles", "data/scenes/fz_tiles", "$table"},
+    {"table_fz", "data/scenes/fz_table", "$match3"},
 };
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 
@@ -114,8 +118,14 @@ KWindow* sharedWindow()
         __lsan_disable();
 #endif
         std::unique_ptr<KWindow> made = KWindow::create("Strova live content fuzzing", kWidth, kHeight, false);
-        if (made)
+        if (made) {
             keepGraphicsDriverLoaded();
+            // The game keeps its 1024 x 768 units; the window shows them on a
+            // sixteenth of the pixels. The software rasteriser's fill took
+            // more than a third of the processor time at full size, and the
+            // drawing code runs the same at any scale.
+            made->setGameSize(kWidth / 4, kHeight / 4);
+        }
 #if STROVA_LEAK_CHECKS
         __lsan_enable();
 #endif
@@ -295,9 +305,11 @@ private:
                                                        now->activeScene()->name != nullptr)
             visited_.insert(now->activeScene()->name);
         // A script's `restart` makes a new engine in the same game, as the
-        // game's loop does; its `quit` closes the window.
+        // game's loop does; its `quit` closes the window. A script restarting
+        // on every tick rebuilt the content each frame for most of a minute:
+        // past a few restarts the game quits instead.
         if (engine_->quitRequested()) {
-            if (engine_->restartRequested()) {
+            if (engine_->restartRequested() && scriptRestarts_++ < kMaxScriptRestarts) {
                 engine_.reset();
                 createEngine();
             } else {
@@ -329,8 +341,16 @@ private:
                                     std::strncmp(name, "btn_", 4) == 0))
                 waysOut.push_back(scene->elements()[i]);
         }
+        ESceneElement* board = scene != nullptr ? scene->findElement(internName("match3")) : nullptr;
+        onBoard_ = false;
         if (!waysOut.empty() && (choice < 128 || forceWayOut_)) {
             aim(waysOut[choice % waysOut.size()], x, y);
+        } else if (board != nullptr && choice >= 200 && choice < 240) {
+            // Anywhere on a match-3 board, so clicks and drags meet its cells.
+            x = int(board->cx.numberOr(0) + board->width * (input_.takeByte() / 256.0f - 0.5f));
+            y = int(board->cy.numberOr(0) + board->height * (input_.takeByte() / 256.0f - 0.5f));
+            onBoard_ = true;
+            boardCell_ = board->width / 9;
         } else if (scene != nullptr && scene->elements().count > 0 && choice < 200) {
             aim(scene->elements()[choice % scene->elements().count], x, y);
         } else {
@@ -377,7 +397,16 @@ private:
     {
         int x, y, toX, toY;
         point(x, y);
-        point(toX, toY);
+        if (onBoard_) {
+            // From a board cell to a neighbour: the swap a player makes (the
+            // built-in level has nine columns).
+            static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            const int* step = steps[input_.takeByte() % 4];
+            toX = x + int(step[0] * boardCell_);
+            toY = y + int(step[1] * boardCell_);
+        } else {
+            point(toX, toY);
+        }
         KInput::injectMouseMove(x, y);
         KInput::injectMouseButton(KInput::kButtonLeft, true);
         frame();
@@ -397,6 +426,16 @@ private:
         KInput::injectKey(name, true);
         frame();
         KInput::injectKey(name, false);
+        frame();
+    }
+
+    // End (skip, hurry) held down over several ticks and draws: the skip
+    // paths run on every frame it is down, not only on its press.
+    void holdEnd()
+    {
+        KInput::injectKey("End", true);
+        frames(2 + input_.takeByte() % 32);
+        KInput::injectKey("End", false);
         frame();
     }
 
@@ -436,7 +475,8 @@ private:
     {
         // Of 32: quitting and restarting one each, so an input plays long
         // enough to go places; clicks most, a third of them straight at a
-        // way out and held until its transition is over.
+        // way out and held until its transition is over; End held down one in
+        // 32.
         uint8_t action = input_.takeByte() % 32;
         if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
             HoContent* content = engine_->currentContent();
@@ -453,8 +493,10 @@ private:
             travel();
         } else if (action < 26) {
             drag();
-        } else if (action < 28) {
+        } else if (action < 27) {
             key();
+        } else if (action < 28) {
+            holdEnd();
         } else if (action < 30) {
             KInput::injectWheel(input_.takeByte() & 1 ? 120 : -120);
             frame();
@@ -472,6 +514,10 @@ private:
     int frameCount_ = 0;
     std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
     bool forceWayOut_ = false;  // the next point is a way out when there is one
+    static constexpr int kMaxScriptRestarts = 4;
+    int scriptRestarts_ = 0;
+    bool onBoard_ = false;      // the last point fell on a match-3 board
+    float boardCell_ = 0;       // that board's cell size, about
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
 };
 
@@ -482,6 +528,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput input(data, size);
     setenv("ALSOFT_DRIVERS", "null", 0);
     registerMainCommandTable();
+    // The match-3 commands join the table when the first board is made; the
+    // script maker must see the same rows from the first input on.
+    registerMatch3Script();
     // The game's setup builds these; without them every element's hit test
     // took the whole screen and the first one under any click won.
     static const bool tablesBuilt = (buildSinCosTables(), true);
@@ -493,6 +542,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all("state", ignored);
     HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
+    // The GL driver frees the input's last drawing blocks at a swap; without
+    // one every input ended with more allocations than frees, and libFuzzer
+    // ran it again with a leak scan.
+    if (window != nullptr)
+        window->flipBackBuffer(false);
     std::filesystem::remove_all("state", ignored);
     return 0;
 }
