@@ -16,7 +16,7 @@ back (the key in the bar): it was saved as hers.
 
 Last, the profiles list itself is damaged: the game starts without profiles,
 the saves are put aside with the list, and the player is told (the message
-band) as the game starts."""
+band) as the game starts; then the profile screen asks for a profile."""
 import os
 import shutil
 import sys
@@ -25,7 +25,8 @@ import time
 
 from profile_games import ProfilePlayer
 from save_continue import FIRST_PLACE, STAIR_DOOR, STAIR_LANDING, is_brass, near
-from strova_e2e import close_and_wait, ending, find_window, shows_steadily, start_game
+from strova_e2e import (MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, find_window, shows_steadily,
+                        start_game)
 
 # The message band's backdrop above its text (the band is centred, whatever
 # its text), darker than the wall and the place's title it covers.
@@ -108,6 +109,8 @@ def play(binary, demo, state_home):
     # Told as the game starts: waited for at once, as it shows for a few
     # seconds only.
     player.wait("notice of the damaged profiles list", notice_shown(player.screen), 60)
+    # Then a profile is asked for before anything is played.
+    player.wait("profile screen after the notice", shows_steadily(player.screen, PROFILE_SCREEN, MENU_TOLERANCE), 30)
     if os.path.exists(save):
         raise AssertionError(f"Anna's save stayed with the damaged profiles list: {sorted(os.listdir(folder))}")
     end(player, "the run with the damaged profiles list")

@@ -4,14 +4,17 @@ the menu back and her game is as it was (the key in the bar); Yes starts it
 over (the key lying in the room). On the profile screen Delete asks the same
 way; No keeps Anna named and selected; Yes deletes her with her save and
 leaves no profile selected. Continue then asks for a name, and Back does too
-(the game in play is no one's): the screen stays up."""
+(the game in play is no one's): the screen stays up. Once Tom is named
+into the empty slot, Back plays his own fresh game (the key lying in the
+room), saved as his, never the deleted profile's (the key in the bar)."""
 import os
 import shutil
 import sys
 import tempfile
 
 from first_start import asks_for_name
-from profile_games import MENU_RESTART, NO, PROFILE_2, PROFILES_BACK, YES, ProfilePlayer
+from damaged_save import wait_for_file
+from profile_games import MENU_RESTART, NAME_TOM, NO, PROFILE_2, PROFILES_BACK, YES, ProfilePlayer
 from strova_e2e import (CONTINUE, MENU, MENU_TOLERANCE, PROFILE_1, PROFILE_SCREEN, close_and_wait, ending,
                         find_window, shows_steadily, start_game, state_folder)
 
@@ -34,6 +37,7 @@ def play(player, save):
     player.ask(MENU_RESTART, "Restart")
     player.screen.click(*YES)
     player.wait_for_fresh_room("Anna after Yes to Restart")
+    player.pick_key("Anna after Yes to Restart")
 
     player.open_profiles()
     player.ask(DELETE, "Delete")
@@ -61,6 +65,13 @@ def play(player, save):
     player.wait("profile screen still up after Back", shows_steadily(player.screen, PROFILE_SCREEN,
                                                                     MENU_TOLERANCE), 30)
 
+    player.choose_name(NAME_TOM, "Tom")
+    player.create(PROFILE_1, 1)
+    player.screen.click(*PROFILES_BACK)
+    player.wait_for_fresh_room("Tom after Back")
+    tom_save = os.path.join(os.path.dirname(save), "profile_Tom_se.sav")
+    wait_for_file(tom_save, "Tom's save of his fresh game")
+
 
 def main():
     binary, demo = sys.argv[1], sys.argv[2]
@@ -81,7 +92,8 @@ def main():
     finally:
         shutil.rmtree(state_home, ignore_errors=True)
     return ending(failure, status, "Restart and Delete asked first: No changed nothing, Yes acted; after the delete "
-                  "no profile was selected and Continue asked for a name; exit status 0")
+                  "no profile was selected and Continue asked for a name; Back after naming a new profile "
+                  "played its own saved game; exit status 0")
 
 
 if __name__ == "__main__":
