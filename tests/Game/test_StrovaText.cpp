@@ -13,12 +13,12 @@
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
 #include "Support/LeakChecks.h"
+#include "Support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -396,27 +396,10 @@ TEST_F(StrovaTextDrawing, OutlinesAreOffsetCopies)
     EXPECT_TRUE(colourNear(pixel(137, 38), kBlack));
 }
 
-namespace {
-
-// The demo's own data folder as the working directory.
-class DemoFolder {
-public:
-    DemoFolder() : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(std::string(STROVA_SOURCE_DIR) + "/demo");
-    }
-    ~DemoFolder() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
-
-} // namespace
-
 TEST(StrovaDemoText, TheDemoFontDrawsTheDemoTexts)
 {
     fixtures::DataFolder state;
-    DemoFolder demo;
+    WorkingFolder demo{demoFolder()};
     TextGame game;
     game.setStatePath(state / "state");
     Strova engine(&game);
