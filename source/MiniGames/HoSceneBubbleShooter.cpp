@@ -21,16 +21,13 @@
 #include <string>
 
 using shooter::elementNumber;
+using shooter::kDegrees;
+using shooter::setNative;
 using shooter::truncated;
+using shooter::TuningDefault;
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-
-struct TuningDefault {
-    const char* name;
-    float value;
-};
 // In the order of HoSceneBubbleShooter::Tuning.
 constexpr TuningDefault kTuning[HoSceneBubbleShooter::kTuningCount] = {
     {"#_bullet_speed", 20},          {"#_drop_speed", 20},      {"#_sticky_ceiling", 0},
@@ -46,16 +43,6 @@ void nativeNewRow(void* user, HoScriptCommand*) { sceneOf(user)->request(sceneOf
 void nativeEffectReset(void* user, HoScriptCommand*) { sceneOf(user)->request(sceneOf(user)->gameOverPending); }
 
 void drawHook(void* user, float factor) { sceneOf(user)->drawBubbles(factor); }
-
-void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
-{
-    if (script == nullptr)
-        return;
-    if (HoScriptFunction* function = script->getFunction(name)) {
-        function->native = body;
-        function->nativeUser = user;
-    }
-}
 
 float angleOf(float dx, float dy) { return static_cast<float>(std::atan2(dx, dy) * kDegrees); }
 

@@ -17,14 +17,12 @@
 #include <cmath>
 #include <string>
 
+using shooter::kDegrees;
+using shooter::setNative;
+using shooter::TuningDefault;
+
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-
-struct TuningDefault {
-    const char* name;
-    float value;
-};
 // In the order of HoSceneZuma::Tuning.
 constexpr TuningDefault kTuning[HoSceneZuma::kTuningCount] = {
     {"#zuma_enable", 0},           {"#zuma_special_chance", 3},     {"#zuma_bomb_radius", 10},
@@ -37,16 +35,6 @@ void nativeReset(void* user, HoScriptCommand*) { static_cast<HoSceneZuma*>(user)
 void nativeSwap(void* user, HoScriptCommand*) { static_cast<HoSceneZuma*>(user)->swapBalls(); }
 
 void drawHook(void* user, float factor) { static_cast<HoSceneZuma*>(user)->drawBalls(factor); }
-
-void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
-{
-    if (script == nullptr)
-        return;
-    if (HoScriptFunction* function = script->getFunction(name)) {
-        function->native = body;
-        function->nativeUser = user;
-    }
-}
 
 EValueArray* arrayOf(const EValue* value) { return value != nullptr ? value->getArray() : nullptr; }
 

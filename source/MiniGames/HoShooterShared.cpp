@@ -13,6 +13,16 @@
 
 namespace shooter {
 
+void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
+{
+    if (script == nullptr)
+        return;
+    if (HoScriptFunction* function = script->getFunction(name)) {
+        function->native = body;
+        function->nativeUser = user;
+    }
+}
+
 int truncated(float number)
 {
     if (!std::isfinite(number))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SceneObjects/HoRenderable.h"
+#include "Script/HoScriptFunction.h"
 
 class ESceneElement;
 class HoContent;
@@ -65,6 +66,19 @@ private:
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage);
 
 namespace shooter {
+
+// Multiplies an angle in radians into degrees.
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+// A tuning variable of a minigame's script and the number it starts at.
+struct TuningDefault {
+    const char* name;
+    float value;
+};
+
+// Makes the script function named name, when the script has one, run body
+// with user in place of its script text.
+void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user);
 
 // A float truncated toward zero into an int (0 for NaN, clamped at the ends).
 int truncated(float number);
