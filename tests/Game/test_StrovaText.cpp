@@ -314,15 +314,7 @@ protected:
 
     void clear() { window_->setWorldView(0, 0, 0, 1, true); }
 
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window_->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
+    Rgba pixel(int x, int y) { return backBufferPixel(*window_, x, y); }
 
     KWindow* window_ = nullptr;
     KTrueText* font = nullptr;
