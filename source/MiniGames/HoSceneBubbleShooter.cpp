@@ -292,21 +292,8 @@ void HoSceneBubbleShooter::bindElements()
         loadLayouts();
         layoutsRead = true;
     }
-    if (renderElement == nullptr) {
-        ESceneElement* element = findElement("render");
-        if (element != nullptr && element->renderable != nullptr) {
-            if (renderImage == nullptr) {
-                savedImage = element->renderable;
-                renderImage = new HoRenderImage(drawHook, this, savedImage);
-                // Taken before the own image gives its hold back: the
-                // texture never drops to no holder in between.
-                renderImage->acquireTextures();
-                savedImage->releaseTextures();
-                element->renderable = renderImage;
-            }
-            renderElement = element;
-        }
-    }
+    if (renderElement == nullptr)
+        takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
     if (gun == nullptr)
         gun = findElement("gun");
     if (place0 == nullptr || place1 == nullptr) {

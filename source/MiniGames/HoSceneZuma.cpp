@@ -317,21 +317,8 @@ void HoSceneZuma::bindElements()
         if (arrayOf(value) != nullptr)
             templatesValue = value;
     }
-    if (renderElement == nullptr && tickCount > 1) {
-        ESceneElement* element = findElement("render");
-        if (element != nullptr && element->renderable != nullptr) {
-            if (renderImage == nullptr) {
-                savedImage = element->renderable;
-                renderImage = new HoRenderImage(drawHook, this, savedImage);
-                // Taken before the own image gives its hold back: the
-                // texture never drops to no holder in between.
-                renderImage->acquireTextures();
-                savedImage->releaseTextures();
-                element->renderable = renderImage;
-            }
-            renderElement = element;
-        }
-    }
+    if (renderElement == nullptr && tickCount > 1)
+        takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
     if (place0 == nullptr || place1 == nullptr) {
         place0 = findElement("place_00");
         place1 = findElement("place_01");

@@ -115,6 +115,24 @@ float elementNumber(ESceneElement* element, const char* valueName)
 
 } // namespace shooter
 
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
+                       HoRenderImage*& renderImage, HoRenderable*& savedImage)
+{
+    ESceneElement* found = scene->findElement("render");
+    if (found == nullptr || found->renderable == nullptr)
+        return;
+    if (renderImage == nullptr) {
+        savedImage = found->renderable;
+        renderImage = new HoRenderImage(hook, user, savedImage);
+        // Taken before the own image gives its hold back: the texture never
+        // drops to no holder in between.
+        renderImage->acquireTextures();
+        savedImage->releaseTextures();
+        found->renderable = renderImage;
+    }
+    element = found;
+}
+
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage)
 {
     // The render image held the textures in the own image's name, so the

@@ -61,6 +61,13 @@ private:
     HoRenderable* own_;
 };
 
+// Finds the scene's "render" element; when it shows a picture, a render
+// image drawing through hook takes that picture's place (the picture kept in
+// savedImage) and the element is kept in element. Nothing changes when the
+// scene has no such element.
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
+                       HoRenderImage*& renderImage, HoRenderable*& savedImage);
+
 // Gives the "render" element its own picture back (when it still shows the
 // render image), deletes the render image and forgets all three.
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage);
