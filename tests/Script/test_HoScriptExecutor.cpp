@@ -16,6 +16,22 @@ float number(ScriptWorld& world, FakeScene& scene, const char* name)
     return value.isNumber() ? value.number : -1.0f;
 }
 
+// The forest's task "open" on a door, enabled at once, whose on_click runs
+// clickBody; the door is clicked for one tick.
+HoScriptTask* clickDoorTask(ScriptWorld& world, FakeScene& forest, const std::string& clickBody)
+{
+    ESceneElement* door = forest.addElement("door");
+    const std::string script = "task open $door {\n"
+                               "  init { enable }\n"
+                               "  on_click {\n" +
+                               clickBody + "  }\n}\n";
+    world.load(forest, script.c_str());
+    HoScriptTask* task = forest.script->getTask("open");
+    world.content.setClickedElement(door);
+    world.tick();
+    return task;
+}
+
 } // namespace
 
 TEST(HoScriptExecutor, APendingAfterBlocksHooksOfEveryScriptWhileOnStillRuns)
@@ -56,18 +72,10 @@ TEST(HoScriptExecutor, AfterFxNeitherBlocksNorHoldsBackSettling)
     ScriptWorld world;
     FakeScene& game = world.addScene("game", true);
     FakeScene& forest = world.addScene("forest");
-    ESceneElement* door = forest.addElement("door");
-    world.load(forest, "task open $door {\n"
-                       "  init { enable }\n"
-                       "  on_click {\n"
-                       "    add ##clicks 1\n"
-                       "    complete\n"
-                       "    after_fx 1 { set ##late 1 }\n"
-                       "  }\n"
-                       "}\n");
-    HoScriptTask* task = forest.script->getTask("open");
-    world.content.setClickedElement(door);
-    world.tick();
+    HoScriptTask* task = clickDoorTask(world, forest,
+                                       "    add ##clicks 1\n"
+                                       "    complete\n"
+                                       "    after_fx 1 { set ##late 1 }\n");
     EXPECT_EQ(task->state, HoScriptTask::kStateSettled) << "settles in the pass that completed it";
     EXPECT_EQ(task->pendingClosures.count, 0);
     EXPECT_FALSE(forest.script->isBusy());
@@ -117,17 +125,9 @@ TEST(HoScriptExecutor, WaitInACompletedTasksHookHoldsItsSettling)
     ScriptWorld world;
     FakeScene& game = world.addScene("game", true);
     FakeScene& forest = world.addScene("forest");
-    ESceneElement* door = forest.addElement("door");
-    world.load(forest, "task open $door {\n"
-                       "  init { enable }\n"
-                       "  on_click {\n"
-                       "    complete\n"
-                       "    wait opened { set ##after_wait #@.is_completed }\n"
-                       "  }\n"
-                       "}\n");
-    HoScriptTask* task = forest.script->getTask("open");
-    world.content.setClickedElement(door);
-    world.tick();
+    HoScriptTask* task = clickDoorTask(world, forest,
+                                       "    complete\n"
+                                       "    wait opened { set ##after_wait #@.is_completed }\n");
     EXPECT_EQ(task->state, HoScriptTask::kStateCompleted);
     EXPECT_EQ(task->pendingClosures.count, 1);
     EXPECT_TRUE(forest.script->isBusy());
