@@ -206,13 +206,7 @@ TEST(HoScriptExecutor, TasksFromLinkingToInitialisation)
     forest.addElement("gem_a");
     forest.addElement("gem_b");
     // $gems holds the two gems; $nothing holds no element.
-    EValueArray* gems = forest.script->arrayPool.alloc(1);
-    for (const char* name : {"gem_a", "gem_b"}) {
-        EValue* slot = forest.script->newSceneValue();
-        *slot = world.value(forest, (std::string("$") + name).c_str());
-        gems->add(slot);
-    }
-    world.value(forest, "$gems").setArray(gems);
+    world.setArrayOf(forest, "$gems", {"$gem_a", "$gem_b"});
     world.load(forest, "task open $door { init { enable } }\n"
                        "action look $door { }\n"
                        "task collect $gems {\n"
