@@ -17,14 +17,10 @@
 #include <cmath>
 #include <string>
 
-using shooter::kDegrees;
-using shooter::setNative;
-using shooter::TuningDefault;
-
 namespace {
 
 // In the order of HoSceneZuma::Tuning.
-constexpr TuningDefault kTuning[HoSceneZuma::kTuningCount] = {
+constexpr shooter::TuningDefault kTuning[HoSceneZuma::kTuningCount] = {
     {"#zuma_enable", 0},           {"#zuma_special_chance", 3},     {"#zuma_bomb_radius", 10},
     {"#zuma_slow_duration", 200},  {"#zuma_bomb_chanse", 3},        {"#zuma_slow_chanse", 3},
     {"#zuma_start_speed", 40},     {"#zuma_normal_speed_after", 50}, {"#zuma_normal_speed", 1},
@@ -139,8 +135,8 @@ void HoSceneZuma::initState()
     placeholder = new Figure(this, nullptr);
     placeholder->colour = -1;
     inserting = false;
-    setNative(script, "zuma_reset", nativeReset, this);
-    setNative(script, "swap_bullets", nativeSwap, this);
+    shooter::setNative(script, "zuma_reset", nativeReset, this);
+    shooter::setNative(script, "swap_bullets", nativeSwap, this);
     readTuning();
     barriers = nullptr;
     destroyedThisTick = specialDestroyed = false;
@@ -235,7 +231,7 @@ ESceneElement* HoSceneZuma::specialTemplate(int index) const
 void HoSceneZuma::tick()
 {
     HoScene::tick();
-    setNative(script, "zuma_reset", nativeReset, this);
+    shooter::setNative(script, "zuma_reset", nativeReset, this);
     if (!bound) {
         bindElements();
         return;
@@ -300,7 +296,7 @@ float HoSceneZuma::aimAngle() const
     shooter::pointerPosition(content, px, py);
     const float gx = gun != nullptr ? gun->x.numberOr(0.0f) : 0.0f;
     const float gy = gun != nullptr ? gun->y.numberOr(0.0f) : 0.0f;
-    return static_cast<float>(std::atan2(px - gx, py - gy) * kDegrees);
+    return static_cast<float>(std::atan2(px - gx, py - gy) * shooter::kDegrees);
 }
 
 // --- Binding ------------------------------------------------------------------------------
@@ -435,7 +431,7 @@ void HoSceneZuma::resamplePath()
             cy += dy / d;
             resampled.push_back(cx);
             resampled.push_back(cy);
-            angles[static_cast<size_t>(i) - 1] = static_cast<float>(std::atan2(dx, dy) * kDegrees);
+            angles[static_cast<size_t>(i) - 1] = static_cast<float>(std::atan2(dx, dy) * shooter::kDegrees);
             angles.push_back(0.0f);
             ++i;
         } else {
