@@ -296,14 +296,7 @@ void HoSceneBubbleShooter::bindElements()
         takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
     if (gun == nullptr)
         gun = findElement("gun");
-    if (place0 == nullptr || place1 == nullptr) {
-        place0 = findElement("place_00");
-        place1 = findElement("place_01");
-        for (ESceneElement* place : {place0, place1}) {
-            if (place != nullptr)
-                place->visible = true;
-        }
-    }
+    shooter::bindPlaces(this, place0, place1);
     if (templatesValue == nullptr) {
         EValue* value = shooter::variableValue(this, "$bubble");
         if (value != nullptr && value->getArray() != nullptr)

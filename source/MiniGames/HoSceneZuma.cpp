@@ -315,14 +315,7 @@ void HoSceneZuma::bindElements()
     }
     if (renderElement == nullptr && tickCount > 1)
         takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
-    if (place0 == nullptr || place1 == nullptr) {
-        place0 = findElement("place_00");
-        place1 = findElement("place_01");
-        for (ESceneElement* place : {place0, place1}) {
-            if (place != nullptr)
-                place->visible = true;
-        }
-    }
+    shooter::bindPlaces(this, place0, place1);
     if (gun == nullptr)
         gun = findElement("gun");
     if (pathLength == 0 && pathPointsValue != nullptr)

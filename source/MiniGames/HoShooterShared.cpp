@@ -10,6 +10,7 @@
 #include "Script/HoScriptContext.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace shooter {
 
@@ -111,6 +112,18 @@ float elementNumber(ESceneElement* element, const char* valueName)
     if (named->value.isNone())
         named->value.setNumber(0.0f);
     return named->value.numberOr(0.0f);
+}
+
+void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1)
+{
+    if (place0 != nullptr && place1 != nullptr)
+        return;
+    place0 = scene->findElement("place_00");
+    place1 = scene->findElement("place_01");
+    for (ESceneElement* place : {place0, place1}) {
+        if (place != nullptr)
+            place->visible = true;
+    }
 }
 
 } // namespace shooter

@@ -106,6 +106,9 @@ bool primaryClicked(HoContent* content);
 EValue* variableValue(HoScene* scene, const char* variableName);
 // "#runtime_loading" holds the number 1.
 bool runtimeLoading(HoScene* scene);
+// While either of the two ball places is missing, finds "place_00" and
+// "place_01" in the scene and shows them.
+void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1);
 // The element's named value read as a number (created with 0 when missing).
 float elementNumber(ESceneElement* element, const char* valueName);
 
