@@ -4,6 +4,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceFile.h"
+#include "Core/HoXmlText.h"
 #include "Core/HoResourceManager.h"
 #include "Game/StrovaText.h"
 #include "Kit/Base/KSystem.h"
@@ -22,21 +23,6 @@ constexpr const char* kLocalizationSettings = "data/texts/Localization.cfg";
 constexpr const char* kLocalizationFiles[] = {"data/texts/Localization.xml", "Localization.xml",
                                               "data/texts/Localization.loc", "Localization.loc"};
 
-// The text of an element: its first text or character-data child.
-const char* elementText(const pugi::xml_node& node)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            return child.value();
-    return "";
-}
-
-int lineOfOffset(const char* data, size_t size, ptrdiff_t offset)
-{
-    const size_t end = std::min(size, size_t(std::max<ptrdiff_t>(offset, 0)));
-    return 1 + int(std::count(data, data + end, '\n'));
-}
-
 } // namespace
 
 bool readLocalizationTable(const char* path, const char* data, size_t size,
@@ -47,7 +33,7 @@ bool readLocalizationTable(const char* path, const char* data, size_t size,
     if (!parsed) {
         char message[400];
         std::snprintf(message, sizeof message, "Localization %s, line %d: %s; no texts are read", path,
-                      lineOfOffset(data, size, parsed.offset), parsed.description());
+                      xmlLineOfOffset(data, size, parsed.offset), parsed.description());
         if (!HoMessages::report(message))
             KSystem::log("%s", message);
         return false;
@@ -59,19 +45,19 @@ bool readLocalizationTable(const char* path, const char* data, size_t size,
             pugi::xml_node keyCell = row.child("Cell");
             if (!keyCell)
                 continue;
-            const char* key = elementText(keyCell.child("Data"));
+            const char* key = xmlElementText(keyCell.child("Data"));
             if (key[0] == ';')
                 continue;
             pugi::xml_node textCell = keyCell.next_sibling("Cell");
-            append(key, textCell ? elementText(textCell.child("Data")) : "");
+            append(key, textCell ? xmlElementText(textCell.child("Data")) : "");
         }
     } else {
         for (pugi::xml_node text = document.child("LOCALIZATION").child("TEXT"); text; text = text.next_sibling()) {
             pugi::xml_node key = text.child("TEXT_KEY");
-            if (!key || elementText(key)[0] == ';')
+            if (!key || xmlElementText(key)[0] == ';')
                 continue;
             pugi::xml_node value = text.child("TEXT_VALUE");
-            append(elementText(key), value ? elementText(value) : "");
+            append(xmlElementText(key), value ? xmlElementText(value) : "");
         }
     }
     return true;

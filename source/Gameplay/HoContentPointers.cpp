@@ -3,6 +3,7 @@
 // option), the item or element held at it, its periodic light, and the
 // hand-over of the text under it to the pointer tooltip.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoContentScripts.h"
 
 #include "Core/HoConfiguration.h"
@@ -29,6 +30,9 @@
 #include <cstdio>
 #include <numbers>
 
+using contentsettings::settingOr;
+using contentsettings::switchOn;
+
 namespace {
 
 constexpr int kPunishmentPointer = 14;
@@ -36,19 +40,6 @@ constexpr int kTooltipFadeTicks = 25;
 
 // The held picture eases out over one counter for the whole process.
 int g_heldOffsetCounter = 0;
-
-float settingOr(const HoContent& content, const char* key, float fallback)
-{
-    const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->number(fallback) : fallback;
-}
-
-// A switch setting, on when not 0: a number, or a word such as true or off.
-bool switchOn(const HoContent& content, const char* key)
-{
-    const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr && value->switchNumber(0.0f) != 0.0f;
-}
 
 // An element's own pointer index, else the default of its slot.
 int indexOf(const ESceneElement* element, int fallback)

@@ -7,6 +7,8 @@
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 
+class HoContent;
+
 namespace contentsettings {
 
 inline const HoConfigurationValue* find(const Strova* engine, const char* key)
@@ -49,5 +51,11 @@ inline std::string text(const Strova* engine, const char* key, const char* fallb
     const HoConfigurationValue* value = find(engine, key);
     return value != nullptr ? std::string(value->text()) : std::string(fallback);
 }
+
+// A number of the content's settings (see HoContent::gameSetting).
+float settingOr(const HoContent& content, const char* key, float fallback);
+// A switch of the content's settings read as a number, on when not 0: a
+// number, or a word such as true or off.
+bool switchOn(const HoContent& content, const char* key);
 
 } // namespace contentsettings

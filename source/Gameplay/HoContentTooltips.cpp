@@ -3,6 +3,7 @@
 // above its place in the bar). Both sit on a plane of three pieces, type
 // their text out and fade in over 25 ticks and out over their last 25.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoContentUtilities.h"
 
 #include "Core/HoConfiguration.h"
@@ -24,22 +25,12 @@
 #include <cstring>
 #include <string>
 
+using contentsettings::settingOr;
+using contentsettings::switchOn;
+
 namespace {
 
 constexpr int kWholeText = 1000000;
-
-float settingOr(const HoContent& content, const char* key, float fallback)
-{
-    const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr ? value->number(fallback) : fallback;
-}
-
-// A switch setting, on when not 0: a number, or a word such as true or off.
-bool switchOn(const HoContent& content, const char* key)
-{
-    const HoConfigurationValue* value = content.gameSetting(key);
-    return value != nullptr && value->switchNumber(0.0f) != 0.0f;
-}
 
 struct Colour {
     float r, g, b, a;

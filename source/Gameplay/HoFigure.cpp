@@ -115,55 +115,22 @@ void HoFigure::bind(ESceneElement* newElement)
     sortChildrenByZ();
 }
 
-void HoFigure::setX(float value)
+void HoFigure::shiftWithChildren(float HoFigure::*field, float value, bool notBelowZero)
 {
-    const float d = value - x;
-    x = value;
+    if (notBelowZero)
+        value = notNegative(value);
+    const float d = value - this->*field;
+    this->*field = value;
     for (HoFigure* child : children)
-        child->setX(child->x + d);
+        child->shiftWithChildren(field, child->*field + d, notBelowZero);
 }
 
-void HoFigure::setY(float value)
-{
-    const float d = value - y;
-    y = value;
-    for (HoFigure* child : children)
-        child->setY(child->y + d);
-}
-
-void HoFigure::setZ(float value)
-{
-    const float d = value - z;
-    z = value;
-    for (HoFigure* child : children)
-        child->setZ(child->z + d);
-}
-
-void HoFigure::setAngle(float value)
-{
-    const float d = value - angle;
-    angle = value;
-    for (HoFigure* child : children)
-        child->setAngle(child->angle + d);
-}
-
-void HoFigure::setScaleX(float value)
-{
-    value = notNegative(value);
-    const float d = value - scaleX;
-    scaleX = value;
-    for (HoFigure* child : children)
-        child->setScaleX(child->scaleX + d);
-}
-
-void HoFigure::setScaleY(float value)
-{
-    value = notNegative(value);
-    const float d = value - scaleY;
-    scaleY = value;
-    for (HoFigure* child : children)
-        child->setScaleY(child->scaleY + d);
-}
+void HoFigure::setX(float value) { shiftWithChildren(&HoFigure::x, value, false); }
+void HoFigure::setY(float value) { shiftWithChildren(&HoFigure::y, value, false); }
+void HoFigure::setZ(float value) { shiftWithChildren(&HoFigure::z, value, false); }
+void HoFigure::setAngle(float value) { shiftWithChildren(&HoFigure::angle, value, false); }
+void HoFigure::setScaleX(float value) { shiftWithChildren(&HoFigure::scaleX, value, true); }
+void HoFigure::setScaleY(float value) { shiftWithChildren(&HoFigure::scaleY, value, true); }
 
 float HoFigure::setWidth(float value)
 {

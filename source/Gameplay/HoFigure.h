@@ -100,6 +100,9 @@ public:
 private:
     void dropEmitter();
     void releaseTemplate();
+    // Sets field to value (raised to 0 when negative, if asked) and moves
+    // the same field of every child by the difference, down the tree.
+    void shiftWithChildren(float HoFigure::*field, float value, bool notBelowZero);
 
     bool holdsTemplateLoad_ = false;  // counted in element->figureLoads
 };

@@ -29,16 +29,6 @@ bool writeTag(HoSaveStream& stream, char tag)
 
 bool isSaved(const ESceneElement* element) { return element->noSerialize.numberOr(0.0f) == 0.0f; }
 
-// Runs body with the archive's cursor at node, then puts the cursor back.
-template <typename Body>
-void atNode(HoXmlArchive& archive, pugi::xml_node node, Body body)
-{
-    pugi::xml_node saved = archive.cursor;
-    archive.cursor = node;
-    body();
-    archive.cursor = saved;
-}
-
 } // namespace
 
 // --- Records ---------------------------------------------------------------------
@@ -248,18 +238,18 @@ bool HoSceneHo::serializeXml(HoXmlArchive& archive)
         for (HoSceneHOItem* item : items) {
             pugi::xml_node node = list.append_child("HoItem");
             node.append_attribute("name") = item->name;
-            atNode(archive, node, [&] { item->serializeXml(archive); });
+            archive.atNode(node, [&] { item->serializeXml(archive); });
         }
         list = sceneNode.append_child("HO_ELEMENTS");
         for (ESceneElement* element : elements()) {
             if (!isSaved(element) || element->hoInfo == nullptr)
                 continue;
             pugi::xml_node node = list.append_child("HoElement");
-            atNode(archive, node, [&] { archive.serializeElementRef("Element", element); });
+            archive.atNode(node, [&] { archive.serializeElementRef("Element", element); });
             pugi::xml_node infoNode = node.append_child("HoInfo");
             if (element->hoInfo->item != nullptr)
                 infoNode.append_attribute("name") = element->hoInfo->item->name;
-            atNode(archive, infoNode, [&] { element->hoInfo->serializeXml(archive); });
+            archive.atNode(infoNode, [&] { element->hoInfo->serializeXml(archive); });
         }
         return true;
     }
@@ -268,7 +258,7 @@ bool HoSceneHo::serializeXml(HoXmlArchive& archive)
     pugi::xml_node list = sceneNode.child("HO_ITEMS");
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling("HoItem")) {
         auto* item = new HoSceneHOItem(this);
-        atNode(archive, node, [&] { item->serializeXml(archive); });
+        archive.atNode(node, [&] { item->serializeXml(archive); });
         item->place(item->index, itemCount);
         items.add(item);
     }
@@ -276,7 +266,7 @@ bool HoSceneHo::serializeXml(HoXmlArchive& archive)
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
         pugi::xml_node reference = node.first_child();
         ESceneElement* element = nullptr;
-        atNode(archive, node, [&] { archive.serializeElementRef(reference.name(), element); });
+        archive.atNode(node, [&] { archive.serializeElementRef(reference.name(), element); });
         if (element == nullptr || element->scene != this)
             continue;
         pugi::xml_node infoNode = reference.next_sibling();
@@ -285,7 +275,7 @@ bool HoSceneHo::serializeXml(HoXmlArchive& archive)
                 element->hoInfo = newHoInfo();
                 element->hoInfo->reset(element);
             }
-            atNode(archive, infoNode, [&] { element->hoInfo->serializeXml(archive); });
+            archive.atNode(infoNode, [&] { element->hoInfo->serializeXml(archive); });
             pugi::xml_attribute itemName = infoNode.attribute("name");
             element->hoInfo->item = itemName ? findItem(HoSceneHOItem(nullptr, itemName.value()).name) : nullptr;
         }

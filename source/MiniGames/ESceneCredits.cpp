@@ -6,6 +6,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceFile.h"
 #include "Core/HoScreenMetrics.h"
+#include "Core/HoXmlText.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
@@ -33,20 +34,6 @@ void report(const std::string& message)
 {
     if (!HoMessages::report(message.c_str()))
         KSystem::log("%s", message.c_str());
-}
-
-const char* cellText(const pugi::xml_node& node)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            return child.value();
-    return "";
-}
-
-int lineOfOffset(const char* data, size_t size, ptrdiff_t offset)
-{
-    const size_t end = std::min(size, size_t(std::max<ptrdiff_t>(offset, 0)));
-    return 1 + int(std::count(data, data + end, '\n'));
 }
 
 bool hasText(const CreditsEnty& entry) { return entry.text != nullptr && entry.text[0] != 0; }
@@ -120,7 +107,7 @@ bool ESceneCredits::parseSheet(const char* path, const char* data, size_t size, 
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_buffer(data, size);
     if (!parsed) {
-        report(std::string("Credits ") + path + ", line " + std::to_string(lineOfOffset(data, size, parsed.offset)) +
+        report(std::string("Credits ") + path + ", line " + std::to_string(xmlLineOfOffset(data, size, parsed.offset)) +
                ": " + parsed.description() + "; no credits are shown");
         return false;
     }
@@ -162,7 +149,7 @@ bool ESceneCredits::parseSheet(const char* path, const char* data, size_t size, 
         line.row = rowNumber;
         line.style = defaultStyle;
         if (pugi::xml_node cell = row.child("Cell")) {
-            line.text = internName(cellText(cell.child("Data")));
+            line.text = internName(xmlElementText(cell.child("Data")));
             const char* styleName = cell.attribute("ss:StyleID").as_string("");
             if (styleName[0] != 0)
                 line.style = internName(styleName);

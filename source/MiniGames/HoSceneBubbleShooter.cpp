@@ -21,16 +21,13 @@
 #include <string>
 
 using shooter::elementNumber;
+using shooter::kDegrees;
+using shooter::setNative;
 using shooter::truncated;
+using shooter::TuningDefault;
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-
-struct TuningDefault {
-    const char* name;
-    float value;
-};
 // In the order of HoSceneBubbleShooter::Tuning.
 constexpr TuningDefault kTuning[HoSceneBubbleShooter::kTuningCount] = {
     {"#_bullet_speed", 20},          {"#_drop_speed", 20},      {"#_sticky_ceiling", 0},
@@ -46,16 +43,6 @@ void nativeNewRow(void* user, HoScriptCommand*) { sceneOf(user)->request(sceneOf
 void nativeEffectReset(void* user, HoScriptCommand*) { sceneOf(user)->request(sceneOf(user)->gameOverPending); }
 
 void drawHook(void* user, float factor) { sceneOf(user)->drawBubbles(factor); }
-
-void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
-{
-    if (script == nullptr)
-        return;
-    if (HoScriptFunction* function = script->getFunction(name)) {
-        function->native = body;
-        function->nativeUser = user;
-    }
-}
 
 float angleOf(float dx, float dy) { return static_cast<float>(std::atan2(dx, dy) * kDegrees); }
 
@@ -305,31 +292,11 @@ void HoSceneBubbleShooter::bindElements()
         loadLayouts();
         layoutsRead = true;
     }
-    if (renderElement == nullptr) {
-        ESceneElement* element = findElement("render");
-        if (element != nullptr && element->renderable != nullptr) {
-            if (renderImage == nullptr) {
-                savedImage = element->renderable;
-                renderImage = new HoRenderImage(drawHook, this, savedImage);
-                // Taken before the own image gives its hold back: the
-                // texture never drops to no holder in between.
-                renderImage->acquireTextures();
-                savedImage->releaseTextures();
-                element->renderable = renderImage;
-            }
-            renderElement = element;
-        }
-    }
+    if (renderElement == nullptr)
+        takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
     if (gun == nullptr)
         gun = findElement("gun");
-    if (place0 == nullptr || place1 == nullptr) {
-        place0 = findElement("place_00");
-        place1 = findElement("place_01");
-        for (ESceneElement* place : {place0, place1}) {
-            if (place != nullptr)
-                place->visible = true;
-        }
-    }
+    shooter::bindPlaces(this, place0, place1);
     if (templatesValue == nullptr) {
         EValue* value = shooter::variableValue(this, "$bubble");
         if (value != nullptr && value->getArray() != nullptr)

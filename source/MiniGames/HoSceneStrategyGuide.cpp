@@ -6,6 +6,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceFile.h"
+#include "Core/HoXmlText.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
 #include "Kit/Base/KSystem.h"
@@ -35,14 +36,6 @@ void report(const std::string& message)
 {
     if (!HoMessages::report(message.c_str()))
         KSystem::log("%s", message.c_str());
-}
-
-const char* nodeText(const pugi::xml_node& node)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            return child.value();
-    return "";
 }
 
 int truncatedNumber(const EValue* value)
@@ -115,9 +108,8 @@ void StrategyGuideContent::read(const char* path, const char* data, size_t size,
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_buffer(data, size);
     if (!parsed) {
-        const size_t end = std::min(size, static_cast<size_t>(std::max<ptrdiff_t>(parsed.offset, 0)));
         report(std::string("Strategy guide ") + path + ", line " +
-               std::to_string(1 + std::count(data, data + end, '\n')) + ": " + parsed.description() +
+               std::to_string(xmlLineOfOffset(data, size, parsed.offset)) + ": " + parsed.description() +
                "; the guide is empty");
         return;
     }
@@ -129,12 +121,12 @@ void StrategyGuideContent::read(const char* path, const char* data, size_t size,
     int imagesLeft = imageLimit < 1 ? -1 : imageLimit;
     for (pugi::xml_node node = root.child("guide").child("chapter"); node; node = node.next_sibling()) {
         StrategyGuideChapter* chapter = &chapterPool.emplace_back();
-        chapter->title = internName(nodeText(node.child("h2")));
+        chapter->title = internName(xmlElementText(node.child("h2")));
         for (pugi::xml_node pageNode = node.child("page"); pageNode; pageNode = pageNode.next_sibling()) {
             StrategyGuidePage* page = &pagePool.emplace_back();
             for (pugi::xml_node item = pageNode.child("ul").child("li"); item && stepsLeft != 0;
                  item = item.next_sibling("li")) {
-                page->steps.push_back(internName(nodeText(item)));
+                page->steps.push_back(internName(xmlElementText(item)));
                 if (stepsLeft > 0)
                     --stepsLeft;
             }
@@ -155,11 +147,11 @@ void StrategyGuideContent::read(const char* path, const char* data, size_t size,
 
     if (pugi::xml_node toc = root.child("toc")) {
         StrategyGuideChapter* chapter = &chapterPool.emplace_back();
-        chapter->title = internName(nodeText(toc.child("h2")));
+        chapter->title = internName(xmlElementText(toc.child("h2")));
         StrategyGuidePage* page = &pagePool.emplace_back();
         for (pugi::xml_node item = toc.child("ul").child("li"); item && page->steps.size() < chapters.size();
              item = item.next_sibling("li"))
-            page->steps.push_back(internName(nodeText(item)));
+            page->steps.push_back(internName(xmlElementText(item)));
         chapter->pages.push_back(page);
         contents = chapter;
         contentsLinesShown = static_cast<int>(page->steps.size());

@@ -19,14 +19,8 @@
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-
-struct TuningDefault {
-    const char* name;
-    float value;
-};
 // In the order of HoSceneZuma::Tuning.
-constexpr TuningDefault kTuning[HoSceneZuma::kTuningCount] = {
+constexpr shooter::TuningDefault kTuning[HoSceneZuma::kTuningCount] = {
     {"#zuma_enable", 0},           {"#zuma_special_chance", 3},     {"#zuma_bomb_radius", 10},
     {"#zuma_slow_duration", 200},  {"#zuma_bomb_chanse", 3},        {"#zuma_slow_chanse", 3},
     {"#zuma_start_speed", 40},     {"#zuma_normal_speed_after", 50}, {"#zuma_normal_speed", 1},
@@ -37,16 +31,6 @@ void nativeReset(void* user, HoScriptCommand*) { static_cast<HoSceneZuma*>(user)
 void nativeSwap(void* user, HoScriptCommand*) { static_cast<HoSceneZuma*>(user)->swapBalls(); }
 
 void drawHook(void* user, float factor) { static_cast<HoSceneZuma*>(user)->drawBalls(factor); }
-
-void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
-{
-    if (script == nullptr)
-        return;
-    if (HoScriptFunction* function = script->getFunction(name)) {
-        function->native = body;
-        function->nativeUser = user;
-    }
-}
 
 EValueArray* arrayOf(const EValue* value) { return value != nullptr ? value->getArray() : nullptr; }
 
@@ -151,8 +135,8 @@ void HoSceneZuma::initState()
     placeholder = new Figure(this, nullptr);
     placeholder->colour = -1;
     inserting = false;
-    setNative(script, "zuma_reset", nativeReset, this);
-    setNative(script, "swap_bullets", nativeSwap, this);
+    shooter::setNative(script, "zuma_reset", nativeReset, this);
+    shooter::setNative(script, "swap_bullets", nativeSwap, this);
     readTuning();
     barriers = nullptr;
     destroyedThisTick = specialDestroyed = false;
@@ -247,7 +231,7 @@ ESceneElement* HoSceneZuma::specialTemplate(int index) const
 void HoSceneZuma::tick()
 {
     HoScene::tick();
-    setNative(script, "zuma_reset", nativeReset, this);
+    shooter::setNative(script, "zuma_reset", nativeReset, this);
     if (!bound) {
         bindElements();
         return;
@@ -312,7 +296,7 @@ float HoSceneZuma::aimAngle() const
     shooter::pointerPosition(content, px, py);
     const float gx = gun != nullptr ? gun->x.numberOr(0.0f) : 0.0f;
     const float gy = gun != nullptr ? gun->y.numberOr(0.0f) : 0.0f;
-    return static_cast<float>(std::atan2(px - gx, py - gy) * kDegrees);
+    return static_cast<float>(std::atan2(px - gx, py - gy) * shooter::kDegrees);
 }
 
 // --- Binding ------------------------------------------------------------------------------
@@ -329,29 +313,9 @@ void HoSceneZuma::bindElements()
         if (arrayOf(value) != nullptr)
             templatesValue = value;
     }
-    if (renderElement == nullptr && tickCount > 1) {
-        ESceneElement* element = findElement("render");
-        if (element != nullptr && element->renderable != nullptr) {
-            if (renderImage == nullptr) {
-                savedImage = element->renderable;
-                renderImage = new HoRenderImage(drawHook, this, savedImage);
-                // Taken before the own image gives its hold back: the
-                // texture never drops to no holder in between.
-                renderImage->acquireTextures();
-                savedImage->releaseTextures();
-                element->renderable = renderImage;
-            }
-            renderElement = element;
-        }
-    }
-    if (place0 == nullptr || place1 == nullptr) {
-        place0 = findElement("place_00");
-        place1 = findElement("place_01");
-        for (ESceneElement* place : {place0, place1}) {
-            if (place != nullptr)
-                place->visible = true;
-        }
-    }
+    if (renderElement == nullptr && tickCount > 1)
+        takeRenderElement(this, drawHook, this, renderElement, renderImage, savedImage);
+    shooter::bindPlaces(this, place0, place1);
     if (gun == nullptr)
         gun = findElement("gun");
     if (pathLength == 0 && pathPointsValue != nullptr)
@@ -460,7 +424,7 @@ void HoSceneZuma::resamplePath()
             cy += dy / d;
             resampled.push_back(cx);
             resampled.push_back(cy);
-            angles[static_cast<size_t>(i) - 1] = static_cast<float>(std::atan2(dx, dy) * kDegrees);
+            angles[static_cast<size_t>(i) - 1] = static_cast<float>(std::atan2(dx, dy) * shooter::kDegrees);
             angles.push_back(0.0f);
             ++i;
         } else {

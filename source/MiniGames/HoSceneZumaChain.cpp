@@ -15,11 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
+using shooter::kDegrees;
 using shooter::truncated;
 
 namespace {
-
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
 float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 

@@ -10,8 +10,19 @@
 #include "Script/HoScriptContext.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace shooter {
+
+void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user)
+{
+    if (script == nullptr)
+        return;
+    if (HoScriptFunction* function = script->getFunction(name)) {
+        function->native = body;
+        function->nativeUser = user;
+    }
+}
 
 int truncated(float number)
 {
@@ -103,7 +114,37 @@ float elementNumber(ESceneElement* element, const char* valueName)
     return named->value.numberOr(0.0f);
 }
 
+void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1)
+{
+    if (place0 != nullptr && place1 != nullptr)
+        return;
+    place0 = scene->findElement("place_00");
+    place1 = scene->findElement("place_01");
+    for (ESceneElement* place : {place0, place1}) {
+        if (place != nullptr)
+            place->visible = true;
+    }
+}
+
 } // namespace shooter
+
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
+                       HoRenderImage*& renderImage, HoRenderable*& savedImage)
+{
+    ESceneElement* found = scene->findElement("render");
+    if (found == nullptr || found->renderable == nullptr)
+        return;
+    if (renderImage == nullptr) {
+        savedImage = found->renderable;
+        renderImage = new HoRenderImage(hook, user, savedImage);
+        // Taken before the own image gives its hold back: the texture never
+        // drops to no holder in between.
+        renderImage->acquireTextures();
+        savedImage->releaseTextures();
+        found->renderable = renderImage;
+    }
+    element = found;
+}
 
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage)
 {

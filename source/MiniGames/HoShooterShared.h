@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SceneObjects/HoRenderable.h"
+#include "Script/HoScriptFunction.h"
 
 class ESceneElement;
 class HoContent;
@@ -60,11 +61,31 @@ private:
     HoRenderable* own_;
 };
 
+// Finds the scene's "render" element; when it shows a picture, a render
+// image drawing through hook takes that picture's place (the picture kept in
+// savedImage) and the element is kept in element. Nothing changes when the
+// scene has no such element.
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
+                       HoRenderImage*& renderImage, HoRenderable*& savedImage);
+
 // Gives the "render" element its own picture back (when it still shows the
 // render image), deletes the render image and forgets all three.
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage);
 
 namespace shooter {
+
+// Multiplies an angle in radians into degrees.
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+// A tuning variable of a minigame's script and the number it starts at.
+struct TuningDefault {
+    const char* name;
+    float value;
+};
+
+// Makes the script function named name, when the script has one, run body
+// with user in place of its script text.
+void setNative(HoScriptContext* script, const char* name, HoScriptNativeFunction body, void* user);
 
 // A float truncated toward zero into an int (0 for NaN, clamped at the ends).
 int truncated(float number);
@@ -85,6 +106,9 @@ bool primaryClicked(HoContent* content);
 EValue* variableValue(HoScene* scene, const char* variableName);
 // "#runtime_loading" holds the number 1.
 bool runtimeLoading(HoScene* scene);
+// While either of the two ball places is missing, finds "place_00" and
+// "place_01" in the scene and shows them.
+void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1);
 // The element's named value read as a number (created with 0 when missing).
 float elementNumber(ESceneElement* element, const char* valueName);
 

@@ -249,32 +249,24 @@ bool HoSaveStream::serializeBytes(void* address, size_t count)
     return true;
 }
 
-bool HoSaveStream::serializeInt(int32_t& value)
+namespace {
+
+// A field written as its bytes; a read that fails leaves it 0.
+template <typename Field>
+bool serializePlain(HoSaveStream& stream, Field& value)
 {
-    int32_t copy = writing ? value : 0;
-    bool ok = serializeBytes(&copy, sizeof copy);
-    if (!writing)
-        value = ok ? copy : 0;
+    Field copy = stream.writing ? value : Field{};
+    bool ok = stream.serializeBytes(&copy, sizeof copy);
+    if (!stream.writing)
+        value = ok ? copy : Field{};
     return ok;
 }
 
-bool HoSaveStream::serializeFloat(float& value)
-{
-    float copy = writing ? value : 0.0f;
-    bool ok = serializeBytes(&copy, sizeof copy);
-    if (!writing)
-        value = ok ? copy : 0.0f;
-    return ok;
-}
+} // namespace
 
-bool HoSaveStream::serializeInt64(uint64_t& value)
-{
-    uint64_t copy = writing ? value : 0;
-    bool ok = serializeBytes(&copy, sizeof copy);
-    if (!writing)
-        value = ok ? copy : 0;
-    return ok;
-}
+bool HoSaveStream::serializeInt(int32_t& value) { return serializePlain(*this, value); }
+bool HoSaveStream::serializeFloat(float& value) { return serializePlain(*this, value); }
+bool HoSaveStream::serializeInt64(uint64_t& value) { return serializePlain(*this, value); }
 
 bool HoSaveStream::serializeText(const char*& text)
 {

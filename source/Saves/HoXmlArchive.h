@@ -104,6 +104,16 @@ public:
     // the same afterwards. True when placed/found.
     bool serializeScene(HoScene* scene);
 
+    // Runs body with the cursor at node, then puts the cursor back.
+    template <typename Body>
+    void atNode(pugi::xml_node node, Body body)
+    {
+        pugi::xml_node saved = cursor;
+        cursor = node;
+        body();
+        cursor = saved;
+    }
+
     // Plain fields (key null: the default name "value").
     bool serializeInt(const char* key, int32_t& field);
     bool serializeBool(const char* key, bool& field);

@@ -87,16 +87,6 @@ bool namedValues(HoSaveStream& stream, EPropertiesArray& values, char valueTag)
     return true;
 }
 
-// Runs body with the archive's cursor on node, then puts the cursor back.
-template <typename Body>
-void atNode(HoXmlArchive& archive, pugi::xml_node node, Body body)
-{
-    pugi::xml_node saved = archive.cursor;
-    archive.cursor = node;
-    body();
-    archive.cursor = saved;
-}
-
 const char* nameAttribute(pugi::xml_node node, const char* attribute)
 {
     const char* text = node.attribute(attribute).value();
@@ -260,14 +250,14 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         for (ESceneElement* element : elements()) {
             if (!isSavedElement(element))
                 continue;
-            atNode(archive, list, [&] {
+            archive.atNode(list, [&] {
                 if (archive.serializeElement(element))
-                    atNode(archive, list.last_child(), [&] { element->serializeXml(archive); });
+                    archive.atNode(list.last_child(), [&] { element->serializeXml(archive); });
             });
         }
         list = sceneNode.append_child("VARS");
         if (script != nullptr) {
-            atNode(archive, list, [&] {
+            archive.atNode(list, [&] {
                 for (HoScriptVariable* variable : script->variables) {
                     if (isSavedVariable(variable))
                         archive.serializeVariable(variable);
@@ -277,9 +267,9 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         list = sceneNode.append_child("TASKS");
         if (script != nullptr) {
             for (HoScriptTask* task : script->tasks) {
-                atNode(archive, list, [&] {
+                archive.atNode(list, [&] {
                     if (archive.serializeTask(task))
-                        atNode(archive, list.last_child(), [&] { task->serializeXml(archive); });
+                        archive.atNode(list.last_child(), [&] { task->serializeXml(archive); });
                 });
             }
         }
@@ -292,7 +282,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
                 node.append_attribute("Name") = signal->name;
                 int32_t timeout = signal->timeout;
                 bool fired = signal->fired || signal->fireNext;
-                atNode(archive, node, [&] {
+                archive.atNode(node, [&] {
                     archive.serializeInt("FireTimeout", timeout);
                     archive.serializeBool("NextIsFired", fired);
                 });
@@ -304,7 +294,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
                 continue;
             pugi::xml_node node = list.append_child("Group");
             node.append_attribute("Name") = group->name;
-            atNode(archive, node, [&] {
+            archive.atNode(node, [&] {
                 for (ESceneElement* member : group->members) {
                     ESceneElement* reference = member;
                     archive.serializeElementRef(nullptr, reference);
@@ -317,7 +307,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
     for (pugi::xml_node node : sceneNode.child("ELEMENTS").children()) {
         ESceneElement* element = findElement(nameAttribute(node, "name"));
         if (element != nullptr)
-            atNode(archive, node, [&] { element->serializeXml(archive); });
+            archive.atNode(node, [&] { element->serializeXml(archive); });
     }
     if (script != nullptr) {
         pugi::xml_node list = sceneNode.child("VARS");
@@ -325,13 +315,13 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
             const char* text = node.attribute("name").value();
             HoScriptVariable* variable = text[0] != '\0' ? script->getVariable(internName(text)) : nullptr;
             if (variable != nullptr && variable->saved)
-                atNode(archive, list, [&] { archive.serializeVariable(variable); });
+                archive.atNode(list, [&] { archive.serializeVariable(variable); });
         }
         for (pugi::xml_node node : sceneNode.child("TASKS").children()) {
             const char* text = node.attribute("name").value();
             HoScriptTask* task = text[0] != '\0' ? script->getTask(internName(text)) : nullptr;
             if (task != nullptr)
-                atNode(archive, node, [&] { task->serializeXml(archive); });
+                archive.atNode(node, [&] { task->serializeXml(archive); });
         }
         for (pugi::xml_node node : sceneNode.child("SIGNALS").children("Signal")) {
             const char* text = node.attribute("Name").value();
@@ -340,7 +330,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
                 continue;
             int32_t timeout = signal->timeout;
             bool fired = signal->fireNext;
-            atNode(archive, node, [&] {
+            archive.atNode(node, [&] {
                 archive.serializeInt("FireTimeout", timeout);
                 archive.serializeBool("NextIsFired", fired);
             });
@@ -359,7 +349,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
             pugi::xml_document single;
             single.append_copy(reference);
             ESceneElement* member = nullptr;
-            atNode(archive, single, [&] { archive.serializeElementRef(reference.name(), member); });
+            archive.atNode(single, [&] { archive.serializeElementRef(reference.name(), member); });
             appendMember(*this, *group, member);
         }
     }

@@ -27,16 +27,6 @@ int32_t savedState(const HoScriptTask& task)
     return task.state;
 }
 
-// Runs body with the archive's cursor on node, then puts the cursor back.
-template <typename Body>
-void atNode(HoXmlArchive& archive, pugi::xml_node node, Body body)
-{
-    pugi::xml_node saved = archive.cursor;
-    archive.cursor = node;
-    body();
-    archive.cursor = saved;
-}
-
 } // namespace
 
 bool HoScriptTask::serializeXml(HoXmlArchive& archive)
@@ -50,7 +40,7 @@ bool HoScriptTask::serializeXml(HoXmlArchive& archive)
         archive.serializeValue("_IsEnabledValue", isEnabledValue);
         pugi::xml_node list = archive.cursor.append_child("SUB_TASKS");
         for (HoScriptTask* subtask : subtasks) {
-            atNode(archive, list.append_child("SubTask"), [&] {
+            archive.atNode(list.append_child("SubTask"), [&] {
                 ESceneElement* subtaskElement = subtask->element;
                 int32_t subtaskState = subtask->state;
                 archive.serializeElementRef("Element", subtaskElement);
@@ -60,7 +50,7 @@ bool HoScriptTask::serializeXml(HoXmlArchive& archive)
         pugi::xml_node propertyList = archive.cursor.append_child("PROPERTIES");
         for (int i = 0; i < properties.count(); ++i) {
             ENamedValue* entry = properties.at(i);
-            atNode(archive, propertyList.append_child("PROPERTY"), [&] {
+            archive.atNode(propertyList.append_child("PROPERTY"), [&] {
                 const char* propertyName = entry->name;
                 archive.serializeString("PropertyName", propertyName);
                 archive.serializeValue("PropertyValue", entry->value);
@@ -76,7 +66,7 @@ bool HoScriptTask::serializeXml(HoXmlArchive& archive)
     archive.serializeValue("_IsCompletedValue", isCompletedValue);
     archive.serializeValue("_IsEnabledValue", isEnabledValue);
     for (pugi::xml_node item : archive.cursor.child("SUB_TASKS").children()) {
-        atNode(archive, item, [&] {
+        archive.atNode(item, [&] {
             ESceneElement* subtaskElement = nullptr;
             archive.serializeElementRef("Element", subtaskElement);
             if (subtaskElement == nullptr)
@@ -88,7 +78,7 @@ bool HoScriptTask::serializeXml(HoXmlArchive& archive)
         });
     }
     for (pugi::xml_node item : archive.cursor.child("PROPERTIES").children()) {
-        atNode(archive, item, [&] {
+        archive.atNode(item, [&] {
             const char* propertyName = nullptr;
             archive.serializeString("PropertyName", propertyName);
             if (propertyName == nullptr || propertyName[0] == '\0')

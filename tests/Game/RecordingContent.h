@@ -195,6 +195,14 @@ protected:
 
     static RecordingContent* recording(HoContent* content) { return dynamic_cast<RecordingContent*>(content); }
 
+    // Loads the engine and sets it running; its main content.
+    static RecordingContent* startMainContent(Strova& engine)
+    {
+        engine.load();
+        engine.setRunning(true);
+        return recording(engine.currentContent());
+    }
+
     // Gives the content's active scene the script text and compiles it.
     static HoScene* sceneWithScript(RecordingContent* content, const char* text)
     {

@@ -36,6 +36,7 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 #include "Support/ArchiveFixtures.h"
+#include "Support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,21 +51,6 @@
 #include <vector>
 
 namespace {
-
-// The demo's own folder as the working directory, where the game reads "data/...".
-class DemoFolder {
-public:
-    DemoFolder() : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(std::string(STROVA_SOURCE_DIR) + "/demo");
-    }
-    ~DemoFolder() { std::filesystem::current_path(previous_); }
-    DemoFolder(const DemoFolder&) = delete;
-    DemoFolder& operator=(const DemoFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 // One of the demo's picture files decoded, or why it could not be.
 testing::AssertionResult decodePicture(const std::string& file, KImageRecord& record)
@@ -151,6 +137,21 @@ protected:
         return searches;
     }
 
+    // The kit's input fresh for injected events; with no window its pixels
+    // are the logical screen's units.
+    static void resetInput()
+    {
+        KInput::reset();
+        KInput::setCursorBounds(2048, 1536);
+    }
+    // The input fresh, and the sine tables that the game's main routine
+    // makes and hit tests turn points with: ready for clicks.
+    static void readyForClicks()
+    {
+        buildSinCosTables();
+        resetInput();
+    }
+
     // One frame of the game: the kit's input polled, one content tick.
     void frame()
     {
@@ -166,6 +167,12 @@ protected:
             frame();
         ASSERT_NE(content->activeScene(), nullptr);
         ASSERT_STREQ(content->activeScene()->name, scene);
+    }
+    // Goes to the scene and lets the game settle on it.
+    void enter(const char* scene)
+    {
+        content->gotoScene(content->findScene(scene), nullptr);
+        settleOn(scene);
     }
     // A press and release at (x, y) of the logical screen.
     void click(int x, int y)
@@ -229,7 +236,7 @@ protected:
     }
 
     fixtures::DataFolder state;
-    DemoFolder demo;
+    WorkingFolder demo{demoFolder()};  // where the game reads "data/..."
     std::mutex messagesLock;
     std::vector<std::string> messages;
     HoMessageHookScope hook{&DemoContent::receive, this};
@@ -350,8 +357,7 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
 
 TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
 {
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    resetInput();
     settleOn("lighthouse");
     HoScene* room = content->findScene("lighthouse");
     ESceneElement* door = room->findElement(lookupName("portal_stairs"));
@@ -428,8 +434,7 @@ TEST_F(DemoContent, BarPicturesHaveTheShapeOfTheirPlace)
 // window's bottom edge, and stays away while the menu is up.
 TEST_F(DemoContent, TheBarSlidesInOverItsBandButNotUnderTheMenu)
 {
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    resetInput();
     settleOn("lighthouse");
     ASSERT_EQ(content->inventoryBarState(), 0);
     KInput::injectMouseMove(1024, 1420);  // inside the band, 116 units above the edge
@@ -479,9 +484,7 @@ TEST_F(DemoContent, EveryHiddenObjectIsNamedInTheLocalization)
 // field has the keys at once.
 TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart)
 {
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    readyForClicks();
     auto openProfiles = [&] {
         settleOn("lighthouse");
         click(130, 1340);  // the HUD's menu button
@@ -508,9 +511,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
 
     engine.reset();  // writes every queued save
     EArchiveResourceLoader::deleteInstance();
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     engine = std::make_unique<Strova>(&game);
     engine->load();
     content = engine->currentContent();
@@ -748,9 +749,7 @@ TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
 TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     const ESceneElement* message = content->globals().messageText;
     ASSERT_NE(message, nullptr);
     // The message element holds the text's key; the drawing localizes it.
@@ -758,15 +757,13 @@ TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
     for (const char* key : {"m3_tutorial", "hint_nothing"})
         EXPECT_NE(engine->getLocalizedText(key, 1), nullptr) << key;
     settleOn("lighthouse");
-    content->gotoScene(content->findScene("match3_pond"), nullptr);
-    settleOn("match3_pond");
+    enter("match3_pond");
     EXPECT_EQ(shown(), "m3_tutorial");
 
     HoScene* hud = content->hudScene();
     HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
     ASSERT_NE(showHint, nullptr);
-    content->gotoScene(content->findScene("credits"), nullptr);
-    settleOn("credits");
+    enter("credits");
     showHint->call(true, nullptr);
     ASSERT_EQ(hud->script->findVariable("#hint_shown")->value->numberOr(-1.0f), 0.0f);
     frame();
@@ -782,16 +779,13 @@ TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
 TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     const ESceneElement* message = content->globals().messageText;
     ASSERT_NE(message, nullptr);
     auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
     EXPECT_NE(engine->getLocalizedText("m3_tutorial_swap", 1), nullptr);
     settleOn("lighthouse");
-    content->gotoScene(content->findScene("match3_pond"), nullptr);
-    settleOn("match3_pond");
+    enter("match3_pond");
     auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
     ASSERT_NE(pool, nullptr);
     ASSERT_TRUE(pool->initialized);
@@ -856,9 +850,7 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 
     // No window here: the injected pointer is in game units. The board maps
     // it through the angle tables the game's main routine builds.
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     auto step = [this](int ticks) {
         for (int i = 0; i < ticks; ++i) {
             content->update(1);
@@ -889,9 +881,7 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     ASSERT_NE(content, nullptr);
     const std::string documents = state / "documents";
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    buildSinCosTables();  // the game's main routine makes them; hit tests turn points with them
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+    readyForClicks();
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button
     settleOn("menu");
@@ -1084,9 +1074,7 @@ TEST_F(DemoContent, TheNetsFrameKeepsClearOfTheBackArrowAndTheHud)
 TEST_F(DemoContent, TheBoxTakesTheHintRingWithItAsItCloses)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     settleOn("lighthouse");
     ESceneElement* ring = content->hudScene()->findElement(lookupName("hint_marker"));
     ASSERT_NE(ring, nullptr);
@@ -1164,9 +1152,7 @@ TEST_F(DemoContent, TheWindowsDustLiesOnItsGlass)
 TEST_F(DemoContent, TheLanternsEmbersGoOutWithItsFlame)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     settleOn("lighthouse");
     ASSERT_TRUE(visible("lighthouse", "embers"));
     click(900, 1060);  // the lantern: out
@@ -1183,9 +1169,7 @@ TEST_F(DemoContent, TheLanternsEmbersGoOutWithItsFlame)
 TEST_F(DemoContent, AClickTakenWithTheMoveAfterItLandsWhereItWasMade)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     settleOn("lighthouse");
     KInput::injectMouseMove(900, 1060);
     KInput::injectMouseButton(KInput::kButtonLeft, true);
@@ -1201,9 +1185,7 @@ TEST_F(DemoContent, AClickTakenWithTheMoveAfterItLandsWhereItWasMade)
 TEST_F(DemoContent, AClickOnAVolumeGrooveMovesItsKnob)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button
     settleOn("menu");
@@ -1232,7 +1214,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
         // A copy of the demo whose game.cfg picks the save mode.
         const std::filesystem::path folder = state / (xml ? "xml" : "binary");
         std::filesystem::create_directories(folder);
-        std::filesystem::copy(std::string(STROVA_SOURCE_DIR) + "/demo", folder / "demo",
+        std::filesystem::copy(demoFolder(), folder / "demo",
                               std::filesystem::copy_options::recursive);
         if (xml) {
             std::ofstream config(folder / "demo/data/game.cfg", std::ios::app);
@@ -1241,8 +1223,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
         std::filesystem::current_path(folder / "demo");
         game.setStatePath((folder / "state").string());
         auto start = [&] {
-            KInput::reset();
-            KInput::setCursorBounds(2048, 1536);  // no window: the kit's pixels are logical units
+            resetInput();
             engine = std::make_unique<Strova>(&game);
             engine->load();
             content = engine->currentContent();
@@ -1499,9 +1480,7 @@ TEST_F(DemoContent, TheCreditsTestersReadInAlphabeticalOrder)
 TEST_F(DemoContent, TheGuideContentsLinesOpenTheirChapters)
 {
     ASSERT_NE(content, nullptr);
-    buildSinCosTables();
-    KInput::reset();
-    KInput::setCursorBounds(2048, 1536);
+    readyForClicks();
     auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
     ASSERT_NE(guide, nullptr);
     content->gotoScene(guide, nullptr);

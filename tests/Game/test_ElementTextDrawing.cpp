@@ -44,7 +44,6 @@ namespace {
 constexpr int kSize = 128;
 const Rgba kHalfRed{128, 0, 0, 255};
 
-using windowed::WindowGame;
 
 // The label: no picture, font 1, red, style flags as given ("G" fields).
 std::string labelRecords(const std::string& style = "1 0 255 0 0 0 0 0 0 0 0 0", float z = 5)
@@ -53,7 +52,7 @@ std::string labelRecords(const std::string& style = "1 0 255 0 0 0 0 0 0 0 0 0",
            "\nG " + style + "\n";
 }
 
-class ElementTextDrawing : public testing::Test {
+class ElementTextDrawing : public windowed::EngineTest {
 protected:
     void SetUp() override
     {
@@ -68,7 +67,7 @@ protected:
         fontfixture::writeFont(folder.path(), 2);
         pictures::writeSolidPng("scenes/t/green.png", 4, 4, pictures::kGreen);
 
-        windowed::openEngine("Strova element text test", kSize, folder / "state", window, game, engine);
+        open("Strova element text test", kSize);
         if (HasFatalFailure())
             return;
         game->info().wideScreenWidth = kSize;
@@ -81,11 +80,7 @@ protected:
         if (scene)
             scene->unloadResources();
         scene.reset();
-        engine.reset();
-        game.reset();
-        screenMetrics() = HoScreenMetrics();
-        KTextFace::setCharacterSetting(0);
-        EArchiveResourceLoader::deleteInstance();
+        EngineTest::TearDown();
     }
 
     HoScene& load(const std::string& records)
@@ -118,16 +113,6 @@ protected:
         engine->flushBatch();
     }
 
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-
     ESceneElement* label() { return scene->findElement("label"); }
 
     struct Probe {
@@ -143,10 +128,6 @@ protected:
         EXPECT_EQ(window->transformDepth(), 0) << what;
     }
 
-    fixtures::DataFolder folder;
-    std::unique_ptr<WindowGame> game;
-    std::unique_ptr<Strova> engine;
-    KWindow* window = nullptr;
     std::unique_ptr<HoScene> scene;
 };
 

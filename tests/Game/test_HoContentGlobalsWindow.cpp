@@ -10,6 +10,35 @@
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
 
+namespace {
+
+// The command table and scene scripting the content's globals come from.
+struct SceneScriptingInstalled {
+    SceneScriptingInstalled()
+    {
+        registerMainCommandTable();
+        installSceneScripting();
+    }
+};
+
+// An engine over the game, and its main content with the global scene
+// "game", whose script globals the test binds.
+struct WindowContent {
+    explicit WindowContent(HoGame& game) : engine(&game), content(&engine, internName("main"), internName("main"))
+    {
+        scene->setNames("game", nullptr);
+        content.registerScene(scene);
+        content.setGlobalScene(scene);
+    }
+
+    SceneScriptingInstalled scripting;
+    Strova engine;
+    HoContent content;
+    HoScene* scene = new HoScene(&content);
+};
+
+} // namespace
+
 TEST_F(HoGameWindowTest, ContentGlobalsSeeTheWindow)
 {
     struct Case {
@@ -21,21 +50,14 @@ TEST_F(HoGameWindowTest, ContentGlobalsSeeTheWindow)
         HoGame& game = openGame(1920, 1080);
         ASSERT_NE(game.window(), nullptr);
         KWindow::fakeMaxTextureSize(c.maxTextureSize);
-        registerMainCommandTable();
-        installSceneScripting();
-        Strova engine(&game);
-        HoContent content(&engine, internName("main"), internName("main"));
-        auto* scene = new HoScene(&content);
-        scene->setNames("game", nullptr);
-        content.registerScene(scene);
-        content.setGlobalScene(scene);
+        WindowContent world(game);
         // The option asks for full screen, but the window is not: the mark
         // follows the window, so the engine's next tick switches it.
         game.options().fullscreen.setNumber(1);
-        content.bindScriptGlobals();
-        EXPECT_FALSE(engine.fullScreenState());
+        world.content.bindScriptGlobals();
+        EXPECT_FALSE(world.engine.fullScreenState());
 
-        HoScriptContext* script = scene->script;
+        HoScriptContext* script = world.scene->script;
         EXPECT_EQ(script->findVariable("##hd_support")->value->numberOr(-1), c.hdSupport);
 
         game.options().fullscreen.setNumber(0);
@@ -56,16 +78,9 @@ TEST_F(HoGameWindowTest, UpdateHdGraphicsReadsTheOptionAsTheArchivesDo)
     describe("<HDResolution>1</HDResolution>");
     HoGame& game = openGame(1920, 1080);
     ASSERT_NE(game.window(), nullptr);
-    registerMainCommandTable();
-    installSceneScripting();
-    Strova engine(&game);
-    HoContent content(&engine, internName("main"), internName("main"));
-    auto* scene = new HoScene(&content);
-    scene->setNames("game", nullptr);
-    content.registerScene(scene);
-    content.setGlobalScene(scene);
-    content.bindScriptGlobals();
-    HoScriptContext* script = scene->script;
+    WindowContent world(game);
+    world.content.bindScriptGlobals();
+    HoScriptContext* script = world.scene->script;
 
     struct Step {
         float option;

@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Mesa's driver is unloaded with the window, before the leak check runs, so
-// what it allocates while the window opens would show as leaks of an unknown
-// module.
-struct IgnoreLeaksInScope {
-#if STROVA_LEAK_CHECKS
-    IgnoreLeaksInScope() { __lsan_disable(); }
-    ~IgnoreLeaksInScope() { __lsan_enable(); }
-#endif
-};
-
 class HoGameSetupTest : public testing::Test {
 protected:
     void TearDown() override

@@ -29,9 +29,7 @@ protected:
 TEST_F(NavigationContentSwitch, GotoBuildsTheContentAndKeepsItsFirstTargetUnlessForced)
 {
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     HoScene* scene = sceneWithScript(main, "on first {\n set $w harbour\n goto $w se\n}\n"
                                            "on again {\n set $w elsewhere\n goto $w se\n}\n"
                                            "on forced {\n set $w elsewhere\n goto $w se 1\n}\n");
@@ -65,9 +63,7 @@ TEST_F(NavigationContentSwitch, GotoBuildsTheContentAndKeepsItsFirstTargetUnless
 TEST_F(NavigationContentSwitch, AGotoIntoTheWaitingContentTellsAMissingTarget)
 {
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     HoScene* scene = sceneWithScript(main, "on switch {\n set $w harbour\n goto $w se\n}\n"
                                            "on lacking {\n set $w nosuch\n goto $w other 1\n}\n"
                                            "on nothing {\n goto\n}\n");
@@ -87,9 +83,7 @@ TEST_F(NavigationContentSwitch, AGotoIntoTheWaitingContentTellsAMissingTarget)
 TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheSwitch)
 {
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     HoScene* scene = sceneWithScript(main, "on clean {\n set $w harbour\n goto_clean $w ce\n}\n"
                                            "on no_content {\n set $w harbour\n goto_clean $w\n}\n");
     events.clear();
@@ -110,9 +104,7 @@ TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheS
 TEST_F(NavigationContentSwitch, AnUnknownContentIsReportedOnce)
 {
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     HoScene* scene = sceneWithScript(main, "on plain {\n set $w harbour\n goto $w nowhere\n}\n"
                                            "on clean {\n set $w harbour\n goto_clean $w nowhere\n}\n");
     for (const char* signal : {"plain", "clean"}) {

@@ -100,9 +100,7 @@ TEST_F(StrovaContentThreads, NewContentIsBuiltWhileTheOldRunsThenHandedOver)
         }
     };
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     main->makeActiveScene();
     std::shared_ptr<NotificationCounter> seLoaded;
     std::shared_ptr<ENotificationObserver> observer;
@@ -178,9 +176,7 @@ TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
                             return std::string(bytes.begin(), bytes.end());
                         }());
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     main->makeActiveScene();
     HoSound* theme = engine.resources().getSound("data/sounds/theme", true);
     ASSERT_NE(theme->kitSound(), nullptr);
@@ -231,9 +227,7 @@ TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
 TEST_F(StrovaContentThreads, ChangeToTheCurrentContentOnlyFiresContentLoaded)
 {
     Strova engine(game.get());
-    engine.load();
-    engine.setRunning(true);
-    RecordingContent* main = recording(engine.currentContent());
+    RecordingContent* main = startMainContent(engine);
     main->makeActiveScene();
     std::vector<std::string> before = events.lines();
 

@@ -13,12 +13,12 @@
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
 #include "Support/LeakChecks.h"
+#include "Support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -314,15 +314,7 @@ protected:
 
     void clear() { window_->setWorldView(0, 0, 0, 1, true); }
 
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window_->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
+    Rgba pixel(int x, int y) { return backBufferPixel(*window_, x, y); }
 
     KWindow* window_ = nullptr;
     KTrueText* font = nullptr;
@@ -396,27 +388,10 @@ TEST_F(StrovaTextDrawing, OutlinesAreOffsetCopies)
     EXPECT_TRUE(colourNear(pixel(137, 38), kBlack));
 }
 
-namespace {
-
-// The demo's own data folder as the working directory.
-class DemoFolder {
-public:
-    DemoFolder() : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(std::string(STROVA_SOURCE_DIR) + "/demo");
-    }
-    ~DemoFolder() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
-
-} // namespace
-
 TEST(StrovaDemoText, TheDemoFontDrawsTheDemoTexts)
 {
     fixtures::DataFolder state;
-    DemoFolder demo;
+    WorkingFolder demo{demoFolder()};
     TextGame game;
     game.setStatePath(state / "state");
     Strova engine(&game);

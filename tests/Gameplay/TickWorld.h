@@ -9,10 +9,12 @@
 
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "SceneObjects/ERenderable.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
 #include "Support/PictureFiles.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,17 @@ public:
 protected:
     void pauseSceneVideos(HoScene* scene) override { videos.push_back(std::string("pause ") + scene->name); }
     void resumeSceneVideos(HoScene* scene) override { videos.push_back(std::string("resume ") + scene->name); }
+};
+
+// Runs an action inside every tick, in the content's tickables step: after
+// the input step, the scripts and the scenes.
+class TickAction : public ETickable {
+public:
+    explicit TickAction(std::function<void()> action) : action_(std::move(action)) {}
+    void tick() override { action_(); }
+
+private:
+    std::function<void()> action_;
 };
 
 // The engine part: a scratch data folder as the working directory with the

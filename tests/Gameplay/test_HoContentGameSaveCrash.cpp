@@ -7,6 +7,7 @@
 
 #include "Saves/HoSafeFile.h"
 #include "Saves/HoSaveWriter.h"
+#include "Support/KilledChild.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,13 @@ void killAtRandom(const char* settings, const std::string& firstFile)
         ASSERT_GE(child, 0);
         if (child == 0)
             saveForever(world, static_cast<int>(last) + 1);
-        if (round == 0) {
-            // The first child lives until a save exists, however slow the
-            // machine: every later kill meets a save to keep whole.
-            for (int wait = 0; wait < 6000 && !HoSafeFile::fileExists(save); ++wait)
-                usleep(10000);
-        } else {
+        // The first child lives until a save exists: every later kill meets
+        // a save to keep whole.
+        if (round == 0)
+            killedchild::waitUntil([&] { return HoSafeFile::fileExists(save); });
+        else
             usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(killedchild::killAndReap(child));
 
         GameSaveWorld loaded(settings);
         loaded.useStateOf(world);

@@ -3,14 +3,9 @@
 // (pixels read back from a 128 x 128 window under Xvfb), a text field takes
 // the focus when pressed, and elements with a parallax record shift against
 // the pointer.
-#include "TickWorld.h"
+#include "ContentDrawingTest.h"
 
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "Kit/KInput.h"
-#include "SceneObjects/HoSceneDraw.h"
 #include "SceneObjects/HoTextInput.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +14,16 @@
 
 namespace {
 
-class HoContentHover : public KDrawingTest {
+class HoContentHover : public ContentDrawingTest {
 protected:
-    HoContentHover() : world("startup=room\n") {}
+    HoContentHover() : ContentDrawingTest("startup=room\n") {}
 
     void SetUp() override
     {
-        KDrawingTest::SetUp();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
+        ContentDrawingTest::SetUp();
         KInput::reset();
         // No game window: the kit's pixels are the logical screen's units.
         KInput::setCursorBounds(128, 128);
-        world.engine()->acquireTextureLists();
         world.addGlobal("");
     }
     void TearDown() override
@@ -38,8 +31,7 @@ protected:
         if (room != nullptr)
             room->unloadResources();
         KInput::reset();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
+        ContentDrawingTest::TearDown();
     }
 
     // The main scene "room" of these records and script, loaded with its
@@ -84,10 +76,6 @@ protected:
         HoTextureBatch::flush();
     }
 
-    TickWorld world;
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
     HoScene* room = nullptr;
 };
 

@@ -1,16 +1,11 @@
 // The HUD's message fades and the pointer the content draws: which of the
 // 16 pointers shows over what (read back from a 128 x 128 window under
 // Xvfb) and the tooltip hand-over.
-#include "TickWorld.h"
+#include "ContentDrawingTest.h"
 
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
 #include "Gameplay/HoInventoryItem.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoSceneHoRecords.h"
-#include "SceneObjects/HoSceneDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -133,15 +128,13 @@ std::string pictureElement(const std::string& name, const std::string& image, fl
     return "O " + name + "\nI " + image + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\n";
 }
 
-class HudPointer : public KDrawingTest {
+class HudPointer : public ContentDrawingTest {
 protected:
-    HudPointer() : world("startup=harbour\npointers.lights.timeout=0\n") {}
+    HudPointer() : ContentDrawingTest("startup=harbour\npointers.lights.timeout=0\n") {}
 
     void SetUp() override
     {
-        KDrawingTest::SetUp();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
-        world.engine()->acquireTextureLists();
+        ContentDrawingTest::SetUp();
         world.addGlobal("");
         main = world.add("harbour", true);
         world.files(main, "O door\nO portal\n", "");
@@ -177,8 +170,7 @@ protected:
     void TearDown() override
     {
         pointers->unloadResources();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
+        ContentDrawingTest::TearDown();
     }
 
     // The pixel under the pointer after drawing it over black.
@@ -190,10 +182,6 @@ protected:
         return pixel(64, 64);
     }
 
-    TickWorld world;
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
     HoScene* main = nullptr;
     HoScene* pointers = nullptr;
 };

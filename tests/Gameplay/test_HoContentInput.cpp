@@ -20,16 +20,6 @@
 
 namespace {
 
-// Runs an action inside every tick, after the input step and the scripts.
-class TickAction : public ETickable {
-public:
-    explicit TickAction(std::function<void()> action) : action_(std::move(action)) {}
-    void tick() override { action_(); }
-
-private:
-    std::function<void()> action_;
-};
-
 // A content with an engine, the game scene, the main scene "room" holding a
 // door (100 x 100 at 1000, 700) in front of an area (400 x 200 around the
 // same point), and input injected through the kit.

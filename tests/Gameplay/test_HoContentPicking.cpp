@@ -2,25 +2,20 @@
 // read back: the arc and size of a flight, its landing, the journal fade,
 // the flight back to the bar, the bar's items in their places and their
 // counter, and the sparks of flights and hovered items. Runs under Xvfb.
-#include "TickWorld.h"
+#include "ContentDrawingTest.h"
 
 #include "Core/HoConfiguration.h"
 #include "Core/HoParticleSystem.h"
-#include "Core/HoScreenMetrics.h"
 #include "Core/HoTexture.h"
-#include "Core/HoTextureBatch.h"
 #include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoFigure.h"
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "Kit/KInput.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
-#include "SceneObjects/HoSceneDraw.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 #include "Script/HoScriptSignal.h"
@@ -39,21 +34,20 @@ namespace {
 constexpr const char* kSettings = "hud.inventory.w=30\nhud.inventory.h=30\nhud.inventory.dx=30\n"
                                   "hud.inventory.bound1=2\nhud.inventory.bound2=2\n";
 
-std::string pictureElement(const std::string& name, const std::string& image, float x, float y, float w, float h)
+// A red and a white 4 x 4 picture, "red.png" and "white.png" in folder.
+void writeRedAndWhite(const std::string& folder)
 {
-    return "O " + name + "\nI " + image + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
-           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
+    pictures::writeSolidPng(folder + "/red.png", 4, 4, pictures::kRed);
+    pictures::writeSolidPng(folder + "/white.png", 4, 4, pictures::kWhite);
 }
 
-class HoContentPicking : public KDrawingTest {
+class HoContentPicking : public ContentDrawingTest {
 protected:
-    HoContentPicking() : world(kSettings) {}
+    HoContentPicking() : ContentDrawingTest(kSettings) {}
 
     void SetUp() override
     {
-        KDrawingTest::SetUp();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
-        world.engine()->acquireTextureLists();
+        ContentDrawingTest::SetUp();
         world.addGlobal("");
         std::string shell = world.path("scenes/room/shell.png");
         pictures::writeSolidPng(shell, 4, 4, pictures::kBlue);
@@ -68,8 +62,7 @@ protected:
         hud = world.add("hud", true);
         // The apparatus layers: a red square behind an item, a small white
         // one in front.
-        pictures::writeSolidPng("data/main/hud/red.png", 4, 4, pictures::kRed);
-        pictures::writeSolidPng("data/main/hud/white.png", 4, 4, pictures::kWhite);
+        writeRedAndWhite("data/main/hud");
         world.files(hud,
                     "O inventory_background\nW 128\nH 20\nX 1\nK 0 64\nY 1\nK 0 118\n"
                     "O aparatus_back\nI data/main/hud/red.png\nW 30\nH 30\n"
@@ -92,8 +85,16 @@ protected:
     {
         room->unloadResources();
         hud->unloadResources();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
+        ContentDrawingTest::TearDown();
+    }
+
+    // A scene of these records, loaded (without its pictures).
+    HoScene* loadScene(const char* name, const std::string& records)
+    {
+        HoScene* scene = world.add(name, true);
+        world.files(scene, records, "");
+        scene->load();
+        return scene;
     }
 
     void drawFlights()
@@ -105,6 +106,19 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             world.content.tick();
+    }
+    // Enough ticks for items to fade into the bar, then the frame drawn.
+    void tickAndRender()
+    {
+        ticks(60);
+        renderContent();
+    }
+    // The pointer moved to (x, y) and seen by one tick.
+    void movePointer(int x, int y)
+    {
+        KInput::injectMouseMove(x, y);
+        world.engine()->input().poll();
+        world.content.tick();
     }
     const HoPickingAnimation* flight() const
     {
@@ -139,10 +153,6 @@ protected:
         HoTextureBatch::flush();
     }
 
-    TickWorld world;
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
     HoScene* room = nullptr;
     HoScene* hud = nullptr;
     ESceneElement* shellElement = nullptr;
@@ -256,9 +266,7 @@ TEST_F(HoContentPicking, AFlightBackWithAnEmptyHandFliesTheItemsOwnPicture)
     item->take(1, 0);
     world.content.updateActiveScene();
     ASSERT_EQ(world.content.handItem(), nullptr);
-    KInput::injectMouseMove(100, 40);
-    world.engine()->input().poll();
-    world.content.tick();
+    movePointer(100, 40);
     world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, item, nullptr);
     ASSERT_NE(flight(), nullptr);
     EXPECT_EQ(flight()->phase, 1);
@@ -282,37 +290,30 @@ TEST_F(HoContentPicking, TheBarDrawsItsItemsInTheirPlaces)
     item->take(1, 0);
     lamp->take(1, 0);
     world.content.setInventoryBarState(2);
-    for (int i = 0; i < 60; ++i)
-        world.content.tick();  // the items fade in
+    ticks(60);  // the items fade in
 
-    window->setWorldView(0, 0, 0, 1, true);
-    world.content.render();
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " slot 0";
     EXPECT_TRUE(colourNear(pixel(45, 123), kRed)) << pixel(45, 123) << " slot 1";
     EXPECT_TRUE(colourNear(pixel(75, 123), kBlack)) << pixel(75, 123) << " no slot 2";
 
     // The item in hand is left out of the bar.
     world.content.setHandItem(lamp);
-    window->setWorldView(0, 0, 0, 1, true);
-    world.content.render();
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123);
 }
 
 TEST_F(HoContentPicking, AGroupItemDrawsItsGroupAndEachPieceGroupOncePicked)
 {
     MessageCatcher catcher;
-    pictures::writeSolidPng("data/main/inv/red.png", 4, 4, pictures::kRed);
-    pictures::writeSolidPng("data/main/inv/white.png", 4, 4, pictures::kWhite);
-    HoScene* inventory = world.add("inventory_scene", true);
-    world.files(inventory,
-                "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\n"
-                "O rope_root_01\nI data/main/inv/white.png\nW 20\nH 20\nZ -1\n"
-                "O lamp_glass\nI data/main/inv/red.png\nW 20\nH 20\n"
-                "O key_root\nW 20\nH 20\nO key_loose\nW 20\nH 20\n"
-                "C rope\nc rope_root\nC rope_01\nc rope_root_01\nC lamp\nc lamp_glass\n"
-                "C key\nc key_root\nc key_loose\n",
-                "");
-    inventory->load();
+    writeRedAndWhite("data/main/inv");
+    HoScene* inventory = loadScene("inventory_scene",
+                                   "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\n"
+                                   "O rope_root_01\nI data/main/inv/white.png\nW 20\nH 20\nZ -1\n"
+                                   "O lamp_glass\nI data/main/inv/red.png\nW 20\nH 20\n"
+                                   "O key_root\nW 20\nH 20\nO key_loose\nW 20\nH 20\n"
+                                   "C rope\nc rope_root\nC rope_01\nc rope_root_01\nC lamp\nc lamp_glass\n"
+                                   "C key\nc key_root\nc key_loose\n");
     for (const char* name : {"rope_root", "rope_root_01", "lamp_glass"})
         inventory->findElement(name)->visible = true;
 
@@ -339,33 +340,23 @@ TEST_F(HoContentPicking, AGroupItemDrawsItsGroupAndEachPieceGroupOncePicked)
     rope->take(1, 0);
     lamp->take(1, 0);
     world.content.setInventoryBarState(2);
-    auto frame = [&] {
-        for (int i = 0; i < 60; ++i)
-            world.content.tick();
-        window->setWorldView(0, 0, 0, 1, true);
-        world.content.render();
-    };
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " the main group, scaled to the box";
     EXPECT_TRUE(colourNear(pixel(26, 112), kRed)) << pixel(26, 112);
     EXPECT_TRUE(colourNear(pixel(45, 123), kBlack)) << pixel(45, 123) << " a group item without its root";
 
     rope->take(1, 1);
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the picked piece's group over it";
 }
 
 TEST_F(HoContentPicking, AGroupItemWithoutItsMainGroupDrawsEachPieceFromItsOwnGroup)
 {
-    pictures::writeSolidPng("data/main/inv/red.png", 4, 4, pictures::kRed);
-    pictures::writeSolidPng("data/main/inv/white.png", 4, 4, pictures::kWhite);
-    HoScene* inventory = world.add("inventory_scene", true);
-    world.files(inventory,
-                "O net_root_01\nI data/main/inv/white.png\nW 20\nH 20\n"
-                "O net_root_02\nI data/main/inv/red.png\nW 20\nH 20\n"
-                "C net_01\nc net_root_01\nC net_02\nc net_root_02\n",
-                "");
-    inventory->load();
+    writeRedAndWhite("data/main/inv");
+    HoScene* inventory = loadScene("inventory_scene",
+                                   "O net_root_01\nI data/main/inv/white.png\nW 20\nH 20\n"
+                                   "O net_root_02\nI data/main/inv/red.png\nW 20\nH 20\n"
+                                   "C net_01\nc net_root_01\nC net_02\nc net_root_02\n");
     for (const char* name : {"net_root_01", "net_root_02"})
         inventory->findElement(name)->visible = true;
     auto* net = new HoGroupInventoryItem("net", &world.content);
@@ -377,17 +368,11 @@ TEST_F(HoContentPicking, AGroupItemWithoutItsMainGroupDrawsEachPieceFromItsOwnGr
     ASSERT_EQ(net->groups.count, 2) << "two piece groups, no main group";
 
     world.content.setInventoryBarState(2);
-    auto frame = [&] {
-        for (int i = 0; i < 60; ++i)
-            world.content.tick();
-        window->setWorldView(0, 0, 0, 1, true);
-        world.content.render();
-    };
     net->take(1, 0);
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(15, 123), kBlack)) << pixel(15, 123) << " no piece picked, nothing to draw";
     net->take(1, 2);
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " piece 2 from the group net_02";
 }
 
@@ -399,10 +384,8 @@ TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
     crank->resolveImages();
     crank->take(1, 0);
     world.content.setInventoryBarState(2);
-    for (int i = 0; i < 60; ++i)
-        world.content.tick();
-    window->setWorldView(0, 0, 0, 1, true);
-    world.content.render();
+    ticks(60);
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(15, 123), kWhite)) << pixel(15, 123) << " the front layer";
     EXPECT_TRUE(colourNear(pixel(24, 123), kGreen)) << pixel(24, 123) << " the item";
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back layer around it";
@@ -412,32 +395,26 @@ TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
 // the 26 box of slot 0 (centre (15, 123)) halves them.
 TEST_F(HoContentPicking, TheFrameScenesBackAndCountPiecesDrawAroundTheItem)
 {
-    pictures::writeSolidPng("data/main/frame/red.png", 4, 4, pictures::kRed);
-    pictures::writeSolidPng("data/main/frame/white.png", 4, 4, pictures::kWhite);
-    HoScene* frame = world.add("inventory_frame", true);
+    writeRedAndWhite("data/main/frame");
     // The back (60, drawn 30 wide) lies behind the item's 26 box; the count
     // piece (8, drawn 4) keeps its offset from the root, 11 right and 9 up.
-    world.files(frame,
-                "O ROOT\nW 52\nH 52\nX 1\nK 0 500\nY 1\nK 0 500\n"
-                "O frame_back\nI data/main/frame/red.png\nW 60\nH 60\nX 1\nK 0 500\nY 1\nK 0 500\n"
-                "O frame_count\nI data/main/frame/white.png\nW 8\nH 8\nX 1\nK 0 511\nY 1\nK 0 491\n"
-                "C back\nc frame_back\nC count\nc frame_count\n",
-                "");
-    frame->load();
+    loadScene("inventory_frame",
+              "O ROOT\nW 52\nH 52\nX 1\nK 0 500\nY 1\nK 0 500\n"
+              "O frame_back\nI data/main/frame/red.png\nW 60\nH 60\nX 1\nK 0 500\nY 1\nK 0 500\n"
+              "O frame_count\nI data/main/frame/white.png\nW 8\nH 8\nX 1\nK 0 511\nY 1\nK 0 491\n"
+              "C back\nc frame_back\nC count\nc frame_count\n");
     item->totalCountValue.setNumber(2);
     item->maxCountValue.setNumber(2);
     item->take(1, 0);
     world.content.setInventoryBarState(2);
-    for (int i = 0; i < 60; ++i)
-        world.content.tick();
+    ticks(60);
     ASSERT_NE(item->backFigure, nullptr);
     ASSERT_NE(item->countFigure, nullptr);
     ASSERT_EQ(item->backFigure->children.count, 1);
     EXPECT_FLOAT_EQ(item->backFigure->children.items[0]->displayedWidth(), 30.0f);
     EXPECT_FLOAT_EQ(item->countFigure->children.items[0]->x - item->countFigure->x, 11.0f);
 
-    window->setWorldView(0, 0, 0, 1, true);
-    world.content.render();
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " the item over the back";
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back around the box";
     EXPECT_TRUE(colourNear(pixel(3, 126), kGreen)) << pixel(3, 126);
@@ -446,8 +423,7 @@ TEST_F(HoContentPicking, TheFrameScenesBackAndCountPiecesDrawAroundTheItem)
 
     // A one-piece item shows no count piece.
     item->totalCountValue.setNumber(1);
-    window->setWorldView(0, 0, 0, 1, true);
-    world.content.render();
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(36, 104), kBlack)) << pixel(36, 104);
 
     // Used: the figures go with the item's hold on the frame.
@@ -458,36 +434,24 @@ TEST_F(HoContentPicking, TheFrameScenesBackAndCountPiecesDrawAroundTheItem)
 
 TEST_F(HoContentPicking, APlusItemDrawsBetweenItsTemplatesBackAndFront)
 {
-    pictures::writeSolidPng("data/main/plus/red.png", 4, 4, pictures::kRed);
-    pictures::writeSolidPng("data/main/plus/white.png", 4, 4, pictures::kWhite);
+    writeRedAndWhite("data/main/plus");
     pictures::writeSolidPng("data/main/plus/blue.png", 4, 4, pictures::kBlue);
     pictures::writeSolidPng("data/main/data/interface/inventory/box.png", 4, 4, pictures::kGreen);
-    HoScene* plus = world.add("inventory_plus", true);
     // Root 26: the pieces keep their size. Back 30 behind, fronts 6 over.
-    world.files(plus,
-                "O ROOT\nW 26\nH 26\n"
-                "O plus_back\nI data/main/plus/red.png\nW 30\nH 30\n"
-                "O plus_on\nI data/main/plus/white.png\nW 6\nH 6\n"
-                "O plus_off\nI data/main/plus/blue.png\nW 6\nH 6\n"
-                "C back\nc plus_back\nC front_active\nc plus_on\nC front_inactive\nc plus_off\n",
-                "");
-    plus->load();
-    HoScene* boxScene = world.add("box", true);
-    world.files(boxScene, "", "");
-    boxScene->load();
+    loadScene("inventory_plus",
+              "O ROOT\nW 26\nH 26\n"
+              "O plus_back\nI data/main/plus/red.png\nW 30\nH 30\n"
+              "O plus_on\nI data/main/plus/white.png\nW 6\nH 6\n"
+              "O plus_off\nI data/main/plus/blue.png\nW 6\nH 6\n"
+              "C back\nc plus_back\nC front_active\nc plus_on\nC front_inactive\nc plus_off\n");
+    loadScene("box", "");
     auto* box = new HoPlusInventoryItem(&world.content, "box");
     world.content.items().add(box);
     box->resolveImages();
     item->take(1, 0);
     box->take(1, 0);
     world.content.setInventoryBarState(2);
-    auto frame = [&] {
-        for (int i = 0; i < 60; ++i)
-            world.content.tick();
-        window->setWorldView(0, 0, 0, 1, true);
-        world.content.render();
-    };
-    frame();
+    tickAndRender();
     ASSERT_TRUE(box->loaded);
     // Slot 1: box 32..58, centre (45, 123).
     EXPECT_TRUE(colourNear(pixel(45, 123), kBlue)) << pixel(45, 123) << " the inactive front";
@@ -495,11 +459,11 @@ TEST_F(HoContentPicking, APlusItemDrawsBetweenItsTemplatesBackAndFront)
     EXPECT_TRUE(colourNear(pixel(59, 123), kRed)) << pixel(59, 123) << " the back";
 
     box->markActive.setNumber(1);
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(45, 123), kWhite)) << pixel(45, 123) << " the active front";
 
     box->disableTemplate.setNumber(1);
-    frame();
+    tickAndRender();
     EXPECT_TRUE(colourNear(pixel(45, 123), kGreen)) << pixel(45, 123) << " only the picture";
     EXPECT_TRUE(colourNear(pixel(59, 123), kBlack)) << pixel(59, 123);
 }
@@ -668,9 +632,7 @@ TEST_F(HoContentPicking, AnItemInFlightShowsInItsPlaceOnlyOnceItHoldsOneAndNotWh
     EXPECT_TRUE(colourNear(pixel(15, 123), kGreen)) << pixel(15, 123) << " landed";
 
     // Given back from the hand after a miss, it is seen flying only.
-    KInput::injectMouseMove(100, 40);
-    world.engine()->input().poll();
-    world.content.tick();
+    movePointer(100, 40);
     world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, item, nullptr);
     renderBar();
     EXPECT_TRUE(colourNear(pixel(15, 123), kBlack)) << pixel(15, 123) << " not in its place";
@@ -708,9 +670,7 @@ TEST_F(HoContentPicking, TheCountPieceAndTheCounterTakeOneFontFromTheSetting)
     world.engine()->useFont(1, true);
     KTrueText* font = world.engine()->getFont(1);
     ASSERT_NE(font, nullptr);
-    HoScene* frame = world.add("inventory_frame", true);
-    world.files(frame, "O ROOT\nW 52\nH 52\nO frame_count\nW 8\nH 8\nC count\nc frame_count\n", "");
-    frame->load();
+    loadScene("inventory_frame", "O ROOT\nW 52\nH 52\nO frame_count\nW 8\nH 8\nC count\nc frame_count\n");
     item->totalCountValue.setNumber(2);
     item->maxCountValue.setNumber(2);
     item->take(1, 0);
@@ -737,8 +697,7 @@ TEST_F(HoContentPicking, TheCountPieceAndTheCounterTakeOneFontFromTheSetting)
         SCOPED_TRACE(c.value);
         setting->set(c.value);
         EXPECT_EQ(world.content.inventoryCounterFont(), c.font);
-        window->setWorldView(0, 0, 0, 1, true);
-        world.content.render();
+        renderContent();
         if (c.font == nullptr)
             placeWithoutFont = item->countFigure->y;
         else
@@ -753,10 +712,8 @@ TEST_F(HoContentPicking, AnInteractiveItemFlyingBackBringsItsPiecesWithIt)
     const std::string blue = world.path("scenes/den/blue.png"), red = world.path("scenes/den/red.png");
     pictures::writeSolidPng(blue, 4, 4, pictures::kBlue);
     pictures::writeSolidPng(red, 4, 4, pictures::kRed);
-    HoScene* den = world.add("den", true);
-    world.files(den, pictureElement("sil_cup", blue, 0, 0, 20, 20) + pictureElement("picked_cup", red, 0, 0, 20, 20),
-                "");
-    den->load();
+    HoScene* den = loadScene("den", pictureElement("sil_cup", blue, 0, 0, 20, 20) +
+                                        pictureElement("picked_cup", red, 0, 0, 20, 20));
     den->loadResources();
     auto cup = std::make_unique<HoInventoryIhoItem>(nullptr, den->findElement("sil_cup"));
     cup->content = &world.content;
@@ -769,9 +726,7 @@ TEST_F(HoContentPicking, AnInteractiveItemFlyingBackBringsItsPiecesWithIt)
     piece->isPicked = true;
     cup->pieces.add(piece);
 
-    KInput::injectMouseMove(100, 40);
-    world.engine()->input().poll();
-    world.content.tick();
+    movePointer(100, 40);
     world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, cup.get(), nullptr);
     ASSERT_NE(flight(), nullptr);
     ASSERT_EQ(flight()->phase, 1);

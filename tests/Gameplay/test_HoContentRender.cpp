@@ -1,14 +1,9 @@
 // The content's frame: its layers back to front, the backdrops of the
 // overlays (filled through the white picture), and the transition fade.
 // Drawn into a 128 x 128 window and read back; runs under Xvfb.
-#include "TickWorld.h"
+#include "ContentDrawingTest.h"
 
-#include "Core/HoScreenMetrics.h"
-#include "Core/HoTextureBatch.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "SceneObjects/ERenderable.h"
-#include "SceneObjects/HoSceneDraw.h"
 #include "Script/HoScriptVariable.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +13,13 @@
 
 namespace {
 
-// One element: a picture of w x h centred on (x, y).
-std::string pictureElement(const std::string& name, const std::string& image, float x, float y, float w, float h)
-{
-    return "O " + name + "\nI " + image + "\nW " + std::to_string(w) + "\nH " + std::to_string(h) + "\nX 1\nK 0 " +
-           std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
-}
-
-class HoContentRender : public KDrawingTest {
+class HoContentRender : public ContentDrawingTest {
 protected:
-    explicit HoContentRender(const char* gameSettings = "startup=harbour\n") : world(gameSettings) {}
+    explicit HoContentRender(const char* gameSettings = "startup=harbour\n") : ContentDrawingTest(gameSettings) {}
 
     void SetUp() override
     {
-        KDrawingTest::SetUp();
-        screenMetrics() = HoScreenMetrics{128, 128, 64, 64, 128, 0, 0};
-        world.engine()->acquireTextureLists();
+        ContentDrawingTest::SetUp();
         world.addGlobal("");
         images = addPictureScene("images", "white", pictures::kWhite, 2, 2, 4, 4);
         world.content.globals().whitePicture = images->findElement("white")->renderable;
@@ -47,8 +33,7 @@ protected:
     {
         for (HoScene* scene : loaded)
             scene->unloadResources();
-        screenMetrics() = HoScreenMetrics();
-        KDrawingTest::TearDown();
+        ContentDrawingTest::TearDown();
     }
 
     // A scene showing one picture of colour over the given rectangle, loaded
@@ -77,16 +62,6 @@ protected:
         return record;
     }
 
-    void renderFrame()
-    {
-        window->setWorldView(0, 0, 0, 1, true);
-        world.content.render();
-    }
-
-    TickWorld world;
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    HoSceneWindowScope windowScope{window.get()};
     std::vector<HoScene*> loaded;
     HoScene* images = nullptr;
     HoScene* harbour = nullptr;
@@ -103,7 +78,7 @@ TEST_F(HoContentRender, LayersGoBackToFrontWithEachOverlayOverItsBackdrop)
     world.content.bottomStack().add(overlay(boat, 1.0f, 1.0f));
     world.content.topStack().add(overlay(menu, 1.0f, 1.0f));
 
-    renderFrame();
+    renderContent();
     // Both backdrops are black at 0.75: what lies below both keeps 1/16.
     EXPECT_TRUE(colourNear(pixel(120, 64), Rgba{16, 0, 0, 255})) << pixel(120, 64) << " the main scene, twice dimmed";
     EXPECT_TRUE(colourNear(pixel(32, 32), Rgba{0, 0, 64, 255}))
@@ -116,7 +91,7 @@ TEST_F(HoContentRender, LayersGoBackToFrontWithEachOverlayOverItsBackdrop)
 
     // Without a main scene neither it nor the hud is drawn; the rest is.
     world.content.setMainScene(nullptr);
-    renderFrame();
+    renderContent();
     EXPECT_TRUE(colourNear(pixel(120, 64), kBlack)) << pixel(120, 64);
     EXPECT_TRUE(colourNear(pixel(96, 32), kBlack)) << pixel(96, 32) << " no hud without a main scene";
     EXPECT_TRUE(colourNear(pixel(32, 32), Rgba{0, 0, 64, 255})) << pixel(32, 32);
@@ -173,7 +148,7 @@ TEST_F(HoContentRender, OverlayBackdropsFollowProgressColourFadeAndTransparency)
         EArray<EMiniSceneInfo*>& stack = c.top ? world.content.topStack() : world.content.bottomStack();
         stack.add(overlay(boat, c.progress, c.alpha));
 
-        renderFrame();
+        renderContent();
         EXPECT_TRUE(colourNear(pixel(120, 64), c.below)) << pixel(120, 64);
         EXPECT_TRUE(colourNear(pixel(32, 32), c.atOverlay)) << pixel(32, 32);
         stack.deleteAll();
@@ -198,7 +173,7 @@ TEST_F(HoContentRenderBackdropSettings, GameSettingsGiveTheBackdropColourAlphaAn
     EXPECT_FLOAT_EQ(boat->backgroundA->number, 1.0f);
     EXPECT_FLOAT_EQ(boat->backgroundFade->number, 0.5f);
     world.content.bottomStack().add(overlay(boat, 1.0f, 1.0f));
-    renderFrame();
+    renderContent();
     // (0.5, 1, 1) at alpha 1 x fade 0.5 over the red main scene.
     EXPECT_TRUE(colourNear(pixel(120, 64), Rgba{191, 128, 128, 255})) << pixel(120, 64);
     EXPECT_TRUE(colourNear(pixel(32, 32), kBlue)) << pixel(32, 32);
@@ -260,7 +235,7 @@ TEST_F(HoContentRender, TheTransitionFadesToBlackOrBlendsIntoItsTargetOrShowsThe
         if (c.withRenderable)
             world.content.renderables().add(&layer);
 
-        renderFrame();
+        renderContent();
         EXPECT_TRUE(colourNear(pixel(100, 100), c.expected)) << pixel(100, 100);
     }
     world.content.renderables().clear();

@@ -18,16 +18,6 @@
 
 namespace {
 
-// Runs an action inside every tick, after the scripts and scenes.
-class TickAction : public ETickable {
-public:
-    explicit TickAction(std::function<void()> action) : action_(std::move(action)) {}
-    void tick() override { action_(); }
-
-private:
-    std::function<void()> action_;
-};
-
 EMiniSceneInfo* overlay(HoScene* scene, int state = EMiniSceneInfo::kStateOpening, float progress = 0.0f)
 {
     auto* record = new EMiniSceneInfo();

@@ -37,9 +37,8 @@ const Rgba kBlack{0, 0, 0, 255};
 const Rgba kLeftEnd{255, 0, 0, 255};
 const Rgba kRightEnd{0, 0, 255, 255};
 
-using windowed::WindowGame;
 
-class Tooltips : public testing::Test {
+class Tooltips : public windowed::EngineTest {
 protected:
     void SetUp() override
     {
@@ -49,7 +48,7 @@ protected:
         fixtures::writeFile(folder / "data/texts/Localization.xml",
                             "<?xml version=\"1.0\"?>\n<LOCALIZATION><TEXT><TEXT_KEY>inventory_key</TEXT_KEY>"
                             "<TEXT_VALUE>AAAAA</TEXT_VALUE></TEXT></LOCALIZATION>\n");
-        windowed::openEngine("Strova tooltip test", kSize, folder / "state", window, game, engine);
+        open("Strova tooltip test", kSize);
         if (HasFatalFailure())
             return;
         ASSERT_NE(engine->getFont(1), nullptr);
@@ -93,11 +92,7 @@ protected:
         if (images)
             images->unloadResources();
         images.reset();
-        engine.reset();
-        game.reset();
-        screenMetrics() = HoScreenMetrics();
-        KTextFace::setCharacterSetting(0);
-        EArchiveResourceLoader::deleteInstance();
+        EngineTest::TearDown();
     }
 
     void draw(float x, float y, int counter, int countdown, const char* text = "AAAAA")
@@ -116,20 +111,7 @@ protected:
         engine->flushBatch();
         HoTextureBatch::flush();
     }
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
 
-    fixtures::DataFolder folder;
-    std::unique_ptr<WindowGame> game;
-    std::unique_ptr<Strova> engine;
-    KWindow* window = nullptr;
     std::unique_ptr<HoScene> images;
     std::unique_ptr<HoContent> content;
 };

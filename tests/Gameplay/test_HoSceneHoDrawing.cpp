@@ -35,9 +35,8 @@ namespace {
 
 constexpr int kSize = 128;
 
-using windowed::WindowGame;
 
-class HoSceneHoDrawing : public testing::Test {
+class HoSceneHoDrawing : public windowed::EngineTest {
 protected:
     void SetUp() override
     {
@@ -47,7 +46,7 @@ protected:
                             "hud.inventory_ho.y=64\nho.color.normal_g=0\nho.color.normal_b=0\n");
         fixtures::writeFile(folder / "data/texts/fonts.cfg", "Main\n");
         fontfixture::writeFont(folder.path(), 1);
-        windowed::openEngine("Strova hidden-object list test", kSize, folder / "state", window, game, engine);
+        open("Strova hidden-object list test", kSize);
         if (HasFatalFailure())
             return;
         game->info().wideScreenWidth = kSize;
@@ -69,11 +68,7 @@ protected:
     void TearDown() override
     {
         scene.reset();
-        engine.reset();
-        game.reset();
-        screenMetrics() = HoScreenMetrics();
-        KTextFace::setCharacterSetting(0);
-        EArchiveResourceLoader::deleteInstance();
+        EngineTest::TearDown();
     }
 
     void draw()
@@ -82,15 +77,6 @@ protected:
         window->setWorldView(0, 0, 0, 1, true);
         scene->renderItemList();
         engine->flushBatch();
-    }
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
     }
     // The colour found anywhere in the column between rows y1 and y2 that
     // is not the black background, or black.
@@ -104,10 +90,6 @@ protected:
         return {0, 0, 0, 255};
     }
 
-    fixtures::DataFolder folder;
-    std::unique_ptr<WindowGame> game;
-    std::unique_ptr<Strova> engine;
-    KWindow* window = nullptr;
     std::unique_ptr<HoSceneHo> scene;
 };
 

@@ -37,6 +37,18 @@ inline ::testing::AssertionResult colourNear(const Rgba& actual, const Rgba& exp
     return ::testing::AssertionSuccess();
 }
 
+// A pixel of the window's back buffer, by window pixels from the top left;
+// (-1, -1, -1, -1) outside it or when it cannot be read.
+inline Rgba backBufferPixel(KWindow& window, int x, int y)
+{
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!window.captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
+        return {-1, -1, -1, -1};
+    const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
 // Mesa unloads its driver when the window's context goes, before the leak
 // checker runs at exit; the driver's own allocations would then be reported
 // as leaks of an unknown module. Pinning the loaded driver keeps it named,
@@ -88,15 +100,7 @@ protected:
         window->setWorldView(0, 0, 0, 1, false);
     }
 
-    static Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window->captureBackBuffer(rgba, width, height) || x < 0 || y < 0 || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
+    static Rgba pixel(int x, int y) { return backBufferPixel(*window, x, y); }
 
     // A 2 x 2 picture: red, green / blue, white; sharp (nearest) filtering.
     static void makeQuarters(KGraphic& picture)

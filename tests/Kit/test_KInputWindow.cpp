@@ -16,16 +16,6 @@
 
 namespace {
 
-// Mesa's driver is unloaded with the window, before the leak check runs, so
-// its own allocations would show as leaks of an unknown module. This test is
-// about input, so nothing it allocates counts for the leak check.
-struct IgnoreLeaksInScope {
-#if STROVA_LEAK_CHECKS
-    IgnoreLeaksInScope() { __lsan_disable(); }
-    ~IgnoreLeaksInScope() { __lsan_enable(); }
-#endif
-};
-
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string findWindow(const char* title)
@@ -59,6 +49,7 @@ TEST(KInputWindow, XInputReachesKeysPointerButtonsAndWheel)
 {
     if (!std::getenv("DISPLAY") || !run("command -v xdotool >/dev/null"))
         GTEST_SKIP() << "needs an X display and xdotool";
+    // This test is about input: nothing it allocates counts for the leak check.
     [[maybe_unused]] IgnoreLeaksInScope ignoreDriverLeaks;
     KInput::reset();
     auto window = KWindow::create("strova-input-test", 100, 100, false);

@@ -81,15 +81,7 @@ protected:
     }
     void TearDown() override { KWindow::fakeWindowManager(-1); }
 
-    Rgba pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!window.captureBackBuffer(rgba, width, height) || x >= width || y >= height)
-            return {-1, -1, -1, -1};
-        const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
+    Rgba pixel(int x, int y) { return backBufferPixel(window, x, y); }
 
     KWindow window;
 };

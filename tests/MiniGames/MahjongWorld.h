@@ -17,6 +17,7 @@
 #include "Kit/KInput.h"
 #include "MiniGames/HoMahjongBoard.h"
 #include "MiniGames/HoSceneMahjong.h"
+#include "Support/SceneScriptRun.h"
 
 #include <sstream>
 #include <string>
@@ -175,14 +176,7 @@ public:
     }
 
     // Runs script commands in the scene's context.
-    void run(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        const int before = script->topBlock->count;
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
-    }
+    void run(const std::string& commands) { runInScene(scene, commands); }
     float variable(const char* name) { return scene->script->getVariable(name)->value->numberOr(-1.0f); }
 
     HoSceneMahjong* scene = nullptr;

@@ -12,6 +12,7 @@
 #include "Kit/KInput.h"
 #include "MiniGames/HoScenesMatch3.h"
 #include "MiniGames/HoScenesMatch3Effects.h"
+#include "Support/SceneScriptRun.h"
 
 #include <sstream>
 #include <string>
@@ -124,14 +125,7 @@ public:
     {
         return scene->script->getVariable(name)->value->numberOr(-1.0f);
     }
-    void runScript(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        const int before = script->topBlock->count;
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
-    }
+    void runScript(const std::string& commands) { runInScene(scene, commands); }
 
     HoScenesMatch3* scene = nullptr;
 

@@ -16,6 +16,7 @@
 #include "Script/HoScriptContext.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +84,7 @@ public:
     }
 
     // Runs script commands in the scene's script context.
-    static void run(HoScene* scene, const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        const int before = script->topBlock->count;
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
-    }
+    static void run(HoScene* scene, const std::string& commands) { runInScene(scene, commands); }
     // A number of the scene's script, -1 when it is not a number.
     static float number(HoScene* scene, const char* variableName)
     {

@@ -10,6 +10,7 @@
 #include "MiniGames/Match3/EMatch3.h"
 #include "MiniGames/Match3/ETable.h"
 #include "Script/HoScriptBlock.h"
+#include "Support/SceneScriptRun.h"
 
 #include <cstring>
 #include <string>
@@ -84,14 +85,7 @@ public:
     }
     float variable(const char* name) { return scene->script->getVariable(name)->value->numberOr(-1.0f); }
     EValue* value(const char* name) { return scene->script->getVariable(name)->value; }
-    void runScript(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        const int before = script->topBlock->count;
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
-    }
+    void runScript(const std::string& commands) { runInScene(scene, commands); }
     // The kind codes of the board, row by row ("." for an empty cell).
     std::string kinds(size_t b = 0)
     {

@@ -187,11 +187,7 @@ TEST(Match3TableFigures, DropSideOutsideATableSceneOnlyReports)
     HoScene* other = world.add("plain");
     world.files(other, "O match3\nW 10\nH 10\n", "");
     other->load();
-    HoScriptContext* script = other->script;
-    const int before = script->topBlock->count;
-    script->parseScriptText("on go {\n  drop_side e'match3 1\n}\n", script->topBlock, "test", false);
-    script->compile();
-    script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
+    runInScene(other, "  drop_side e'match3 1");
     EXPECT_TRUE(catcher.hasMessage({"radi"})) << catcher.allMessages();
     EXPECT_EQ(world.board()->currentSide, 2);
 }

@@ -210,3 +210,31 @@ inline void expectChainCutAtTheBudget(const EValue& loaded, int levels, int64_t 
     EXPECT_LE(slots, budget);
     EXPECT_GT(slots, budget - 2);
 }
+
+// A shared chain of forty levels for a save cut at a slot budget far below
+// the real one (which works alike, only slower), and a field saved after it.
+struct SlotBudgetSample {
+    static constexpr int kLevels = 40;
+    static constexpr int64_t kBudget = 5000;
+
+    FakeValueEntities world;
+    SharedArrayChain chain{kLevels};
+    int32_t after = 77;
+
+    // Gives a writer of either back end the small budget, once it is seen
+    // to start at the real one.
+    template <typename Writer>
+    void limit(Writer& writer) const
+    {
+        ASSERT_EQ(writer.slotBudget, HoSaveStream::kMaxSavedSlots);
+        writer.slotBudget = kBudget;
+    }
+    void expectCut(const EValue& loaded) const { expectChainCutAtTheBudget(loaded, kLevels, kBudget); }
+};
+
+// Whether the log tells phrase, and only once.
+inline void expectToldOnce(const std::string& log, const char* phrase)
+{
+    EXPECT_NE(log.find(phrase), std::string::npos) << log;
+    EXPECT_EQ(log.find(phrase), log.rfind(phrase)) << "told once a save\n" << log;
+}

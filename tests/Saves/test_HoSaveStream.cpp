@@ -339,8 +339,7 @@ TEST(HoSaveStream, ArraysHoldingThemselvesSaveAndReadBack)
     ASSERT_TRUE(writer.serializeInt(after));
     EXPECT_FALSE(writer.failed);
     std::string log = KSystem::logText();
-    EXPECT_NE(log.find("holds itself"), std::string::npos) << log;
-    EXPECT_EQ(log.find("holds itself"), log.rfind("holds itself")) << "told once a save\n" << log;
+    expectToldOnce(log, "holds itself");
     EXPECT_NE(log.find("nested deeper"), std::string::npos) << log;
 
     HoSaveStream reader;
@@ -363,30 +362,22 @@ TEST(HoSaveStream, ArraysHoldingThemselvesSaveAndReadBack)
 // rest as empty arrays (told once) and goes on to the next field.
 TEST(HoSaveStream, ArraysSharedBetweenSlotsStopAtTheSlotBudget)
 {
-    FakeValueEntities world;
-    constexpr int kLevels = 40;
-    constexpr int64_t kBudget = 5000;  // the real one works alike, only slower
-    SharedArrayChain chain(kLevels);
-    int32_t after = 77;
-
+    SlotBudgetSample sample;
     KSystem::clearLog();
     HoSaveStream writer;
-    ASSERT_EQ(writer.slotBudget, HoSaveStream::kMaxSavedSlots);
-    writer.slotBudget = kBudget;
+    ASSERT_NO_FATAL_FAILURE(sample.limit(writer));
     writer.beginWrite();
-    ASSERT_TRUE(writer.serializeValue(chain.top()));
-    ASSERT_TRUE(writer.serializeInt(after));
+    ASSERT_TRUE(writer.serializeValue(sample.chain.top()));
+    ASSERT_TRUE(writer.serializeInt(sample.after));
     EXPECT_FALSE(writer.failed);
-    std::string log = KSystem::logText();
-    EXPECT_NE(log.find("more array slots"), std::string::npos) << log;
-    EXPECT_EQ(log.find("more array slots"), log.rfind("more array slots")) << "told once a save";
+    expectToldOnce(KSystem::logText(), "more array slots");
 
     HoSaveStream reader;
     ASSERT_TRUE(reader.beginRead(writer.bytes()));
     EValue loaded;
     ASSERT_TRUE(reader.serializeValue(loaded));
-    expectChainCutAtTheBudget(loaded, kLevels, kBudget);
+    sample.expectCut(loaded);
     int32_t read = 0;
     ASSERT_TRUE(reader.serializeInt(read));
-    EXPECT_EQ(read, after);
+    EXPECT_EQ(read, sample.after);
 }

@@ -325,8 +325,7 @@ TEST(HoXmlArchive, ArraysHoldingThemselvesSaveAndReadBack)
     loaded = roundTrip(arrays.aValue);
     expectSameValue(arrays.expected, loaded, "a");
     std::string log = KSystem::logText();
-    EXPECT_NE(log.find("holds itself"), std::string::npos) << log;
-    EXPECT_EQ(log.find("holds itself"), log.rfind("holds itself")) << "told once a save\n" << log;
+    expectToldOnce(log, "holds itself");
 
     ArrayChain chain(HoXmlArchive::kMaxNesting + 1);
     KSystem::clearLog();
@@ -340,29 +339,21 @@ TEST(HoXmlArchive, ArraysHoldingThemselvesSaveAndReadBack)
 // rest as empty arrays (told once); the next field is still saved.
 TEST(HoXmlArchive, ArraysSharedBetweenSlotsStopAtTheSlotBudget)
 {
-    FakeValueEntities world;
-    constexpr int kLevels = 40;
-    constexpr int64_t kBudget = 5000;  // the real one works alike, only slower
-    SharedArrayChain chain(kLevels);
-    int32_t after = 77;
-
+    SlotBudgetSample sample;
     KSystem::clearLog();
     HoXmlArchive writer;
-    ASSERT_EQ(writer.slotBudget, HoSaveStream::kMaxSavedSlots);
-    writer.slotBudget = kBudget;
+    ASSERT_NO_FATAL_FAILURE(sample.limit(writer));
     writer.beginSave("");
-    ASSERT_TRUE(writer.serializeValue("chain", chain.top()));
-    ASSERT_TRUE(writer.serializeInt("after", after));
-    std::string log = KSystem::logText();
-    EXPECT_NE(log.find("more array slots"), std::string::npos) << log;
-    EXPECT_EQ(log.find("more array slots"), log.rfind("more array slots")) << "told once a save";
+    ASSERT_TRUE(writer.serializeValue("chain", sample.chain.top()));
+    ASSERT_TRUE(writer.serializeInt("after", sample.after));
+    expectToldOnce(KSystem::logText(), "more array slots");
 
     HoXmlArchive back;
     ASSERT_TRUE(back.loadText(HoXmlArchive::documentText(writer.globalDocument).c_str()));
     EValue loaded;
     ASSERT_TRUE(back.serializeValue("chain", loaded));
-    expectChainCutAtTheBudget(loaded, kLevels, kBudget);
+    sample.expectCut(loaded);
     int32_t read = 0;
     ASSERT_TRUE(back.serializeInt("after", read));
-    EXPECT_EQ(read, after);
+    EXPECT_EQ(read, sample.after);
 }

@@ -8,6 +8,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoSaveWriter.h"
 #include "Support/ArchiveFixtures.h"
+#include "Support/KilledChild.h"
 
 #include <gtest/gtest.h>
 
@@ -89,22 +90,17 @@ TEST(SaveCrash, AKilledWriterLeavesThePreviousOrTheNewState)
         ASSERT_GE(child, 0);
         if (child == 0)
             writeForever(folder.path(), start);
+        // The first writer lives until both files exist: every later kill
+        // then meets files to keep whole.
         if (round == 0) {
-            // The first writer lives until both files exist, however slow
-            // the machine: every later kill then meets files to keep whole.
-            for (int wait = 0; wait < 6000; ++wait) {
-                if (HoSafeFile::fileExists(folder.path() + "/profiles.sav")
-                    && HoSafeFile::fileExists(folder.path() + "/global.sav"))
-                    break;
-                usleep(10000);
-            }
+            killedchild::waitUntil([&] {
+                return HoSafeFile::fileExists(folder.path() + "/profiles.sav") &&
+                       HoSafeFile::fileExists(folder.path() + "/global.sav");
+            });
         } else {
             usleep(static_cast<useconds_t>(delayMicroseconds(random)));
         }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(killedchild::killAndReap(child));
 
         int32_t list = listCounter(folder.path());
         int32_t container = containerCounter(folder.path());

@@ -15,6 +15,7 @@
 #include "SceneWorld.h"
 #include "Script/HoScriptContext.h"
 #include "Support/PictureFiles.h"
+#include "Support/SceneScriptRun.h"
 
 #include <memory>
 #include <string>
@@ -77,17 +78,7 @@ protected:
     }
 
     // Parses "on go { commands }" into the scene's script and runs that block.
-    void runScript(const std::string& commands)
-    {
-        HoScriptContext* script = scene->script;
-        if (script->topBlock == nullptr)
-            script->topBlock = script->newBlock(false);
-        const int before = script->topBlock->count;
-        script->parseScriptText(("on go {\n" + commands + "\n}\n").c_str(), script->topBlock, "test", false);
-        script->compile();
-        ASSERT_EQ(script->topBlock->count, before + 1);
-        script->topBlock->items[before]->parameter(1)->getBlock()->run(script);
-    }
+    void runScript(const std::string& commands) { runInScene(scene.get(), commands); }
 
     SceneWorld world;
     pictures::ScratchDataFolder folder;

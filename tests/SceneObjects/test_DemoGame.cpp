@@ -11,6 +11,7 @@
 #include "SceneObjects/HoEffectWobble.h"
 #include "MiniGames/Match3/EMatch3.h"
 #include "Script/HoScriptTask.h"
+#include "Support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,6 @@
 #include <vector>
 
 namespace {
-
-const std::filesystem::path kDemoFolder = std::filesystem::path(STROVA_SOURCE_DIR) / "demo";
-
-// The demo folder as the working directory, where the game reads "data/...".
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -181,7 +165,7 @@ public:
         return hud;
     }
 
-    WorkingFolder workingFolder{kDemoFolder};
+    WorkingFolder workingFolder{demoFolder()};
     HoScene* game = nullptr;
     std::vector<HoScene*> sceneList;
 };
@@ -538,7 +522,7 @@ TEST(DemoGameData, SharedPortalAndZoomBlocksMakeTheirElementsLeadSomewhere)
     // A scratch scene declares what the engine generates for a portal and for
     // a zoom-zone opener; their bodies come from the demo's shared blocks.
     ContentWorld world;
-    WorkingFolder workingFolder{kDemoFolder};
+    WorkingFolder workingFolder{demoFolder()};
     world.addGlobal();
     HoScene* probe = world.add("probe");
     world.files(probe, "O portal_x\nW 100\nH 100\nO zz_x\nW 100\nH 100\n",

@@ -1,15 +1,10 @@
 // Canvases: the capture of an element's picture, eraser strokes in world
 // units, the total alpha across erasing and restoring, and the erased
 // picture drawn and read back from the window. Runs under Xvfb.
-#include "Core/HoNameTable.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
-#include "SceneObjects/ESceneElement.h"
+#include "RenderableDrawingTest.h"
+
 #include "SceneObjects/HoDrawableImage.h"
 #include "SceneObjects/HoRenderable.h"
-#include "Support/PictureFiles.h"
 
 namespace {
 
@@ -17,11 +12,11 @@ constexpr int kSide = 16;
 // Opaque red, but the first column has alpha 10.
 constexpr uint32_t kFullAlpha = kSide * kSide * 255 - kSide * (255 - 10);
 
-class DrawableImage : public KDrawingTest {
+class DrawableImage : public RenderableDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
+        RenderableDrawingTest::SetUp();
         pictures::writePng("pics/dust.png", kSide, kSide, [](int x, int) {
             pictures::Colour c = pictures::kRed;
             c.a = x == 0 ? 10 : 255;
@@ -52,13 +47,6 @@ protected:
         return sum;
     }
 
-    pictures::ScratchDataFolder folder;
-    HoNameTable names;
-    HoNameTableScope nameScope{&names};
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    ESceneElement element;
     HoSceneImage image;
     HoDrawableImage canvas;
 };

@@ -1,22 +1,17 @@
 // Renderable images drawn for an element through the shared batch: the
 // current frame, the element's colour and flips, and the hover picture over
 // the image, checked by the pixels read back from the window. Runs under Xvfb.
-#include "Core/HoNameTable.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
-#include "SceneObjects/ESceneElement.h"
+#include "RenderableDrawingTest.h"
+
 #include "SceneObjects/HoRenderable.h"
-#include "Support/PictureFiles.h"
 
 namespace {
 
-class RenderableDrawing : public KDrawingTest {
+class RenderableDrawing : public RenderableDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
+        RenderableDrawingTest::SetUp();
         // 2 x 1: red, green; its hover picture blue, white.
         pictures::writePng("pics/pair.png", 2, 1,
                            [](int x, int) { return x == 0 ? pictures::kRed : pictures::kGreen; });
@@ -38,14 +33,6 @@ protected:
         image.draw(&element, alpha, source, destination);
         HoTextureBatch::flush();
     }
-
-    pictures::ScratchDataFolder folder;
-    HoNameTable names;
-    HoNameTableScope nameScope{&names};
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    ESceneElement element;
 };
 
 TEST_F(RenderableDrawing, ASceneImageWithItsColourFlipsAndHover)

@@ -47,6 +47,16 @@ protected:
     }
 
     ESceneElement* element(const char* name) { return scene->findElement(name); }
+
+    // The element drawn through a canvas captured from its own picture.
+    void giveCanvas(ESceneElement* target)
+    {
+        HoDrawableImage* canvas = scene->newDrawableImage();
+        canvas->captureFromElement(target);
+        target->ownRenderable = target->renderable;
+        target->renderable = canvas;
+        target->drawableCanvas = canvas;
+    }
 };
 
 TEST_F(SceneDrawing, ElementsAtTheirPlacesInDepthOrder)
@@ -435,11 +445,7 @@ TEST_F(SceneDrawing, ACanvasEndsItsElementsDrawing)
     drawScene();
     EXPECT_TRUE(colourNear(pixel(64, 64), kRed)) << "a picture's text";
 
-    HoDrawableImage* canvas = scene->newDrawableImage();
-    canvas->captureFromElement(card);
-    card->ownRenderable = card->renderable;
-    card->renderable = canvas;
-    card->drawableCanvas = canvas;
+    giveCanvas(card);
     drawScene();
     EXPECT_TRUE(colourNear(pixel(64, 64), kGreen)) << "the canvas without text";
     EXPECT_TRUE(colourNear(pixel(50, 50), kGreen));
@@ -454,11 +460,7 @@ TEST_F(SceneDrawing, ACanvasAfterACroppedElementIsNotCutByThatCrop)
          elementText("card", "green.png", 64, 64, 40, 40, 1));
     element("cropped")->cropElement = element("frame");
     ESceneElement* card = element("card");
-    HoDrawableImage* canvas = scene->newDrawableImage();
-    canvas->captureFromElement(card);
-    card->ownRenderable = card->renderable;
-    card->renderable = canvas;
-    card->drawableCanvas = canvas;
+    giveCanvas(card);
     drawScene();
     EXPECT_TRUE(colourNear(pixel(16, 16), kWhite)) << "the cropped element";
     EXPECT_TRUE(colourNear(pixel(64, 64), kGreen)) << "the canvas, whole";

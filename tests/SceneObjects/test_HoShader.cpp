@@ -2,19 +2,14 @@
 // without blanks, the appended sampler), parameters advancing with game
 // time, refused descriptions and shaders, and an element drawn through a
 // tint shader read back from the window (under Xvfb).
+#include "RenderableDrawingTest.h"
+
 #include "Core/HoAngleTables.h"
-#include "Core/HoNameTable.h"
-#include "Core/HoTextureBatch.h"
-#include "Game/Strova.h"
 #include "Kit/Base/KRandom.h"
 #include "Kit/Base/KSystem.h"
-#include "Kit/KBatch.h"
-#include "Kit/KDrawingFixture.h"
 #include "Kit/KPixelShader.h"
-#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoShader.h"
-#include "Support/PictureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -108,11 +103,11 @@ TEST(HoShader, DescriptionsWithoutTheGlslShaderAreRefused)
     }
 }
 
-class ShaderDrawing : public KDrawingTest {
+class ShaderDrawing : public RenderableDrawingTest {
 protected:
     void SetUp() override
     {
-        KDrawingTest::SetUp();
+        RenderableDrawingTest::SetUp();
         buildSinCosTables();
         pictures::writeSolidPng("pics/white.png", 4, 4, pictures::kWhite);
         pictures::writeBytes("data/shaders/tint.glsl", kTint);
@@ -134,13 +129,6 @@ protected:
         element.updateTransform();
     }
 
-    pictures::ScratchDataFolder folder;
-    HoNameTable names;
-    HoNameTableScope nameScope{&names};
-    Strova engine{nullptr};
-    KBatch batch;
-    HoTextureBatchScope batchScope{&batch};
-    ESceneElement element;
     HoSceneImage image;
 };
 

@@ -16,31 +16,16 @@
 #include "MiniGames/HoScenesMatch3.h"
 #include "MiniGames/Match3/EMatch3.h"
 #include "SceneObjects/SceneTypeResolver.h"
+#include "Support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
 
 namespace {
-
-// The scratch folder as the working directory, where "data/..." is read.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 std::type_index classOf(SceneTypeResolver& resolver, const char* name)
 {

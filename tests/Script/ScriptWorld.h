@@ -26,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -203,6 +204,19 @@ public:
 
     // The value of a variable of a scene's script (made when missing).
     EValue& value(FakeScene& scene, const char* name) { return *scene.script->getVariable(name)->value; }
+
+    // Sets the scene's variable to a new array of the values of the scene's
+    // variables named, in order (such as "$gem_a" for an element).
+    void setArrayOf(FakeScene& scene, const char* name, std::initializer_list<const char*> variables)
+    {
+        EValueArray* array = scene.script->arrayPool.alloc(1);
+        for (const char* variable : variables) {
+            EValue* slot = scene.script->newSceneValue();
+            *slot = value(scene, variable);
+            array->add(slot);
+        }
+        value(scene, name).setArray(array);
+    }
 
     FakeSound* addSound(const char* path)
     {

@@ -16,6 +16,22 @@ float number(ScriptWorld& world, FakeScene& scene, const char* name)
     return value.isNumber() ? value.number : -1.0f;
 }
 
+// The forest's task "open" on a door, enabled at once, whose on_click runs
+// clickBody; the door is clicked for one tick.
+HoScriptTask* clickDoorTask(ScriptWorld& world, FakeScene& forest, const std::string& clickBody)
+{
+    ESceneElement* door = forest.addElement("door");
+    const std::string script = "task open $door {\n"
+                               "  init { enable }\n"
+                               "  on_click {\n" +
+                               clickBody + "  }\n}\n";
+    world.load(forest, script.c_str());
+    HoScriptTask* task = forest.script->getTask("open");
+    world.content.setClickedElement(door);
+    world.tick();
+    return task;
+}
+
 } // namespace
 
 TEST(HoScriptExecutor, APendingAfterBlocksHooksOfEveryScriptWhileOnStillRuns)
@@ -56,18 +72,10 @@ TEST(HoScriptExecutor, AfterFxNeitherBlocksNorHoldsBackSettling)
     ScriptWorld world;
     FakeScene& game = world.addScene("game", true);
     FakeScene& forest = world.addScene("forest");
-    ESceneElement* door = forest.addElement("door");
-    world.load(forest, "task open $door {\n"
-                       "  init { enable }\n"
-                       "  on_click {\n"
-                       "    add ##clicks 1\n"
-                       "    complete\n"
-                       "    after_fx 1 { set ##late 1 }\n"
-                       "  }\n"
-                       "}\n");
-    HoScriptTask* task = forest.script->getTask("open");
-    world.content.setClickedElement(door);
-    world.tick();
+    HoScriptTask* task = clickDoorTask(world, forest,
+                                       "    add ##clicks 1\n"
+                                       "    complete\n"
+                                       "    after_fx 1 { set ##late 1 }\n");
     EXPECT_EQ(task->state, HoScriptTask::kStateSettled) << "settles in the pass that completed it";
     EXPECT_EQ(task->pendingClosures.count, 0);
     EXPECT_FALSE(forest.script->isBusy());
@@ -117,17 +125,9 @@ TEST(HoScriptExecutor, WaitInACompletedTasksHookHoldsItsSettling)
     ScriptWorld world;
     FakeScene& game = world.addScene("game", true);
     FakeScene& forest = world.addScene("forest");
-    ESceneElement* door = forest.addElement("door");
-    world.load(forest, "task open $door {\n"
-                       "  init { enable }\n"
-                       "  on_click {\n"
-                       "    complete\n"
-                       "    wait opened { set ##after_wait #@.is_completed }\n"
-                       "  }\n"
-                       "}\n");
-    HoScriptTask* task = forest.script->getTask("open");
-    world.content.setClickedElement(door);
-    world.tick();
+    HoScriptTask* task = clickDoorTask(world, forest,
+                                       "    complete\n"
+                                       "    wait opened { set ##after_wait #@.is_completed }\n");
     EXPECT_EQ(task->state, HoScriptTask::kStateCompleted);
     EXPECT_EQ(task->pendingClosures.count, 1);
     EXPECT_TRUE(forest.script->isBusy());
@@ -206,13 +206,7 @@ TEST(HoScriptExecutor, TasksFromLinkingToInitialisation)
     forest.addElement("gem_a");
     forest.addElement("gem_b");
     // $gems holds the two gems; $nothing holds no element.
-    EValueArray* gems = forest.script->arrayPool.alloc(1);
-    for (const char* name : {"gem_a", "gem_b"}) {
-        EValue* slot = forest.script->newSceneValue();
-        *slot = world.value(forest, (std::string("$") + name).c_str());
-        gems->add(slot);
-    }
-    world.value(forest, "$gems").setArray(gems);
+    world.setArrayOf(forest, "$gems", {"$gem_a", "$gem_b"});
     world.load(forest, "task open $door { init { enable } }\n"
                        "action look $door { }\n"
                        "task collect $gems {\n"

@@ -141,13 +141,7 @@ TEST(HoScriptFunctions, EachSubtaskHasATaskFunctionOfItsOwn)
     FakeScene& forest = world.addScene("forest");
     ESceneElement* first = forest.addElement("gem_a");
     forest.addElement("gem_b");
-    EValueArray* gems = forest.script->arrayPool.alloc(1);
-    for (const char* name : {"$gem_a", "$gem_b"}) {
-        EValue* slot = forest.script->newSceneValue();
-        *slot = world.value(forest, name);
-        gems->add(slot);
-    }
-    world.value(forest, "$gems").setArray(gems);
+    world.setArrayOf(forest, "$gems", {"$gem_a", "$gem_b"});
     world.load(forest, "task collect $gems {\n"
                        "  init { enable }\n"
                        "  fun .done {\n"

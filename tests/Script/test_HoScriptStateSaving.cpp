@@ -27,13 +27,7 @@ struct SavedScene {
         forest.addElement("gem_a");
         if (withGemB)
             forest.addElement("gem_b");
-        EValueArray* gems = forest.script->arrayPool.alloc(1);
-        for (const char* name : {"$gem_a", "$gem_b"}) {
-            EValue* slot = forest.script->newSceneValue();
-            *slot = world.value(forest, name);
-            gems->add(slot);
-        }
-        world.value(forest, "$gems").setArray(gems);
+        world.setArrayOf(forest, "$gems", {"$gem_a", "$gem_b"});
         world.load(forest, "task open $door { }\n"
                            "task collect $gems { init { enable } }\n"
                            "init { set $coins 3 }\n");

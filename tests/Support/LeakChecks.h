@@ -18,3 +18,13 @@
 #if STROVA_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif
+
+// Leaves what is allocated while it lives out of the leak check, such as
+// what Mesa's driver allocates as a window opens: the driver is unloaded with
+// the window, before the check runs, and would show as an unknown module.
+struct IgnoreLeaksInScope {
+#if STROVA_LEAK_CHECKS
+    IgnoreLeaksInScope() { __lsan_disable(); }
+    ~IgnoreLeaksInScope() { __lsan_enable(); }
+#endif
+};

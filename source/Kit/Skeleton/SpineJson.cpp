@@ -358,38 +358,49 @@ private:
         return time;
     }
 
-    void readCurveTimeline(SkAnimation& animation, SkCurveTimeline::Kind kind, int target, const Json& keys,
-                           const std::string& where)
+    // Reads a list of keys into timeline, each key's time and then the rest
+    // of it through readKey; a timeline with keys joins the animation.
+    template <typename Timeline, typename ReadKey>
+    void readKeys(SkAnimation& animation, std::unique_ptr<Timeline> timeline, const Json& keys,
+                  const std::string& where, ReadKey readKey)
     {
         if (!keys.is_array())
             throw Refusal(where + " is not a list of keys");
-        auto timeline = std::make_unique<SkCurveTimeline>(kind);
-        timeline->target = target;
         for (const Json& key : keys) {
             timeline->times.push_back(keyTime(key, timeline->times, where));
+            readKey(*timeline, key);
+        }
+        if (!timeline->times.empty())
+            animation.timelines.push_back(std::move(timeline));
+    }
+
+    void readCurveTimeline(SkAnimation& animation, SkCurveTimeline::Kind kind, int target, const Json& keys,
+                           const std::string& where)
+    {
+        auto made = std::make_unique<SkCurveTimeline>(kind);
+        made->target = target;
+        readKeys(animation, std::move(made), keys, where, [&](SkCurveTimeline& timeline, const Json& key) {
             switch (kind) {
             case SkCurveTimeline::ROTATE:
-                timeline->values.push_back(number(key, "angle", number(key, "value", 0)));
+                timeline.values.push_back(number(key, "angle", number(key, "value", 0)));
                 break;
             case SkCurveTimeline::TRANSLATE:
-                timeline->values.push_back(number(key, "x", 0) * json_.scale);
-                timeline->values.push_back(number(key, "y", 0) * json_.scale);
+                timeline.values.push_back(number(key, "x", 0) * json_.scale);
+                timeline.values.push_back(number(key, "y", 0) * json_.scale);
                 break;
             case SkCurveTimeline::SCALE:
-                timeline->values.push_back(number(key, "x", 1));
-                timeline->values.push_back(number(key, "y", 1));
+                timeline.values.push_back(number(key, "x", 1));
+                timeline.values.push_back(number(key, "y", 1));
                 break;
             case SkCurveTimeline::COLOR: {
                 float r = 1, g = 1, b = 1, a = 1;
                 readColor(key, r, g, b, a);
-                timeline->values.insert(timeline->values.end(), {r, g, b, a});
+                timeline.values.insert(timeline.values.end(), {r, g, b, a});
                 break;
             }
             }
-            timeline->curves.push_back(curve(key));
-        }
-        if (!timeline->times.empty())
-            animation.timelines.push_back(std::move(timeline));
+            timeline.curves.push_back(curve(key));
+        });
     }
 
     void readAnimation(const std::string& name, const Json& map)
@@ -452,27 +463,19 @@ private:
 
     void readAttachmentTimeline(SkAnimation& animation, int slot, const Json& keys, const std::string& where)
     {
-        if (!keys.is_array())
-            throw Refusal(where + " is not a list of keys");
-        auto timeline = std::make_unique<SkAttachmentTimeline>();
-        timeline->slotIndex = slot;
-        for (const Json& key : keys) {
-            timeline->times.push_back(keyTime(key, timeline->times, where));
-            timeline->names.push_back(text(key, "name"));
-        }
-        if (!timeline->times.empty())
-            animation.timelines.push_back(std::move(timeline));
+        auto made = std::make_unique<SkAttachmentTimeline>();
+        made->slotIndex = slot;
+        readKeys(animation, std::move(made), keys, where, [&](SkAttachmentTimeline& timeline, const Json& key) {
+            timeline.names.push_back(text(key, "name"));
+        });
     }
 
     void readDrawOrder(SkAnimation& animation, const Json& keys, const std::string& name)
     {
         const std::string where = name + "/drawOrder";
-        if (!keys.is_array())
-            throw Refusal(where + " is not a list of keys");
-        auto timeline = std::make_unique<SkDrawOrderTimeline>();
         const int slotCount = static_cast<int>(data_.slots.size());
-        for (const Json& key : keys) {
-            timeline->times.push_back(keyTime(key, timeline->times, where));
+        auto made = std::make_unique<SkDrawOrderTimeline>();
+        readKeys(animation, std::move(made), keys, where, [&](SkDrawOrderTimeline& timeline, const Json& key) {
             std::vector<int> order;
             const Json& offsets = member(key, "offsets", Json::value_t::array);
             if (!offsets.empty()) {
@@ -502,10 +505,8 @@ private:
                         order[static_cast<size_t>(i)] = unchanged[--next];
                 }
             }
-            timeline->orders.push_back(std::move(order));
-        }
-        if (!timeline->times.empty())
-            animation.timelines.push_back(std::move(timeline));
+            timeline.orders.push_back(std::move(order));
+        });
     }
 
     void readEvents(SkAnimation& animation, const Json& keys, const std::string& name)

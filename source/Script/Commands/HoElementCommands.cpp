@@ -317,13 +317,9 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
     int length = truncateToInt(numberParameter(context, command, 2, 0.0f));
 
     HoScriptContext* owner = longLivedPools(context);
-    EValueArray* array = target->getArray();
-    if (array == nullptr) {
-        array = owner->arrayPool.alloc(1);
-        if (array == nullptr)
-            return;
-        target->setArray(array);
-    }
+    EValueArray* array = arrayOfTarget(owner, target);
+    if (array == nullptr)
+        return;
     for (ESceneElement* element : context->scene->elements()) {
         if (element == nullptr || element->name == nullptr)
             continue;

@@ -39,6 +39,17 @@ HoScriptContext* longLivedPools(HoScriptContext* context)
     return global != nullptr ? global : context;
 }
 
+EValueArray* arrayOfTarget(HoScriptContext* owner, EValue* target)
+{
+    EValueArray* array = target->getArray();
+    if (array == nullptr) {
+        array = owner->arrayPool.alloc(1);
+        if (array != nullptr)
+            target->setArray(array);
+    }
+    return array;
+}
+
 float numberParameter(HoScriptContext* context, HoScriptCommand* command, int slot, float fallback)
 {
     EValue* value = context->read(command->parameter(slot));

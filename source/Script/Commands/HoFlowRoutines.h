@@ -84,3 +84,7 @@ uint32_t shuffleSeed(double first, double second);
 // global script's when there is one (the target may be a "##" variable),
 // else context itself.
 HoScriptContext* longLivedPools(HoScriptContext* context);
+
+// The array target holds, or else a new one from the pools of owner (see
+// longLivedPools) that target is set to; null when the pool gives none.
+EValueArray* arrayOfTarget(HoScriptContext* owner, EValue* target);

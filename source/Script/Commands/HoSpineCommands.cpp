@@ -53,6 +53,33 @@ HoScriptFunction* functionParameter(HoScriptContext* context, HoScriptCommand* c
 // The skeleton of slot 0's element (marked referenced), or null.
 SpineAnimation* spineOf(ESceneElement* element) { return element != nullptr ? element->spine : nullptr; }
 
+// The skeleton of the command's element; when there is none, complaint is
+// reported and the result is null.
+SpineAnimation* targetSpine(HoScriptContext* context, HoScriptCommand* command, const char* complaint)
+{
+    SpineAnimation* spine = spineOf(targetElement(context, command));
+    if (spine == nullptr)
+        context->reportError(complaint);
+    return spine;
+}
+
+// The skeleton of the command's element and the element of its second
+// parameter, to ride on a slot (marked referenced), each reported when
+// missing; false when either is.
+bool spineAndRider(HoScriptContext* context, HoScriptCommand* command, SpineAnimation*& spine, ESceneElement*& rider)
+{
+    spine = targetSpine(context, command, kNotSpine);
+    if (spine == nullptr)
+        return false;
+    rider = elementParameter(context, command, 1);
+    if (rider == nullptr) {
+        context->reportError("There is no element to attach");
+        return false;
+    }
+    rider->referenced = true;
+    return true;
+}
+
 void reportWithName(HoScriptContext* context, const char* message, const char* name)
 {
     const std::string text = std::string(message) + name;
@@ -73,11 +100,9 @@ std::string spinePath(const char* name, const char* extension)
 
 void cmdSPAnimate(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
+    SpineAnimation* spine = targetSpine(context, command, kElementWrong);
+    if (spine == nullptr)
         return;
-    }
     EValue* result = context->write(command->parameter(4));
     const char* name = nameParameter(context, command, 1);
     float outcome = -1;
@@ -104,11 +129,9 @@ namespace {
 // parameter, each reported when missing; false when either is.
 bool spineAndName(HoScriptContext* context, HoScriptCommand* command, SpineAnimation*& spine, const char*& name)
 {
-    spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
+    spine = targetSpine(context, command, kElementWrong);
+    if (spine == nullptr)
         return false;
-    }
     name = nameParameter(context, command, 1);
     if (name == nullptr) {
         context->reportError(kNoName);
@@ -121,11 +144,9 @@ bool spineAndName(HoScriptContext* context, HoScriptCommand* command, SpineAnima
 
 void cmdSPSetMix(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kElementWrong);
+    SpineAnimation* spine = targetSpine(context, command, kElementWrong);
+    if (spine == nullptr)
         return;
-    }
     const char* from = nameParameter(context, command, 1);
     const char* to = nameParameter(context, command, 2);
     if (from == nullptr || to == nullptr) {
@@ -137,11 +158,9 @@ void cmdSPSetMix(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPMixAll(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError("First parameter must be a spine animation");
+    SpineAnimation* spine = targetSpine(context, command, "First parameter must be a spine animation");
+    if (spine == nullptr)
         return;
-    }
     spine->mixAll(numberParameter(context, command, 1, 1.0f));
 }
 
@@ -230,11 +249,9 @@ void cmdSPCopyAnimation(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPSeek(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kNotSpine);
+    SpineAnimation* spine = targetSpine(context, command, kNotSpine);
+    if (spine == nullptr)
         return;
-    }
     EValue* time = context->read(command->parameter(1));
     if (spine->loaded && time != nullptr && time->isNumber() && time->number >= 0.0f)
         spine->seek(time->number);
@@ -242,17 +259,10 @@ void cmdSPSeek(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPAttachElement(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kNotSpine);
+    SpineAnimation* spine = nullptr;
+    ESceneElement* rider = nullptr;
+    if (!spineAndRider(context, command, spine, rider))
         return;
-    }
-    ESceneElement* rider = elementParameter(context, command, 1);
-    if (rider == nullptr) {
-        context->reportError("There is no element to attach");
-        return;
-    }
-    rider->referenced = true;
     const char* slot = nameParameter(context, command, 2);
     if (slot == nullptr) {
         context->reportError("There is no slot defined");
@@ -263,17 +273,10 @@ void cmdSPAttachElement(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPDettachElement(HoScriptContext* context, HoScriptCommand* command)
 {
-    SpineAnimation* spine = spineOf(targetElement(context, command));
-    if (spine == nullptr) {
-        context->reportError(kNotSpine);
+    SpineAnimation* spine = nullptr;
+    ESceneElement* rider = nullptr;
+    if (!spineAndRider(context, command, spine, rider))
         return;
-    }
-    ESceneElement* rider = elementParameter(context, command, 1);
-    if (rider == nullptr) {
-        context->reportError("There is no element to attach");
-        return;
-    }
-    rider->referenced = true;
     spine->detachElement(rider);
 }
 

@@ -160,13 +160,9 @@ void cmdGetTasksForScene(HoScriptContext* context, HoScriptCommand* command)
     if (script == nullptr && context->content != nullptr && context->content->activeScene() != nullptr)
         script = HoScriptContextSeam::current().sceneScript(context->content->activeScene());
     HoScriptContext* owner = longLivedPools(context);
-    EValueArray* array = target->getArray();
-    if (array == nullptr) {
-        array = owner->arrayPool.alloc(1);
-        if (array == nullptr)
-            return;
-        target->setArray(array);
-    }
+    EValueArray* array = arrayOfTarget(owner, target);
+    if (array == nullptr)
+        return;
     if (script == nullptr)
         return;
     for (HoScriptTask* task : script->tasks) {

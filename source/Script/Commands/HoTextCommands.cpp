@@ -79,6 +79,20 @@ void readTwoPoints(HoScriptContext* context, HoScriptCommand* command, int slot,
 
 float distance(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+// The result slot of the command's first parameter and the two points after
+// it; false, reported, when there is no slot to write.
+bool resultAndTwoPoints(HoScriptContext* context, HoScriptCommand* command, EValue*& target, Point& first,
+                        Point& second)
+{
+    target = context->write(command->parameter(0));
+    if (target == nullptr) {
+        context->reportError(kEnteredParameters);
+        return false;
+    }
+    readTwoPoints(context, command, 1, first, second);
+    return true;
+}
+
 // --- Script-function tests ---------------------------------------------------------------
 
 // The formal parameters 1..count of function for writing; false when the
@@ -413,14 +427,11 @@ void cmdInRadius(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdGetDistance(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr) {
-        context->reportError(kEnteredParameters);
-        return;
-    }
+    EValue* target = nullptr;
     Point first;
     Point second;
-    readTwoPoints(context, command, 1, first, second);
+    if (!resultAndTwoPoints(context, command, target, first, second))
+        return;
     target->setNumber(distance(first, second));
 }
 
@@ -428,14 +439,11 @@ void cmdGetDistance(HoScriptContext* context, HoScriptCommand* command)
 // so angles turn clockwise on the screen.
 void cmdGetAtAngle(HoScriptContext* context, HoScriptCommand* command)
 {
-    EValue* target = context->write(command->parameter(0));
-    if (target == nullptr) {
-        context->reportError(kEnteredParameters);
-        return;
-    }
+    EValue* target = nullptr;
     Point first;
     Point second;
-    readTwoPoints(context, command, 1, first, second);
+    if (!resultAndTwoPoints(context, command, target, first, second))
+        return;
     float angle = std::atan2(second.y - first.y, second.x - first.x) * kDegreesPerRadian;
     if (angle < 0.0f)
         angle += 360.0f;
