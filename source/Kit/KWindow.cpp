@@ -1,6 +1,7 @@
 #include "Kit/KWindow.h"
 
 #include "Kit/Base/KSystem.h"
+#include "Kit/KDriverPinning.h"
 #include "Kit/KGLRenderer.h"
 #include "Kit/KInput.h"
 
@@ -279,6 +280,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
         windowed = true;
     }
     SDL_GL_MakeCurrent(sdlWindow, context);
+    keepGraphicsDriversLoaded();
     // A software renderer has no real retrace, and waiting for one under a
     // loaded X server can block inside the swap: there the frame limiter
     // alone paces the frames.

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <link.h>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -244,3 +247,57 @@ TEST_F(KWindowScreen, ACloseBehindManyWaitingEventsIsNoticedAndLeftWaiting)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STROVA_TEST_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define STROVA_TEST_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef STROVA_TEST_LEAK_CHECKED
+namespace {
+
+bool graphicsDriverMapped()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* mapped) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos)
+                *static_cast<bool*>(mapped) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+} // namespace
+#endif
+
+// In a leak-checked build the game itself keeps the GL driver mapped after
+// its window closes: unloaded, the driver's leaks come from an unknown module
+// that no suppression names. A fresh process shows it, since the drawing
+// tests pin the driver themselves.
+TEST(KWindowDriver, StaysLoadedAfterTheWindowClosesInLeakCheckedBuilds)
+{
+#ifndef STROVA_TEST_LEAK_CHECKED
+    GTEST_SKIP() << "only leak-checked builds keep the driver";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                KWindow window;
+                window.setGameSize(128, 128);
+                if (!window.createGameWindow(128, 128, 32, true, "Strova driver test") || !graphicsDriverMapped())
+                    std::_Exit(2);
+            }
+            // _Exit: the child's verdict is its status alone, not its leak check.
+            std::_Exit(graphicsDriverMapped() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "1: the driver was unloaded with the window; 2: no window with a driver (run under xvfb-run)";
+#endif
+}
