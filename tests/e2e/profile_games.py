@@ -10,8 +10,9 @@ there). A second run starts in Tom's game (still selected): his restarted
 game comes back (the stair landing, an empty bar), neither his first game
 nor a fresh one. Then Anna is continued while Tom's game is current and her
 own comes back (the key in the bar, the room without it). Tom is then
-selected in her game and the menu's Restart starts his game over; he goes
-down to the landing and the window is closed. A third run starts on Tom's
+selected in her game and Back brings his own game (his landing), whose
+Restart starts it over; he goes down to the landing and the window is
+closed. A third run starts on Tom's
 landing."""
 import os
 import shutil
@@ -20,7 +21,7 @@ import tempfile
 
 from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
                            STAIR_DOOR, STAIR_LANDING, Player, is_brass)
-from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_window, game_output, keep_shot,
+from strova_e2e import (close_and_wait, ending, find_window, game_output, keep_shot,
                         shows_steadily, start_game)
 
 NAME_TOM = (1024, 488)
@@ -152,12 +153,14 @@ def second_run(player):
     player.screen.click(*CONTINUE)
     player.wait_for_key_in_bar("Anna, continued after Tom")
 
-    # Tom is selected while Anna's game plays and the menu's Restart
-    # starts his game over: the fresh game is his, and saved as his.
+    # Tom is selected while Anna's game plays: Back brings his own game
+    # (Anna's is not saved as his), and the menu's Restart starts it over:
+    # the fresh game is his, and saved as his.
     player.open_profiles()
     player.select_profile(PROFILE_2, 2)
     player.screen.click(*PROFILES_BACK)
-    player.wait("menu after the profile screen", shows_steadily(player.screen, MENU, MENU_TOLERANCE), 60)
+    player.start_on_landing("Tom, back from the profile screen in Anna's game")
+    player.open_menu()
     player.restart_to_landing("Tom's game restarted from Anna's")
 
 
