@@ -318,16 +318,16 @@ TEST(HoContentGameSave, AFileTheSaveWriterCannotWriteIsToldAtTheNextTick)
     GameSaveWorld world("serialization.xml=1\n");
     world.saves().startSaveWriter();
     HoSaveWriter* writer = world.content->saveWriter();
-    writer->setWriteStep([](const HoSaveJob&) { return false; });
+    const std::string failing = world.state("profile_Anna_se/global.sav");
+    writer->setWriteStep(
+        [failing](const HoSaveJob& job) { return job.path != failing && HoSaveWriter::writeContainer(job); });
     world.change(1);
     HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
     EXPECT_TRUE(world.content->saveProfile(true)) << "queued";
-    // The newest job is written first, so the first one queued, the game
-    // state's "global.sav", is tried last: once it is neither queued nor
-    // being written, every job has been tried.
-    const std::string first = world.state("profile_Anna_se/global.sav");
+    // The failure is kept as the write ends: once the job is neither queued
+    // nor being written, it is there.
     std::string text;
-    while (writer->pendingText(first, text))
+    while (writer->pendingText(failing, text))
         std::this_thread::yield();
     EXPECT_FALSE(told->fireNext);
 
