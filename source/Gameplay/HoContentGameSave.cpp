@@ -253,8 +253,8 @@ bool HoContent::saveProfile(bool force)
         serializeStateXml(*xmlArchive_);
         bool written = xmlArchive_->writeAll();
         written = tasksData().queueSave(HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav")) && written;
-        // Files handed to the save writer are told by the tick if they fail.
         stateProfile_ = currentProfileNumber();
+        // Files handed to the save writer are told by the tick if they fail.
         if (!written)
             reportSaveFailure(folder);
         saveProfilesList();
