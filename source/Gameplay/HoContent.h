@@ -371,6 +371,9 @@ protected:
     virtual void endInputEdges();
     virtual void releaseFinishedSounds();
     virtual void tickAutosave();
+    // A file the save writer could not write is told here, on the content's
+    // thread: the writer itself never touches script values.
+    void reportSaveWriterFailure();
     // Parts of updateEffects.
     virtual void fadeInventoryItems();
     virtual void updatePickingAnimations();

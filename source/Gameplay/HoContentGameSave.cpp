@@ -20,6 +20,7 @@
 #include "Saves/HoSafeFile.h"
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveStream.h"
+#include "Saves/HoSaveWriter.h"
 #include "Saves/HoTasksDataDocument.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -181,6 +182,14 @@ void HoContent::reportSaveFailure(const std::string& folder)
     }
 }
 
+void HoContent::reportSaveWriterFailure()
+{
+    if (saveWriter_ == nullptr)
+        return;
+    if (std::string folder = saveWriter_->takeFailedFolder(); !folder.empty())
+        reportSaveFailure(folder);
+}
+
 bool HoContent::saveProfile(bool force)
 {
     if (currentProfileNumber() == 0)
@@ -242,11 +251,14 @@ bool HoContent::saveProfile(bool force)
         }
         xmlArchive_->beginSave(folder.c_str());
         serializeStateXml(*xmlArchive_);
-        xmlArchive_->writeAll();
-        tasksData().queueSave(HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav"));
+        bool written = xmlArchive_->writeAll();
+        written = tasksData().queueSave(HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav")) && written;
         stateProfile_ = currentProfileNumber();
+        // Files handed to the save writer are told by the tick if they fail.
+        if (!written)
+            reportSaveFailure(folder);
         saveProfilesList();
-        return true;
+        return written;
     }
 
     std::string path = profileSavePath(name_, ".sav");

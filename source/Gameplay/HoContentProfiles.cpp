@@ -201,9 +201,11 @@ void HoContent::saveProfilesList()
     }
     if (xmlSaves_) {
         HoXmlArchive archive(this);
-        archive.beginSave((folder + "/profiles").c_str());
+        const std::string listFolder = folder + "/profiles";
+        archive.beginSave(listFolder.c_str());
         serializeProfilesXml(archive);
-        archive.writeAll();
+        if (!archive.writeAll())
+            reportSaveFailure(listFolder);
         return;
     }
     if (!KSystem::makeFolders(folder)) {

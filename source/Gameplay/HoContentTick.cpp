@@ -118,6 +118,7 @@ void HoContent::tick()
     releaseFinishedSounds();
     if (lazyLoad_)
         tickAutosave();
+    reportSaveWriterFailure();
     ticking_ = outerTick;
 }
 

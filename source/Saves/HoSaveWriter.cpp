@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -175,15 +176,24 @@ void HoSaveWriter::write(HoSaveJob* job)
     }
     std::atomic<bool>& mark = job->owner != nullptr ? job->owner->beingSaved : contentBeingSaved_;
     mark.store(true);
-    if (step)
-        step(*job);
+    const bool written = !step || step(*job);
     mark.store(false);
     {
+        // Recorded with the end of the write, so whoever sees the path no
+        // longer being written also finds the failure.
         std::lock_guard guard(lock_);
+        if (!written)
+            failedFolder_ = HoSafeFile::folderOf(job->path);
         writingPath_.clear();
     }
     written_.notify_all();
     delete job;
+}
+
+std::string HoSaveWriter::takeFailedFolder()
+{
+    std::lock_guard guard(lock_);
+    return std::exchange(failedFolder_, std::string());
 }
 
 bool HoSaveWriter::writePlainFile(const HoSaveJob& job)

@@ -17,6 +17,10 @@
 // a save container (HoSaveContainer: a zip holding "data.xml", put in place
 // through a temporary file); tests put steps of their own in.
 //
+// A job that cannot be written is logged by its write step and dropped (the
+// file keeps its previous contents); the writer keeps the folder for the
+// content, which tells the player on its own thread (takeFailedFolder).
+//
 // Loaders of a file the writer owes to the disk use pendingText: it takes
 // the queued text of a path, or waits while the path is being written, so a
 // load never restores an older state than the last one saved.
@@ -91,6 +95,10 @@ public:
     // Waits without a time limit for the thread to end.
     void join();
 
+    // The folder of the newest job whose write step failed since the last
+    // call, and forgets it; empty when every write since then went through.
+    std::string takeFailedFolder();
+
     // For a loader of path: when a job for path is queued, copies its text
     // and returns true (the file on disk is older). Otherwise waits while
     // path is being written (logging "Tryed loading while saving: <path>")
@@ -119,6 +127,7 @@ private:
     std::condition_variable wake_;  // a queued job or the stop request ends the idle sleep early
     std::condition_variable written_;  // a job was written; loaders waiting in pendingText look again
     std::string writingPath_;  // the job being written; guarded by lock_
+    std::string failedFolder_;  // see takeFailedFolder; guarded by lock_
     EArray<HoSaveJob*> jobs_;  // in the order first queued; guarded by lock_
     std::atomic<bool> stopRequested_{false};
     std::thread thread_;

@@ -1,6 +1,8 @@
 #include "Saves/HoScriptObjectSaveManager.h"
 
+#include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/XMLDataStore.h"
 #include "Script/HoScriptContext.h"
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 // What the manager keeps on an object while it has saves: its identity in
 // the queue (pool addresses are reused, tickets never) and the newest save
@@ -104,10 +107,7 @@ bool HoScriptObjectSaveManager::queue(HoScriptObject* object, const char* name, 
     }
     // No worker: written now, on this thread, and reported at once.
     guard.unlock();
-    const bool written = execute(entry);
-    guard.lock();
-    reports_.push_back({entry.ticket, entry.sequence, written});
-    guard.unlock();
+    executeAndReport(entry);
     deliverReports(object->context != nullptr ? object->context->content : nullptr);
     return true;
 }
@@ -140,6 +140,15 @@ bool HoScriptObjectSaveManager::execute(Entry& entry)
     return entry.store->save(entry.saveVersion);
 }
 
+void HoScriptObjectSaveManager::executeAndReport(Entry& entry)
+{
+    const bool written = execute(entry);
+    const std::string& path = entry.store->filePath();
+    std::string folder = written || path.empty() ? std::string() : HoSafeFile::folderOf(path);
+    std::lock_guard guard(lock_);
+    reports_.push_back({entry.ticket, entry.sequence, written, std::move(folder)});
+}
+
 void HoScriptObjectSaveManager::run()
 {
     for (;;) {
@@ -153,11 +162,8 @@ void HoScriptObjectSaveManager::run()
                 taken = true;
             }
         }
-        if (taken) {
-            const bool written = execute(entry);
-            std::lock_guard guard(lock_);
-            reports_.push_back({entry.ticket, entry.sequence, written});
-        }
+        if (taken)
+            executeAndReport(entry);
         {
             std::lock_guard guard(lock_);
             if (stop_)
@@ -180,6 +186,7 @@ void HoScriptObjectSaveManager::sleepAfterPass()
 void HoScriptObjectSaveManager::deliverReports(HoContent* content)
 {
     std::vector<HoScriptObject*> arrived;
+    std::vector<std::pair<HoContent*, std::string>> failed;
     {
         std::lock_guard guard(lock_);
         std::vector<Report> waiting;
@@ -195,11 +202,15 @@ void HoScriptObjectSaveManager::deliverReports(HoContent* content)
             }
             if (report.written && report.sequence == found->second->newestSequence_)
                 arrived.push_back(object);
+            else if (!report.written && owner != nullptr && !report.folder.empty())
+                failed.emplace_back(owner, report.folder);
         }
         reports_ = std::move(waiting);
     }
     for (HoScriptObject* object : arrived)
         setNumber(object, "is_saved", 1.0f);
+    for (auto& [owner, folder] : failed)
+        owner->reportSaveFailure(folder);
 }
 
 void HoScriptObjectSaveManager::finish()
@@ -222,9 +233,7 @@ void HoScriptObjectSaveManager::finish()
             entry = std::move(queue_.front());
             queue_.pop_front();
         }
-        const bool written = execute(entry);
-        std::lock_guard guard(lock_);
-        reports_.push_back({entry.ticket, entry.sequence, written});
+        executeAndReport(entry);
     }
 }
 

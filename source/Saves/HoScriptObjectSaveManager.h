@@ -10,7 +10,9 @@
 // the worker only writes that document. When a write is done the worker
 // leaves a report; deliverReports, called by the engine every frame on the
 // main thread, sets "is_saved" to 1 on the object when its newest save is
-// written. An object that is destroyed (with its script context) drops its
+// written; a save that could not be written is told to the player through
+// the object's content (HoContent::reportSaveFailure) with the store's
+// folder. An object that is destroyed (with its script context) drops its
 // queued saves and reports through its ticket (HoScriptObject::saveRequest).
 //
 // Shutdown: finish stops the worker and writes everything still queued on
@@ -65,6 +67,7 @@ public:
 
     // Hands the finished saves to their objects: those of content, or of
     // every content when content is null. Others wait for a later call.
+    // Saves that failed are told to the objects' contents.
     void deliverReports(HoContent* content);
 
     // Stops the worker and writes every queued save on this thread.
@@ -90,12 +93,15 @@ private:
         uint64_t ticket = 0;
         uint64_t sequence = 0;
         bool written = false;
+        std::string folder;  // the store's folder, for a save not written
     };
 
     void run();
     // Starts the worker when none runs; false when it cannot. Under lock_.
     bool ensureWorker();
     bool execute(Entry& entry);
+    // Executes entry and leaves its report; entry is no longer queued.
+    void executeAndReport(Entry& entry);
     void sleepAfterPass();
     // An object's ticket is going: its queued saves and reports go too.
     void forget(uint64_t ticket);

@@ -545,22 +545,28 @@ bool loadScriptObject(HoScriptObject* object, const char* storeName, const char*
             callDeprecatedSave(object, store.storedSaveVersion(), current);
         return true;
     }
+    bool written = true;
     switch (store.lastLoadFailure()) {
     case XMLDataStore::LoadFailure::Missing:
         // A store that does not exist yet starts as an empty file.
         store.reset();
-        store.writeUnchanged();
+        written = store.writeUnchanged();
         break;
     case XMLDataStore::LoadFailure::Damaged:
         // Whatever it holds may still be worth something: it is kept aside.
         KSystem::log("Data store: %s cannot be read as a store", store.filePath().c_str());
         if (!HoSafeFile::moveAside(store.filePath()).empty()) {
             store.reset();
-            store.writeUnchanged();
+            written = store.writeUnchanged();
         }
         break;
     default:
         break;
     }
+    // A folder where the empty store cannot go will not take the object's
+    // saves either.
+    HoContent* content = object->context != nullptr ? object->context->content : nullptr;
+    if (!written && content != nullptr && !store.filePath().empty())
+        content->reportSaveFailure(HoSafeFile::folderOf(store.filePath()));
     return false;
 }

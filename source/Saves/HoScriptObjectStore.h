@@ -27,7 +27,8 @@
 //
 // A store file that exists but cannot be read is moved aside into a
 // "damaged" folder beside it (HoSafeFile::moveAside), never blanked; a store
-// that does not exist is written empty.
+// that does not exist is written empty. A folder where that empty store
+// cannot be written is told to the player (HoContent::reportSaveFailure).
 //
 // Threads: everything here touches script objects and runs on the thread
 // that runs the object's scripts.

@@ -228,10 +228,10 @@ void HoTasksDataDocument::readSceneTasks(HoScene* scene)
                      [](const ETaskInfo* a, const ETaskInfo* b) { return a->taskType() < b->taskType(); });
 }
 
-void HoTasksDataDocument::queueSave(const std::string& path)
+bool HoTasksDataDocument::queueSave(const std::string& path)
 {
     if (path.empty())
-        return;
+        return false;
     // A content that saved no gameplay scene yet still writes a document
     // with its root element: an empty text is no XML document.
     if (!document_.document_element()) {
@@ -241,8 +241,8 @@ void HoTasksDataDocument::queueSave(const std::string& path)
     std::string text = HoXmlArchive::documentText(document_);
     if (content_ != nullptr && content_->saveWriter() != nullptr) {
         content_->queueSaveJob(new HoSaveJob(path.c_str(), text.c_str(), nullptr));
-        return;
+        return true;
     }
     KSystem::makeFolders(HoSafeFile::folderOf(path));
-    HoSaveContainer::write(path, text);
+    return HoSaveContainer::write(path, text);
 }

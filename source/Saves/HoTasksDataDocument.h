@@ -62,8 +62,9 @@ public:
     // type (stable). Nothing when the document has no part for it.
     void readSceneTasks(HoScene* scene);
     // Prints the whole document and hands it to the content's save writer
-    // for path (written at once when the content has no writer).
-    void queueSave(const std::string& path);
+    // for path (written at once when the content has no writer). False when
+    // it was to be written at once and could not be.
+    bool queueSave(const std::string& path);
 
     const pugi::xml_document& document() const { return document_; }
     pugi::xml_node cursor() const { return cursor_; }

@@ -201,21 +201,27 @@ bool HoXmlArchive::load(const char* folder, bool withScenes)
     return kept;
 }
 
-void HoXmlArchive::writeAll()
+bool HoXmlArchive::writeAll()
 {
     if (!saving)
-        return;
-    auto queue = [this](const std::string& path, const pugi::xml_document& document, HoScene* owner) {
-        if (path.empty())
+        return true;
+    // A folder path that was too long was refused (logged) by beginSave.
+    bool written = !directory.empty();
+    auto queue = [this, &written](const std::string& path, const pugi::xml_document& document, HoScene* owner) {
+        if (path.empty()) {
+            written = false;
             return;
+        }
         std::string text = documentText(document);
         if (content != nullptr && content->saveWriter() != nullptr)
             content->queueSaveJob(new HoSaveJob(path.c_str(), text.c_str(), owner));
-        else
-            HoSaveContainer::write(path, text);
+        else if (!HoSaveContainer::write(path, text))
+            written = false;
     };
-    if (!directory.empty() && !KSystem::makeFolders(directory))
+    if (!directory.empty() && !KSystem::makeFolders(directory)) {
         KSystem::log("Saves: cannot create the save folder %s", directory.c_str());
+        written = false;
+    }
     if (!directory.empty())
         queue(filePath("global.sav"), globalDocument, nullptr);
     globalDocument.reset();
@@ -232,6 +238,7 @@ void HoXmlArchive::writeAll()
         }
         document->reset();
     }
+    return written;
 }
 
 bool HoXmlArchive::loadText(const char* text)

@@ -85,7 +85,10 @@ public:
     // global one as "global.sav", each scene's as "<scene>.sav" when that
     // scene exists and is not a lazy scene that is unloaded); every document
     // is empty afterwards. Creates the folder. Nothing while not saving.
-    void writeAll();
+    // False (logged) when the folder cannot be made or is too long, or a
+    // container written at once fails; the caller tells the player. What
+    // the save writer fails to write it tells itself.
+    bool writeAll();
     // Starts a load of the global document from text: saving off, resolving
     // on, the cursor on the root. False (and an empty document) when the text
     // is not well-formed XML.

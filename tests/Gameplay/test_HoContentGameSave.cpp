@@ -1,6 +1,6 @@
 // The game state of a profile: when it is saved, the binary save set with its
 // backup, loads of damaged or missing saves, the XML save folder, the
-// autosave and the quick save.
+// autosave, the quick save, and saves and stores that cannot be written.
 #include "GameSaveWorld.h"
 
 #include "Core/HoResourceManager.h"
@@ -8,13 +8,17 @@
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Saves/HoSaveContainer.h"
+#include "Saves/HoSaveWriter.h"
+#include "Saves/HoScriptObjectSaveManager.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/HoXmlArchive.h"
+#include "Script/HoScriptObject.h"
 #include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -31,6 +35,15 @@ int sceneElements(const std::string& path)
     for (size_t at = text.find("<Scene "); at != std::string::npos; at = text.find("<Scene ", at + 1))
         ++count;
     return count;
+}
+
+// The folder the game was told of in ##save_folder ("" when none).
+std::string toldFolder(const GameSaveWorld& world)
+{
+    const HoScriptVariable* variable = world.variable("##save_folder");
+    const EValue* value = variable != nullptr ? variable->value : nullptr;
+    const char* text = value != nullptr && value->isText() ? value->getText() : nullptr;
+    return text != nullptr ? text : "";
 }
 
 } // namespace
@@ -258,33 +271,96 @@ TEST(HoContentGameSave, BinarySavesRoundTripAndRotate)
 // A save folder that cannot be written (here below a plain file, which
 // stops root too) is told to the game once in a run: the signal save_failed
 // with the folder in ##save_folder. The game save and the profiles list each
-// tell it when they are the first to fail.
+// tell it when they are the first to fail, in both save modes.
 TEST(HoContentGameSave, AnUnwritableSaveFolderIsToldToTheGameOnce)
 {
-    const std::function<void(GameSaveWorld&)> firstFailures[] = {
-        [](GameSaveWorld& world) { EXPECT_FALSE(world.content->saveProfile(true)); },
-        [](GameSaveWorld& world) { world.content->saveProfilesList(); },
+    const std::function<void(GameSaveWorld&)> saveGame = [](GameSaveWorld& world) {
+        EXPECT_FALSE(world.content->saveProfile(true));
     };
-    for (const auto& fail : firstFailures) {
-        GameSaveWorld world;
+    const std::function<void(GameSaveWorld&)> saveList = [](GameSaveWorld& world) {
+        world.content->saveProfilesList();
+    };
+    struct Case {
+        const char* what;
+        const char* settings;
+        const char* subfolder;  // of the state folder, where the save goes
+        const std::function<void(GameSaveWorld&)>& fail;
+    };
+    for (const Case& c : {Case {"binary game state", "", "", saveGame}, Case {"binary list", "", "", saveList},
+                          Case {"XML game state", "serialization.xml=1\n", "/profile_Anna_se", saveGame},
+                          Case {"XML list", "serialization.xml=1\n", "/profiles", saveList}}) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world(c.settings);
         fixtures::writeFile(world.state("blocker"), "a file, not a folder");
         const std::string folder = world.state("blocker") + "/saves";
         world.game->setStatePath(folder);
         world.change(1);
         HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
         ASSERT_FALSE(told->fireNext);
-        fail(world);
+        c.fail(world);
         EXPECT_TRUE(told->fireNext);
         EXPECT_TRUE(world.hall->script->getSignal("save_failed")->fireNext) << "the active scene is told too";
-        const EValue* shown = world.variable("##save_folder")->value;
-        ASSERT_TRUE(shown->isText());
-        EXPECT_EQ(std::string(shown->getText()), folder);
-        EXPECT_FALSE(world.variable("##save_folder")->saved);
+        EXPECT_EQ(toldFolder(world), folder + c.subfolder);
+        const HoScriptVariable* shown = world.variable("##save_folder");
+        EXPECT_TRUE(shown != nullptr && !shown->saved) << "the folder is not part of the save";
 
         told->fireNext = false;
         EXPECT_FALSE(world.content->saveProfile(true));
         world.content->saveProfilesList();
         EXPECT_FALSE(told->fireNext) << "told once in a run";
+    }
+}
+
+// The save writer's thread touches no script value: a file it cannot write
+// is told by the content's next tick, with the file's folder.
+TEST(HoContentGameSave, AFileTheSaveWriterCannotWriteIsToldAtTheNextTick)
+{
+    GameSaveWorld world("serialization.xml=1\n");
+    world.saves().startSaveWriter();
+    HoSaveWriter* writer = world.content->saveWriter();
+    const std::string failing = world.state("profile_Anna_se/global.sav");
+    writer->setWriteStep(
+        [failing](const HoSaveJob& job) { return job.path != failing && HoSaveWriter::writeContainer(job); });
+    world.change(1);
+    HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+    EXPECT_TRUE(world.content->saveProfile(true)) << "queued";
+    // The failure is kept as the write ends: once the job is neither queued
+    // nor being written, it is there.
+    std::string text;
+    while (writer->pendingText(failing, text))
+        std::this_thread::yield();
+    EXPECT_FALSE(told->fireNext);
+
+    world.content->tick();
+    EXPECT_TRUE(told->fireNext);
+    EXPECT_EQ(toldFolder(world), world.state("profile_Anna_se"));
+}
+
+// A script-object store that cannot be written, by a save of obj_to_store
+// or as the empty store a first store_to_obj leaves, is told to the game of
+// the object's content with the store's folder.
+TEST(HoContentGameSave, AStoreThatCannotBeWrittenIsToldToTheGame)
+{
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "save" : "load");
+        GameSaveWorld world;
+        fixtures::writeFile(world.state("blocker"), "a file, not a folder");
+        const std::string folder = world.state("blocker") + "/stores";
+        HoScriptObject* bag = world.hall->script->getObject(internName("bag"));
+        bag->findProperty("count", true)->setNumber(3);
+        HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+        HoScriptObjectSaveManager saver;
+        if (saving) {
+            ASSERT_TRUE(saver.queue(bag, "bag", folder.c_str(), false));
+            saver.finish();
+            EXPECT_FALSE(told->fireNext) << "told when the report reaches the object";
+            saver.deliverReports(world.content.get());
+            EXPECT_EQ(bag->findProperty("is_saved", true)->number, 0.0f);
+        } else {
+            EXPECT_FALSE(loadScriptObject(bag, "bag", folder.c_str()));
+        }
+        EXPECT_TRUE(told->fireNext);
+        EXPECT_EQ(toldFolder(world), folder);
     }
 }
 

@@ -187,6 +187,13 @@ TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)
         writer.queue(new HoSaveJob((folder / "one.sav").c_str(), "<one/>", nullptr));
         writer.queue(new HoSaveJob((folder / "missing/two.sav").c_str(), "<two/>", nullptr));
         writer.queue(new HoSaveJob((folder / "three.sav").c_str(), "<three/>", nullptr));
+        // The failure is kept as the write ends: once the job is neither
+        // queued nor being written, it is there.
+        std::string text;
+        while (writer.pendingText(folder / "missing/two.sav", text))
+            std::this_thread::yield();
+        EXPECT_EQ(writer.takeFailedFolder(), folder / "missing") << "kept for the content to tell";
+        EXPECT_EQ(writer.takeFailedFolder(), "") << "once";
     }
     for (const auto& [file, text] : {std::pair{"one.sav", "<one/>"}, std::pair{"three.sav", "<three/>"}}) {
         std::string read;

@@ -184,7 +184,7 @@ TEST(HoXmlArchive, FilesAreContainersAndEmptyOrDamagedOnesAreHandled)
     ASSERT_TRUE(archive.beginSave(saveFolder.c_str()));
     int32_t coins = 12;
     archive.serializeInt("coins", coins);
-    archive.writeAll();
+    EXPECT_TRUE(archive.writeAll());
     EXPECT_FALSE(archive.globalDocument.first_child());
     std::string text;
     ASSERT_EQ(HoSaveContainer::read(saveFolder + "/global.sav", text), HoSaveContainer::ReadResult::read);
@@ -220,6 +220,12 @@ TEST(HoXmlArchive, FilesAreContainersAndEmptyOrDamagedOnesAreHandled)
     // Too long a folder is refused, not cut.
     std::string tooLong = folder / std::string(HoXmlArchive::kMaxPathBytes, 'x');
     EXPECT_FALSE(archive.beginSave(tooLong.c_str()));
-    archive.writeAll();
+    EXPECT_FALSE(archive.writeAll()) << "nothing was saved";
     EXPECT_FALSE(reader.load(tooLong.c_str(), false));
+
+    // So is a folder that cannot be made: a plain file stands in its way.
+    fixtures::writeFile(folder / "blocker", "a file, not a folder");
+    archive.beginSave((folder / "blocker/saves").c_str());
+    archive.serializeInt("coins", coins);
+    EXPECT_FALSE(archive.writeAll());
 }
