@@ -112,7 +112,7 @@ private:
                 continue;
             }
             line += ' ';
-            line += isFor && i > 0 ? smallNumber() : word(letter);
+            line += isFor && i > 0 ? smallNumber() : slotWord(row->name, i, letter);
         }
         return line + "\n";
     }
@@ -123,9 +123,15 @@ private:
 
     std::string number()
     {
-        static const std::vector<const char*> edges = {"0",   "-1",  "1",    "2",      "0.5",  "3.75",
-                                                       "100", "1e9", "-1e9", "1e38",   "1e39", "nan",
-                                                       "inf", "-0",  "0.01", "999999", "5",    "10"};
+        // The number reader knows no exponents: huge values are written out
+        // (forty digits overflow a float), and NaN and the infinities come
+        // from the variables the game scene's init computes.
+        static const std::vector<const char*> edges = {
+            "0",    "-1",  "1",   "2",      "0.5", "3.75", "100", "1000000000", "-1000000000", "16777217",
+            "-0",   "0.01", "999999", "5",  "10",
+            "1000000000000000000000000000000000000000", "-1000000000000000000000000000000000000000",
+            "0.000000000000000000000000000000000000000000001", "3.14159265358979323846264338327950288",
+            "##nan", "##inf", "##ninf"};
         return pick(edges);
     }
 
@@ -155,6 +161,27 @@ private:
             "$match3",      "$figure_00",    "$figure_04",     "$selected_figure", "$hint_figure",
             "$portal_table_fz", "table_fz::$match3", "#figure", "##figures[0]", "#line[0]"};
         return pick(names);
+    }
+
+    // Slots whose letter says too little: the content of `goto` and
+    // `goto_clean`, and the item or element `pick` takes and the element it
+    // may wait on instead of a signal.
+    std::string slotWord(const char* command, size_t slot, char letter)
+    {
+        const bool isGoto = std::strcmp(command, "goto") == 0 || std::strcmp(command, "goto_clean") == 0;
+        if (isGoto && slot == 1 && input_.takeByte() % 2 == 0)
+            return pick({"se", "main", "fz_gen", "nowhere"});
+        if (std::strcmp(command, "pick") == 0 && slot <= 1) {
+            switch (input_.takeByte() % 3) {
+            case 0:
+                return slot == 0 ? word('i') : element();
+            case 1:
+                return element();
+            default:
+                break;
+            }
+        }
+        return word(letter);
     }
 
     std::string word(char letter)

@@ -10,7 +10,9 @@
 //
 // The input, byte by byte:
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
-//             bit 3 the game starts in the attic instead of the hall
+//             bit 3 the game starts in the attic instead of the hall,
+//             bit 4 play moves at once from the content main into se, where
+//             profile 1's game is saved and loaded
 //   count     script pieces (count % 16), each: the scene (one byte), the
 //             kind (one byte: function fz_0..fz_2, `on s1`, `on enter`, a
 //             task whose click or use of an item runs it, `init`) and the
@@ -189,7 +191,9 @@ private:
     void writeSettings()
     {
         uint8_t settings = input_.takeByte();
-        std::string text = "startup=" + std::string(settings & 8 ? "attic" : "hall") + "\n";
+        startup_ = settings & 8 ? "attic" : "hall";
+        enterSe_ = (settings & 16) != 0;
+        std::string text = "startup=" + startup_ + "\n";
         text += "scenes.paths.gameplay=fz\n";
         text += "lazy_load=" + std::to_string(settings & 1) + "\n";
         text += "single_scene=" + std::to_string((settings >> 1) & 1) + "\n";
@@ -234,6 +238,15 @@ private:
                 break;
             }
         }
+        // The game script's on_startup calls fz_enter in every content; only
+        // from main does it move on, or se would enter itself again.
+        // NaN and the infinities, for the script maker's edge numbers.
+        texts[0] = "init {\n  set ##nan 0\n  sqrt ##nan -1\n  pow ##inf 10 40\n  set ##ninf 0\n"
+                   "  sub ##ninf ##inf\n}\n" + texts[0];
+        texts[0] += "fun fz_enter {\n";
+        if (enterSe_)
+            texts[0] += "  if ##content_name = main {\n    goto " + startup_ + " se\n    call &&load_profile\n  }\n";
+        texts[0] += "}\n";
         for (int scene = 0; scene < kSceneCount; ++scene) {
             // Fades of a tenth of a second: at the default half second a
             // way out and back took most of an input's frames.
@@ -518,6 +531,8 @@ private:
     int scriptRestarts_ = 0;
     bool onBoard_ = false;      // the last point fell on a match-3 board
     float boardCell_ = 0;       // that board's cell size, about
+    std::string startup_;  // the startup scene of data/game.cfg
+    bool enterSe_ = false;  // play moves from main into se at the start
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
 };
 
@@ -537,9 +552,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)tablesBuilt;
     KWindow* window = sharedWindow();
     ScratchFolder scratch;
+    // Screenshots and any other file the engine writes by the user's folders
+    // land in the scratch folder, not in the user's home.
+    const std::string home = std::filesystem::absolute("home").string();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     layOutGame();
     std::error_code ignored;
     std::filesystem::remove_all("state", ignored);
+    std::filesystem::remove_all("home", ignored);
     HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
     // The GL driver frees the input's last drawing blocks at a swap; without
@@ -548,5 +571,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (window != nullptr)
         window->flipBackBuffer(false);
     std::filesystem::remove_all("state", ignored);
+    std::filesystem::remove_all("home", ignored);
     return 0;
 }
