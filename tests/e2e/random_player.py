@@ -1,15 +1,17 @@
 """A random player of the demo: it gets into the game with a profile of its
 own, then clicks, drags, presses keys (End, Escape, the arrows, letters),
-turns the wheel and resizes the window at random, closes the window now and
-then and starts the game again on the same state folder, until its time is
-up. A run is reproduced by its seed (printed first); the machine's pace
-still moves where each action lands in the game.
+turns the wheel and resizes the window at random, closes the window after
+a few dozen actions (the seed sets how many) and starts the game again on
+the same state folder, until its time is up. A run is reproduced by its
+seed (printed first); the machine's pace still moves where each action
+lands in the game.
 
 It fails when the game crashes or a sanitizer reports (the game's status or
 its output), when a close does not end the game with status 0, and when a
 start loses what the close before kept: every profile and save file left
 at a close must still be there once the game has started again and
-continued its profile, and no file may be put aside as damaged.
+continued its profile, the game must not log that a profile or save could
+not be read, and no file may be put aside as damaged.
 
 Settings: STROVA_RANDOM_SECONDS (default 45) and STROVA_RANDOM_SEED
 (default: from the clock). Run alone for longer:
@@ -26,6 +28,10 @@ from strova_e2e import close_and_wait, enter_game, game_output, start_game
 
 KEYS = ["End", "Escape", "Left", "Right", "Up", "Down", "Return", "space", "BackSpace"] + list("aehimqsz")
 SANITIZER_WORDS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer", "ThreadSanitizer")
+# What the game logs when a profile or save it kept could not be read back
+# (it then goes on in a fresh game or with its profiles cleared).
+READ_FAILURE_WORDS = ("could not be read", "cannot be read", "is not a save container", "its backup is loaded",
+                      "; it was moved to ")
 
 
 def xdotool(*arguments):
@@ -52,6 +58,21 @@ def kept_files(folder):
     return kept
 
 
+def wait_for_profile_game(game, folder, started, timeout=30.0):
+    """Waits until the game has gone on in the selected profile's game: its
+    entry into the saved room saves that game. A player whose profile was
+    deleted meets the profile screen instead, which saves nothing; the
+    wait then ends at its bound, and play goes on there."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and game.poll() is None:
+        for root, folders, names in os.walk(folder):
+            folders[:] = [f for f in folders if f != "damaged"]
+            for name in names:
+                if name.startswith("profile_") and os.path.getmtime(os.path.join(root, name)) >= started:
+                    return
+        time.sleep(0.2)
+
+
 class RandomPlayer:
     def __init__(self, binary, data_folder, seed, seconds):
         self.binary = binary
@@ -72,6 +93,17 @@ class RandomPlayer:
     def act(self, game, window):
         """One random action; False when the game ended by itself (the
         menu's Quit)."""
+        try:
+            self.act_on(window)
+        except subprocess.CalledProcessError:
+            # The window goes while the game quits by its own menu: the
+            # action failing then is no fault, a game still running is.
+            game.wait(timeout=60)
+            return False
+        time.sleep(self.random.uniform(0.02, 0.4))
+        return game.poll() is None
+
+    def act_on(self, window):
         kind = self.random.choice(["click", "click", "click", "drag", "key", "key", "wheel", "resize", "move"])
         if kind in ("click", "move"):
             x, y = self.point(window)
@@ -99,22 +131,27 @@ class RandomPlayer:
             width, height = self.random.randrange(320, 1280), self.random.randrange(240, 1024)
             xdotool("windowsize", window, width, height)
             self.note(f"resize {width} {height}")
-        time.sleep(self.random.uniform(0.02, 0.4))
-        return game.poll() is None
 
     def check_output(self, game):
         output = game_output(game, 200)
         for word in SANITIZER_WORDS:
             if word in output:
                 raise AssertionError(f"the game reported '{word}':\n{output}")
+        failures = [line for line in game_output(game, 1000000).splitlines()
+                    if any(word in line for word in READ_FAILURE_WORDS)]
+        if failures:
+            raise AssertionError("the game could not read what it kept:\n" + "\n".join(failures))
 
     def session(self, first):
         """One start, some play, one close. Returns the files kept at the close."""
+        started = time.time()
         game, self.state_home = start_game(self.binary, self.data_folder, self.state_home)
         folder = os.path.join(self.state_home, "Pellux", "LanternKeeper")
         try:
             kept_before = kept_files(folder)
             window = enter_game(game, wait_for_room=first)
+            if not first:
+                wait_for_profile_game(game, folder, started)
             # What the last close kept is all there once the game has started
             # again and continued the profile (saves may be written anew).
             now = kept_files(folder)
@@ -122,9 +159,13 @@ class RandomPlayer:
             if lost:
                 raise AssertionError(f"the start lost {lost}; the folder holds {sorted(now)}")
             self.note("entered the game")
-            end = min(self.deadline, time.time() + self.random.uniform(4, 15))
+            # The seed sets how long each session plays, in actions: the
+            # machine's pace only moves where they land.
+            actions = self.random.randint(10, 50)
             ended_itself = False
-            while time.time() < end:
+            for _ in range(actions):
+                if time.time() >= self.deadline:
+                    break
                 if not self.act(game, window):
                     ended_itself = True
                     break
