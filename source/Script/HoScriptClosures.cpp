@@ -195,7 +195,10 @@ void HoScriptContext::tickTimedClosures()
     for (HoScriptClosure* closure : timedClosures) {
         if (closure == nullptr)
             continue;
-        --closure->countdown;
+        // A closure already due stays as it is: one scheduled for a huge
+        // negative time holds the lowest count, which must not wrap.
+        if (closure->countdown > 0)
+            --closure->countdown;
         if (closure->countdown > 0 && !closure->nonBlocking && content != nullptr)
             content->addBlockingCount();
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -259,15 +260,17 @@ TEST(HoFlowCommands, AfterSchedulesInRoundedTicks)
                        "  after -1 { print b }\n"
                        "  after 0.015 { print c }\n"
                        "  after_fx 2 { print d }\n"
+                       // The lowest countdown: due at once, and it must not wrap.
+                       "  after -99999999999999999999999999999999999999 { print e }\n"
                        "  after 1 { }\n"  // no closure without a task, but it still blocks
                        "}\n");
     std::vector<int> countdowns;
     for (HoScriptClosure* closure : forest.script->timedClosures)
         countdowns.push_back(closure->countdown);
-    EXPECT_EQ(countdowns, (std::vector<int>{0, -100, 2, 200}));
-    EXPECT_EQ(world.content.blockingCount(), 4) << "after counts, after_fx does not";
+    EXPECT_EQ(countdowns, (std::vector<int>{0, -100, 2, 200, std::numeric_limits<int>::min()}));
+    EXPECT_EQ(world.content.blockingCount(), 5) << "after counts, after_fx does not";
     world.tick();
-    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b", "e"}));
     world.tick();
-    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(catcher.messages, (std::vector<std::string>{"a", "b", "e", "c"}));
 }
