@@ -74,6 +74,9 @@ protected:
             std::lock_guard lock(messagesLock);
             messages.push_back(std::string("box ") + title + ": " + text);
         });
+        // The game makes its state folder as it starts; a path set by hand
+        // is made here, or the first saves would fail for want of it.
+        std::filesystem::create_directories(state / "state");
         game.setStatePath(state / "state");
         engine = std::make_unique<Strova>(&game);
         engine->load();
@@ -873,9 +876,10 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 
 // The menu screens played with the kit's injected keys and clicks: Escape
 // opens the menu, whose buttons open the profile, options and extras screens;
-// their scripts name profiles, refuse a taken name, select profiles, switch
-// and save the options and copy the extras, through the natives and commands
-// of the system scenes; the menu's Restart asks first, then asks for the restart.
+// their scripts create profiles (never renaming one), refuse an empty or
+// taken name or a full list, select profiles, switch and save the options
+// and copy the extras, through the natives and commands of the system
+// scenes; the menu's Restart asks first, then asks for the restart.
 TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 {
     ASSERT_NE(content, nullptr);
@@ -892,21 +896,39 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     click(1024, 488);
     settleOn("profiles");
 
+    click(1024, 628);  // Create with the field empty
+    EXPECT_TRUE(visible("profiles", "need_name"));
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 0) << "no profile is selected";
+    EXPECT_EQ(text("##profile_name_01"), "<none>");
     click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1) << "the first profile is selected for the name";
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_FALSE(visible("profiles", "taken"));
-    click(1024, 908);  // Profile 2
-    EXPECT_EQ(global("##profile_index")->numberOr(0), 2);
-    EXPECT_TRUE(visible("profiles", "check_slot_2"));
+    EXPECT_FALSE(visible("profiles", "need_name"));
     click(1024, 628);  // Create: Anna again
     EXPECT_EQ(global("##duplicated_profile")->numberOr(0), 1);
     EXPECT_TRUE(visible("profiles", "taken"));
     EXPECT_EQ(text("##profile_name_02"), "<none>");
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
+    // Anna stays selected: Create makes Tom a profile of his own in the free
+    // slot, and never renames her.
     click(1024, 488);  // Name: Tom
     click(1024, 628);  // Create
+    EXPECT_FALSE(visible("profiles", "taken"));
+    EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(text("##profile_name_02"), "Tom");
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 2);
+    EXPECT_TRUE(visible("profiles", "check_slot_2"));
+    EXPECT_FALSE(visible("profiles", "check_slot_1"));
+    click(1024, 768);  // Profile 1
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create: no slot is free
+    EXPECT_TRUE(visible("profiles", "no_room"));
+    EXPECT_FALSE(visible("profiles", "taken"));
+    EXPECT_EQ(text("##profile_name_01"), "Anna");
+    EXPECT_EQ(text("##profile_name_02"), "Tom");
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
 
     // The content "main" has no game to go back to: its profile screen has
     // no way back (Continue leads into a game), so the test closes it.
@@ -950,7 +972,7 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     settleOn("menu");
     click(1024, 908);  // Restart, which asks first
     EXPECT_FALSE(engine->quitRequested());
-    click(1024, 768);  // Yes
+    click(1024, 1188);  // Yes
     EXPECT_TRUE(engine->quitRequested());
     EXPECT_TRUE(engine->restartRequested());
     EXPECT_STREQ(Strova::restartSceneName(), "") << "the game starts again in its start-up scene";
@@ -1221,6 +1243,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
             config << "\nserialization.xml=1\n";
         }
         std::filesystem::current_path(folder / "demo");
+        std::filesystem::create_directories(folder / "state");
         game.setStatePath((folder / "state").string());
         auto start = [&] {
             resetInput();
@@ -1245,7 +1268,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
         click(1024, 628);  // Create: profile 2
         click(1024, 768);  // Profile 1
         click(1024, 1048);  // Delete, which asks first
-        click(1024, 768);  // Yes: Tom moves up into slot 1
+        click(1024, 1188);  // Yes: Tom moves up into slot 1
         ASSERT_EQ(text("##profile_name_01"), "Tom");
         const float selected = global("##profile_index")->numberOr(-1);
         engine.reset();  // writes every queued save

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -57,6 +59,21 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
     std::string state(const std::string& file) { return folder / ("state/" + file); }
+    // What was put aside under damaged/ (one folder per moment): each file's
+    // name and contents, sorted.
+    std::vector<std::pair<std::string, std::string>> keptAside()
+    {
+        std::vector<std::pair<std::string, std::string>> kept;
+        const std::filesystem::path damaged = state("damaged");
+        if (std::filesystem::exists(damaged)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(damaged)) {
+                if (entry.is_regular_file())
+                    kept.emplace_back(entry.path().filename().string(), fixtures::readFile(entry.path().string()));
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
 
     EValue profileName;
     HoScene* active = nullptr;
@@ -89,7 +106,8 @@ TEST_F(StrovaProfileLoad, ADamagedSaveIsReplacedByItsBackupAndTheContentBuiltAga
     EXPECT_TRUE(raised("profile_loaded"));
     EXPECT_FALSE(raised("corrupted_profile"));
     EXPECT_EQ(fixtures::readFile(state("profile_Anna_se.sav")), fixtures::readFile(state("profile_Anna_se.bak")));
-    EXPECT_TRUE(std::filesystem::exists(state("damaged"))) << "the damaged save is kept aside";
+    using Kept = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(keptAside(), (Kept {{"profile_Anna_se.sav", "broken"}})) << "the damaged save is kept aside";
 }
 
 TEST_F(StrovaProfileLoad, WithNoGoodFileLeftTheProfileIsCorrupted)
@@ -109,6 +127,15 @@ TEST_F(StrovaProfileLoad, WithNoGoodFileLeftTheProfileIsCorrupted)
     EXPECT_EQ(count("construct se from bonus"), 3) << "one more build for the copy of the backup, which fails too, and the fresh one";
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.sav")));
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.bak")));
+    // All are kept aside as they were: the save, the backup and the copy of
+    // the backup that took the save's place before it failed too.
+    std::vector<std::string> contents;
+    for (const auto& [name, data] : keptAside()) {
+        EXPECT_EQ(name.rfind("profile_Anna_se.", 0), 0u) << name;
+        contents.push_back(data);
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string> {"broken", "broken too", "broken too"}));
 }
 
 TEST_F(StrovaProfileLoad, NoSaveIsAFreshStart)

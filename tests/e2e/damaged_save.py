@@ -3,19 +3,20 @@ goes down to the stair landing; the window is closed (her save and its
 backup are written). Every later start loads her game by itself.
 
 First her save is cut short while its backup is whole: the start puts the
-damaged save aside and plays the backup's game (the landing, the key in the
+damaged save aside (kept, as it was, under damaged/) and plays the backup's game (the landing, the key in the
 bar); closing the window ends the
 game cleanly (the content dropped after the failed load once left the
 resource cache holding its pictures, and the quit crashed).
 
-Then her save and its backup are both emptied: the start puts both aside,
-the player is told (the message band at the top of the screen) and, once
+Then her save and its backup are both emptied: the start puts both aside
+(kept under damaged/), the player is told (the message band at the top of the screen) and, once
 the notice has gone, Anna gets a fresh game of her own (the key lying in the
 lantern room), in which she picks the key. The next start brings that game
 back (the key in the bar): it was saved as hers.
 
 Last, the profiles list itself is damaged: the game starts without profiles,
-the saves are put aside with the list, and the player is told (the message
+the saves are put aside with the list (both kept under damaged/, as they
+were), and the player is told (the message
 band) as the game starts; then the profile screen asks for a profile."""
 import os
 import shutil
@@ -48,6 +49,28 @@ def wait_for_file(path, what, timeout=30.0):
         time.sleep(0.2)
 
 
+def kept_aside(folder):
+    """The files put aside under the state folder's damaged/: (name, bytes)."""
+    found = []
+    for root, _, names in os.walk(os.path.join(folder, "damaged")):
+        for name in names:
+            with open(os.path.join(root, name), "rb") as f:
+                found.append((name, f.read()))
+    return found
+
+
+def check_kept_aside(folder, expected, what):
+    """Each (name prefix, bytes) of expected matches a file of its own under
+    damaged/ (a name taken twice gets a number added)."""
+    left = kept_aside(folder)
+    for prefix, data in expected:
+        match = next((entry for entry in left if entry[0].startswith(prefix) and entry[1] == data), None)
+        if match is None:
+            listing = [(name, len(data)) for name, data in kept_aside(folder)]
+            raise AssertionError(f"{what}: no {prefix} of {len(data)} bytes was kept under damaged/: {listing}")
+        left.remove(match)
+
+
 def start(binary, demo, state_home):
     game, _ = start_game(binary, demo, state_home)
     return ProfilePlayer(game, find_window(game))
@@ -78,12 +101,16 @@ def play(binary, demo, state_home):
 
     with open(save, "r+b") as f:
         f.truncate(20)
+        f.seek(0)
+        cut = f.read()
     player = start(binary, demo, state_home)
     # The backup is the save of the switch to the landing.
     player.wait("stair landing of Anna's backup", player.shows(STAIR_LANDING))
     player.show_bar()
     player.wait("key in the bar of Anna's backup", lambda s: is_brass(player.screen.pixel(s, *FIRST_PLACE)), 30)
     end(player, "the run that loaded the backup")
+    kept = [("profile_Anna_se.sav", cut)]
+    check_kept_aside(folder, kept, "the cut save")
 
     for path in (save, backup):
         open(path, "w").close()
@@ -97,11 +124,15 @@ def play(binary, demo, state_home):
     player.wait_for_fresh_room("Anna after her saves were put aside")
     player.pick_key("Anna after her saves were put aside")
     end(player, "the run with both saves damaged")
+    kept += [("profile_Anna_se", b""), ("profile_Anna_se", b"")]
+    check_kept_aside(folder, kept, "the emptied save and backup")
 
     player = start(binary, demo, state_home)
     player.wait_for_key_in_bar("Anna's game begun after her saves were put aside")
     end(player, "the run that brought Anna's game back")
 
+    with open(save, "rb") as f:
+        anna_game = f.read()
     with open(os.path.join(folder, "profiles.sav"), "wb") as f:
         f.write(b"no profiles list at all")
     game, _ = start_game(binary, demo, state_home)
@@ -114,6 +145,8 @@ def play(binary, demo, state_home):
     if os.path.exists(save):
         raise AssertionError(f"Anna's save stayed with the damaged profiles list: {sorted(os.listdir(folder))}")
     end(player, "the run with the damaged profiles list")
+    kept += [("profiles.sav", b"no profiles list at all"), ("profile_Anna_se.sav", anna_game)]
+    check_kept_aside(folder, kept, "the damaged profiles list")
 
 
 def main():

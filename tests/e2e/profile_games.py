@@ -13,31 +13,41 @@ own comes back (the key in the bar, the room without it). Tom is then
 selected in her game and Back brings his own game (his landing), whose
 Restart starts it over; he goes down to the landing and the window is
 closed. A third run starts on Tom's
-landing."""
+landing; Anna chosen and Tom again, Back leaves him there. Anna continued
+then brings her own game back (the key in the bar): Tom's being chosen in
+it lost nothing of hers."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
                            STAIR_DOOR, STAIR_LANDING, Player, is_brass)
-from strova_e2e import (close_and_wait, ending, find_window, game_output, keep_shot,
-                        shows_steadily, start_game)
+from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_window, game_output, keep_shot,
+                        shows_steadily, start_game, state_folder)
 
 NAME_TOM = (1024, 488)
 # The yes/no question that takes the place of the menu's and the profile
 # screen's buttons: the top button (Options, Name: Anna) near its left edge
 # shows its dark brown face, or the panel's night blue while the question
-# is up.
+# is up. Yes stands on both screens' Back; No on the menu's Restart and on
+# the profile screen's Delete.
 TOP_BUTTON = (800, 348)
 BUTTON_FACE = (59, 42, 28)
 PANEL = (26, 34, 56)
-YES = (1024, 768)
-NO = (1024, 908)
+YES = (1024, 1188)
+MENU_NO = (1024, 908)
+DELETE_NO = (1024, 1048)
 PROFILE_2 = (1024, 908)
 MENU_RESTART = (1024, 908)
 PROFILES_BACK = (1024, 1188)
+MENU_BACK = (1024, 1188)
 AWAY = (1900, 300)
+# A player's double click: the second press follows the first well inside
+# a desktop's double-click time, and a frame or more after it.
+DOUBLE_CLICK_GAP = 0.2
 
 
 class ProfilePlayer(Player):
@@ -53,6 +63,21 @@ class ProfilePlayer(Player):
     def create(self, button, number):
         """Create names the selected profile, whose button is given."""
         self.choose(CREATE, f"name of profile {number}", self.named(button[1]))
+
+    def double_click(self, x, y):
+        """Two quick presses and releases at logical (x, y)."""
+        px, py = self.screen.to_window(x, y)
+        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(px), str(py)], check=True)
+        time.sleep(0.3)  # the game sees the pointer arrive before the press
+        for press in range(2):
+            if press:
+                time.sleep(DOUBLE_CLICK_GAP)
+            subprocess.run(["xdotool", "mousedown", "--window", str(self.window), "1"], check=True)
+            time.sleep(0.05)
+            subprocess.run(["xdotool", "mouseup", "--window", str(self.window), "1"], check=True)
+
+    def escape(self):
+        subprocess.run(["xdotool", "key", "--window", str(self.window), "Escape"], check=True)
 
     def key_in_room(self):
         return lambda s: is_brass(self.screen.pixel(s, *KEY_IN_ROOM))
@@ -126,6 +151,7 @@ def play(binary, demo, state_home, steps):
     game, _ = start_game(binary, demo, state_home)
     try:
         player = ProfilePlayer(game, find_window(game))
+        player.folder = state_folder(state_home)
         steps(player)
         return close_and_wait(player.game, player.window)
     finally:
@@ -160,12 +186,33 @@ def second_run(player):
     player.select_profile(PROFILE_2, 2)
     player.screen.click(*PROFILES_BACK)
     player.start_on_landing("Tom, back from the profile screen in Anna's game")
+    anna_save = os.path.join(player.folder, "profile_Anna_se.sav")
+    if not os.path.exists(anna_save):
+        raise AssertionError(f"choosing Tom in Anna's game lost {anna_save}")
     player.open_menu()
     player.restart_to_landing("Tom's game restarted from Anna's")
 
 
 def third_run(player):
     player.start_on_landing("Tom's game restarted from Anna's")
+
+    # Another profile chosen and then the one in play again: Back just
+    # closes the screen, back to the menu it was opened from (a game brought
+    # in would close that too), and Tom stays on his landing.
+    player.open_profiles()
+    player.select_profile(PROFILE_1, 1)
+    player.select_profile(PROFILE_2, 2)
+    player.screen.click(*PROFILES_BACK)
+    player.wait("menu after Back with the profile in play chosen again",
+                shows_steadily(player.screen, MENU, MENU_TOLERANCE), 30)
+    player.screen.click(*MENU_BACK)
+    player.start_on_landing("Tom, back after choosing Anna and him again")
+
+    # Anna's game, in which Tom was chosen in the run before, is still hers.
+    player.open_profiles()
+    player.select_profile(PROFILE_1, 1)
+    player.screen.click(*CONTINUE)
+    player.wait_for_key_in_bar("Anna, continued after Tom was chosen in her game")
 
 
 def main():

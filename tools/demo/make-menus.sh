@@ -125,6 +125,9 @@ for screen in menu profiles; do
 done
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "Choose a name, then Create" $png "$scenes/common/profiles/need_name.png"
+# Shown when Create finds every profile named.
+$im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
+  -annotate +0+0 "No free profile: delete one" $png "$scenes/common/profiles/no_room.png"
 
 # The notice of a save folder that cannot be written: its panel, its words
 # (the folder itself is drawn by the game) and its button.
