@@ -209,6 +209,7 @@ void Strova::frame()
     handOverPendingContent();
 
     std::lock_guard lock(frameLock_);
+    deliverKeptSaveFailure();
     if (loading_.load()) {
         HoScene* active = content_->activeScene();
         if (active != nullptr && active->script != nullptr) {

@@ -74,6 +74,9 @@ protected:
             std::lock_guard lock(messagesLock);
             messages.push_back(std::string("box ") + title + ": " + text);
         });
+        // The game makes its state folder before the content starts; the
+        // start's keepsakes store is written there.
+        std::filesystem::create_directories(state / "state");
         game.setStatePath(state / "state");
         engine = std::make_unique<Strova>(&game);
         engine->load();
@@ -1221,6 +1224,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
             config << "\nserialization.xml=1\n";
         }
         std::filesystem::current_path(folder / "demo");
+        std::filesystem::create_directories(folder / "state");
         game.setStatePath((folder / "state").string());
         auto start = [&] {
             resetInput();

@@ -8,6 +8,7 @@
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveStream.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +137,15 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     HoContent* content = start("");
     EXPECT_NE(KSystem::logText().find("exists but cannot be opened"), std::string::npos);
 
+    // The profiles made now would be gone at the next start: the player is
+    // told that the game cannot be saved there.
+    HoScriptSignal* told = content->gameScene()->script->getSignal("save_failed");
+    ASSERT_FALSE(told->fireNext);
     nameProfiles(*content);
     content->saveProfilesList();
+    EXPECT_TRUE(told->fireNext);
+    const EValue* shown = content->gameScene()->script->getVariable("##save_folder")->value;
+    EXPECT_STREQ(shown != nullptr ? shown->getText() : nullptr, state().c_str());
     engine.reset();
     game.reset();
     EXPECT_TRUE(std::filesystem::is_symlink(state() + "/profiles.sav"));
