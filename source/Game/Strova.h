@@ -349,15 +349,16 @@ public:
     void loadProfileState();
 
     // A save that cannot be written is told to the player once in a run, by
-    // the content that stays on screen (HoContent::reportSaveFailure asks
-    // here). True, and the failure counts as told, when content is the
-    // current content with no other being built, waiting to replace it or
-    // being faded out towards, or when the engine runs no content. Else,
-    // unless one was told already, the folder is kept (the first kept stays)
-    // and told by the current content once no switch is under way: the
-    // content that came in, or the one that stayed when the switch failed.
-    // Any thread.
-    bool tellSaveFailure(const HoContent* content, const std::string& folder);
+    // the content that stays on screen. A content reports it here (from
+    // HoContent::reportSaveFailure, on any thread); the first folder is kept
+    // and told at the end of a frame by the current content, once no
+    // content is being built, waiting to replace it or being faded out
+    // towards (HoContent::tellSaveFailure). A content leaving the screen, or
+    // a build a failed load throws away, would take its notice with it; and
+    // a content's script that switches contents as the report comes in has
+    // done so by the end of that frame. An engine that runs no content
+    // (tools, tests) has the reporting content tell it at once.
+    void reportSaveFailure(HoContent* content, const std::string& folder);
 
     // Waits for the content-switch thread to end and forgets it (the
     // content's scene switch does this before entering a scene). Main thread;
@@ -407,7 +408,7 @@ private:
     // hand-over of a pending content at the current content's switch step.
     void deliverSwitchNotices();
     void handOverPendingContent();
-    // The kept save failure (tellSaveFailure), told by the current content
+    // The kept save failure (reportSaveFailure), told by the current content
     // once no switch is under way.
     void deliverKeptSaveFailure();
 
@@ -466,7 +467,7 @@ private:
     bool noticeContentLoaded_ = false;
     bool noticeResumeMusic_ = false;
     // A save failure told once in a run; the folder of one kept for the
-    // content that stays (tellSaveFailure).
+    // content that stays (reportSaveFailure).
     bool saveFailureTold_ = false;
     std::string keptSaveFailure_;
     std::unique_ptr<ContentSwitchThread> switchThread_;  // main thread only

@@ -367,28 +367,22 @@ void Strova::deliverSwitchNotices()
 
 // --- Saves that cannot be written -------------------------------------------------
 
-bool Strova::tellSaveFailure(const HoContent* content, const std::string& folder)
+void Strova::reportSaveFailure(HoContent* content, const std::string& folder)
 {
-    std::lock_guard lock(contentLock_);
-    if (saveFailureTold_)
-        return false;
-    // The current content reports on the main thread, where its transition
-    // state is read; a content being built is never the current one.
-    const bool stays = content_ == nullptr ||
-                       (content == content_.get() && !pending_ && !loading_.load() &&
-                        content_->transitionState() != HoContent::kTransitionScene);
-    if (stays) {
+    {
+        std::lock_guard lock(contentLock_);
+        // Contents going with the engine tell nothing.
+        if (saveFailureTold_ || shuttingDown_)
+            return;
+        if (content_ != nullptr) {
+            if (keptSaveFailure_.empty())
+                keptSaveFailure_ = folder;
+            return;
+        }
         saveFailureTold_ = true;
-        return true;
     }
-    // A notice opened by a content that is leaving, or by a build that a
-    // failed load throws away, would go with it unseen.
-    if (keptSaveFailure_.empty()) {
-        KSystem::log("Saves: the game cannot be saved in %s; the player is told once no content switch is under way",
-                     folder.c_str());
-        keptSaveFailure_ = folder;
-    }
-    return false;
+    if (content != nullptr)
+        content->tellSaveFailure(folder);
 }
 
 void Strova::deliverKeptSaveFailure()
@@ -396,12 +390,13 @@ void Strova::deliverKeptSaveFailure()
     std::string folder;
     {
         std::lock_guard lock(contentLock_);
-        if (keptSaveFailure_.empty() || pending_ || loading_.load() ||
+        if (keptSaveFailure_.empty() || saveFailureTold_ || pending_ || loading_.load() ||
             content_->transitionState() == HoContent::kTransitionScene)
             return;
         folder.swap(keptSaveFailure_);
+        saveFailureTold_ = true;
     }
-    content_->reportSaveFailure(folder);
+    content_->tellSaveFailure(folder);
 }
 
 void Strova::handOverPendingContent()

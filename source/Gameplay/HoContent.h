@@ -755,14 +755,15 @@ public:
     // Whether this content keeps game state and holds a game that is not the
     // selected profile's (another profile's, a deleted one's, or no one's).
     bool holdsAnotherProfilesGame() const;
-    // A save could not be written into folder (read-only, full, gone). The
-    // first time in a run the game scene's ##save_folder becomes the folder
-    // and the game scene and the active scene get the signal save_failed,
-    // which the game answers with a notice; every failure is logged where
-    // it happens. A content that is leaving or being built leaves it to the
-    // engine, which has the content that stays tell it
-    // (Strova::tellSaveFailure).
+    // A save could not be written into folder (read-only, full, gone); every
+    // failure is logged where it happens. The engine has it told once in a
+    // run, by the content that stays on screen (Strova::reportSaveFailure).
+    // Any thread.
     void reportSaveFailure(const std::string& folder);
+    // The telling: the game scene's ##save_folder becomes the folder and the
+    // game scene and the active scene get the signal save_failed, which the
+    // game answers with a notice.
+    void tellSaveFailure(const std::string& folder);
     // Loads a state saved by saveProfile (a relative path, the quick save, is
     // a file of the data folder, which is never changed). A missing binary
     // save is a fresh start, or its backup when there is one. A save that

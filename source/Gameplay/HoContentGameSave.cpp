@@ -164,8 +164,12 @@ std::string stateOwner(int stateProfile)
 
 void HoContent::reportSaveFailure(const std::string& folder)
 {
-    if (engine_ == nullptr || !engine_->tellSaveFailure(this, folder))
-        return;
+    if (engine_ != nullptr)
+        engine_->reportSaveFailure(this, folder);
+}
+
+void HoContent::tellSaveFailure(const std::string& folder)
+{
     KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content %s", folder.c_str(),
                  name_ != nullptr ? name_ : "");
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {

@@ -211,32 +211,57 @@ TEST_F(StrovaProfileLoad, AnXmlSaveWithADamagedFileIsToldAsCorrupted)
     }
 }
 
-// A save failure is told once in a run, by the content that stays: one
-// reported by the content that is leaving (its notice would go with it) or
-// by a build that a failed load throws away is told by the content that
-// comes in.
+// A save failure is told once in a run, at the end of a frame, by the
+// content that stays: one reported by the content that is leaving (its
+// notice would go with it), by a build that a failed load throws away, or by
+// the current content whose script switches away in the same frame is told
+// by the content that comes in.
 TEST_F(StrovaProfileLoad, ASaveFailureIsToldByTheContentThatStays)
 {
-    for (const bool byDroppedBuild : {false, true}) {
-        SCOPED_TRACE(byDroppedBuild ? "reported by a build that is dropped" : "reported by the content leaving");
+    enum class Reporter { Leaving, DroppedBuild, SwitchingAway };
+    struct Case {
+        const char* what;
+        Reporter reporter;
+    };
+    for (const Case& c : {Case {"reported by the content leaving", Reporter::Leaving},
+                          Case {"by a build that a failed load drops", Reporter::DroppedBuild},
+                          Case {"by the content whose script switches away", Reporter::SwitchingAway}}) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove_all(folder / "state");
         events.clear();
         int seBuilds = 0;
         hooks.onStartup = [&](RecordingContent& content) {
-            if (byDroppedBuild && std::string(content.name()) == "se" && ++seBuilds == 1)
+            if (c.reporter == Reporter::DroppedBuild && std::string(content.name()) == "se" && ++seBuilds == 1)
                 content.reportSaveFailure("/stores");
         };
         Strova engine(game.get());
-        HoContent* se = start(engine);
-        ASSERT_NE(se, nullptr);
-        HoContent* main = engine.currentContent();
-        if (byDroppedBuild) {
-            fixtures::writeFile(state("profile_Anna_se.sav"), "broken");
-            fixtures::writeFile(state("profile_Anna_se.bak"), goodSave(se));
-            engine.loadProfileState();
-            ASSERT_EQ(count("destroy se"), 1) << "the build that reported is dropped";
+        HoContent* main = nullptr;
+        if (c.reporter == Reporter::SwitchingAway) {
+            // A content takes its hooks as it is made.
+            hooks.onTick = [&engine](RecordingContent& content) {
+                if (std::string(content.name()) == "main" && engine.pendingContent() == nullptr) {
+                    content.reportSaveFailure("/stores");
+                    engine.switchContent("se");
+                }
+            };
+            RecordingContent* first = startMainContent(engine);
+            first->makeActiveScene();
+            main = first;
+            first->forceTicks(1);
+            engine.frame();
+            ASSERT_NE(engine.pendingContent(), nullptr);
         } else {
-            main->reportSaveFailure("/stores");
+            HoContent* se = start(engine);
+            ASSERT_NE(se, nullptr);
+            main = engine.currentContent();
+            if (c.reporter == Reporter::DroppedBuild) {
+                fixtures::writeFile(state("profile_Anna_se.sav"), "broken");
+                fixtures::writeFile(state("profile_Anna_se.bak"), goodSave(se));
+                engine.loadProfileState();
+                ASSERT_EQ(count("destroy se"), 1) << "the build that reported is dropped";
+            } else {
+                main->reportSaveFailure("/stores");
+            }
         }
         EXPECT_FALSE(gameSignal(main, "save_failed")->fireNext) << "not by the content that leaves";
         engine.frame();
@@ -252,6 +277,6 @@ TEST_F(StrovaProfileLoad, ASaveFailureIsToldByTheContentThatStays)
         stays->reportSaveFailure("/elsewhere");
         engine.frame();
         EXPECT_FALSE(told->fireNext) << "once in a run";
-        hooks.onStartup = nullptr;
+        hooks = {};
     }
 }

@@ -143,6 +143,7 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     ASSERT_FALSE(told->fireNext);
     nameProfiles(*content);
     content->saveProfilesList();
+    engine->frame();  // which tells it
     EXPECT_TRUE(told->fireNext);
     const EValue* shown = content->gameScene()->script->getVariable("##save_folder")->value;
     EXPECT_STREQ(shown != nullptr ? shown->getText() : nullptr, state().c_str());
