@@ -1,6 +1,7 @@
 // The profiles list: profiles and their "&" variables survive a restart in
-// both save modes, a damaged list loses no save, deleting a profile moves
-// the later ones down, and a list with too many profiles fills ten.
+// both save modes, a damaged list loses no save, one that cannot be opened
+// is never overwritten and the player is told, deleting a profile moves the
+// later ones down, and a list with too many profiles fills ten.
 #include "ContentFixture.h"
 
 #include "Core/HoNameTable.h"
