@@ -217,8 +217,10 @@ void Strova::frame()
                 variable->value->setNumber(loadPercentage_.load());
         }
     }
-    if (!running_)
+    if (!running_) {
+        deliverKeptSaveFailure();
         return;
+    }
     // The frame is drawn on a clean screen: where the content draws nothing
     // (a room without its background) no earlier frame shows through.
     if (KWindow* window = game_ != nullptr ? game_->window() : nullptr)
@@ -229,6 +231,9 @@ void Strova::frame()
     input_.poll();
     content_->update(game_->tickCount());
     deliverScriptObjectSaveReports(content_.get());
+    // After the ticks: a script that leaves the content as the report comes
+    // in has started its switch by now.
+    deliverKeptSaveFailure();
 }
 
 int Strova::surveySetting() const

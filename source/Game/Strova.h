@@ -348,9 +348,17 @@ public:
     // Main thread.
     void loadProfileState();
 
-    // True only the first time in a run: a save that cannot be written is
-    // told to the player once (HoContent::reportSaveFailure). Any thread.
-    bool firstSaveFailure() { return !saveFailureTold_.exchange(true); }
+    // A save that cannot be written is told to the player once in a run, by
+    // the content that stays on screen. A content reports it here (from
+    // HoContent::reportSaveFailure, on any thread); the first folder is kept
+    // and told at the end of a frame by the current content, once no
+    // content is being built, waiting to replace it or being faded out
+    // towards (HoContent::tellSaveFailure). A content leaving the screen, or
+    // a build a failed load throws away, would take its notice with it; and
+    // a content's script that switches contents as the report comes in has
+    // done so by the end of that frame. An engine that runs no content
+    // (tools, tests) has the reporting content tell it at once.
+    void reportSaveFailure(HoContent* content, const std::string& folder);
 
     // Waits for the content-switch thread to end and forgets it (the
     // content's scene switch does this before entering a scene). Main thread;
@@ -400,6 +408,9 @@ private:
     // hand-over of a pending content at the current content's switch step.
     void deliverSwitchNotices();
     void handOverPendingContent();
+    // The kept save failure (reportSaveFailure), told by the current content
+    // once no switch is under way.
+    void deliverKeptSaveFailure();
 
     HoGame* game_;
     // Declared first so it goes last: the cache's videos give their clips
@@ -419,7 +430,6 @@ private:
     bool fullScreen_ = false;
     // Alt+Return was seen; the toggle waits for Return to be released.
     bool altReturnHeld_ = false;
-    std::atomic<bool> saveFailureTold_{false};
     HoScriptFunction* forcedFullscreenFunction_ = nullptr;
 
     // Textures and atlases.
@@ -456,6 +466,10 @@ private:
     bool currentIsPushed_ = false;
     bool noticeContentLoaded_ = false;
     bool noticeResumeMusic_ = false;
+    // A save failure told once in a run; the folder of one kept for the
+    // content that stays (reportSaveFailure).
+    bool saveFailureTold_ = false;
+    std::string keptSaveFailure_;
     std::unique_ptr<ContentSwitchThread> switchThread_;  // main thread only
     std::atomic<bool> loading_{false};
     std::atomic<float> loadPercentage_{0.0f};

@@ -9,13 +9,13 @@
 #include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptSignal.h"
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -213,21 +213,39 @@ void Strova::loadProfileState()
     }
     // A backup put in place of a damaged save gets one more build; a second
     // failure has moved both aside, and a last build starts the profile's
-    // game afresh. The player is told by that new game: the content that
-    // asked for the load is already leaving the screen.
+    // game afresh, without a load. The player is told by that new game: the
+    // content that asked for the load is already leaving the screen. A
+    // damaged save (or its backup) that could not be moved aside is kept
+    // where it is: the fresh game never saves over it, and the player is
+    // also told that this game is not saved.
+    constexpr int kLastAttempt = 2;
     bool savesPutAside = false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
         HoContent* pending = pendingContent();
         if (pending == nullptr || content_ == nullptr)
             return;
         const char* contentName = pending->name();
         std::string path = content_->profileSavePath(contentName, pending->xmlSaves() ? "" : ".sav");
+        if (attempt == kLastAttempt) {
+            pending->setStateProfile(content_->currentProfileNumber());
+            if (HoSafeFile::fileExists(path) || HoSafeFile::fileExists(content_->profileSavePath(contentName, ".bak"))) {
+                KSystem::log("Saves: the damaged save %s stays where it is; the fresh game of the profile is not saved",
+                             path.c_str());
+                pending->keepDamagedSave();
+                pending->reportSaveFailure(HoSafeFile::folderOf(path));
+            }
+            raise("profile_loaded");
+            raiseIn(pending, "corrupted_profile");
+            return;
+        }
         if (path.empty() || pending->loadStateFile(path.c_str())) {
             // Its game is now that profile's (a fresh one when it had no save).
             if (!path.empty())
                 pending->setStateProfile(content_->currentProfileNumber());
             raise("profile_loaded");
-            if (savesPutAside)
+            // A damaged file of an XML save folder was put aside, and the
+            // game goes on without what it held.
+            if (savesPutAside || pending->loadPutDamageAside())
                 raiseIn(pending, "corrupted_profile");
             return;
         }
@@ -240,8 +258,7 @@ void Strova::loadProfileState()
         // they share with the current content: they give them back here, or
         // the cache would be left holding them at the quit.
         failed.reset();
-        struct stat info {};
-        savesPutAside = ::stat(path.c_str(), &info) != 0;
+        savesPutAside = !HoSafeFile::fileExists(path);
         runContentSwitch(contentName, true);
     }
 }
@@ -346,6 +363,40 @@ void Strova::deliverSwitchNotices()
         if (HoSound* music = resumeMusicOf->currentMusic())
             music->play(resumeMusicOf->currentMusicVolume());
     }
+}
+
+// --- Saves that cannot be written -------------------------------------------------
+
+void Strova::reportSaveFailure(HoContent* content, const std::string& folder)
+{
+    {
+        std::lock_guard lock(contentLock_);
+        // Contents going with the engine tell nothing.
+        if (saveFailureTold_ || shuttingDown_)
+            return;
+        if (content_ != nullptr) {
+            if (keptSaveFailure_.empty())
+                keptSaveFailure_ = folder;
+            return;
+        }
+        saveFailureTold_ = true;
+    }
+    if (content != nullptr)
+        content->tellSaveFailure(folder);
+}
+
+void Strova::deliverKeptSaveFailure()
+{
+    std::string folder;
+    {
+        std::lock_guard lock(contentLock_);
+        if (keptSaveFailure_.empty() || saveFailureTold_ || pending_ || loading_.load() ||
+            content_->transitionState() == HoContent::kTransitionScene)
+            return;
+        folder.swap(keptSaveFailure_);
+        saveFailureTold_ = true;
+    }
+    content_->tellSaveFailure(folder);
 }
 
 void Strova::handOverPendingContent()

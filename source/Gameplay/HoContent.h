@@ -742,23 +742,37 @@ public:
     static constexpr int kDeletedProfile = -1;
     int stateProfile() const { return stateProfile_; }
     void setStateProfile(int number) { stateProfile_ = number; }
+    // The profile's damaged save could not be moved aside, and this content
+    // plays a fresh game in its place: it never saves over that save or its
+    // backup (saveProfile refuses, logged).
+    void keepDamagedSave() { keepsDamagedSave_ = true; }
+    bool keepsDamagedSave() const { return keepsDamagedSave_; }
+    // The last loadStateFile of the XML mode found a damaged file in the
+    // save folder and moved it aside: the game goes on without it.
+    bool loadPutDamageAside() const { return loadPutDamageAside_; }
     // A content the engine generated from a list of scenes saves no game state.
     bool isGeneratedContent() const;
     // Whether this content keeps game state and holds a game that is not the
     // selected profile's (another profile's, a deleted one's, or no one's).
     bool holdsAnotherProfilesGame() const;
-    // A save could not be written into folder (read-only, full, gone). The
-    // first time in a run the game scene's ##save_folder becomes the folder
-    // and the game scene and the active scene get the signal save_failed,
-    // which the game answers with a notice; every failure is logged where
-    // it happens.
+    // A save could not be written into folder (read-only, full, gone); every
+    // failure is logged where it happens. The engine has it told once in a
+    // run, by the content that stays on screen (Strova::reportSaveFailure).
+    // Any thread.
     void reportSaveFailure(const std::string& folder);
+    // The telling: the game scene's ##save_folder becomes the folder and the
+    // game scene and the active scene get the signal save_failed, which the
+    // game answers with a notice.
+    void tellSaveFailure(const std::string& folder);
     // Loads a state saved by saveProfile (a relative path, the quick save, is
     // a file of the data folder, which is never changed). A missing binary
     // save is a fresh start, or its backup when there is one. A save that
     // cannot be read is moved aside and a copy of its backup put in its
-    // place (a backup that fails the same way is moved aside as well); false
-    // then, and the content is left half loaded for the caller to discard.
+    // place (a backup that fails the same way is moved aside as well); one
+    // that cannot be moved aside stays as it is, with nothing copied over
+    // it. False then, and the content is left half loaded for the caller to
+    // discard. The XML mode reads what it can: a damaged file of the folder
+    // is moved aside (loadPutDamageAside) and the load goes on.
     virtual bool loadStateFile(const char* path);
     // Both ways by the back end's direction.
     bool serializeStateBinary(HoSaveStream& stream);
@@ -935,6 +949,8 @@ protected:
     bool singleScene_ = false;
     bool xmlSaves_ = false;
     int stateProfile_ = 0;
+    bool keepsDamagedSave_ = false;
+    bool loadPutDamageAside_ = false;
     int numberOfNeighbors_ = 1;
     bool cameraBounceEnabled_ = false;
     bool mouseEnabled_ = true;

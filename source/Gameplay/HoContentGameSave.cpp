@@ -164,9 +164,14 @@ std::string stateOwner(int stateProfile)
 
 void HoContent::reportSaveFailure(const std::string& folder)
 {
-    if (engine_ == nullptr || !engine_->firstSaveFailure())
-        return;
-    KSystem::log("Saves: the game cannot be saved in %s; the player is told", folder.c_str());
+    if (engine_ != nullptr)
+        engine_->reportSaveFailure(this, folder);
+}
+
+void HoContent::tellSaveFailure(const std::string& folder)
+{
+    KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content %s", folder.c_str(),
+                 name_ != nullptr ? name_ : "");
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##save_folder");
             variable != nullptr && variable->value != nullptr) {
@@ -236,6 +241,14 @@ bool HoContent::saveProfile(bool force)
     // on in the game that was loaded, and that profile's save stays its own.
     if (const int selected = currentProfileNumber(); stateProfile_ != 0 && stateProfile_ != selected) {
         KSystem::log("Saves: the game of %s is not saved as profile %d's", stateOwner(stateProfile_).c_str(), selected);
+        saveProfilesList();
+        return false;
+    }
+
+    if (keepsDamagedSave_) {
+        KSystem::log("Saves: the game of %s is not saved: the profile's damaged save could not be moved aside and "
+                     "is kept as it is",
+                     name_ != nullptr ? name_ : "");
         saveProfilesList();
         return false;
     }
@@ -603,7 +616,10 @@ bool HoContent::loadStateFile(const char* path)
     const bool inDataFolder = path[0] != '/';
     std::string fullPath = inDataFolder ? KSystem::makeDataPath(path) : path;
     bool loaded = true;
+    loadPutDamageAside_ = false;
     if (xmlSaves_) {
+        if (xmlArchive_)
+            xmlArchive_->takeDamageFound();  // what earlier reads found is not this load's
         if (!xmlArchive_) {
             setXmlArchive(std::make_unique<HoXmlArchive>(this));
             xmlArchive_->load(fullPath.c_str(), false);
@@ -619,6 +635,7 @@ bool HoContent::loadStateFile(const char* path)
             xmlArchive_->saving = false;
             xmlArchive_->resolving = true;
             serializeStateXml(*xmlArchive_);
+            loadPutDamageAside_ = xmlArchive_->takeDamageFound();
         }
     } else {
         std::string backup = fullPath;
@@ -648,7 +665,10 @@ bool HoContent::loadStateFile(const char* path)
             if (!inDataFolder) {
                 // A backup that is the very file that just failed fails too.
                 const bool backupFailsToo = HoSafeFile::sameContents(fullPath, backup);
-                HoSafeFile::moveAside(fullPath);
+                // A save that cannot be moved aside stays where it is: no
+                // copy of the backup may take its place.
+                if (HoSafeFile::moveAside(fullPath).empty())
+                    return false;
                 if (backupFailsToo)
                     HoSafeFile::moveAside(backup);
                 else if (HoSafeFile::fileExists(backup))

@@ -196,7 +196,9 @@ void HoContent::saveProfilesList()
     if (folder.empty())
         return;
     if (!profilesListWritable_) {
+        // The player would create profiles that are gone at the next start.
         KSystem::log("Profiles: the profiles list is not saved: the list on disk could not be opened");
+        reportSaveFailure(folder);
         return;
     }
     if (xmlSaves_) {

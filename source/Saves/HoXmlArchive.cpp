@@ -159,6 +159,7 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
         if (result == HoSaveContainer::ReadResult::damaged) {
             KSystem::log("Saves: %s is not a save container", path.c_str());
             HoSafeFile::moveAside(path);
+            damageFound_ = true;
             return false;
         }
     }
@@ -176,6 +177,7 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
                      static_cast<long long>(result.offset));
         if (!queued)
             HoSafeFile::moveAside(path);
+        damageFound_ = true;
         return false;
     }
     document.reset(parsed);

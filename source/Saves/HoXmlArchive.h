@@ -45,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class HoContent;
@@ -79,8 +80,11 @@ public:
     bool load(const char* directory, bool withScenes);
     // Reads the container at path into document (cleared first when the
     // container holds text). False when nothing was read: no file, or a
-    // damaged one (moved aside).
+    // damaged one (moved aside, and noted for takeDamageFound).
     bool loadZippedXml(pugi::xml_document& document, const std::string& path);
+    // Whether a file read since the last call was damaged; clears the note.
+    // The loader of a profile's game tells the player by it.
+    bool takeDamageFound() { return std::exchange(damageFound_, false); }
     // Prints every non-empty document and queues it as a save container (the
     // global one as "global.sav", each scene's as "<scene>.sav" when that
     // scene exists and is not a lazy scene that is unloaded); every document
@@ -194,4 +198,5 @@ private:
     bool toldSelfHolding_ = false;
     bool toldTooDeep_ = false;
     bool toldOverBudget_ = false;
+    bool damageFound_ = false;  // a file read was damaged (takeDamageFound)
 };

@@ -1,6 +1,7 @@
 // The profiles list: profiles and their "&" variables survive a restart in
-// both save modes, a damaged list loses no save, deleting a profile moves
-// the later ones down, and a list with too many profiles fills ten.
+// both save modes, a damaged list loses no save, one that cannot be opened
+// is never overwritten and the player is told, deleting a profile moves the
+// later ones down, and a list with too many profiles fills ten.
 #include "ContentFixture.h"
 
 #include "Core/HoNameTable.h"
@@ -8,6 +9,7 @@
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveStream.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +138,16 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     HoContent* content = start("");
     EXPECT_NE(KSystem::logText().find("exists but cannot be opened"), std::string::npos);
 
+    // The profiles made now would be gone at the next start: the player is
+    // told that the game cannot be saved there.
+    HoScriptSignal* told = content->gameScene()->script->getSignal("save_failed");
+    ASSERT_FALSE(told->fireNext);
     nameProfiles(*content);
     content->saveProfilesList();
+    engine->frame();  // which tells it
+    EXPECT_TRUE(told->fireNext);
+    const EValue* shown = content->gameScene()->script->getVariable("##save_folder")->value;
+    EXPECT_STREQ(shown != nullptr ? shown->getText() : nullptr, state().c_str());
     engine.reset();
     game.reset();
     EXPECT_TRUE(std::filesystem::is_symlink(state() + "/profiles.sav"));

@@ -14,6 +14,11 @@ the notice has gone, Anna gets a fresh game of her own (the key lying in the
 lantern room), in which she picks the key. The next start brings that game
 back (the key in the bar): it was saved as hers.
 
+Then, at a later start, the folder takes no save: folders stand where the
+game writes its temporary files (which stops root too). The first saves
+fail while the start's content makes way for Anna's game; the notice of the
+folder that cannot be written, with the folder, must come in her game.
+
 Last, the profiles list itself is damaged: the game starts without profiles,
 the saves are put aside with the list (both kept under damaged/, as they
 were), and the player is told (the message
@@ -26,13 +31,19 @@ import time
 
 from profile_games import ProfilePlayer
 from save_continue import FIRST_PLACE, STAIR_DOOR, STAIR_LANDING, is_brass, near
-from strova_e2e import (MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, find_window, shows_steadily,
-                        start_game)
+from strova_e2e import (MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, find_window, game_output, keep_shot,
+                        shows_steadily, start_game)
 
 # The message band's backdrop above its text (the band is centred, whatever
 # its text), darker than the wall and the place's title it covers.
 BAND = (1024, 58)
 BAND_COLOUR = (39, 42, 55)
+
+# The notice of a folder that takes no save, at rest: its panel, the dark
+# field of the folder, its button and its gold rim.
+SAVE_NOTICE = [((400, 520), (32, 38, 55)), ((400, 740), (14, 20, 36)), ((800, 900), (59, 42, 28)),
+               ((1024, 466), (138, 106, 50))]
+FOLDER_FIELD = (range(330, 1720, 4), 740)  # where the folder's light letters stand
 
 
 def notice_shown(screen):
@@ -131,6 +142,22 @@ def play(binary, demo, state_home):
     player.wait_for_key_in_bar("Anna's game begun after her saves were put aside")
     end(player, "the run that brought Anna's game back")
 
+    blockers = [os.path.join(folder, name)
+                for name in ("keepsakes_store.xml.temp", "profiles.temp", "profile_Anna_se.temp")]
+    for path in blockers:
+        os.makedirs(path)
+    player = start(binary, demo, state_home)
+    player.wait("notice of the folder that takes no save", shows_steadily(player.screen, SAVE_NOTICE, 8), 60)
+    xs, y = FOLDER_FIELD
+    if sum(1 for x in xs if min(player.screen.pixel(player.shot, x, y)) > 150) < 10:
+        raise AssertionError(f"the notice shows no folder; picture kept in {keep_shot(player.shot, 'save notice')}")
+    end(player, "the run with a folder that takes no save")
+    told = [line for line in game_output(player.game, 4000).splitlines() if "the player is told" in line]
+    if len(told) != 1 or not told[0].endswith(f"cannot be saved in {folder}; the player is told by the content se"):
+        raise AssertionError(f"the folder that takes no save was not told once by Anna's game: {told}")
+    for path in blockers:
+        os.rmdir(path)
+
     with open(save, "rb") as f:
         anna_game = f.read()
     with open(os.path.join(folder, "profiles.sav"), "wb") as f:
@@ -160,8 +187,8 @@ def main():
     finally:
         shutil.rmtree(state_home, ignore_errors=True)
     return ending(failure, 0, "a damaged save gave way to its backup, and a save damaged with its backup to a "
-                  "fresh game of the profile's own, with a notice; a damaged profiles list was told; every run "
-                  "ended with status 0")
+                  "fresh game of the profile's own, with a notice; a folder that takes no save was told in the "
+                  "profile's game, with the folder; a damaged profiles list was told; every run ended with status 0")
 
 
 if __name__ == "__main__":
