@@ -47,14 +47,17 @@ def window_size(window):
 
 def kept_files(folder):
     """The profiles list and the profiles' saves in the state folder (the
-    folder "damaged" aside): name -> size."""
+    folder "damaged" and the files being written aside): name -> size."""
     kept = {}
     for root, folders, names in os.walk(folder):
         folders[:] = [f for f in folders if f != "damaged"]
         for name in names:
-            if name.startswith("profile"):
+            if name.startswith("profile") and not name.endswith(".temp"):
                 path = os.path.join(root, name)
-                kept[os.path.relpath(path, folder)] = os.path.getsize(path)
+                try:
+                    kept[os.path.relpath(path, folder)] = os.path.getsize(path)
+                except FileNotFoundError:
+                    pass  # a running game's save replaced it meanwhile
     return kept
 
 
@@ -68,8 +71,11 @@ def wait_for_profile_game(game, folder, started, timeout=30.0):
         for root, folders, names in os.walk(folder):
             folders[:] = [f for f in folders if f != "damaged"]
             for name in names:
-                if name.startswith("profile_") and os.path.getmtime(os.path.join(root, name)) >= started:
-                    return
+                try:
+                    if name.startswith("profile_") and os.path.getmtime(os.path.join(root, name)) >= started:
+                        return
+                except FileNotFoundError:
+                    pass  # replaced meanwhile: the next look finds its successor
         time.sleep(0.2)
 
 
