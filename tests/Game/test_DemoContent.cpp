@@ -982,6 +982,85 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+// Restart and Delete put their question's No where they stood: the second
+// click of a double click on either answers No, and nothing is restarted
+// or deleted.
+TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 908);  // Restart
+    click(1024, 908);
+    EXPECT_FALSE(visible("menu", "ask_restart"));
+    EXPECT_TRUE(visible("menu", "btn_restart"));
+    EXPECT_FALSE(engine->quitRequested());
+
+    click(1024, 488);
+    settleOn("profiles");
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create: profile 1
+    ASSERT_EQ(text("##profile_name_01"), "Anna");
+    click(1024, 1048);  // Delete
+    click(1024, 1048);
+    EXPECT_FALSE(visible("profiles", "ask_delete"));
+    EXPECT_TRUE(visible("profiles", "btn_delete"));
+    EXPECT_EQ(text("##profile_name_01"), "Anna");
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
+    EXPECT_EQ(allMessages(), "");
+    KCursor::showSystemCursor(true);
+    KInput::reset();
+}
+
+// In a profile's own game, Continue with the same profile still selected
+// (nothing created or deleted) just closes the profile screen: the game in
+// play goes on, and no content is built anew.
+TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    auto openProfiles = [&] {
+        settleOn("lighthouse");
+        click(130, 1340);  // the HUD's menu button
+        settleOn("menu");
+        click(1024, 488);
+        settleOn("profiles");
+    };
+    // Frames of the game as it runs (the content's tick, then the engine's
+    // hand-over of a content that a switch built) until the content plays
+    // the scene, faded in, and nothing holds the input.
+    auto playUntilSettledOn = [&](const char* contentName, const char* scene) {
+        auto settled = [&] {
+            return std::string(content->name()) == contentName && content->activeScene() != nullptr &&
+                   std::string(content->activeScene()->name) == scene && !content->isBusy() &&
+                   content->transitionState() == HoContent::kTransitionIdle && engine->pendingContent() == nullptr;
+        };
+        for (int i = 0; i < 1000 && !settled(); ++i) {
+            frame();
+            engine->frame();
+            content = engine->currentContent();
+        }
+        ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
+    };
+    openProfiles();
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create: profile 1
+    click(1024, 1328);  // Continue: into Anna's game, in the content "se"
+    playUntilSettledOn("se", "lighthouse");
+
+    openProfiles();
+    HoContent* playing = content;
+    click(1024, 1328);  // Continue
+    playUntilSettledOn("se", "menu");
+    EXPECT_EQ(content, playing) << "Continue built the game anew";
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
+    EXPECT_EQ(allMessages(), "");
+    KCursor::showSystemCursor(true);
+    KInput::reset();
+}
+
 // The rock pool's water holds the board with as much rim above it as below:
 // the basin in the background picture follows the board where it stands.
 TEST_F(DemoContent, ThePoolsBasinHoldsItsBoardEvenly)

@@ -15,8 +15,10 @@ from save_continue import KEY_IN_ROOM, LANTERN_ROOM
 from strova_e2e import (CONTINUE, MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, find_window,
                         play_past_first_start, shows_steadily, start_game)
 
-# The request for a name, in light red above the name field.
-NEED_NAME = [(x, y) for x in range(760, 1290, 4) for y in range(118, 144, 3)]
+# The request for a name, in light red above the name field. The notes of
+# a full list and of a taken name show in the same colour and place but are
+# shorter: the request alone has letters at the band's two ends.
+NEED_NAME = [(x, y) for x in (*range(766, 788, 2), *range(1262, 1282, 2)) for y in range(116, 146, 2)]
 
 
 def asks_for_name(screen):

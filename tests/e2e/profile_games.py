@@ -26,7 +26,7 @@ import time
 from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
                            STAIR_DOOR, STAIR_LANDING, Player, is_brass)
 from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_window, game_output, keep_shot,
-                        shows_steadily, start_game, state_folder)
+                        move_and_wait_for_pointer, shows_steadily, start_game, state_folder)
 
 NAME_TOM = (1024, 488)
 # The yes/no question that takes the place of the menu's and the profile
@@ -61,14 +61,15 @@ class ProfilePlayer(Player):
         self.choose(button, f"tick of profile {number}", self.ticked(button[1]))
 
     def create(self, button, number):
-        """Create names the selected profile, whose button is given."""
+        """Create makes a new profile of the chosen name and selects it;
+        the button is the profile's slot, which shows the name once taken."""
         self.choose(CREATE, f"name of profile {number}", self.named(button[1]))
 
     def double_click(self, x, y):
         """Two quick presses and releases at logical (x, y)."""
-        px, py = self.screen.to_window(x, y)
-        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(px), str(py)], check=True)
-        time.sleep(0.3)  # the game sees the pointer arrive before the press
+        # The game draws its pointer there once it has handled the move:
+        # the presses then land where they are meant to.
+        move_and_wait_for_pointer(self.window, self.screen, (x, y), f"at ({x}, {y}) for a double click", self.game)
         for press in range(2):
             if press:
                 time.sleep(DOUBLE_CLICK_GAP)
@@ -133,8 +134,8 @@ class ProfilePlayer(Player):
         self.check_bar_empty(whose)
 
     def start_new_profile(self, name_button, name, button, number):
-        """Names the selected profile, continues into its fresh game and
-        picks the key there."""
+        """Creates a profile of the name in the selected slot (which has
+        none), continues into its fresh game and picks the key there."""
         self.choose_name(name_button, name)
         self.create(button, number)
         self.screen.click(*CONTINUE)

@@ -1,8 +1,8 @@
 """Restart and Delete ask before they act. Anna picks the key into the bar.
 The menu's Restart asks (its buttons give way to the question); No brings
 the menu back and her game is as it was (the key in the bar); a double click
-on Yes starts it over (the key lying in the room): its second click lands
-on Back once the buttons are back, which does no harm. On the profile screen
+on Yes starts it over (the key lying in the room): Yes closes the menu, so
+its second click lands on the room, which does no harm. On the profile screen
 Delete asks the same way; No, Escape, and a double click on No (whose second
 click lands on Delete, which asks again; Escape answers that) keep Anna
 named and selected with her save, and select no other profile. A double
