@@ -352,8 +352,10 @@ public:
     // the content that stays on screen. A content reports it here (from
     // HoContent::reportSaveFailure, on any thread); the first folder is kept
     // and told at the end of a frame by the current content, once no
-    // content is being built, waiting to replace it or being faded out
-    // towards (HoContent::tellSaveFailure). A content leaving the screen, or
+    // content switch runs, no content is being built, waiting to replace it
+    // or being faded out towards, and the current content is not fading out
+    // of a scene (HoContent::tellSaveFailure): the end of a fade-out closes
+    // the notice with every overlay. A content leaving the screen, or
     // a build a failed load throws away, would take its notice with it; and
     // a content's script that switches contents as the report comes in has
     // done so by the end of that frame. An engine that runs no content

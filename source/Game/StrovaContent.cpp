@@ -387,11 +387,22 @@ void Strova::reportSaveFailure(HoContent* content, const std::string& folder)
 
 void Strova::deliverKeptSaveFailure()
 {
+    // A switch thread that has not ended may still be about to build or
+    // bring back the content that replaces this one (it sets loading_ or
+    // pending_ only some way in). Main thread, as is switchThread_.
+    if (switchThread_ && !switchThread_->done.load())
+        return;
     std::string folder;
     {
         std::lock_guard lock(contentLock_);
-        if (keptSaveFailure_.empty() || saveFailureTold_ || pending_ || loading_.load() ||
-            content_->transitionState() == HoContent::kTransitionScene)
+        if (keptSaveFailure_.empty() || saveFailureTold_ || pending_ || loading_.load())
+            return;
+        // Not while the content fades out of a scene, or waits to: the end
+        // of the fade-out closes every overlay, the notice with them. From
+        // the switch step on nothing closes them.
+        const int state = content_->transitionState();
+        if (state == HoContent::kTransitionFadeOut || state == HoContent::kTransitionCutsceneMusic ||
+            state == HoContent::kTransitionScene)
             return;
         folder.swap(keptSaveFailure_);
         saveFailureTold_ = true;

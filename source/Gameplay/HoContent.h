@@ -816,7 +816,8 @@ public:
     // deleteProfileSaves, then the later profiles move down one number with
     // their names and variables and slot 10 is empty; false outside 1 to 10.
     virtual bool deleteProfile(int number);
-    // False once a list was found that exists but cannot be opened.
+    // False once a list was found that exists but cannot be opened, or a
+    // damaged one that could not be moved aside.
     bool profilesListWritable() const { return profilesListWritable_; }
 
     // --- Save writer (XML save mode) ---

@@ -170,7 +170,13 @@ void HoContent::readProfilesList()
             variable->value->setNumber(0.0f);
     }
     moveProfileSavesAside();
-    HoSafeFile::moveAside(path);
+    if (HoSafeFile::moveAside(path).empty()) {
+        // The profiles cleared here may still be found in it: never saved over.
+        KSystem::log("Profiles: %s could not be moved aside; it is kept as it is and the profiles list is not saved "
+                     "while the game runs",
+                     path.c_str());
+        profilesListWritable_ = false;
+    }
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptFunction* function = globalScene_->script->getFunction("on_corrupted_profiles_list"))
             function->call(false, nullptr);
@@ -197,7 +203,7 @@ void HoContent::saveProfilesList()
         return;
     if (!profilesListWritable_) {
         // The player would create profiles that are gone at the next start.
-        KSystem::log("Profiles: the profiles list is not saved: the list on disk could not be opened");
+        KSystem::log("Profiles: the profiles list is not saved: the list on disk could not be opened or moved aside");
         reportSaveFailure(folder);
         return;
     }

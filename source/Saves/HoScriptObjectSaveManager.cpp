@@ -192,8 +192,18 @@ void HoScriptObjectSaveManager::deliverReports(HoContent* content)
         std::vector<Report> waiting;
         for (const Report& report : reports_) {
             auto found = tickets_.find(report.ticket);
-            if (found == tickets_.end())
+            if (found == tickets_.end()) {
+                // The object is gone with its content: a failure is still
+                // the player's to hear, through the content delivering now
+                // (the engine has the content that stays tell it).
+                if (report.written || report.folder.empty())
+                    continue;
+                if (content == nullptr)
+                    waiting.push_back(report);
+                else
+                    failed.emplace_back(content, report.folder);
                 continue;
+            }
             HoScriptObject* object = found->second->object_;
             HoContent* owner = object->context != nullptr ? object->context->content : nullptr;
             if (content != nullptr && owner != content) {
@@ -239,10 +249,11 @@ void HoScriptObjectSaveManager::finish()
 
 void HoScriptObjectSaveManager::forget(uint64_t ticket)
 {
+    // Its queued saves hold their own copy of the object and are still
+    // written (a content leaving right after a save must not lose it); their
+    // reports no longer reach an object.
     std::lock_guard guard(lock_);
     tickets_.erase(ticket);
-    std::erase_if(queue_, [ticket](const Entry& entry) { return entry.ticket == ticket; });
-    std::erase_if(reports_, [ticket](const Report& report) { return report.ticket == ticket; });
 }
 
 void HoScriptObjectSaveManager::setWriteStep(WriteStep step)

@@ -12,8 +12,10 @@
 // main thread, sets "is_saved" to 1 on the object when its newest save is
 // written; a save that could not be written is told to the player through
 // the object's content (HoContent::reportSaveFailure) with the store's
-// folder. An object that is destroyed (with its script context) drops its
-// queued saves and reports through its ticket (HoScriptObject::saveRequest).
+// folder. An object that is destroyed (with its script context) lets go of
+// its ticket (HoScriptObject::saveRequest): its queued saves, copies taken at
+// queuing, are still written, and one that fails is told through the content
+// that delivers the reports (the object's content may be gone by then).
 //
 // Shutdown: finish stops the worker and writes everything still queued on
 // the calling thread; the engine calls it before the contents go, so saves
@@ -67,7 +69,8 @@ public:
 
     // Hands the finished saves to their objects: those of content, or of
     // every content when content is null. Others wait for a later call.
-    // Saves that failed are told to the objects' contents.
+    // Saves that failed are told to the objects' contents; those of objects
+    // since destroyed are told to content (they wait while it is null).
     void deliverReports(HoContent* content);
 
     // Stops the worker and writes every queued save on this thread.
@@ -103,7 +106,7 @@ private:
     // Executes entry and leaves its report; entry is no longer queued.
     void executeAndReport(Entry& entry);
     void sleepAfterPass();
-    // An object's ticket is going: its queued saves and reports go too.
+    // An object's ticket is going: its saves no longer mark it.
     void forget(uint64_t ticket);
 
     Sleep sleep_;

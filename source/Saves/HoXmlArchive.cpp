@@ -16,8 +16,45 @@
 #include <cstring>
 #include <algorithm>
 #include <iterator>
+#include <mutex>
+#include <set>
 
 namespace {
+
+// Damaged containers that could not be moved aside. Any archive of the run
+// may read one and any other save it later, so the note is the process's.
+std::mutex g_keptDamagedLock;
+std::set<std::string> g_keptDamaged;
+
+void keepDamagedInPlace(const std::string& path)
+{
+    std::lock_guard guard(g_keptDamagedLock);
+    g_keptDamaged.insert(path);
+}
+
+// Whether path is a damaged container left where it is; one since removed
+// (by the player, or with its profile) no longer is.
+bool isKeptDamaged(const std::string& path)
+{
+    std::lock_guard guard(g_keptDamagedLock);
+    auto found = g_keptDamaged.find(path);
+    if (found == g_keptDamaged.end())
+        return false;
+    if (HoSafeFile::fileExists(path))
+        return true;
+    g_keptDamaged.erase(found);
+    return false;
+}
+
+// Moves the damaged container at path aside; one that cannot be moved stays
+// and is never saved over.
+void putDamagedAside(const std::string& path)
+{
+    if (HoSafeFile::moveAside(path).empty()) {
+        KSystem::log("Saves: %s could not be moved aside; it is kept as it is and not saved over", path.c_str());
+        keepDamagedInPlace(path);
+    }
+}
 
 // Arrays of more slots are taken as damage when read.
 constexpr long long kMaxArraySlots = 1 << 20;
@@ -158,7 +195,7 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
             return false;
         if (result == HoSaveContainer::ReadResult::damaged) {
             KSystem::log("Saves: %s is not a save container", path.c_str());
-            HoSafeFile::moveAside(path);
+            putDamagedAside(path);
             damageFound_ = true;
             return false;
         }
@@ -176,7 +213,7 @@ bool HoXmlArchive::loadZippedXml(pugi::xml_document& document, const std::string
         KSystem::log("Saves: %s: %s at byte %lld", path.c_str(), result.description(),
                      static_cast<long long>(result.offset));
         if (!queued)
-            HoSafeFile::moveAside(path);
+            putDamagedAside(path);
         damageFound_ = true;
         return false;
     }
@@ -209,36 +246,53 @@ bool HoXmlArchive::writeAll()
         return true;
     // A folder path that was too long was refused (logged) by beginSave.
     bool written = !directory.empty();
-    auto queue = [this, &written](const std::string& path, const pugi::xml_document& document, HoScene* owner) {
-        if (path.empty()) {
-            written = false;
-            return;
-        }
-        std::string text = documentText(document);
-        if (content != nullptr && content->saveWriter() != nullptr)
-            content->queueSaveJob(new HoSaveJob(path.c_str(), text.c_str(), owner));
-        else if (!HoSaveContainer::write(path, text))
-            written = false;
+    struct Target {
+        std::string path;
+        const pugi::xml_document* document;
+        HoScene* owner;
     };
-    if (!directory.empty() && !KSystem::makeFolders(directory)) {
+    std::vector<Target> targets;
+    if (!directory.empty())
+        targets.push_back({filePath("global.sav"), &globalDocument, nullptr});
+    for (auto& [sceneName, document] : sceneDocuments) {
+        if (document == nullptr || directory.empty() || !document->first_child())
+            continue;
+        auto* scene = static_cast<HoScene*>(
+            EValueEntities::current().findReference(content, vtScene, nullptr, internName(sceneName.c_str())));
+        if (scene != nullptr && (!scene->lazy || scene->loaded))
+            targets.push_back({filePath((sceneName + ".sav").c_str()), document.get(), scene});
+    }
+    // A damaged file kept in place is never saved over, and the others are
+    // not written without it: the save's files go together.
+    for (const Target& target : targets) {
+        if (!target.path.empty() && isKeptDamaged(target.path)) {
+            KSystem::log("Saves: nothing is saved in %s: %s is damaged and kept as it is", directory.c_str(),
+                         target.path.c_str());
+            targets.clear();
+            written = false;
+            break;
+        }
+    }
+    if (!targets.empty() && !KSystem::makeFolders(directory)) {
         KSystem::log("Saves: cannot create the save folder %s", directory.c_str());
         written = false;
     }
-    if (!directory.empty())
-        queue(filePath("global.sav"), globalDocument, nullptr);
+    for (const Target& target : targets) {
+        if (target.path.empty()) {
+            written = false;
+            continue;
+        }
+        std::string text = documentText(*target.document);
+        if (content != nullptr && content->saveWriter() != nullptr)
+            content->queueSaveJob(new HoSaveJob(target.path.c_str(), text.c_str(), target.owner));
+        else if (!HoSaveContainer::write(target.path, text))
+            written = false;
+    }
     globalDocument.reset();
     cursor = globalDocument;
-
     for (auto& [sceneName, document] : sceneDocuments) {
-        if (document == nullptr)
-            continue;
-        if (!directory.empty() && document->first_child()) {
-            auto* scene = static_cast<HoScene*>(
-                EValueEntities::current().findReference(content, vtScene, nullptr, internName(sceneName.c_str())));
-            if (scene != nullptr && (!scene->lazy || scene->loaded))
-                queue(filePath((sceneName + ".sav").c_str()), *document, scene);
-        }
-        document->reset();
+        if (document != nullptr)
+            document->reset();
     }
     return written;
 }

@@ -33,7 +33,9 @@
 // and loadSceneDocument read them back, taking a text still queued for the
 // file or waiting while it is written. A container that exists but cannot
 // be read or parsed is logged and moved aside (HoSafeFile::moveAside) before
-// any later save could overwrite it. Folders and paths are owned strings; a
+// any later save could overwrite it; one that cannot be moved stays as it
+// is, and no archive of the run saves over it while it is there (writeAll
+// then writes none of that save's files). Folders and paths are owned strings; a
 // path longer than kMaxPathBytes is refused, never cut.
 #pragma once
 
@@ -89,8 +91,10 @@ public:
     // global one as "global.sav", each scene's as "<scene>.sav" when that
     // scene exists and is not a lazy scene that is unloaded); every document
     // is empty afterwards. Creates the folder. Nothing while not saving.
-    // False (logged) when the folder cannot be made or is too long, or a
-    // container written at once fails; the caller tells the player. What
+    // False (logged) when the folder cannot be made or is too long, a
+    // damaged file that could not be moved aside is among the files (none is
+    // written), or a container written at once fails; the caller tells the
+    // player. What
     // the save writer fails to write it tells itself.
     bool writeAll();
     // Starts a load of the global document from text: saving off, resolving

@@ -58,6 +58,7 @@ public:
         std::function<void(RecordingContent&)> onStartup;
         std::function<void(RecordingContent&)> onTick;
         std::function<void(RecordingContent&)> onDestroy;  // before the content's own destructor
+        std::function<void(RecordingContent&)> onReloadProfiles;
     };
 
     RecordingContent(Strova* engine, const char* folder, const char* name, EventLog& log, const Hooks& hooks)
@@ -105,7 +106,12 @@ public:
     {
         log_.add(std::string("goto ") + (scene == nullptr ? "none" : scene == harbour_.get() ? "harbour" : "?"));
     }
-    void reloadProfilesList() override { log_.add(std::string("profiles ") + name()); }
+    void reloadProfilesList() override
+    {
+        log_.add(std::string("profiles ") + name());
+        if (hooks_.onReloadProfiles)
+            hooks_.onReloadProfiles(*this);
+    }
 
     // Gives the content an active scene with a script of its own, where the
     // engine's signals and the loading percentage land. It is the main

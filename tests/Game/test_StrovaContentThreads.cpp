@@ -224,6 +224,48 @@ TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
     theme->stop();
 }
 
+// A save failure reported while the switch thread brings a pushed content
+// back, before that content waits as pending, is not told by the content
+// about to leave (its notice would go with it) but by the one that comes back.
+TEST_F(StrovaContentThreads, ASaveFailureWaitsForTheSwitchThread)
+{
+    Gate gate;
+    hooks.onReloadProfiles = [&gate](RecordingContent& content) {
+        if (std::string(content.name()) == "main")
+            gate.arriveAndWait();
+    };
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    main->makeActiveScene();
+    ASSERT_TRUE(engine.pushContent("se"));
+    engine.waitForContentSwitch();
+    engine.frame();
+    main->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    RecordingContent* se = recording(engine.currentContent());
+    ASSERT_NE(se, main);
+    se->setTransitionState(HoContent::kTransitionIdle);
+    HoScriptSignal* toldBySe = se->gameScene()->script->getSignal("save_failed");
+
+    ASSERT_TRUE(engine.switchContentAsync("main"));
+    gate.waitForArrival();
+    ASSERT_FALSE(engine.isLoading());
+    ASSERT_EQ(engine.pendingContent(), nullptr);
+    se->reportSaveFailure("/stores");
+    engine.frame();
+    EXPECT_FALSE(toldBySe->fireNext) << "not while the switch runs";
+
+    gate.open();
+    engine.waitForContentSwitch();
+    ASSERT_EQ(engine.pendingContent(), main);
+    engine.frame();
+    EXPECT_FALSE(toldBySe->fireNext);
+    se->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    ASSERT_EQ(engine.currentContent(), main);
+    EXPECT_TRUE(main->gameScene()->script->getSignal("save_failed")->fireNext);
+}
+
 TEST_F(StrovaContentThreads, ChangeToTheCurrentContentOnlyFiresContentLoaded)
 {
     Strova engine(game.get());

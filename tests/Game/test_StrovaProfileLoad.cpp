@@ -202,6 +202,29 @@ TEST_F(StrovaProfileLoad, ADamagedSaveThatCannotBeMovedAsideIsNeverSavedOver)
     EXPECT_EQ(toldFolder(stays), folder / "state");
 }
 
+// A save failure reported as the content that stays fades out of a scene
+// (or waits for a cutscene's music to end first) waits: the end of the
+// fade-out closes every overlay, and the run's only notice with them. From
+// the switch step on it is told.
+TEST_F(StrovaProfileLoad, ASaveFailureWaitsForTheFadeOutOfAScene)
+{
+    Strova engine(game.get());
+    engine.load();  // not running: the frames tick nothing, the states stay as set
+    RecordingContent* main = recording(engine.currentContent());
+    main->makeActiveScene();
+    HoScriptSignal* told = gameSignal(main, "save_failed");
+    main->reportSaveFailure("/stores");
+    for (const auto state : {HoContent::kTransitionCutsceneMusic, HoContent::kTransitionFadeOut}) {
+        main->setTransitionState(state);
+        engine.frame();
+        EXPECT_FALSE(told->fireNext) << "state " << state;
+    }
+    main->setTransitionState(HoContent::kTransitionSwitch);
+    engine.frame();
+    EXPECT_TRUE(told->fireNext);
+    EXPECT_EQ(toldFolder(main), "/stores");
+}
+
 // In the XML save mode a damaged file of the profile's save folder is moved
 // aside and the game goes on with the rest; the game that comes in hears
 // "corrupted_profile", as a damaged binary save's does.

@@ -12,12 +12,16 @@
 #include "Saves/HoScriptObjectSaveManager.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/HoXmlArchive.h"
+#include "Saves/XMLDataStore.h"
 #include "Script/HoScriptObject.h"
 #include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -362,6 +366,49 @@ TEST(HoContentGameSave, AStoreThatCannotBeWrittenIsToldToTheGame)
         EXPECT_TRUE(told->fireNext);
         EXPECT_EQ(toldFolder(world), folder);
     }
+}
+
+// A store save still queued as its object's content goes is written all the
+// same (a content left right after a save must not lose it); one that
+// cannot be written is told by the content that delivers the reports.
+TEST(HoContentGameSave, AStoreSaveOutlivesItsContent)
+{
+    HoScriptObjectSaveManager saver;  // outlives both contents
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    saver.setWriteStep([&](XMLDataStore& store, int version) {
+        std::unique_lock guard(lock);
+        opened.wait(guard, [&open] { return open; });
+        return store.save(version);
+    });
+    GameSaveWorld stays;
+    fixtures::writeFile(stays.state("blocker"), "a file, not a folder");
+    const std::string blocked = stays.state("blocker") + "/stores";
+    const std::string writable = stays.state("stores");
+    std::filesystem::create_directories(writable);
+    {
+        GameSaveWorld leaves;
+        HoScriptObject* bag = leaves.hall->script->getObject(internName("bag"));
+        bag->findProperty("count", true)->setNumber(3);
+        ASSERT_TRUE(saver.queue(bag, "bag", writable.c_str(), false));
+        ASSERT_TRUE(saver.queue(bag, "bag", blocked.c_str(), false));
+    }
+    {
+        std::lock_guard guard(lock);
+        open = true;
+    }
+    opened.notify_all();
+    saver.finish();
+    XMLDataStore written("bag", writable.c_str());
+    ASSERT_TRUE(written.load(0));
+    EXPECT_STREQ(written.element().child("count").attribute("data").value(), "1|3");
+
+    HoScriptSignal* told = stays.content->gameScene()->script->getSignal("save_failed");
+    EXPECT_FALSE(told->fireNext);
+    saver.deliverReports(stays.content.get());
+    EXPECT_TRUE(told->fireNext);
+    EXPECT_EQ(toldFolder(stays), blocked);
 }
 
 // A save that cannot be read is moved aside, never deleted, and a copy of

@@ -156,6 +156,36 @@ TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwr
     EXPECT_FALSE(std::filesystem::exists(state() + "/damaged"));
 }
 
+// A damaged list that cannot be moved aside (a file stands where the folder
+// "damaged" would go) may still hold the profiles: in either mode it is
+// never saved over, and the player is told the game cannot be saved.
+TEST_F(HoContentProfiles, ADamagedListThatCannotBeMovedAsideIsNeverSavedOver)
+{
+    struct Case {
+        const char* what;
+        const char* config;
+        const char* list;     // under the state folder
+        const char* blocker;  // where the folder "damaged" would go
+    };
+    for (const Case& c : {Case {"binary", "", "/profiles.sav", "/damaged"},
+                          Case {"XML", "serialization.xml=1\n", "/profiles/global.sav", "/profiles/damaged"}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state());
+        std::filesystem::create_directories(state() + "/profiles");
+        fixtures::writeFile(state() + c.list, "this is no profiles list at all");
+        fixtures::writeFile(state() + c.blocker, "a file, not a folder");
+        HoContent* content = start("", c.config);
+        HoScriptSignal* told = content->gameScene()->script->getSignal("save_failed");
+        nameProfiles(*content);
+        content->saveProfilesList();
+        engine->frame();  // which tells it
+        EXPECT_TRUE(told->fireNext);
+        engine.reset();
+        game.reset();
+        EXPECT_EQ(fixtures::readFile(state() + c.list), "this is no profiles list at all");
+    }
+}
+
 // A profile array that holds itself is saved with that slot as an empty
 // array (told once), and the rest of the list with it.
 TEST_F(HoContentProfiles, AProfileArrayHoldingItselfIsSavedWithTheRestOfTheList)

@@ -217,6 +217,28 @@ TEST(HoXmlArchive, FilesAreContainersAndEmptyOrDamagedOnesAreHandled)
         EXPECT_NE(KSystem::logText().find("moved to"), std::string::npos);
     }
 
+    // One that cannot be moved aside (a file stands where its folder
+    // "damaged" would go) stays as it is, and no archive of the run saves
+    // over it while it is there.
+    const std::string stuck = folder / "profile_Bea_main";
+    std::filesystem::create_directories(stuck);
+    fixtures::writeFile(stuck + "/damaged", "a file, not a folder");
+    fixtures::writeFile(stuck + "/global.sav", "scribbles");
+    HoXmlArchive damagedReader;
+    ASSERT_TRUE(damagedReader.load(stuck.c_str(), false));
+    EXPECT_TRUE(damagedReader.takeDamageFound());
+    for (const bool removed : {false, true}) {
+        if (removed)
+            std::filesystem::remove(stuck + "/global.sav");  // the player took it away
+        archive.beginSave(stuck.c_str());
+        archive.serializeInt("coins", coins);
+        EXPECT_EQ(archive.writeAll(), removed);
+        if (!removed) {
+            EXPECT_EQ(fixtures::readFile(stuck + "/global.sav"), "scribbles");
+        }
+    }
+    EXPECT_EQ(HoSaveContainer::read(stuck + "/global.sav", text), HoSaveContainer::ReadResult::read);
+
     // Too long a folder is refused, not cut.
     std::string tooLong = folder / std::string(HoXmlArchive::kMaxPathBytes, 'x');
     EXPECT_FALSE(archive.beginSave(tooLong.c_str()));

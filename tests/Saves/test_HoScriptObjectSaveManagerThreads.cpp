@@ -152,7 +152,7 @@ TEST(HoScriptObjectSaveManagerThreads, RevisionAndSavedMarksAreSetOnTheObjectsTh
     EXPECT_EQ(w.number(bag, "is_saved"), 1.0f);
 }
 
-TEST(HoScriptObjectSaveManagerThreads, ShutdownWritesWhatIsQueuedAndDropsDestroyedObjects)
+TEST(HoScriptObjectSaveManagerThreads, ShutdownWritesWhatIsQueuedAlsoOfDestroyedObjects)
 {
     SaverWorld w;
     Gate gate;
@@ -171,14 +171,15 @@ TEST(HoScriptObjectSaveManagerThreads, ShutdownWritesWhatIsQueuedAndDropsDestroy
     EXPECT_EQ(saver.queuedCount(), 3);
 
     w.world.renewScript(w.cave);  // the cave's objects go with its old script
-    EXPECT_EQ(saver.queuedCount(), 2);
+    EXPECT_EQ(saver.queuedCount(), 3) << "a queued save holds its own copy of the object";
     gate.open();
     saver.finish();
     EXPECT_FALSE(saver.isRunning());
     EXPECT_EQ(w.stored("held", "count"), "1|1");
+    EXPECT_EQ(w.stored("gone", "count"), "1|2");
     EXPECT_EQ(w.stored("late", "count"), "1|3");
     EXPECT_EQ(w.stored("later", "count"), "1|4");
-    EXPECT_FALSE(std::filesystem::exists(w.folder / "gone_store.xml"));
+    saver.deliverReports(&w.world.content);  // the gone object's report reaches nothing
 
     // After the shutdown a new save starts a new worker.
     saver.queue(w.object(w.forest, "again", 5), "again", folder, false);
