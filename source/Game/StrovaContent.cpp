@@ -23,6 +23,11 @@ namespace {
 // Set on the content-switch thread, so a switch asked for from inside a
 // content's start-up never waits for itself.
 thread_local bool t_onContentSwitchThread = false;
+// Set while this thread builds a content: a switch its scripts ask for then
+// (a `goto` to another content from an `init` block) would build the next
+// one inside it, and one content asking for the other without end would
+// nest builds until memory runs out.
+thread_local bool t_buildingContent = false;
 
 // Messages are cut to what the engine's message buffers hold.
 constexpr size_t kMessageCapacity = 260;
@@ -308,6 +313,13 @@ void Strova::runContentSwitch(const char* name, bool anew)
             reportError(text);
             return;
         }
+        if (t_buildingContent) {
+            char text[kMessageCapacity];
+            std::snprintf(text, sizeof text, "The switch to content \"%s\" is refused: it was asked for while a content is being built.",
+                          interned);
+            reportError(text);
+            return;
+        }
         if (content_->name() == interned && !anew) {
             noticeContentLoaded_ = true;
             return;
@@ -328,13 +340,21 @@ void Strova::runContentSwitch(const char* name, bool anew)
 
     loadPercentage_.store(0.0f);
     loading_.store(true);
-    std::unique_ptr<HoContent> built = HoContent::create(this, folder, interned);
+    std::unique_ptr<HoContent> built;
+    {
+        struct BuildingMark {
+            BuildingMark() { t_buildingContent = true; }
+            ~BuildingMark() { t_buildingContent = false; }
+        } building;
+        built = HoContent::create(this, folder, interned);
+        if (built)
+            built->startup();
+    }
     if (!built) {
         loading_.store(false);
         KSystem::log("Engine: the content \"%s\" could not be made", interned);
         return;
     }
-    built->startup();
     {
         std::lock_guard lock(contentLock_);
         pending_ = std::move(built);

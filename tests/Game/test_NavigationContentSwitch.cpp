@@ -115,3 +115,27 @@ TEST_F(NavigationContentSwitch, AnUnknownContentIsReportedOnce)
         EXPECT_EQ(takeMessages(), (std::vector<std::string>{"ERROR: The requested content \"nowhere\" does not exist!"}));
     }
 }
+
+// A content whose start-up asks for another content (a `goto` naming it from
+// an `init` block) is refused: two contents asking for each other would
+// otherwise build one inside the other until memory runs out.
+TEST_F(NavigationContentSwitch, ASwitchAskedForWhileAContentIsBuiltIsRefused)
+{
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    int builds = 0;
+    hooks.onStartup = [&](RecordingContent& content) {
+        ++builds;
+        engine.switchContent(content.name() == std::string("se") ? "ce" : "se");
+    };
+    HoScene* scene = sceneWithScript(main, "on switch {\n set $w harbour\n goto $w se\n}\n");
+    takeMessages();
+
+    run(scene, "switch");
+    ASSERT_NE(recording(engine.pendingContent()), nullptr);
+    EXPECT_STREQ(engine.pendingContent()->name(), "se");
+    EXPECT_EQ(builds, 1) << "se's start-up built no other content";
+    EXPECT_EQ(takeMessages(),
+              (std::vector<std::string>{
+                  "The switch to content \"ce\" is refused: it was asked for while a content is being built."}));
+}
