@@ -379,6 +379,7 @@ HoEffectSand::HoEffectSand(ESceneElement* owner, int columnCount, int rowCount, 
     // Cells are moved every tick; a grid past this size would only hang
     // the game.
     constexpr int kMaxCells = 1 << 20;
+    columns = std::min(columns, kMaxCells);
     if (static_cast<int64_t>(columns) * rows > kMaxCells)
         rows = std::max(1, kMaxCells / columns);
     ownerFrameRect(frame);

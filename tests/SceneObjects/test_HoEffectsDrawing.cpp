@@ -161,6 +161,25 @@ TEST_F(EffectDrawing, SandStartsARowEveryFiveTicks)
     EXPECT_TRUE(colourNear(pixel(64, 64), kWhite)) << "the grains still cover the picture";
 }
 
+// A grid past a million cells only hangs the game: columns and rows are cut
+// down to it, whichever of them is huge.
+TEST_F(EffectDrawing, SandGridsStayWithinAMillionCells)
+{
+    load(elementText("a", "white.png", 64, 64, 40, 100));
+    scene->tick();
+    struct Case {
+        int columns, rows, keptColumns, keptRows;
+    };
+    for (const Case& c : {Case{1000000000, 1, 1 << 20, 1}, Case{1, 1000000000, 1, 1 << 20},
+                          Case{4096, 4096, 4096, 256}, Case{4, 10, 4, 10}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        HoEffectSand sand(element("a"), c.columns, c.rows, 2.0f);
+        EXPECT_EQ(sand.columns, c.keptColumns);
+        EXPECT_EQ(sand.rows, c.keptRows);
+        EXPECT_EQ(sand.cells.size(), static_cast<size_t>(c.keptColumns) * c.keptRows);
+    }
+}
+
 TEST_F(EffectDrawing, StretchDrawsTilesBetweenItsAnchors)
 {
     load(elementText("a", "red.png", 0, 0, 10, 12) + "O b\nW 2\nH 2\nX 1\nK 0 20\nY 1\nK 0 20\n" +
