@@ -171,6 +171,22 @@ protected:
         ASSERT_NE(content->activeScene(), nullptr);
         ASSERT_STREQ(content->activeScene()->name, scene);
     }
+    // From the room at rest, through the HUD's menu button and the menu's
+    // Profiles button, to the profile screen at rest.
+    void openProfilesFromTheRoom()
+    {
+        settleOn("lighthouse");
+        click(130, 1340);  // the HUD's menu button
+        settleOn("menu");
+        click(1024, 488);
+        settleOn("profiles");
+    }
+    // The pointer and the kit's input as a test that clicked found them.
+    static void endClicks()
+    {
+        KCursor::showSystemCursor(true);
+        KInput::reset();
+    }
     // Goes to the scene and lets the game settle on it.
     void enter(const char* scene)
     {
@@ -488,18 +504,11 @@ TEST_F(DemoContent, EveryHiddenObjectIsNamedInTheLocalization)
 TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart)
 {
     readyForClicks();
-    auto openProfiles = [&] {
-        settleOn("lighthouse");
-        click(130, 1340);  // the HUD's menu button
-        settleOn("menu");
-        click(1024, 488);
-        settleOn("profiles");
-    };
     auto slotText = [&](const char* button) {
         const EValue& text = content->findScene("profiles")->findElement(lookupName(button))->text;
         return std::string(text.isText() ? text.text : "<none>");
     };
-    openProfiles();
+    openProfilesFromTheRoom();
     ESceneElement* field = content->findScene("profiles")->findElement(lookupName("KUIEdit_name"));
     ASSERT_NE(field, nullptr);
     ASSERT_NE(field->textInput, nullptr);
@@ -519,13 +528,12 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     engine->load();
     content = engine->currentContent();
     ASSERT_NE(content, nullptr);
-    openProfiles();
+    openProfilesFromTheRoom();
     EXPECT_EQ(slotText("btn_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
     EXPECT_FALSE(visible("profiles", "check_slot_1"));
     EXPECT_EQ(allMessages(), "");
-    KCursor::showSystemCursor(true);
-    KInput::reset();
+    endClicks();
 }
 
 // The menu screens' buttons and fields stand on their panel, clear of its
@@ -977,8 +985,7 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(engine->restartRequested());
     EXPECT_STREQ(Strova::restartSceneName(), "") << "the game starts again in its start-up scene";
 
-    KCursor::showSystemCursor(true);
-    KInput::reset();
+    endClicks();
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
@@ -1010,8 +1017,7 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
-    KCursor::showSystemCursor(true);
-    KInput::reset();
+    endClicks();
 }
 
 // In a profile's own game, Continue with the same profile still selected
@@ -1021,13 +1027,6 @@ TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
 {
     ASSERT_NE(content, nullptr);
     readyForClicks();
-    auto openProfiles = [&] {
-        settleOn("lighthouse");
-        click(130, 1340);  // the HUD's menu button
-        settleOn("menu");
-        click(1024, 488);
-        settleOn("profiles");
-    };
     // Frames of the game as it runs (the content's tick, then the engine's
     // hand-over of a content that a switch built) until the content plays
     // the scene, faded in, and nothing holds the input.
@@ -1044,21 +1043,20 @@ TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
         }
         ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
     };
-    openProfiles();
+    openProfilesFromTheRoom();
     click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create: profile 1
     click(1024, 1328);  // Continue: into Anna's game, in the content "se"
     playUntilSettledOn("se", "lighthouse");
 
-    openProfiles();
+    openProfilesFromTheRoom();
     HoContent* playing = content;
     click(1024, 1328);  // Continue
     playUntilSettledOn("se", "menu");
     EXPECT_EQ(content, playing) << "Continue built the game anew";
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
-    KCursor::showSystemCursor(true);
-    KInput::reset();
+    endClicks();
 }
 
 // The rock pool's water holds the board with as much rim above it as below:
@@ -1331,11 +1329,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
             content = engine->currentContent();
             ASSERT_NE(content, nullptr);
             stayInMain();
-            settleOn("lighthouse");
-            click(130, 1340);  // the HUD's menu button
-            settleOn("menu");
-            click(1024, 488);
-            settleOn("profiles");
+            openProfilesFromTheRoom();
         };
         start();
         content->profileSlot(1).findOrCreateVariable("#&coins")->value->setNumber(7.0f);
@@ -1370,8 +1364,7 @@ TEST_F(DemoContent, ProfilesOfTheProfileScreenSurviveARestartInBothSaveModes)
         engine.reset();
         EArchiveResourceLoader::deleteInstance();
     }
-    KCursor::showSystemCursor(true);
-    KInput::reset();
+    endClicks();
 }
 
 // The media of the demo: each location starts its own music, the lantern

@@ -66,6 +66,24 @@ protected:
         EngineFixture::TearDown();
     }
 
+    // Pushes se over main, hands it over and ends its fade-in: se plays,
+    // main is kept pushed. Returns se.
+    static RecordingContent* pushSeAndPlayIt(Strova& engine, RecordingContent* main)
+    {
+        if (!engine.pushContent("se"))
+            return nullptr;
+        EXPECT_EQ(engine.pushedContent(), main);
+        engine.waitForContentSwitch();
+        engine.frame();
+        main->setTransitionState(HoContent::kTransitionSwitch);
+        engine.frame();
+        RecordingContent* se = recording(engine.currentContent());
+        if (se == main)
+            return nullptr;
+        se->setTransitionState(HoContent::kTransitionIdle);  // its fade-in has ended
+        return se;
+    }
+
     void countSeNotifications(std::shared_ptr<NotificationCounter>& counter, std::shared_ptr<ENotificationObserver>& observer)
     {
         counter = std::make_shared<NotificationCounter>();
@@ -185,15 +203,8 @@ TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
     std::shared_ptr<ENotificationObserver> observer;
     countSeNotifications(seLoaded, observer);
 
-    ASSERT_TRUE(engine.pushContent("se"));
-    EXPECT_EQ(engine.pushedContent(), main);
-    engine.waitForContentSwitch();
-    engine.frame();
-    main->setTransitionState(HoContent::kTransitionSwitch);
-    engine.frame();
-    RecordingContent* se = recording(engine.currentContent());
-    ASSERT_NE(se, main);
-    se->setTransitionState(HoContent::kTransitionIdle);  // its fade-in has ended
+    RecordingContent* se = pushSeAndPlayIt(engine, main);
+    ASSERT_NE(se, nullptr);
     EXPECT_EQ(engine.pushedContent(), main);
     EXPECT_EQ(countOf("destroy main"), 0) << "a pushed content stays alive";
     EXPECT_EQ(seLoaded->count, 0) << "se replaced nothing: the old content was kept";
@@ -237,14 +248,8 @@ TEST_F(StrovaContentThreads, ASaveFailureWaitsForTheSwitchThread)
     Strova engine(game.get());
     RecordingContent* main = startMainContent(engine);
     main->makeActiveScene();
-    ASSERT_TRUE(engine.pushContent("se"));
-    engine.waitForContentSwitch();
-    engine.frame();
-    main->setTransitionState(HoContent::kTransitionSwitch);
-    engine.frame();
-    RecordingContent* se = recording(engine.currentContent());
-    ASSERT_NE(se, main);
-    se->setTransitionState(HoContent::kTransitionIdle);
+    RecordingContent* se = pushSeAndPlayIt(engine, main);
+    ASSERT_NE(se, nullptr);
     HoScriptSignal* toldBySe = se->gameScene()->script->getSignal("save_failed");
 
     ASSERT_TRUE(engine.switchContentAsync("main"));
