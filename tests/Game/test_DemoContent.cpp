@@ -1000,6 +1000,7 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     click(130, 1340);  // the HUD's menu button
     settleOn("menu");
     click(1024, 908);  // Restart
+    ASSERT_TRUE(visible("menu", "ask_restart")) << "Restart asks first";
     click(1024, 908);
     EXPECT_FALSE(visible("menu", "ask_restart"));
     EXPECT_TRUE(visible("menu", "btn_restart"));
@@ -1011,6 +1012,7 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     click(1024, 628);  // Create: profile 1
     ASSERT_EQ(text("##profile_name_01"), "Anna");
     click(1024, 1048);  // Delete
+    ASSERT_TRUE(visible("profiles", "ask_delete")) << "Delete asks first";
     click(1024, 1048);
     EXPECT_FALSE(visible("profiles", "ask_delete"));
     EXPECT_TRUE(visible("profiles", "btn_delete"));

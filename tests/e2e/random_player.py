@@ -139,12 +139,11 @@ class RandomPlayer:
             self.note(f"resize {width} {height}")
 
     def check_output(self, game):
-        output = game_output(game, 200)
+        output = game_output(game, 1000000)
         for word in SANITIZER_WORDS:
             if word in output:
-                raise AssertionError(f"the game reported '{word}':\n{output}")
-        failures = [line for line in game_output(game, 1000000).splitlines()
-                    if any(word in line for word in READ_FAILURE_WORDS)]
+                raise AssertionError(f"the game reported '{word}':\n{output[max(0, output.index(word) - 200):][:12000]}")
+        failures = [line for line in output.splitlines() if any(word in line for word in READ_FAILURE_WORDS)]
         if failures:
             raise AssertionError("the game could not read what it kept:\n" + "\n".join(failures))
 
