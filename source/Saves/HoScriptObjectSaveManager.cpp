@@ -87,10 +87,12 @@ private:
     uint64_t releases_ = 0;
 };
 
+// Never destroyed: the process-wide saver, made before it, ends after it
+// and may still release a file then.
 StoreFileHolds& storeFileHolds()
 {
-    static StoreFileHolds holds;
-    return holds;
+    static StoreFileHolds* holds = new StoreFileHolds;
+    return *holds;
 }
 
 // Releases a held store file when it goes.
