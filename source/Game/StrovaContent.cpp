@@ -126,7 +126,10 @@ HoContent* Strova::pushedContent() const
 bool Strova::switchContentAsync(const char* name)
 {
     char refusal[kMessageCapacity] = {};
-    if (t_onContentSwitchThread) {
+    // A content built on this thread (by a switch, a goto or a profile's
+    // load) asks in its start-up: a switch thread would build a second one
+    // beside it, and the later of the two would destroy the other.
+    if (t_onContentSwitchThread || t_buildingContent) {
         std::snprintf(refusal, sizeof refusal, "The switch to content \"%s\" is refused: it was asked for while a content is being built.", name ? name : "");
     } else if (switchThread_ && !switchThread_->done.load()) {
         std::snprintf(refusal, sizeof refusal, "The switch to content \"%s\" is refused: another content switch is running.", name ? name : "");

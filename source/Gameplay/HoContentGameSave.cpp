@@ -262,10 +262,19 @@ bool HoContent::saveProfile(bool force)
             setXmlArchive(std::make_unique<HoXmlArchive>(this));
             xmlArchive_->load(folder.c_str(), true);
         }
-        xmlArchive_->beginSave(folder.c_str());
-        serializeStateXml(*xmlArchive_);
-        bool written = xmlArchive_->writeAll();
-        written = tasksData().queueSave(HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav")) && written;
+        // The tasks data belongs to the save: a damaged copy kept in place
+        // stops the whole save, and when the archive refused its files the
+        // tasks data is not written without them.
+        const std::string tasksPath = HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav");
+        bool written = false;
+        if (HoXmlArchive::isKeptDamaged(tasksPath)) {
+            KSystem::log("Saves: nothing is saved in %s: %s is damaged and kept as it is", folder.c_str(),
+                         tasksPath.c_str());
+        } else {
+            xmlArchive_->beginSave(folder.c_str());
+            serializeStateXml(*xmlArchive_);
+            written = xmlArchive_->writeAll() && tasksData().queueSave(tasksPath);
+        }
         stateProfile_ = currentProfileNumber();
         // Files handed to the save writer are told by the tick if they fail.
         if (!written)

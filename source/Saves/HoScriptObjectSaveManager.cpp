@@ -9,6 +9,7 @@
 #include "Script/HoScriptObject.h"
 
 #include <chrono>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +42,70 @@ void setNumber(HoScriptObject* object, const char* name, float number)
     if (EValue* property = object->findProperty(name, true))
         property->setNumber(number);
 }
+
+// The store files a thread is writing or loading now, for every saver of
+// the process: two writes of one file would share its temporary file, and
+// a load beside a write could read the file before it or blank it.
+class StoreFileHolds {
+public:
+    bool tryHold(const std::string& path)
+    {
+        std::lock_guard guard(lock_);
+        return held_.insert(path).second;
+    }
+    void hold(const std::string& path)
+    {
+        std::unique_lock guard(lock_);
+        released_.wait(guard, [&] { return held_.count(path) == 0; });
+        held_.insert(path);
+    }
+    void release(const std::string& path)
+    {
+        {
+            std::lock_guard guard(lock_);
+            held_.erase(path);
+            ++releases_;
+        }
+        released_.notify_all();
+    }
+    // The releases so far; waitForRelease(seen) returns once there are more.
+    uint64_t releases() const
+    {
+        std::lock_guard guard(lock_);
+        return releases_;
+    }
+    void waitForRelease(uint64_t seen)
+    {
+        std::unique_lock guard(lock_);
+        released_.wait(guard, [&] { return releases_ != seen; });
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    std::set<std::string> held_;
+    uint64_t releases_ = 0;
+};
+
+// Never destroyed: the process-wide saver, made before it, ends after it
+// and may still release a file then.
+StoreFileHolds& storeFileHolds()
+{
+    static StoreFileHolds* holds = new StoreFileHolds;
+    return *holds;
+}
+
+// Releases a held store file when it goes.
+class HeldStoreFile {
+public:
+    explicit HeldStoreFile(std::string path) : path_(std::move(path)) {}
+    ~HeldStoreFile() { storeFileHolds().release(path_); }
+    HeldStoreFile(const HeldStoreFile&) = delete;
+    HeldStoreFile& operator=(const HeldStoreFile&) = delete;
+
+private:
+    std::string path_;
+};
 
 } // namespace
 
@@ -107,6 +172,7 @@ bool HoScriptObjectSaveManager::queue(HoScriptObject* object, const char* name, 
     }
     // No worker: written now, on this thread, and reported at once.
     guard.unlock();
+    storeFileHolds().hold(entry.store->filePath());
     executeAndReport(entry);
     deliverReports(object->context != nullptr ? object->context->content : nullptr);
     return true;
@@ -142,6 +208,12 @@ bool HoScriptObjectSaveManager::execute(Entry& entry)
 
 void HoScriptObjectSaveManager::executeAndReport(Entry& entry)
 {
+    HeldStoreFile held(entry.store->filePath());
+    writeAndReport(entry);
+}
+
+void HoScriptObjectSaveManager::writeAndReport(Entry& entry)
+{
     const bool written = execute(entry);
     const std::string& path = entry.store->filePath();
     std::string folder = written || path.empty() ? std::string() : HoSafeFile::folderOf(path);
@@ -149,20 +221,55 @@ void HoScriptObjectSaveManager::executeAndReport(Entry& entry)
     reports_.push_back({entry.ticket, entry.sequence, written, std::move(folder)});
 }
 
+bool HoScriptObjectSaveManager::takeNext(Entry& entry, bool& busy)
+{
+    std::lock_guard guard(lock_);
+    // The later saves of a file held elsewhere wait as well: one file's
+    // saves are written in the order they were queued.
+    std::set<std::string> skipped;
+    for (auto queued = queue_.begin(); queued != queue_.end(); ++queued) {
+        const std::string& path = queued->store->filePath();
+        if (skipped.count(path) != 0)
+            continue;
+        if (!storeFileHolds().tryHold(path)) {
+            skipped.insert(path);
+            continue;
+        }
+        entry = std::move(*queued);
+        queue_.erase(queued);
+        return true;
+    }
+    busy = !queue_.empty();
+    return false;
+}
+
+void HoScriptObjectSaveManager::withStoreFile(const std::string& path, const std::function<void()>& access)
+{
+    storeFileHolds().hold(path);
+    HeldStoreFile held(path);
+    std::vector<Entry> queued;
+    {
+        std::lock_guard guard(lock_);
+        for (auto entry = queue_.begin(); entry != queue_.end();) {
+            if (entry->store->filePath() == path) {
+                queued.push_back(std::move(*entry));
+                entry = queue_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    for (Entry& entry : queued)
+        writeAndReport(entry);
+    access();
+}
+
 void HoScriptObjectSaveManager::run()
 {
     for (;;) {
         Entry entry;
-        bool taken = false;
-        {
-            std::lock_guard guard(lock_);
-            if (!queue_.empty()) {
-                entry = std::move(queue_.front());
-                queue_.pop_front();
-                taken = true;
-            }
-        }
-        if (taken)
+        bool busy = false;
+        if (takeNext(entry, busy))
             executeAndReport(entry);
         {
             std::lock_guard guard(lock_);
@@ -234,16 +341,22 @@ void HoScriptObjectSaveManager::finish()
         worker_.join();
     for (;;) {
         Entry entry;
-        {
-            std::lock_guard guard(lock_);
-            if (queue_.empty()) {
-                stop_ = false;
-                return;
-            }
-            entry = std::move(queue_.front());
-            queue_.pop_front();
+        bool busy = false;
+        const uint64_t seen = storeFileHolds().releases();
+        if (takeNext(entry, busy)) {
+            executeAndReport(entry);
+            continue;
         }
-        executeAndReport(entry);
+        if (busy) {
+            // Another thread holds the file of every save left.
+            storeFileHolds().waitForRelease(seen);
+            continue;
+        }
+        std::lock_guard guard(lock_);
+        if (queue_.empty()) {
+            stop_ = false;
+            return;
+        }
     }
 }
 

@@ -23,6 +23,13 @@
 // When no worker can be started, a save is written at once on the calling
 // thread.
 //
+// One store file is written by one thread at a time, process-wide: every
+// write of a store (the worker's, finish's, one made at once, and a load's
+// empty store) holds that file, so no two writes share its temporary file.
+// A load (withStoreFile) holds the file while it reads it and first writes,
+// on its own thread, the saves of it still queued here: a content starting
+// right after another saved a store reads that save, not the older file.
+//
 // One instance serves the process (instance(), made on first use, safely
 // from any thread); tests make their own with a sleep of their own.
 #pragma once
@@ -76,6 +83,12 @@ public:
     // Stops the worker and writes every queued save on this thread.
     void finish();
 
+    // Runs access with the store file at path held by this thread: a write
+    // of it under way ends first, the saves of it queued here are written
+    // (on this thread, oldest first), and no other write of it starts until
+    // access returns. access must not queue a save while no worker runs.
+    void withStoreFile(const std::string& path, const std::function<void()>& access);
+
     void setWriteStep(WriteStep step);
     // Tests: the worker "cannot start" while set.
     void failThreadStart(bool fail);
@@ -100,11 +113,18 @@ private:
     };
 
     void run();
+    // Takes the oldest queued save whose file no other thread holds, and
+    // holds that file (released by executeAndReport). False when none could
+    // be taken; busy then tells whether saves wait for a held file.
+    bool takeNext(Entry& entry, bool& busy);
     // Starts the worker when none runs; false when it cannot. Under lock_.
     bool ensureWorker();
     bool execute(Entry& entry);
-    // Executes entry and leaves its report; entry is no longer queued.
+    // Executes entry and leaves its report; entry is no longer queued, and
+    // its file is held by this thread: released here, or kept by
+    // writeAndReport for a caller that holds it longer.
     void executeAndReport(Entry& entry);
+    void writeAndReport(Entry& entry);
     void sleepAfterPass();
     // An object's ticket is going: its saves no longer mark it.
     void forget(uint64_t ticket);

@@ -4,6 +4,7 @@
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSafeFile.h"
+#include "Saves/HoScriptObjectSaveManager.h"
 #include "Saves/XMLDataStore.h"
 #include "Script/EValueEntities.h"
 #include "Script/EValueText.h"
@@ -533,35 +534,50 @@ int currentSaveVersion(HoContent* content)
 
 bool loadScriptObject(HoScriptObject* object, const char* storeName, const char* folder)
 {
+    return loadScriptObject(object, storeName, folder, HoScriptObjectSaveManager::instance());
+}
+
+bool loadScriptObject(HoScriptObject* object, const char* storeName, const char* folder,
+                      HoScriptObjectSaveManager& saves)
+{
     if (object == nullptr)
         return false;
     setNumberProperty(object, kIsLoaded, 0.0f);
     const int current = currentSaveVersion(object->context != nullptr ? object->context->content : nullptr);
     XMLDataStore store(storeName, folder);
-    if (store.load(current)) {
+    bool loaded = false;
+    bool written = true;
+    // Saves of the store still queued (a content that just left may have
+    // made them) are on the disk before it is read, and no save of it is
+    // written while the empty store may be.
+    saves.withStoreFile(store.filePath(), [&] {
+        loaded = store.load(current);
+        if (loaded)
+            return;
+        switch (store.lastLoadFailure()) {
+        case XMLDataStore::LoadFailure::Missing:
+            // A store that does not exist yet starts as an empty file.
+            store.reset();
+            written = store.writeUnchanged();
+            break;
+        case XMLDataStore::LoadFailure::Damaged:
+            // Whatever it holds may still be worth something: it is kept aside.
+            KSystem::log("Data store: %s cannot be read as a store", store.filePath().c_str());
+            if (!HoSafeFile::moveAside(store.filePath()).empty()) {
+                store.reset();
+                written = store.writeUnchanged();
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    if (loaded) {
         readScriptObject(object, store, 0);
         setNumberProperty(object, kIsLoaded, 1.0f);
         if (store.isDeprecated())
             callDeprecatedSave(object, store.storedSaveVersion(), current);
         return true;
-    }
-    bool written = true;
-    switch (store.lastLoadFailure()) {
-    case XMLDataStore::LoadFailure::Missing:
-        // A store that does not exist yet starts as an empty file.
-        store.reset();
-        written = store.writeUnchanged();
-        break;
-    case XMLDataStore::LoadFailure::Damaged:
-        // Whatever it holds may still be worth something: it is kept aside.
-        KSystem::log("Data store: %s cannot be read as a store", store.filePath().c_str());
-        if (!HoSafeFile::moveAside(store.filePath()).empty()) {
-            store.reset();
-            written = store.writeUnchanged();
-        }
-        break;
-    default:
-        break;
     }
     // A folder where the empty store cannot go will not take the object's
     // saves either.

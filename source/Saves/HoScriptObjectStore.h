@@ -31,13 +31,15 @@
 // cannot be written is told to the player (HoContent::reportSaveFailure).
 //
 // Threads: everything here touches script objects and runs on the thread
-// that runs the object's scripts.
+// that runs the object's scripts. A load holds the store's file against the
+// saver's writes (HoScriptObjectSaveManager::withStoreFile).
 #pragma once
 
 #include <string>
 
 class HoContent;
 class HoScriptObject;
+class HoScriptObjectSaveManager;
 class XMLDataStore;
 struct EValue;
 
@@ -48,7 +50,11 @@ constexpr int kMaxStoredObjectDepth = 64;
 // Fills object from the store name in folder; "is_loaded" says whether it
 // was read. Calls the object's "deprecated_save" function (object name,
 // stored version, current version) when the store is older than the game.
+// The store's saves still queued in saves (the process-wide saver for the
+// first form) are written first, so the newest save is what is read.
 bool loadScriptObject(HoScriptObject* object, const char* storeName, const char* folder);
+bool loadScriptObject(HoScriptObject* object, const char* storeName, const char* folder,
+                      HoScriptObjectSaveManager& saves);
 // Queues a save of object into the store; bumpRevision raises "save_revision".
 void queueScriptObjectSave(HoScriptObject* object, const char* storeName, const char* folder, bool bumpRevision);
 

@@ -232,6 +232,10 @@ bool HoTasksDataDocument::queueSave(const std::string& path)
 {
     if (path.empty())
         return false;
+    if (HoXmlArchive::isKeptDamaged(path)) {
+        KSystem::log("Saves: %s is not saved: it is damaged and kept as it is", path.c_str());
+        return false;
+    }
     // A content that saved no gameplay scene yet still writes a document
     // with its root element: an empty text is no XML document.
     if (!document_.document_element()) {

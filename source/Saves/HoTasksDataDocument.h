@@ -63,7 +63,8 @@ public:
     void readSceneTasks(HoScene* scene);
     // Prints the whole document and hands it to the content's save writer
     // for path (written at once when the content has no writer). False when
-    // it was to be written at once and could not be.
+    // it was to be written at once and could not be, or (logged, nothing
+    // written) when path is a damaged file kept in place.
     bool queueSave(const std::string& path);
 
     const pugi::xml_document& document() const { return document_; }

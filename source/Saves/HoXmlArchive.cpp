@@ -32,9 +32,9 @@ void keepDamagedInPlace(const std::string& path)
     g_keptDamaged.insert(path);
 }
 
-// Whether path is a damaged container left where it is; one since removed
-// (by the player, or with its profile) no longer is.
-bool isKeptDamaged(const std::string& path)
+} // namespace
+
+bool HoXmlArchive::isKeptDamaged(const std::string& path)
 {
     std::lock_guard guard(g_keptDamagedLock);
     auto found = g_keptDamaged.find(path);
@@ -45,6 +45,8 @@ bool isKeptDamaged(const std::string& path)
     g_keptDamaged.erase(found);
     return false;
 }
+
+namespace {
 
 // Moves the damaged container at path aside; one that cannot be moved stays
 // and is never saved over.

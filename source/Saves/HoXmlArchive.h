@@ -84,6 +84,10 @@ public:
     // container holds text). False when nothing was read: no file, or a
     // damaged one (moved aside, and noted for takeDamageFound).
     bool loadZippedXml(pugi::xml_document& document, const std::string& path);
+    // Whether path is a damaged container that could not be moved aside and
+    // is kept where it is: no writer of the run saves over it. One since
+    // removed (by the player, or with its profile) no longer is.
+    static bool isKeptDamaged(const std::string& path);
     // Whether a file read since the last call was damaged; clears the note.
     // The loader of a profile's game tells the player by it.
     bool takeDamageFound() { return std::exchange(damageFound_, false); }

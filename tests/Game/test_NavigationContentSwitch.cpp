@@ -117,25 +117,42 @@ TEST_F(NavigationContentSwitch, AnUnknownContentIsReportedOnce)
 }
 
 // A content whose start-up asks for another content (a `goto` naming it from
-// an `init` block) is refused: two contents asking for each other would
-// otherwise build one inside the other until memory runs out.
+// an `init` block, or a switch or push run on a thread of its own) is
+// refused: two contents asking for each other would otherwise build one
+// inside the other until memory runs out, and a switch thread building
+// beside the main thread's build would race it for the pending place.
 TEST_F(NavigationContentSwitch, ASwitchAskedForWhileAContentIsBuiltIsRefused)
 {
-    Strova engine(game.get());
-    RecordingContent* main = startMainContent(engine);
-    int builds = 0;
-    hooks.onStartup = [&](RecordingContent& content) {
-        ++builds;
-        engine.switchContent(content.name() == std::string("se") ? "ce" : "se");
-    };
-    HoScene* scene = sceneWithScript(main, "on switch {\n set $w harbour\n goto $w se\n}\n");
-    takeMessages();
+    enum class Ask { Switch, Async, Push };
+    for (const Ask ask : {Ask::Switch, Ask::Async, Ask::Push}) {
+        SCOPED_TRACE(static_cast<int>(ask));
+        Strova engine(game.get());
+        RecordingContent* main = startMainContent(engine);
+        int builds = 0;
+        bool accepted = false;
+        hooks.onStartup = [&](RecordingContent& content) {
+            ++builds;
+            const char* other = content.name() == std::string("se") ? "ce" : "se";
+            if (ask == Ask::Switch)
+                engine.switchContent(other);
+            else if (ask == Ask::Async)
+                accepted = engine.switchContentAsync(other);
+            else
+                accepted = engine.pushContent(other);
+        };
+        HoScene* scene = sceneWithScript(main, "on switch {\n set $w harbour\n goto $w se\n}\n");
+        takeMessages();
 
-    run(scene, "switch");
-    ASSERT_NE(recording(engine.pendingContent()), nullptr);
-    EXPECT_STREQ(engine.pendingContent()->name(), "se");
-    EXPECT_EQ(builds, 1) << "se's start-up built no other content";
-    EXPECT_EQ(takeMessages(),
-              (std::vector<std::string>{
-                  "The switch to content \"ce\" is refused: it was asked for while a content is being built."}));
+        run(scene, "switch");
+        engine.waitForContentSwitch();  // nothing to wait for once refused
+        hooks.onStartup = nullptr;
+        EXPECT_FALSE(accepted);
+        ASSERT_NE(recording(engine.pendingContent()), nullptr);
+        EXPECT_STREQ(engine.pendingContent()->name(), "se");
+        EXPECT_EQ(engine.pushedContent(), nullptr);
+        EXPECT_EQ(builds, 1) << "se's start-up built no other content";
+        EXPECT_EQ(takeMessages(),
+                  (std::vector<std::string>{
+                      "The switch to content \"ce\" is refused: it was asked for while a content is being built."}));
+    }
 }

@@ -11,6 +11,7 @@
 #include "Saves/HoSaveWriter.h"
 #include "Saves/HoScriptObjectSaveManager.h"
 #include "Saves/HoScriptObjectStore.h"
+#include "Saves/HoTasksDataDocument.h"
 #include "Saves/HoXmlArchive.h"
 #include "Saves/XMLDataStore.h"
 #include "Script/HoScriptObject.h"
@@ -544,6 +545,43 @@ TEST(HoContentGameSave, XmlSavesWriteOnlyChangedScenesOnce)
     EXPECT_FALSE(loaded.value(loaded.room, "#lamp").isNumber());
     loaded.room->loadSavedState();
     EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 8);
+}
+
+// A damaged file of the XML save that could not be moved aside (a file
+// stands where the "damaged" folder would go) is kept as it is: the save
+// writes none of its files, the tasks data included, and says so.
+TEST(HoContentGameSave, AKeptDamagedFileStopsTheWholeXmlSave)
+{
+    for (const char* damagedFile : {"tasks_data.sav", "global.sav"}) {
+        SCOPED_TRACE(damagedFile);
+        GameSaveWorld world("serialization.xml=1\n");
+        world.change(1);
+        ASSERT_TRUE(world.content->saveProfile(true));
+        const std::string folder = world.state("profile_Anna_se");
+        const std::string damaged = folder + "/" + damagedFile;
+        fixtures::writeFile(folder + "/damaged", "a file, not a folder");
+        fixtures::writeFile(damaged, "scribbles");
+        if (std::string(damagedFile) == "tasks_data.sav") {
+            EXPECT_FALSE(world.content->tasksData().load(damaged, false));
+        } else {
+            HoXmlArchive reader(world.content.get());
+            ASSERT_TRUE(reader.load(folder.c_str(), false));
+            EXPECT_TRUE(reader.takeDamageFound());
+        }
+        for (const std::string& file : filesIn(folder)) {
+            if (file != "damaged" && file != damagedFile)
+                std::filesystem::remove(folder + "/" + file);
+        }
+
+        world.change(2);
+        HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+        EXPECT_FALSE(world.content->saveProfile(true));
+        std::vector<std::string> kept = {"damaged", damagedFile};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(filesIn(folder), kept);
+        EXPECT_EQ(fixtures::readFile(damaged), "scribbles");
+        EXPECT_TRUE(told->fireNext);
+    }
 }
 
 // Sounds are saved by the names the engine's cache knows them by, name

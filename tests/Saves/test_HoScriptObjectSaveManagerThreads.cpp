@@ -1,8 +1,8 @@
 // The script-object saver: its worker's order and pace (with a clock and a
 // sleep of the test's own), the bookkeeping properties, the shutdown that
-// writes what is queued, objects destroyed while their save waits, a worker
-// that cannot start, and scripts changing an object while its saves wait
-// (run under ThreadSanitizer).
+// writes what is queued, objects destroyed while their save waits, a load
+// beside a save of its store, a worker that cannot start, and scripts
+// changing an object while its saves wait (run under ThreadSanitizer).
 #include "Saves/HoScriptObjectSaveManager.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/XMLDataStore.h"
@@ -186,6 +186,60 @@ TEST(HoScriptObjectSaveManagerThreads, ShutdownWritesWhatIsQueuedAlsoOfDestroyed
     EXPECT_TRUE(saver.isRunning());
     saver.finish();
     EXPECT_EQ(w.stored("again", "count"), "1|5");
+}
+
+// A store is loaded as its newest save left it, even while that save is
+// still queued or being written (a content that just left made it, and the
+// next one loads the store in its start-up); the load's empty store for a
+// missing file never goes over it.
+TEST(HoScriptObjectSaveManagerThreads, ALoadReadsTheSavesOfItsStoreStillUnderWay)
+{
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "being written" : "queued");
+        SaverWorld w;
+        Gate gate;
+        std::atomic<bool> held {false};
+        // The worker waits in its write of the first store queued.
+        const char* first = writing ? "bag" : "other";
+        HoScriptObjectSaveManager saver([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        saver.setWriteStep([&](XMLDataStore& store, int version) {
+            if (store.name() == first) {
+                held = true;
+                gate.pass();
+            }
+            return store.save(version);
+        });
+        const char* folder = w.folder.path().c_str();
+        if (!writing)
+            saver.queue(w.object(w.forest, "other", 1), "other", folder, false);
+        saver.queue(w.object(w.forest, "bag", 5), "bag", folder, false);
+        while (!held.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        HoScriptObject* loaded = w.object(w.cave, "bag", 0);
+        bool read = false;
+        if (writing) {
+            // The load waits for the write under way, so it runs beside it.
+            std::thread loader([&] { read = loadScriptObject(loaded, "bag", folder, saver); });
+            gate.open();
+            loader.join();
+        } else {
+            read = loadScriptObject(loaded, "bag", folder, saver);
+            EXPECT_EQ(saver.queuedCount(), 0) << "the load wrote the bag's save";
+            gate.open();
+        }
+        saver.finish();
+        EXPECT_TRUE(read);
+        EXPECT_EQ(w.number(loaded, "count"), 5.0f);
+        EXPECT_EQ(w.stored("bag", "count"), "1|5");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(w.folder.path()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (writing ? std::vector<std::string> {"bag_store.xml"}
+                                  : std::vector<std::string> {"bag_store.xml", "other_store.xml"}))
+            << "no temporary file is left";
+    }
 }
 
 TEST(HoScriptObjectSaveManagerThreads, WithoutAWorkerASaveIsWrittenAtOnce)
