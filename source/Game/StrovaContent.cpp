@@ -343,16 +343,9 @@ void Strova::runContentSwitch(const char* name, bool anew)
 
     loadPercentage_.store(0.0f);
     loading_.store(true);
-    std::unique_ptr<HoContent> built;
-    {
-        struct BuildingMark {
-            BuildingMark() { t_buildingContent = true; }
-            ~BuildingMark() { t_buildingContent = false; }
-        } building;
-        built = HoContent::create(this, folder, interned);
-        if (built)
-            built->startup();
-    }
+    std::unique_ptr<HoContent> built = HoContent::create(this, folder, interned);
+    if (built)
+        startContent(*built);
     if (!built) {
         loading_.store(false);
         KSystem::log("Engine: the content \"%s\" could not be made", interned);
@@ -364,6 +357,15 @@ void Strova::runContentSwitch(const char* name, bool anew)
         noticeContentLoaded_ = true;
     }
     loading_.store(false);
+}
+
+void Strova::startContent(HoContent& content)
+{
+    struct BuildingMark {
+        BuildingMark() { t_buildingContent = true; }
+        ~BuildingMark() { t_buildingContent = false; }
+    } building;
+    content.startup();
 }
 
 // --- The frame's part ---------------------------------------------------------------
