@@ -1,5 +1,7 @@
 #include "SceneObjects/HoDrawableImage.h"
 
+#include "Core/HoTextureBatch.h"
+
 #include "Core/HoAtlas.h"
 #include "Core/HoTexture.h"
 #include "Kit/Base/KSystem.h"
@@ -137,12 +139,22 @@ void HoDrawableImage::releaseTextures()
     uploadPending_ = false;
 }
 
-void HoDrawableImage::draw(ESceneElement* element, float alpha, const float*, const float*)
+void HoDrawableImage::draw(ESceneElement* element, float alpha, const float source[8], const float destination[8])
 {
     if (!graphic_ || element == nullptr)
         return;
     if (uploadPending_)
         upload();
+    if (source != nullptr && destination != nullptr) {
+        // One piece (a strip of a turning page, a cell of a black hole, a
+        // rope's segment). Drawn past the batch: what it holds comes first.
+        HoTextureBatch::flush();
+        float r, g, b;
+        elementColour(element, r, g, b);
+        graphic_->setBlitColor(r, g, b, alpha);
+        graphic_->blitArbitraryQuad(source, destination);
+        return;
+    }
     const ESceneElementTransform& t = element->transform;
     float x = t.absX.numberOr(0.0f);
     float y = t.absY.numberOr(0.0f);

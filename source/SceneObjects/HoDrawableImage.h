@@ -54,9 +54,12 @@ public:
     void acquireTextures() override;
     // Drops the picture, the pixel copy and the alpha plane.
     void releaseTextures() override;
-    // The whole picture centred on the element's anchor, axis-aligned, in the
-    // element's world size and colour, at the element's alpha times alpha;
-    // a pending upload happens first. The quads are not used.
+    // Without quads (null), as the element draws its canvas: the whole
+    // picture centred on the element's anchor, axis-aligned, in the
+    // element's world size and colour, at the element's alpha times alpha.
+    // With quads, as effects draw their owner in pieces: the source quad of
+    // the picture (picture pixels) into the destination quad, in the
+    // element's colour at alpha. A pending upload happens first.
     void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
     void collectTextures(EArray<const char*>& names) override;
 
