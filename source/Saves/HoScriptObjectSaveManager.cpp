@@ -196,6 +196,12 @@ bool HoScriptObjectSaveManager::ensureWorker()
 
 bool HoScriptObjectSaveManager::execute(Entry& entry)
 {
+    // A damaged store that could not be moved aside may still hold what the
+    // player had: the save is refused, and its report tells the player.
+    if (HoSafeFile::isKeptDamaged(entry.store->filePath())) {
+        KSystem::log("Data store: %s is not saved: it is damaged and kept as it is", entry.store->filePath().c_str());
+        return false;
+    }
     WriteStep step;
     {
         std::lock_guard guard(lock_);

@@ -369,6 +369,32 @@ TEST(HoContentGameSave, AStoreThatCannotBeWrittenIsToldToTheGame)
     }
 }
 
+// A damaged store that cannot be moved aside (a file stands where the
+// folder "damaged" would go) is never saved over: obj_to_store is refused
+// and told to the game, and the object is not marked saved.
+TEST(HoContentGameSave, ADamagedStoreKeptInPlaceIsNeverSavedOver)
+{
+    GameSaveWorld world;
+    const std::string folder = world.state("stores");
+    fixtures::writeFile(folder + "/damaged", "a file, not a folder");
+    const std::string damaged = "<value><count data=\"1|5\"></value>";
+    fixtures::writeFile(folder + "/bag_store.xml", damaged);
+    HoScriptObject* bag = world.hall->script->getObject(internName("bag"));
+    HoScriptObjectSaveManager saver;
+    EXPECT_FALSE(loadScriptObject(bag, "bag", folder.c_str(), saver));
+    HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+    ASSERT_FALSE(told->fireNext) << "a store kept as it is can still be read later";
+
+    bag->findProperty("count", true)->setNumber(3);
+    ASSERT_TRUE(saver.queue(bag, "bag", folder.c_str(), false));
+    saver.finish();
+    saver.deliverReports(world.content.get());
+    EXPECT_EQ(fixtures::readFile(folder + "/bag_store.xml"), damaged);
+    EXPECT_EQ(bag->findProperty("is_saved", true)->number, 0.0f);
+    EXPECT_TRUE(told->fireNext);
+    EXPECT_EQ(toldFolder(world), folder);
+}
+
 // A store save still queued as its object's content goes is written all the
 // same (a content left right after a save must not lose it); one that
 // cannot be written is told by the content that delivers the reports.
