@@ -212,7 +212,8 @@ void HoContent::saveProfilesList()
         const std::string listFolder = folder + "/profiles";
         archive.beginSave(listFolder.c_str());
         serializeProfilesXml(archive);
-        if (!archive.writeAll())
+        const bool cut = archive.cutBySlotBudget();
+        if (!archive.writeAll() || cut)
             reportSaveFailure(listFolder);
         return;
     }
@@ -231,7 +232,7 @@ void HoContent::saveProfilesList()
         return;
     }
     stream.openForWrite((folder + "/profiles.sav").c_str(), (folder + "/profiles.temp").c_str());
-    if (!stream.close())
+    if (!stream.close() || stream.cutBySlotBudget())
         reportSaveFailure(folder);
 }
 

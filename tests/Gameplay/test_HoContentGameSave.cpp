@@ -316,6 +316,25 @@ TEST(HoContentGameSave, AnUnwritableSaveFolderIsToldToTheGameOnce)
     }
 }
 
+// An array of more slots than one save writes is saved empty and the save
+// goes on, in both modes; the player hears that the save is not whole.
+TEST(HoContentGameSave, ASaveCutByTheSlotBudgetIsToldToTheGame)
+{
+    EValueArray huge;
+    huge.growTo(static_cast<int>(HoSaveStream::kMaxSavedSlots));  // one slot past the budget
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings);
+        GameSaveWorld world(settings);
+        world.change(1);
+        world.value(world.hall, "#huge") = EValue::makePointer(vtArray, &huge);
+        HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+        EXPECT_TRUE(world.content->saveProfile(true)) << "the rest of the game is saved";
+        EXPECT_TRUE(told->fireNext);
+        EXPECT_EQ(toldFolder(world), *settings != '\0' ? world.state("profile_Anna_se") : world.game->statePath());
+        world.value(world.hall, "#huge").setNone();
+    }
+}
+
 // The save writer's thread touches no script value: a file it cannot write
 // is told by the content's next tick, with the file's folder.
 TEST(HoContentGameSave, AFileTheSaveWriterCannotWriteIsToldAtTheNextTick)
