@@ -8,6 +8,7 @@
 #include "Saves/HoSafeFile.h"
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveStream.h"
+#include "Saves/HoSaveWriter.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
@@ -258,6 +259,9 @@ bool HoContent::deleteProfileSaves(int number)
                 std::string saveFolder = path("");
                 if (saveFolder.empty())
                     continue;
+                // Any content's writer may still owe this folder a file: a
+                // late one would bring the deleted profile's save back.
+                HoSaveWriter::dropJobsIn(saveFolder);
                 for (const std::string& file : plainFiles(saveFolder, ""))
                     ::unlink(file.c_str());
                 ::rmdir(saveFolder.c_str());

@@ -262,7 +262,7 @@ bool HoXmlArchive::writeAll()
         std::string text = documentText(*target.document);
         if (content != nullptr && content->saveWriter() != nullptr)
             content->queueSaveJob(new HoSaveJob(target.path.c_str(), text.c_str(), target.owner));
-        else if (!HoSaveContainer::write(target.path, text))
+        else if (!HoSaveWriter::writeNow(target.path, text))
             written = false;
     }
     globalDocument.reset();
