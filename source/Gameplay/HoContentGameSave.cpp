@@ -40,9 +40,6 @@ using contentscripts::sceneValue;
 
 namespace {
 
-// Save files older than this carry a different state body.
-constexpr int32_t kOldestReadableVersion = 35;
-
 bool serializeTag(HoSaveStream& stream, char& tag) { return stream.serializeBytes(&tag, 1); }
 
 bool writeTag(HoSaveStream& stream, char tag) { return serializeTag(stream, tag); }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -140,6 +141,14 @@ void HoContent::readProfilesList()
         HoXmlArchive archive(this);
         archive.load((folder + "/profiles").c_str(), false);
         serializeProfilesXml(archive);
+        // A damaged list (moved aside, or kept where it is and never saved
+        // over) names no profile: those whose saves are whole come back.
+        if (archive.takeDamageFound()) {
+            KSystem::log("Profiles: the profiles list in %s/profiles cannot be read", folder.c_str());
+            if (!restoreProfilesOfWholeSaves().empty())
+                saveProfilesList();
+            callGameFunction("on_corrupted_profiles_list");
+        }
         return;
     }
 
@@ -163,33 +172,58 @@ void HoContent::readProfilesList()
     if (!corrupt)
         return;
 
-    KSystem::log("Profiles: %s cannot be read; the profiles are cleared and their saves moved aside", path.c_str());
+    KSystem::log("Profiles: %s cannot be read; the profiles are cleared, those whose saves are whole come back and "
+                 "the other saves are moved aside",
+                 path.c_str());
     for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number)
         profiles_[number].reset();
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##profile_index"))
             variable->value->setNumber(0.0f);
     }
-    moveProfileSavesAside();
+    const std::vector<std::string> restored = restoreProfilesOfWholeSaves();
+    moveProfileSavesAside(restored);
     if (HoSafeFile::moveAside(path).empty()) {
         // The profiles cleared here may still be found in it: never saved over.
         KSystem::log("Profiles: %s could not be moved aside; it is kept as it is and the profiles list is not saved "
                      "while the game runs",
                      path.c_str());
         profilesListWritable_ = false;
+    } else if (!restored.empty()) {
+        // Written at once: without a list the next start would know them no more.
+        saveProfilesList();
     }
+    callGameFunction("on_corrupted_profiles_list");
+}
+
+void HoContent::callGameFunction(const char* name)
+{
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
-        if (HoScriptFunction* function = globalScene_->script->getFunction("on_corrupted_profiles_list"))
+        if (HoScriptFunction* function = globalScene_->script->getFunction(name))
             function->call(false, nullptr);
     }
 }
 
-void HoContent::moveProfileSavesAside()
+void HoContent::moveProfileSavesAside(const std::vector<std::string>& kept)
 {
-    // The saves themselves may be whole: they go because the list that names
-    // their profiles is lost.
-    for (const std::string& path : plainFiles(profilesFolder(), "profile_"))
-        HoSafeFile::moveAside(path, "is put aside with the profiles list, which could not be read");
+    std::set<std::string> keptPaths;
+    HoGame* game = engine_ != nullptr ? engine_->game() : nullptr;
+    if (game != nullptr) {
+        for (const std::string& name : kept) {
+            for (const EContentInfo* info : engine_->contentList()) {
+                for (const char* suffix : {".sav", ".bak"}) {
+                    keptPaths.insert(HoSaveFileNames::profileSavePath(game->statePath(), collectorsEdition(),
+                                                                      name.c_str(), info->name, suffix));
+                }
+            }
+        }
+    }
+    // The other saves may be whole too: they go because the list that named
+    // their profiles is lost (a name that was cut, or past ten profiles).
+    for (const std::string& path : plainFiles(profilesFolder(), "profile_")) {
+        if (keptPaths.count(path) == 0)
+            HoSafeFile::moveAside(path, "is put aside with the profiles list, which could not be read");
+    }
 }
 
 void HoContent::reloadProfilesList()
