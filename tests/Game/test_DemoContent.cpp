@@ -1023,8 +1023,9 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
 }
 
 // In a profile's own game, Continue with the same profile still selected
-// (nothing created or deleted) just closes the profile screen: the game in
-// play goes on, and no content is built anew.
+// just closes the profile screen, also after another profile was created,
+// or created and deleted, meanwhile: the game in play goes on where it is
+// (the menu the screen was opened from), and no content is built anew.
 TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
 {
     ASSERT_NE(content, nullptr);
@@ -1056,6 +1057,28 @@ TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
     click(1024, 1328);  // Continue
     playUntilSettledOn("se", "menu");
     EXPECT_EQ(content, playing) << "Continue built the game anew";
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
+
+    click(1024, 488);  // Profiles
+    settleOn("profiles");
+    click(1024, 488);  // Name: Tom
+    click(1024, 628);  // Create: profile 2, selected
+    ASSERT_EQ(text("##profile_name_02"), "Tom");
+    click(1024, 768);  // Profile 1: Anna, whose game plays
+    click(1024, 1328);  // Continue
+    playUntilSettledOn("se", "menu");
+    EXPECT_EQ(content, playing) << "Continue after another profile's Create built the game anew";
+
+    click(1024, 488);  // Profiles
+    settleOn("profiles");
+    click(1024, 908);  // Profile 2
+    click(1024, 1048);  // Delete
+    click(1024, 1188);  // Yes
+    ASSERT_EQ(text("##profile_name_02"), "<none>");
+    click(1024, 768);  // Profile 1
+    click(1024, 1328);  // Continue
+    playUntilSettledOn("se", "menu");
+    EXPECT_EQ(content, playing) << "Continue after another profile's Delete built the game anew";
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
     endClicks();
