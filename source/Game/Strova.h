@@ -430,7 +430,8 @@ private:
     bool running_ = false;
     bool quit_ = false;
     bool restart_ = false;
-    bool shuttingDown_ = false;
+    // Set by the main thread at the end, read by the content switch thread.
+    std::atomic<bool> shuttingDown_{false};
     bool lowEnd_ = false;
     bool fullScreen_ = false;
     // Alt+Return was seen; the toggle waits for Return to be released.

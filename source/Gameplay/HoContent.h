@@ -740,6 +740,8 @@ public:
     // kDeletedProfile once that profile was deleted or reset. The number
     // follows the profile when a deletion moves it to another slot.
     static constexpr int kDeletedProfile = -1;
+    // Binary game-state saves older than this carry a different body.
+    static constexpr int32_t kOldestReadableVersion = 35;
     int stateProfile() const { return stateProfile_; }
     void setStateProfile(int number) { stateProfile_ = number; }
     // The profile's damaged save could not be moved aside, and this content
@@ -936,9 +938,18 @@ protected:
     void loadInventoryList();
     void initInventoryItems();
     void loadProfilesList();
-    // Reads the list; a corrupt one is cleared and moved aside.
+    // Reads the list; a corrupt one is cleared and moved aside, and the
+    // profiles whose saves are whole are offered again.
     void readProfilesList();
-    void moveProfileSavesAside();
+    // Moves the profiles' saves aside but those of the profiles named in kept.
+    void moveProfileSavesAside(const std::vector<std::string>& kept);
+    // After a damaged list: names the slots after the profiles whose saves
+    // are whole (their names are in the saves' names), in name order, at
+    // most ten; returns the names. "##restored_profiles" tells them to the
+    // game ("Anna, Tom"; empty for none).
+    std::vector<std::string> restoreProfilesOfWholeSaves();
+    // Calls the game scene's script function name when it has one.
+    void callGameFunction(const char* name);
     void readRuntimeSettings();
     void startSaveWriter();
     bool loadTasksData();
