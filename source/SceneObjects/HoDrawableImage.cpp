@@ -1,9 +1,8 @@
 #include "SceneObjects/HoDrawableImage.h"
 
-#include "Core/HoTextureBatch.h"
-
 #include "Core/HoAtlas.h"
 #include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/ESceneElement.h"

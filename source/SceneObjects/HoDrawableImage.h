@@ -35,8 +35,9 @@ public:
 
     HoTexture* getTexture() override { return nullptr; }
     KGraphic* getGraphic() override { return graphic_.get(); }
-    // The whole picture (empty before a capture). The canvas draws itself
-    // whole, but effects, crops and glows read the frame of any renderable.
+    // The whole picture (empty before a capture), in picture pixels: the
+    // frame effects, crops and glows read, and the space of the source quads
+    // an effect draws the canvas in pieces with.
     void getFrameRect(int32_t, float rect[4]) override
     {
         rect[0] = 0.0f;
