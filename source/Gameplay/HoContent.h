@@ -944,7 +944,7 @@ protected:
     // After a damaged list: names the slots after the profiles whose saves
     // are whole (their names are in the saves' names), in name order, at
     // most ten; returns the names. "##restored_profiles" tells them to the
-    // game ("Anna, Tom"; empty for none).
+    // game ("Anna, Tom"; none when none came back).
     std::vector<std::string> restoreProfilesOfWholeSaves();
     // Calls the game scene's script function name when it has one.
     void callGameFunction(const char* name);
