@@ -662,6 +662,9 @@ public:
     HoInventoryItem* findInventoryItem(const char* itemName) const;
     // Every item (owned), and the bar's items in bar order (not owned).
     ENamedArray<HoInventoryItem*>& items() { return items_; }
+    // Whether item is one of the content's items or of one of its
+    // interactive hidden-object scenes; item is never read (it may be gone).
+    bool hasItem(const HoInventoryItem* item) const;
     EArray<HoInventoryItem*>& barItems() { return barItems_; }
 
     // The inventory bar (HoContentInventory.cpp). An item enters the bar at
