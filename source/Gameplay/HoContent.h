@@ -880,9 +880,11 @@ public:
     void playMusic(float level, HoSound* track, bool randomSeek, float inSeconds, float outSeconds, bool overlap);
     // The music step of a tick: fades, hand-over, and the target volume.
     void updateMusic();
+    // The content takes over a hold of music (tests).
     void setCurrentMusic(HoSound* music, float volume)
     {
         currentMusic_ = music;
+        currentMusicHeld_ = music != nullptr;
         currentMusicVolume_ = volume;
         currentTrackLevel_ = volume;
     }
@@ -1007,7 +1009,10 @@ protected:
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;
     float currentMusicVolume_ = 1.0f;
-    // The music change (HoContentMusic.cpp).
+    // The music change (HoContentMusic.cpp). Each track is marked held once
+    // the content acquired and started it; only a held track is stopped and
+    // given back.
+    bool currentMusicHeld_ = false;
     HoSound* nextMusic_ = nullptr;
     bool nextMusicHeld_ = false;
     bool musicPending_ = false;
@@ -1030,7 +1035,8 @@ protected:
     float musicTargetVolume(HoSound* track, bool follow) const;
     // The factor of the scene in charge ("#e_music_factor").
     float updateMusicFactor();
-    void dropMusic(HoSound* track);
+    // Stops and gives back the track when held; forgets it either way.
+    void dropMusic(HoSound*& track, bool& held);
     // Plays a track coming in and starts its level (current or next).
     void startMusic(HoSound* track, float& level);
 

@@ -289,3 +289,20 @@ TEST(HoSceneHo, GotoCleanStartsTheSearchOver)
         EXPECT_EQ(item->foundCount, 0);
     }
 }
+
+// An object of the search is in the hand when a script rebuilds the scene
+// (no click this tick): the hand lets go of it, as its item went with the
+// old search and putting it back would read the freed item.
+TEST(HoSceneHo, GotoCleanEmptiesTheHandOfTheOldSearch)
+{
+    HoWorld world(objects(4), kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 3");
+    ESceneElement* held = world.desk->items[0]->elements[0];
+    ASSERT_NE(held->hoInfo, nullptr);
+    held->takeInHand();
+    ASSERT_EQ(world.content->heldElement(), held);
+
+    HoWorld::run(world.desk, "goto_clean ho_desk");
+    EXPECT_EQ(world.content->heldElement(), nullptr);
+    world.ticks(10);
+}
