@@ -996,6 +996,7 @@ protected:
     void addInventoryLine(const char* path, int line, const char* value);
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
     bool profilesListWritable_ = true;
+    bool toldKeptDamagedList_ = false;  // on_corrupted_profiles_list ran for an XML list kept damaged
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use
