@@ -367,6 +367,26 @@ TEST(HoSceneIho, ItemsLetGoOfByTheScenesRebuildOrUnloadAreKeptNowhere)
     }
 }
 
+// A piece's element holds its item while loaded and gives the hold back as
+// it unloads, however often it comes and goes (the item is its scene's, not
+// one of the content's list).
+TEST(HoSceneIho, APiecesElementGivesBackItsHoldOnTheItem)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* cup = world.item("cup");
+    ASSERT_NE(cup, nullptr);
+    ESceneElement* piece = world.room->findElement(lookupName("iho_cup"));
+    ASSERT_NE(piece, nullptr);
+    const int before = cup->resourceHolds();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        piece->loadResources();
+        EXPECT_EQ(cup->resourceHolds(), before + 1);
+        piece->unloadResources();
+        EXPECT_EQ(cup->resourceHolds(), before);
+    }
+}
+
 TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)
 {
     buildSinCosTables();  // the hit test turns the pointer into the item's frame
