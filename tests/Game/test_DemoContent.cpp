@@ -931,6 +931,10 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 {
     ASSERT_NE(content, nullptr);
+    auto nameField = [&] {
+        const ESceneElement* field = content->findScene("profiles")->findElement(lookupName("KUIEdit_name"));
+        return field != nullptr && field->textInput != nullptr ? field->textInput->text : std::string("<none>");
+    };
     const std::string documents = state / "documents";
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     readyForClicks();
@@ -949,11 +953,20 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_EQ(global("##profile_index")->numberOr(0), 0) << "no profile is selected";
     EXPECT_EQ(text("##profile_name_01"), "<none>");
     click(1024, 348);  // Name: Anna
+    EXPECT_EQ(nameField(), "Anna");
+    EXPECT_FALSE(visible("profiles", "check_slot_1")) << "a chosen name gets no tick";
+    EXPECT_FALSE(visible("profiles", "check_slot_2"));
     click(1024, 628);  // Create
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1) << "the first profile is selected for the name";
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_FALSE(visible("profiles", "taken"));
     EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_EQ(nameField(), "") << "the field is emptied for the next name";
+    click(1024, 628);  // Create with the field emptied
+    EXPECT_TRUE(visible("profiles", "need_profile")) << "Anna is there to be chosen";
+    EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_EQ(text("##profile_name_02"), "<none>");
+    click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create: Anna again
     EXPECT_EQ(global("##duplicated_profile")->numberOr(0), 1);
     EXPECT_TRUE(visible("profiles", "taken"));
@@ -1029,9 +1042,9 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
-// Restart and Delete put their question's No where they stood: the second
-// click of a double click on either answers No, and nothing is restarted
-// or deleted.
+// Restart and Delete put their question's No where they stood (Delete's
+// question names the profile): the second click of a double click on either
+// answers No, and nothing is restarted or deleted.
 TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
 {
     ASSERT_NE(content, nullptr);
@@ -1053,8 +1066,13 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     ASSERT_EQ(text("##profile_name_01"), "Anna");
     click(1024, 1048);  // Delete
     ASSERT_TRUE(visible("profiles", "ask_delete")) << "Delete asks first";
+    const ESceneElement* asked = content->findScene("profiles")->findElement(lookupName("ask_delete_name"));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->visible);
+    EXPECT_STREQ(asked->text.isText() ? asked->text.text : "<none>", "Anna") << "the question names the profile";
     click(1024, 1048);
     EXPECT_FALSE(visible("profiles", "ask_delete"));
+    EXPECT_FALSE(asked->visible);
     EXPECT_TRUE(visible("profiles", "btn_delete"));
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
