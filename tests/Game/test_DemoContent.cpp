@@ -598,7 +598,9 @@ TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
 }
 
 // A won minigame or a finished search ends with a word of success on the
-// HUD as the player is taken back, and the extras say where each file went.
+// HUD as the player is taken back, a lost round with a word too, the
+// minigames show their goal and progress, and the extras say where each file
+// went.
 TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
 {
     ASSERT_NE(content, nullptr);
@@ -610,26 +612,57 @@ TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
     struct Win {
         const char* scene;
         const char* function;
-        float scoreBefore;  // the scene's #score before the last point, when it counts
+        const char* counter;  // the scene's count that ends the game, or none
+        float counterBefore;  // its value before the last step
         const char* key;
     };
     const Win wins[] = {
-        {"zuma", "onDestroyed", 290, "reef_won"},
-        {"bubbleshooter", "onDestroyed", 390, "dunes_won"},
-        {"iho_boathouse", "iho_finished", -1, "boathouse_done"},
-        {"mahjong_shells", "e_mj_on_finish", -1, "shells_cleared"},
+        {"zuma", "onDestroyed", "#score", 290, "reef_won"},
+        {"bubbleshooter", "onDestroyed", "#score", 390, "dunes_won"},
+        {"match3_pond", "onMove", "#matches", 4, "pond_won"},
+        {"zuma", "onBallReachedEnd", nullptr, 0, "reef_lost"},
+        {"bubbleshooter", "onStartReset", nullptr, 0, "dunes_lost"},
+        {"ho_chest", "ho_finished", nullptr, 0, "chest_done"},
+        {"ho_wreck", "ho_finished", nullptr, 0, "wreck_done"},
+        {"iho_boathouse", "iho_finished", nullptr, 0, "boathouse_done"},
+        {"mahjong_shells", "e_mj_on_finish", nullptr, 0, "shells_cleared"},
     };
     for (const Win& win : wins) {
-        SCOPED_TRACE(win.scene);
+        SCOPED_TRACE(std::string(win.scene) + " " + win.function);
         EXPECT_NE(engine->getLocalizedText(win.key, 1), nullptr);
         HoScene* scene = content->findScene(win.scene);
         ASSERT_NE(scene, nullptr);
         HoScriptFunction* function = scene->script->functions.find(lookupName(win.function));
         ASSERT_NE(function, nullptr);
-        if (win.scoreBefore >= 0)
-            scene->script->getVariable("#score")->value->setNumber(win.scoreBefore);
+        if (win.counter != nullptr)
+            scene->script->getVariable(win.counter)->value->setNumber(win.counterBefore);
         function->call(true, nullptr);
         EXPECT_EQ(shown(), win.key);
+    }
+
+    // Each minigame's goal and progress, as its count changes.
+    struct Goal {
+        const char* scene;
+        const char* counter;
+        float value;
+        const char* line;
+    };
+    const Goal goals[] = {
+        {"match3_pond", "#matches", 2, "Matches: 2 of 5"},
+        {"bubbleshooter", "#score", 120, "Points: 120 of 400"},
+        {"zuma", "#score", 90, "Points: 90 of 300"},
+    };
+    for (const Goal& goal : goals) {
+        SCOPED_TRACE(goal.scene);
+        HoScene* scene = content->findScene(goal.scene);
+        ASSERT_NE(scene, nullptr);
+        scene->script->getVariable(goal.counter)->value->setNumber(goal.value);
+        HoScriptFunction* show = scene->script->functions.find(lookupName("show_goal"));
+        ASSERT_NE(show, nullptr);
+        show->call(true, nullptr);
+        const ESceneElement* line = scene->findElement(lookupName("goal"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_STREQ(line->text.isText() ? line->text.text : "<none>", goal.line);
     }
 
     HoScene* extras = content->findScene("extras");
