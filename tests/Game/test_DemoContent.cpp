@@ -212,7 +212,9 @@ protected:
     }
     // Whether a line of the extras screen, as drawn (its text's width in its
     // font at the element's scale, one line high, centred on the element),
-    // lies inside the panel's gold frame and clear of its rounded corners.
+    // lies inside the panel's gold frame, a margin clear of it, and clear of
+    // its rounded corners; and is readable: at least 28 units high, 14 pixels
+    // in a 1024 by 768 window.
     testing::AssertionResult insideExtrasPanel(const char* line)
     {
         HoScene* extras = content->findScene("extras");
@@ -223,10 +225,15 @@ protected:
             return testing::AssertionFailure() << "no font or no text";
         const float u = uiScale() > 0 ? uiScale() : 1.0f;
         const float halfWidth = font->getStringWidth(element->text.text) / u * element->sx.numberOr(1) / 2;
-        const float halfHeight = font->getHeight() / u * element->sy.numberOr(1) / 2;
+        const float scale = element->textScaled ? element->sy.numberOr(1) : 1.0f;
+        const float halfHeight = font->getHeight() / u * scale / 2;
+        if (halfHeight < 14.0f)
+            return testing::AssertionFailure() << "\"" << element->text.text << "\" is " << 2 * halfHeight
+                                               << " units high";
         const float x = element->x.numberOr(0), y = element->y.numberOr(0);
-        // The frame is 6 and the corners' radius 20 of the picture's 256.
-        const float frame = panel->width * 6 / 256, radius = panel->width * 20 / 256;
+        // The frame is 6 and the corners' radius 20 of the picture's 256;
+        // the text keeps 10 units off the frame.
+        const float frame = panel->width * 6 / 256 + 10, radius = panel->width * 20 / 256;
         const float left = panel->x.numberOr(0) - panel->width / 2 + frame;
         const float right = panel->x.numberOr(0) + panel->width / 2 - frame;
         const float top = panel->y.numberOr(0) - panel->height / 2 + frame;
