@@ -1226,6 +1226,31 @@ TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
     }
 }
 
+// The guide's paging plates and its Back plate stand on the parchment, clear
+// of the page's brown frame and its rounded corners.
+TEST_F(DemoContent, TheGuidesPlatesStandOnThePage)
+{
+    ASSERT_NE(content, nullptr);
+    HoScene* guide = content->findScene("guide");
+    ASSERT_NE(guide, nullptr);
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/extras/guide/background.png", record));
+    const float scale = 2048.0f / record.width;
+    for (const char* name : {"btn_prev", "btn_toc", "btn_next", "btn_back"}) {
+        const ESceneElement* plate = guide->findElement(lookupName(name));
+        ASSERT_NE(plate, nullptr) << name;
+        const float x = plate->x.numberOr(0), y = plate->y.numberOr(0);
+        for (float cx : {x - plate->width / 2, x + plate->width / 2}) {
+            for (float cy : {y - plate->height / 2, y + plate->height / 2}) {
+                const int px = static_cast<int>(cx / scale), py = static_cast<int>(cy / scale);
+                ASSERT_TRUE(px >= 0 && py >= 0 && px < record.width && py < record.height) << name;
+                const uint8_t* pixel = &record.pixels[(static_cast<size_t>(py) * record.width + px) * 4];
+                EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 0xC0) << name << " at " << cx << "," << cy;
+            }
+        }
+    }
+}
+
 // The engine's splash card: its title stands inside the rounded frame, with
 // dark card showing between the two on either side.
 TEST_F(DemoContent, TheEngineCardTitleStaysInsideItsFrame)

@@ -425,7 +425,7 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"guide", 300, 1290, "btn_prev", true},
         {"guide", 620, 1290, "btn_toc", true},
         {"guide", 940, 1290, "btn_next", true},
-        {"guide", 1880, 80, "btn_back", true},
+        {"guide", 1860, 150, "btn_back", true},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(std::string(click.scene) + " at " + std::to_string(int(click.x)) + ", " + std::to_string(int(click.y)));
