@@ -381,6 +381,46 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     EXPECT_EQ(allMessages(), "");
 }
 
+// The lantern room's hint rings what is left to do there before the stair
+// door: the keeper's note, then the dusty window for the key picked up; the
+// door only once the pane is clean.
+TEST_F(DemoContent, TheLanternRoomsHintRingsTheNoteAndTheWindowBeforeTheDoor)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    HoScene* room = content->findScene("lighthouse");
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* hint = hud->script->functions.find(lookupName("engine_request_hint"));
+    ASSERT_NE(hint, nullptr);
+    auto hinted = [&] {
+        hud->script->findVariable("#hint_shown")->value->setNumber(0);
+        hint->call(true, nullptr);
+        const ESceneElement* element = hud->script->findVariable("#hint_element")->value->getElement();
+        return std::string(element != nullptr && element->name != nullptr ? element->name : "<none>");
+    };
+    // The things lying in the room: the key, the box, the rope, the shells
+    // and the lens.
+    for (auto [x, y] : {std::pair{640, 1300}, {330, 1290}, {950, 1340}, {1100, 1320}, {1240, 1250}, {1760, 1330}}) {
+        click(x, y);
+        settleOn("lighthouse");
+    }
+    for (const char* item : {"key", "rope", "lens"})
+        EXPECT_FALSE(room->findElement(lookupName(item))->visible) << item << " still lies in the room";
+    for (int i = 0; i < 300; ++i)  // the things fly into the bar
+        frame();
+    EXPECT_EQ(hinted(), "note");
+    click(1700, 950);  // the note
+    settleOn("lighthouse");
+    EXPECT_EQ(hinted(), "window_dust") << "the key opens the window's latch";
+    HoScriptFunction* cleaned = room->script->functions.find(lookupName("window_cleaned"));
+    ASSERT_NE(cleaned, nullptr);
+    cleaned->call(true, nullptr);  // as if rubbed clean
+    EXPECT_EQ(hinted(), "portal_stairs");
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
 {
     resetInput();
