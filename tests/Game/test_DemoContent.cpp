@@ -575,6 +575,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     engine->load();
     content = engine->currentContent();
     ASSERT_NE(content, nullptr);
+    stayInMain();
     openProfilesFromTheRoom();
     EXPECT_EQ(slotText("btn_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
