@@ -9,6 +9,7 @@
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoEngineHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
@@ -66,8 +67,10 @@ void emptyScene(HoScene* scene)
     // The hand and the pointer's slots let go of the old elements first: a
     // held object's item goes with the search below.
     HoContent* content = scene->content;
-    if (content != nullptr)
+    if (content != nullptr) {
         content->forgetElementsOf(scene);
+        dropEngineReferencesInto(*content, scene, nullptr);
+    }
     resetHiddenObjectSearch(scene);
     // The old elements never tick again: their pending callbacks go.
     for (ESceneElement* element : scene->elements())
