@@ -444,6 +444,39 @@ TEST(HoContentTransition, LazyScenesAtTheSwitch)
     }
 }
 
+// An entry of the helper naming a scene inside another scene's tree (a
+// zoom zone) is refused with its file and line: unloaded on its own, the
+// child would never load again while its root stays loaded.
+TEST(HoContentTransition, TheHelperRefusesAChildSceneNamedAlone)
+{
+    TransitionWorld world("lazy_load=1\n", "harbour=attic\nlighthouse=cellar_zoom\n");
+    world.addGlobal();
+    LifecycleScene* harbour = world.addLoaded("harbour", "");
+    LifecycleScene* cellar = world.add("cellar", true);
+    LifecycleScene* zoom = world.add("cellar_zoom", true);
+    zoom->setNames("zoom", cellar);
+    for (const char* scene : {"cellar", "cellar_zoom"})
+        world.write(std::string("scenes/") + scene + "/" + scene + ".scene", "");
+    cellar->load();
+    ASSERT_TRUE(zoom->loaded) << "loaded with its root";
+    LifecycleScene* lighthouse = world.addLoaded("lighthouse", "");
+    for (HoScene* scene : {harbour, lighthouse})
+        scene->isGameplay = true;
+    world.content.setMainScene(harbour);
+
+    for (int visit = 0; visit < 2; ++visit) {
+        world.content.gotoScene(lighthouse, nullptr);
+        world.finish();
+        EXPECT_TRUE(zoom->loaded) << "a scene tree unloads as a whole";
+        world.content.gotoScene(harbour, nullptr);
+        world.finish();
+    }
+    size_t told = 0;
+    for (const std::string& message : world.messages)
+        told += message.find("unload_helper.cfg, line 2: cellar_zoom") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u) << world.allMessages();
+}
+
 // The fade-out zooms the main scene's camera toward the clicked element,
 // keeping the zoom centre where the zoomed picture still covers the screen.
 TEST(HoContentTransition, TheCameraZoomsTowardTheClickedElement)
