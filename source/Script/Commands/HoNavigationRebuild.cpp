@@ -72,6 +72,7 @@ void emptyScene(HoScene* scene)
         dropEngineReferencesInto(*content, scene, nullptr);
     }
     resetHiddenObjectSearch(scene);
+    scene->dropGameState();
     // The old elements never tick again: their pending callbacks go.
     for (ESceneElement* element : scene->elements())
         element->dropPendingClosures();
@@ -125,6 +126,7 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         // Setup parses the element tasks into the block before the scene's
         // own scripts are read.
         scene->script->topBlock = scene->script->newBlock(false);
+        scene->startGameStateOver();
     }
     for (HoScene* scene : scenes)
         scene->loadLayout();
