@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -973,6 +974,8 @@ protected:
     bool mouseEnabled_ = true;
     float cursorSpeed_ = 1.0f;
     HoConfiguration* unloadHelper_ = nullptr;
+    // Lines of the helper already refused for naming a scene below a root.
+    std::set<int> refusedHelperLines_;
     bool systemResourcesLoaded_ = false;
     HoScene* imagesScene_ = nullptr;
     HoScene* overHudScene_ = nullptr;

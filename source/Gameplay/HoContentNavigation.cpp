@@ -2,6 +2,7 @@
 // HoContentHints.cpp, the picking flight HoContentPicking.cpp).
 #include "Gameplay/HoContent.h"
 
+#include "Gameplay/HoEngineHolders.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
 
@@ -12,6 +13,7 @@ void HoContent::retireScript(HoScriptContext* script)
     // It never ticks again: what it left waiting in other scenes and
     // scripts would never run, and would keep their tasks from settling.
     script->detachFromOthers();
+    dropEngineReferencesInto(*this, nullptr, script);
     script->retired = true;
     retiredScripts_.add(script);
 }

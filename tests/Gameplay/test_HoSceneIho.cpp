@@ -13,6 +13,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "Script/Commands/HoNavigationRoutines.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -463,4 +464,53 @@ TEST(HoSceneIho, EveryItemNotUsedMarksItsTargetsPickedOrNot)
     world.room->markItemTargets();
     EXPECT_TRUE(shelf->useTarget) << "the cup is still to be used";
     EXPECT_FALSE(desk->useTarget) << "the pen is used up";
+}
+
+// The scene is rebuilt without its zoom zone (as a child of a location that
+// `goto_clean` rebuilds), or the zone alone is: the zone's pieces bind to the
+// items of now, once each, and each item keeps one task per scene script,
+// so every item can still be finished.
+TEST(HoSceneIho, PiecesOfAZoomZoneBindOnceToTheItemsAfterARebuild)
+{
+    for (bool zoneAlone : {false, true}) {
+        SCOPED_TRACE(zoneAlone ? "the zone rebuilt alone" : "the scene rebuilt without its zone");
+        IhoWorld world;
+        HoScriptContext* shelfScript = world.shelf->script;
+        if (zoneAlone)
+            SpecialSceneWorld::run(world.content->findScene("home"), "goto_clean iho_room_zz_shelf");
+        else
+            rebuildScenesFromFiles({world.room});
+        HoInventoryIhoItem* key = world.item("key");
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->pieces.count, 3);
+        EXPECT_EQ(key->totalCount(), 3);
+        ESceneElement* shelfPiece = world.shelf->findElement(lookupName("iho_key_03"));
+        ASSERT_NE(shelfPiece, nullptr);
+        EXPECT_EQ(shelfPiece->inventory.getInventoryItem(), key);
+        HoInventoryIhoItem::Piece* piece = key->findPiece(shelfPiece->name);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->element, shelfPiece);
+        EXPECT_EQ(zoneAlone, world.shelf->script != shelfScript);
+        EXPECT_NE(world.shelf->script->tasks.find(lookupName("iho_key")), nullptr);
+    }
+}
+
+// A piece flies into an item with a landing signal of the scene's own
+// script when the scene unloads: the flight ends while that script is still
+// there (its signal was read once freed, shown under AddressSanitizer).
+TEST(HoSceneIho, AnUnloadEndsFlightsBeforeTheirSignalsScriptGoes)
+{
+    IhoWorld world("lazy_load=1\n");
+    HoContent& content = *world.content;
+    content.tick();
+    world.room->load();
+    HoInventoryIhoItem* cup = world.item("cup");
+    ASSERT_NE(cup, nullptr);
+    HoScriptSignal* landed = world.room->script->getSignal("landed");
+    content.startPickingAnimation(HoContent::kPickIntoBar, world.room->findElement(lookupName("iho_cup")), cup,
+                                  landed);
+    world.room->unload();
+    EXPECT_EQ(content.pickingAnimations()[0]->item, nullptr);
+    for (int tick = 0; tick < 3; ++tick)
+        content.tick();
 }

@@ -378,7 +378,7 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
 TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
 {
     EffectWorld world("");
-    HoEffectChangePage page(world.a, world.b->renderable, world.c->renderable, true);
+    HoEffectChangePage page(world.a, world.b, world.c, true);
     for (int i = 0; i < 60; ++i)
         page.advanceStrips(0.2f);
     EXPECT_LT(page.strips[0].angle, 3.1415927f);
@@ -630,4 +630,34 @@ TEST(HoEffects, ClosingPassesOverCopiesThatAnEarlierCallbackEnded)
     EXPECT_EQ(world.global("##stopped"), 1.0f);
     EXPECT_EQ(world.a->effects.count, 0);
     EXPECT_EQ(world.room->elements().count, before);
+}
+
+// A stretch between elements of another scene, a page turn showing another
+// scene's pictures: when that scene unloads, each effect ends rather than
+// keep its freed elements and pictures.
+TEST(HoEffects, EffectsAimedAtAnotherScenesElementsEndWhenItUnloads)
+{
+    enum class Kind { kStretch, kFrontPage, kBackPage };
+    for (Kind kind : {Kind::kStretch, Kind::kFrontPage, Kind::kBackPage}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EffectWorld world("");
+        HoScene* side = world.add("side");
+        world.files(side, "O post\nW 20\nH 20\nO pin\nW 20\nH 20\n", "");
+        side->load();
+        ESceneElement* post = side->findElement("post");
+        ESceneElement* pin = side->findElement("pin");
+        HoEffect* effect = nullptr;
+        switch (kind) {
+        case Kind::kStretch: effect = new HoEffectStretch(world.a, post, pin); break;
+        case Kind::kFrontPage: effect = new HoEffectChangePage(world.a, post, world.b, true); break;
+        case Kind::kBackPage: effect = new HoEffectChangePage(world.a, world.b, pin, false); break;
+        }
+        world.a->addEffect(effect);
+        world.step(3);
+        ASSERT_EQ(world.a->effects.count, 1);
+
+        side->unload();
+        world.step(2);
+        EXPECT_EQ(world.a->effects.count, 0);
+    }
 }
