@@ -62,6 +62,12 @@ public:
             // Boards and minigames rebuilt and reset.
             "goto_clean {C}\ncall {R}\ngoto {C}\n",
             "call {R}\ncall {R}\ngoto_clean {C}\n",
+            // A kept value used later, from a scene that stays.
+            "print {H}\nshow {H}\nset #a {H}\ncall {H}\neffect_move {H} 10 10 0 5 {F} {F}\ncall &&save_profile\n",
+            // A function with a block after it, and callbacks of fades and
+            // animations.
+            "effect_rotate {E} 90 0.3 {F} {\n  print {H}\n}\nafter_animate {E} {F}\n"
+            "animate {E} 0 1 0.2 {F}\nfadeout {E} 0.2 {F}\nafter_fx 0.1 {F}\n",
         };
         constexpr size_t count = sizeof idioms / sizeof idioms[0];
         const char* shape = idioms[input_.takeByte() % count];
