@@ -73,11 +73,19 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
 
 ETable::~ETable()
 {
-    forgetBoardValues();
+    retire();
     clear();
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
     detached.clear();
+}
+
+void ETable::retire()
+{
+    if (retired)
+        return;
+    retired = true;
+    forgetBoardValues();
     // The element gets its own picture back before the renderer goes.
     if (element->renderable == &renderer)
         element->renderable = renderer.previous;
@@ -356,7 +364,7 @@ bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
 {
     if (returnValue != nullptr)
         returnValue->setNumber(1.0f);
-    if (function == nullptr)
+    if (function == nullptr || retired)
         return true;
     if (function != events.idleReset && function != events.arrowNeeded)
         idleCounter = 0;

@@ -164,6 +164,12 @@ public:
             *mix, *match, *idleReset, *arrowNeeded;
     } events{};
     EValue* returnValue = nullptr;
+    // Set by retire: the board calls no more events and its element has its
+    // own picture back; it is freed once its update is over.
+    bool retired = false;
+    // The scene drops the board while its update may be on the stack (an
+    // event's handler rebuilt or unloaded the scene).
+    void retire();
 
 private:
     // Every value of a variable of the board's scene and of the game scene

@@ -3,8 +3,8 @@
 // A rebuilt scene starts over as if it had never been played: its elements,
 // groups, tracks, camera and script are made again from its files. Nothing
 // the old ones were is freed here: the records stay in the scene's pools
-// (other scripts, the pointer slots and the hand may still point at them)
-// and the old script stays with the content (the command running the
+// (other scripts may still point at them; the pointer slots and the hand let
+// go of them) and the old script stays with the content (the command running the
 // rebuild may be one of its own).
 #include "Script/Commands/HoNavigationRoutines.h"
 
@@ -63,10 +63,12 @@ void resetHiddenObjectSearch(HoScene* scene)
 // lists; the pools keep the records.
 void emptyScene(HoScene* scene)
 {
-    resetHiddenObjectSearch(scene);
+    // The hand and the pointer's slots let go of the old elements first: a
+    // held object's item goes with the search below.
     HoContent* content = scene->content;
     if (content != nullptr)
-        content->dropHeldElementOfScene(scene);
+        content->forgetElementsOf(scene);
+    resetHiddenObjectSearch(scene);
     // The old elements never tick again: their pending callbacks go.
     for (ESceneElement* element : scene->elements())
         element->dropPendingClosures();
