@@ -1,4 +1,5 @@
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoPickingAnimation.h"
 
 #include "Core/HoNameTable.h"
@@ -111,6 +112,11 @@ HoContent::~HoContent()
         saveWriter_.reset();
     }
 
+    // What went while the content ran is freed while every scene is still
+    // there (a retired script lets go of its scene as it goes).
+    checkReferences("the content's teardown");
+    if (retiredObjects_)
+        retiredObjects_->freeAll();
     deleteRetiredScripts();
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);

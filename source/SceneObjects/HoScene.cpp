@@ -6,10 +6,12 @@
 
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
@@ -45,6 +47,7 @@ struct HoScene::Pools {
 
 HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::make_unique<Pools>())
 {
+    liveobjects::made(this, sizeof(HoScene));
     mainGroup.init(this, "*");
     // The content's lazy-loading setting is copied in by the content when it
     // registers the scene.
@@ -55,6 +58,7 @@ HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::
 
 HoScene::~HoScene()
 {
+    liveobjects::freed(this);
     referenceLinks.deleteAll();
     closures.clear();
     releaseResources();
@@ -131,6 +135,23 @@ ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
 HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
 HoDrawableImage* HoScene::newDrawableImage() { return pools->drawableImages.alloc(1); }
 HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
+
+// --- Lifetimes -------------------------------------------------------------------
+
+void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
+{
+    if (pools == nullptr)
+        return;
+    visitValuePool(visitor, "a scene value", pools->values);
+    pools->elements.forEachRange([&](const ESceneElement* first, int count) {
+        for (int i = 0; i < count; ++i)
+            visitProperties(visitor, "an element's named value", const_cast<ESceneElement&>(first[i]).namedValues);
+    });
+    for (ESceneElement* clone : clones) {
+        if (clone != nullptr)
+            visitProperties(visitor, "a clone's named value", clone->namedValues);
+    }
+}
 
 // --- Names and look-ups --------------------------------------------------------------
 

@@ -58,6 +58,8 @@ struct ETaskInfo;
 struct EVector2;
 struct HoSceneElementHoInfo;
 
+class HoReferenceVisitor;
+
 class HoScene : public ERenderable {
 public:
     // A link from this scene's compiled scripts to a function (or task,
@@ -373,6 +375,11 @@ public:
     HoScriptFunction* punishmentFunction = nullptr;
     std::unique_ptr<Pools> pools;
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
+
+    // --- Lifetimes (HoReferenceHolders.h) ---
+    // Shows every value the scene's pools keep (its values and its
+    // elements' named values) to visitor.
+    void visitLoadedValues(HoReferenceVisitor& visitor);
 
 private:
     bool writeStateBinary(HoSaveStream& stream);

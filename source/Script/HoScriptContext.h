@@ -77,8 +77,10 @@ public:
     void detachFromOthers();
     // Clears the wait mark of each signal no live script still waits on.
     void clearWaitMarksNoLongerAwaited(const std::vector<HoScriptSignal*>& signals) const;
-    // Set for a script a rebuild replaced: it may still finish the command
-    // it is running, but makes no closures or events that would outlive it.
+    // Set for a script that went (a rebuild replaced it, or its scene was
+    // unloaded or cleared): it waits in the content's limbo to be freed at
+    // the end of the frame. It may still finish the command it is running,
+    // but makes no closures or events, and nothing of it runs again.
     bool retired = false;
 
     // --- Entities -------------------------------------------------------
@@ -400,3 +402,12 @@ private:
     bool* changedFlag_ = nullptr;      // the seam's flag for the scene, or null
     uint64_t changedFlagEpoch_ = 0;    // the lookup epoch changedFlag_ was asked in
 };
+
+// A script that runs nothing more: one retired. Every place that would run a
+// script's code for someone else (the executor, closures, effect and skeleton
+// callbacks) asks here first.
+inline bool isDeadScript(const HoScriptContext* script) { return script != nullptr && script->retired; }
+inline bool isDeadFunction(const HoScriptFunction* function)
+{
+    return function != nullptr && isDeadScript(function->context);
+}

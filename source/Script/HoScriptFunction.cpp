@@ -1,11 +1,16 @@
 #include "Script/HoScriptFunction.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoBuiltinNames.h"
 #include "Gameplay/HoContent.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
 #include <string>
+
+HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction)); }
+
+HoScriptFunction::~HoScriptFunction() { liveobjects::freed(this); }
 
 void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedName)
 {
