@@ -1100,20 +1100,23 @@ public:
     void sortHintCandidates();
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
-    // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
-    // until the content goes, since it may be the script running the
-    // command. It lets go of everything elsewhere at once: its closures and
-    // events leave other scenes and scripts, and nothing of it runs again.
+    // Retires a scene's script context that went (a rebuild replaced it, or
+    // its scene was unloaded): it lets go of everything elsewhere at once
+    // (its closures and events leave other scenes and scripts, nothing of it
+    // runs again), every holder drops what points into it (the sweep), and
+    // it waits in the limbo until the end of the frame, since it may be the
+    // script running the command.
     void retireScript(HoScriptContext* script);
+    // The steps of retireScript, for a caller that sweeps the script along
+    // with more (a scene's loaded state): marking it retired, and handing it
+    // to the limbo after the sweep.
+    void markScriptRetired(HoScriptContext* script);
+    void handScriptToLimbo(HoScriptContext* script);
 
 protected:
     int inventoryBarState_ = 0;
     int inventoryScrollTarget_ = 0;
     float inventoryScrollSpeed_ = 0.0f;
-    // Deletes the retired scripts; the destructor does it before any scene
-    // goes.
-    void deleteRetiredScripts();
-    EArray<HoScriptContext*> retiredScripts_;
 
 private:
     friend class HoLifetimeBusy;

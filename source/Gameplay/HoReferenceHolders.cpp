@@ -81,25 +81,41 @@ void HoGoing::addRange(const void* begin, std::size_t bytes)
     sorted_ = false;
 }
 
+namespace {
+
+// Calls f with every pool of script.
+template <typename F>
+void forEachScriptPool(const HoScriptContext& script, F&& f)
+{
+    f(script.objectPool);
+    f(script.commandPool);
+    f(script.parameterPool);
+    f(script.blockPool);
+    f(script.localsPool);
+    f(script.variablePool);
+    f(script.functionPool);
+    f(script.taskPool);
+    f(script.signalPool);
+    f(script.indexingPool);
+    f(script.propertyPool);
+    f(script.sceneObjectPool);
+    f(script.arrayPool);
+    f(script.valuePool);
+}
+
+} // namespace
+
 void HoGoing::addScript(const HoScriptContext* script)
 {
     if (script == nullptr)
         return;
     addObject(script);
-    addPool(script->objectPool);
-    addPool(script->commandPool);
-    addPool(script->parameterPool);
-    addPool(script->blockPool);
-    addPool(script->localsPool);
-    addPool(script->variablePool);
-    addPool(script->functionPool);
-    addPool(script->taskPool);
-    addPool(script->signalPool);
-    addPool(script->indexingPool);
-    addPool(script->propertyPool);
-    addPool(script->sceneObjectPool);
-    addPool(script->arrayPool);
-    addPool(script->valuePool);
+    forEachScriptPool(*script, [this](const auto& pool) { addPool(pool); });
+}
+
+void markScriptPoolsDead(const HoScriptContext& script)
+{
+    forEachScriptPool(script, [](const auto& pool) { pool.markLiveRangesDead(); });
 }
 
 bool HoGoing::going(const void* target) const

@@ -26,6 +26,7 @@
 #include "Core/EProducer.h"
 
 class HoContent;
+class HoScene;
 class HoScriptContext;
 struct EValue;
 class EPropertiesArray;
@@ -104,6 +105,15 @@ private:
     mutable std::vector<Range> ranges_;
     mutable bool sorted_ = true;
 };
+
+// The script-side rows for one script alone (its values, compiled words and
+// closures), swept against going; holderScene is the script's scene, where
+// unlinked words wait by name.
+void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoing& going);
+
+// Marks every pool of script dead for the lifetime check (it waits in the
+// limbo).
+void markScriptPoolsDead(const HoScriptContext& script);
 
 // One row of the table: a holder's name and its walk.
 using HoHolderWalk = void (*)(HoContent& content, HoReferenceVisitor& visitor);

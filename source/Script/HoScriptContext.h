@@ -244,16 +244,15 @@ public:
 
     // --- References across scene trees (HoScriptReferenceLinks.cpp) --------
 
-    // Called on the context of a scene being unloaded, for the top-level
-    // block of every scene outside its tree: each value of block (nested
-    // blocks and compiled paths included) holding a function, task, signal
-    // or variable of the unloading tree becomes a placeholder number, with a
-    // by-name record in blockScene's links; blockScene's waits on signals of
-    // the tree are dropped.
-    void unlinkFunctionReferences(HoScriptBlock* block, HoScene* blockScene);
-    // Called for every scene of a tree just loaded: the records of every
-    // loaded scene that name this scene get this script's entity of that
-    // name back into their values.
+    // The sweep's drop for a compiled word of holderScene's script (a
+    // parameter slot, or a part of a compiled path) that holds a function,
+    // task, signal or variable of a script that goes, or an element or group
+    // of a scene whose elements go: the slot becomes none, with a by-name
+    // record in holderScene's links when the entity can be found by name.
+    static void unlinkSlot(EValue& slot, HoScene* holderScene);
+    // Called for every scene of a tree just loaded (or rebuilt): the records
+    // of every loaded scene that name this scene get this script's entity
+    // (or the scene's element or group) of that name back into their values.
     void relinkFunctionReferences();
 
     // The values of "#@" and "#$" (made on first use); call on the global

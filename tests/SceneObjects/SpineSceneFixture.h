@@ -5,6 +5,8 @@
 
 #include "Kit/Skeleton/SpineAnimationState.h"
 #include "SceneDrawingFixture.h"
+
+#include "Gameplay/HoContent.h"
 #include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 #include "Support/SkeletonFixture.h"
