@@ -174,7 +174,9 @@ void Strova::load()
         failLoad("the content \"main\" could not be made");
         return;
     }
-    content_->startup();
+    // Built on this thread like any other content: a switch its start-up
+    // asks for is refused, or a switch thread would build beside it.
+    startContent(*content_);
     content_->applyInputSettings();
     content_->gotoScene(content_->findScene(restartSceneName()), nullptr);
     content_->forceTicks(1);

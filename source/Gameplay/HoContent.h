@@ -766,6 +766,8 @@ public:
     // kDeletedProfile once that profile was deleted or reset. The number
     // follows the profile when a deletion moves it to another slot.
     static constexpr int kDeletedProfile = -1;
+    // Binary game-state saves older than this carry a different body.
+    static constexpr int32_t kOldestReadableVersion = 35;
     int stateProfile() const { return stateProfile_; }
     void setStateProfile(int number) { stateProfile_ = number; }
     // The profile's damaged save could not be moved aside, and this content
@@ -901,9 +903,11 @@ public:
     void playMusic(float level, HoSound* track, bool randomSeek, float inSeconds, float outSeconds, bool overlap);
     // The music step of a tick: fades, hand-over, and the target volume.
     void updateMusic();
+    // The content takes over a hold of music (tests).
     void setCurrentMusic(HoSound* music, float volume)
     {
         currentMusic_ = music;
+        currentMusicHeld_ = music != nullptr;
         currentMusicVolume_ = volume;
         currentTrackLevel_ = volume;
     }
@@ -960,9 +964,18 @@ protected:
     void loadInventoryList();
     void initInventoryItems();
     void loadProfilesList();
-    // Reads the list; a corrupt one is cleared and moved aside.
+    // Reads the list; a corrupt one is cleared and moved aside, and the
+    // profiles whose saves are whole are offered again.
     void readProfilesList();
-    void moveProfileSavesAside();
+    // Moves the profiles' saves aside but those of the profiles named in kept.
+    void moveProfileSavesAside(const std::vector<std::string>& kept);
+    // After a damaged list: names the slots after the profiles whose saves
+    // are whole (their names are in the saves' names), in name order, at
+    // most ten; returns the names. "##restored_profiles" tells them to the
+    // game ("Anna, Tom"; empty for none).
+    std::vector<std::string> restoreProfilesOfWholeSaves();
+    // Calls the game scene's script function name when it has one.
+    void callGameFunction(const char* name);
     void readRuntimeSettings();
     void startSaveWriter();
     bool loadTasksData();
@@ -1019,7 +1032,10 @@ protected:
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;
     float currentMusicVolume_ = 1.0f;
-    // The music change (HoContentMusic.cpp).
+    // The music change (HoContentMusic.cpp). Each track is marked held once
+    // the content acquired and started it; only a held track is stopped and
+    // given back.
+    bool currentMusicHeld_ = false;
     HoSound* nextMusic_ = nullptr;
     bool nextMusicHeld_ = false;
     bool musicPending_ = false;
@@ -1042,7 +1058,8 @@ protected:
     float musicTargetVolume(HoSound* track, bool follow) const;
     // The factor of the scene in charge ("#e_music_factor").
     float updateMusicFactor();
-    void dropMusic(HoSound* track);
+    // Stops and gives back the track when held; forgets it either way.
+    void dropMusic(HoSound*& track, bool& held);
     // Plays a track coming in and starts its level (current or next).
     void startMusic(HoSound* track, float& level);
 

@@ -641,7 +641,10 @@ void HoContent::forgetElementsOf(const HoScene* scene)
         forget(*slot);
     forgetAll(p.useTargets);
     forget(dragCandidate_);
-    if (heldElement_ != nullptr && heldElement_->scene == scene) {
+    // A held object whose hidden-object twin lies in scene goes too.
+    ESceneElement* twin = heldElement_ != nullptr && heldElement_->hoInfo != nullptr ? heldElement_->hoInfo->target
+                                                                                      : nullptr;
+    if (heldElement_ != nullptr && (heldElement_->scene == scene || (twin != nullptr && twin->scene == scene))) {
         releaseHeldElementImage();
         heldElement_ = nullptr;
     }

@@ -194,12 +194,7 @@ HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
 
 HoMahjongBoard::~HoMahjongBoard()
 {
-    clearSelection();
-    // The selection may hang from a tile about to go.
-    if (selection != nullptr && selection->parent != table) {
-        setParent(selection, table);
-        selection->visible = false;
-    }
+    retire();
     delete bottomLayer;
     bottomLayer = nullptr;
     for (EArray<EFigure*>* list : {&placed, &pool, &removed}) {
@@ -208,6 +203,20 @@ HoMahjongBoard::~HoMahjongBoard()
         list->count = 0;
     }
     delete explosionSettings_;
+}
+
+void HoMahjongBoard::retire()
+{
+    retired = true;
+    clearSelection();
+    // The selection may hang from a tile about to go.
+    if (selection != nullptr && selection->parent != table) {
+        setParent(selection, table);
+        selection->visible = false;
+    }
+    selection = nullptr;
+    selectionTree.reset();
+    table = nullptr;
 }
 
 // --- Play ----------------------------------------------------------------------------------
@@ -509,7 +518,7 @@ void HoMahjongBoard::onExplosionDone(HoEffect* effect)
 
 void HoMahjongBoard::callEvent(HoScriptFunction* function)
 {
-    if (function != nullptr)
+    if (function != nullptr && !retired)
         function->call(true, nullptr);
 }
 

@@ -172,6 +172,13 @@ public:
     HoScriptFunction* onMatchSpecial = nullptr;
     HoScriptFunction* onFinish = nullptr;
     bool active = false;
+    // Set by retire: the board calls no more events and leaves the scene's
+    // elements alone; it is freed once its walk is over.
+    bool retired = false;
+    // The scene drops the board while one of its events may be on the stack
+    // (a handler rebuilt or unloaded the scene): the selection goes back under
+    // the table now, as the scene's elements may go before the board does.
+    void retire();
 
     // The tile lists; every tile object is in exactly one of them.
     EArray<EFigure*> placed;

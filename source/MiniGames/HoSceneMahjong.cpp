@@ -30,6 +30,19 @@ void nativeReset(void* user, HoScriptCommand* command)
 HoSceneMahjong::~HoSceneMahjong()
 {
     delete board;
+    for (HoMahjongBoard* retired : retiredBoards_)
+        delete retired;
+}
+
+void HoSceneMahjong::dropBoard()
+{
+    if (board != nullptr && boardWalks_ > 0) {
+        board->retire();
+        retiredBoards_.push_back(board);
+    } else {
+        delete board;
+    }
+    board = nullptr;
 }
 
 void HoSceneMahjong::tick()
@@ -39,6 +52,11 @@ void HoSceneMahjong::tick()
     if (board != nullptr)
         board->tick();
     --boardWalks_;
+    if (boardWalks_ == 0) {
+        for (HoMahjongBoard* retired : retiredBoards_)
+            delete retired;
+        retiredBoards_.clear();
+    }
     applyPendingRebuild();
 }
 
@@ -57,15 +75,13 @@ void HoSceneMahjong::setup()
 
 void HoSceneMahjong::unloadResources()
 {
-    delete board;
-    board = nullptr;
+    dropBoard();
     HoScene::unloadResources();
 }
 
 void HoSceneMahjong::clear()
 {
-    delete board;
-    board = nullptr;
+    dropBoard();
     HoScene::clear();
 }
 

@@ -17,6 +17,8 @@
 
 #include "SceneObjects/HoScene.h"
 
+#include <vector>
+
 class HoMahjongBoard;
 class HoSaveStream;
 class HoXmlArchive;
@@ -52,6 +54,10 @@ public:
 
 private:
     void applyPendingRebuild();
+    // Deletes the board, or, while its walk is on the stack (an event's
+    // handler rebuilt or unloaded the scene), retires it until the walk is over.
+    void dropBoard();
+    std::vector<HoMahjongBoard*> retiredBoards_;  // owned
     int boardWalks_ = 0;
     bool rebuildPending_ = false;
     int pendingLevel_ = 0;

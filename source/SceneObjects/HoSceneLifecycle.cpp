@@ -379,9 +379,13 @@ void HoScene::settleOnLeaving(bool runElementCallbacks)
     leaving = true;
     if (script != nullptr)
         script->flushTimedClosures();
-    // A callback may clone elements; the elements of now are settled.
+    // A callback may clone elements; the elements of now are settled. It may
+    // also end a shine or ghost, whose copies leave the list and are freed:
+    // those are passed over.
     std::vector<ESceneElement*> settled(elements().begin(), elements().end());
     for (ESceneElement* element : settled) {
+        if (runElementCallbacks && !elements().contains(element))
+            continue;
         if (!runElementCallbacks) {
             element->dropPendingClosures();
             continue;

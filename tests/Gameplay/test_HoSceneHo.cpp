@@ -76,6 +76,20 @@ TEST(HoSceneHo, DoInitArgumentsChooseCountAndIterations)
     EXPECT_EQ(world.number("#finished_calls"), 1.0f) << "reported once";
 }
 
+// A delay between iterations near the int limit waits, never wrapping
+// round to a tick already past.
+TEST(HoSceneHo, AnIterationDelayNearTheIntLimitWaits)
+{
+    const std::string scene = objects(14) + "C ho_iteration_2\nc ho_o01\nC ho_iteration_3\nc ho_o03\n";
+    HoWorld world(scene, kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 5 1 3");
+    HoWorld::run(world.desk, "set #ho_iterations_delay 2147483520");
+    world.ticks(300);
+    world.findAndSettle("ho_o01");
+    EXPECT_EQ(world.desk->currentIteration, 2) << "the next iteration waits";
+    EXPECT_EQ(world.number("#iteration_calls"), 1.0f);
+}
+
 TEST(HoSceneHo, TrimKeepsForcedRewardAndTakesAllOfFewCandidates)
 {
     {
@@ -274,4 +288,21 @@ TEST(HoSceneHo, GotoCleanStartsTheSearchOver)
         EXPECT_EQ(item->elements[0], world.find(item->elements[0]->name)) << "an element of the new layout";
         EXPECT_EQ(item->foundCount, 0);
     }
+}
+
+// An object of the search is in the hand when a script rebuilds the scene
+// (no click this tick): the hand lets go of it, as its item went with the
+// old search and putting it back would read the freed item.
+TEST(HoSceneHo, GotoCleanEmptiesTheHandOfTheOldSearch)
+{
+    HoWorld world(objects(4), kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 3");
+    ESceneElement* held = world.desk->items[0]->elements[0];
+    ASSERT_NE(held->hoInfo, nullptr);
+    held->takeInHand();
+    ASSERT_EQ(world.content->heldElement(), held);
+
+    HoWorld::run(world.desk, "goto_clean ho_desk");
+    EXPECT_EQ(world.content->heldElement(), nullptr);
+    world.ticks(10);
 }

@@ -393,3 +393,22 @@ TEST(HoSceneMahjong, TheSelectionElementFollowsTheSelectedTile)
     EXPECT_EQ(selection->parent, nullptr);
     EXPECT_FALSE(selection->visible);
 }
+
+// The finish handler rebuilds the scene with `goto_clean` from inside the
+// board's removal of the last pair: the board is not freed under it (shown
+// under AddressSanitizer), and the rebuilt scene has a board of its own.
+TEST(HoSceneMahjong, AFinishHandlerRebuildingTheSceneDoesNotFreeTheBoardUnderIt)
+{
+    MahjongSetup setup;
+    setup.onFinish = "goto_clean mj_test";
+    MahjongWorld world(setup);
+    world.scene->loadResources();
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}});
+    world.click(t[0]);
+    world.click(t[1]);
+    world.tick(120);
+    world.run("call e_mahjong_reset 1");
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_GT(world.board()->tileCount(), 0);
+}

@@ -267,3 +267,17 @@ TEST(Match3TableCommands, ASpawnHandlerThatEmptiesTheCellLeavesItEmpty)
         EXPECT_EQ(world.kinds().find_first_not_of("./"), std::string::npos) << world.kinds();
     }
 }
+
+// A board's event handler rebuilds the scene with `goto_clean` while the
+// board's update is on the stack: the old board stays whole until the update
+// is over (shown under AddressSanitizer), and the new one plays.
+TEST(Match3TableCommands, AHandlerRebuildingItsSceneDoesNotFreeTheBoardUnderItsUpdate)
+{
+    TableWorld world(TableWorld::boardText("match3"),
+                     "fun e_m3_on_idle_reset %t {\n  add ##resets 1\n  if ##resets = 1 { goto_clean table }\n}\n");
+    world.tick(1500);
+    ASSERT_GE(world.global("##resets"), 1.0f) << world.allMessages();
+    ASSERT_EQ(world.scene->boards.size(), 1u);
+    world.tick(1500);
+    EXPECT_GE(world.global("##resets"), 2.0f) << "the new board plays";
+}

@@ -612,3 +612,21 @@ TEST(HoEffects, EffectsThatCannotWorkStillFinishOnce)
         EXPECT_EQ(world.a->currentEffect, nullptr) << test.commands;
     }
 }
+
+// Closing a scene runs its elements' pending callbacks over the elements of
+// the moment. One of them ends a shine, whose copy element (listed after it)
+// goes at once: the copy is passed over, not read or written once freed
+// (shown under AddressSanitizer).
+TEST(HoEffects, ClosingPassesOverCopiesThatAnEarlierCallbackEnded)
+{
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\non stop { effect_shine $a 0 0\n add ##stopped 1 }\n");
+    const int before = world.room->elements().count;
+    world.run();
+    ASSERT_EQ(world.room->elements().count, before + 1) << "the shine's copy";
+    world.b->fadeEndClosure = ContentWorld::closureOf(world.room, "stop");
+
+    world.room->onClosed();
+    EXPECT_EQ(world.global("##stopped"), 1.0f);
+    EXPECT_EQ(world.a->effects.count, 0);
+    EXPECT_EQ(world.room->elements().count, before);
+}

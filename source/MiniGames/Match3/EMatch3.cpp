@@ -30,6 +30,12 @@ EMatch3::~EMatch3()
 
 void EMatch3::dropBoards()
 {
+    if (boardWalks > 0) {
+        for (auto& board : boards) {
+            board->retire();
+            retiredBoards.push_back(std::move(board));
+        }
+    }
     boards.clear();
     boardValues.clear();
     templates.clear();
@@ -52,10 +58,18 @@ void EMatch3::tick()
     // were initialised.
     if (!levelsApplied && levels != nullptr && content != nullptr && content->started())
         applyLevels();
-    for (auto& board : boards) {
-        if (board->element->visible && levelsApplied)
+    // The boards of now: a handler may rebuild the scene, whose old boards
+    // then wait, retired, until the walk is over.
+    std::vector<ETable*> walked;
+    for (auto& board : boards)
+        walked.push_back(board.get());
+    ++boardWalks;
+    for (ETable* board : walked) {
+        if (!board->retired && board->element->visible && levelsApplied)
             board->update();
     }
+    if (--boardWalks == 0)
+        retiredBoards.clear();
 }
 
 EValue* EMatch3::getProperty(const char* propertyName)

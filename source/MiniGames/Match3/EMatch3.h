@@ -43,6 +43,9 @@ public:
     void applyLevels();
 
     std::vector<std::unique_ptr<ETable>> boards;
+    // Boards dropped while the boards' update ran, freed once it is over.
+    std::vector<std::unique_ptr<ETable>> retiredBoards;
+    int boardWalks = 0;
     EValueArray boardValues;
     EValue table;
     std::vector<ESceneElement*> templates;

@@ -76,11 +76,19 @@ ETable::~ETable()
 {
     for (const auto& array : arrays_)
         liveobjects::freed(array.get());
-    forgetBoardValues();
+    retire();
     clear();
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
     detached.clear();
+}
+
+void ETable::retire()
+{
+    if (retired)
+        return;
+    retired = true;
+    forgetBoardValues();
     // The element gets its own picture back before the renderer goes.
     if (element->renderable == &renderer)
         element->renderable = renderer.previous;
@@ -359,7 +367,7 @@ bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
 {
     if (returnValue != nullptr)
         returnValue->setNumber(1.0f);
-    if (function == nullptr)
+    if (function == nullptr || retired)
         return true;
     if (function != events.idleReset && function != events.arrowNeeded)
         idleCounter = 0;

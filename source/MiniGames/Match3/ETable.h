@@ -164,6 +164,12 @@ public:
             *mix, *match, *idleReset, *arrowNeeded;
     } events{};
     EValue* returnValue = nullptr;
+    // Set by retire: the board calls no more events and its element has its
+    // own picture back; it is freed once its update is over.
+    bool retired = false;
+    // The scene drops the board while its update may be on the stack (an
+    // event's handler rebuilt or unloaded the scene).
+    void retire();
 
     // A list for `get_figures` to fill and put into target: the list target
     // already holds when this board made it and no variable of any scene
