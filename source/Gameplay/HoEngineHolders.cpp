@@ -1,8 +1,11 @@
-// The engine's holders of references into what other scenes own, and the
-// sweep that lets go of those into a scene or script that goes.
+// The engine's holders of references into what other scenes own: the
+// engine-side rows of the holder table (HoReferenceHolders.h), and the
+// narrower drop of effects' and skeletons' references into a scene or a
+// script that goes.
 #include "Gameplay/HoEngineHolders.h"
 
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoScene.h"
@@ -13,35 +16,70 @@
 
 namespace {
 
-void visitElement(ESceneElement* element, const HoHeldReferenceVisit& visit)
+enum class ElementHolder { effects, skeletons, both };
+
+void visitElement(ESceneElement* element, ElementHolder which, const HoHeldReferenceVisit& visit)
 {
     if (element == nullptr)
         return;
-    // A drop may end an effect; none leaves the list during the walk.
-    for (int i = 0; i < element->effects.count; ++i) {
-        HoEffect* effect = element->effects.items[i];
-        if (effect != nullptr && !effect->removed)
-            effect->forEachReference(visit);
+    if (which != ElementHolder::skeletons) {
+        // A drop may end an effect; none leaves the list during the walk.
+        for (int i = 0; i < element->effects.count; ++i) {
+            HoEffect* effect = element->effects.items[i];
+            if (effect != nullptr && !effect->removed)
+                effect->forEachReference(visit);
+        }
     }
-    if (element->spine != nullptr)
+    if (which != ElementHolder::effects && element->spine != nullptr)
         element->spine->forEachReference(visit);
+}
+
+void visitLoadedElements(HoContent& content, ElementHolder which, const HoHeldReferenceVisit& visit)
+{
+    for (HoScene* scene : content.scenes()) {
+        if (scene == nullptr || !scene->loaded)
+            continue;
+        for (ESceneElement* element : scene->elements())
+            visitElement(element, which, visit);
+        // Clones taken out of the list are still the scene's and still drawn.
+        for (ESceneElement* clone : scene->clones) {
+            if (!scene->elements().contains(clone))
+                visitElement(clone, which, visit);
+        }
+    }
+}
+
+HoRefKind referenceKindOf(HoHeldReference::Kind kind)
+{
+    switch (kind) {
+    case HoHeldReference::kScript:
+        return HoRefKind::scriptContext;
+    case HoHeldReference::kFunction:
+        return HoRefKind::function;
+    case HoHeldReference::kBlock:
+        return HoRefKind::block;
+    case HoHeldReference::kElement:
+        return HoRefKind::element;
+    case HoHeldReference::kValue:
+        break;
+    }
+    return HoRefKind::valueSlot;
+}
+
+void walkElementHolders(HoContent& content, ElementHolder which, const char* holder, HoReferenceVisitor& visitor)
+{
+    visitLoadedElements(content, which,
+                        [holder, &visitor](HoHeldReference::Kind kind, const void* target,
+                                           const std::function<void()>& drop) {
+                            visitor.reference(holder, referenceKindOf(kind), target, drop);
+                        });
 }
 
 } // namespace
 
 void visitEffectAndSkeletonReferences(HoContent& content, const HoHeldReferenceVisit& visit)
 {
-    for (HoScene* scene : content.scenes()) {
-        if (scene == nullptr || !scene->loaded)
-            continue;
-        for (ESceneElement* element : scene->elements())
-            visitElement(element, visit);
-        // Clones taken out of the list are still the scene's and still drawn.
-        for (ESceneElement* clone : scene->clones) {
-            if (!scene->elements().contains(clone))
-                visitElement(clone, visit);
-        }
-    }
+    visitLoadedElements(content, ElementHolder::both, visit);
 }
 
 void dropEngineReferencesInto(HoContent& content, const HoScene* elementsOf, const HoScriptContext* script)
@@ -71,3 +109,38 @@ void dropEngineReferencesInto(HoContent& content, const HoScene* elementsOf, con
             drop();
     });
 }
+
+namespace holders {
+
+// Effects: their context, function callbacks, `effect_tick`'s value slot,
+// stretch anchors, change-page pictures, brushes.
+void walkEffects(HoContent& content, HoReferenceVisitor& visitor)
+{
+    walkElementHolders(content, ElementHolder::effects, "an effect", visitor);
+}
+
+// Skeletons: after-loop and event callbacks, riders.
+void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor)
+{
+    walkElementHolders(content, ElementHolder::skeletons, "a skeleton", visitor);
+}
+
+// Picking flights and their signals.
+void walkFlights(HoContent&, HoReferenceVisitor&) {}
+
+// The held element, its drop targets and the item in hand.
+void walkHand(HoContent&, HoReferenceVisitor&) {}
+
+// The inventory bar's items.
+void walkInventoryBar(HoContent&, HoReferenceVisitor&) {}
+
+// The pointer slots' elements and items.
+void walkPointerItems(HoContent&, HoReferenceVisitor&) {}
+
+// IHO pieces and zoom zones.
+void walkIhoPieces(HoContent&, HoReferenceVisitor&) {}
+
+// Match-3 and mahjong board values.
+void walkBoards(HoContent&, HoReferenceVisitor&) {}
+
+} // namespace holders

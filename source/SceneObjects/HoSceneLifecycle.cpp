@@ -171,15 +171,9 @@ void HoScene::unload()
 {
     if (!loaded)
         return;
-    // Scripts of other trees that point into this tree keep the names of
-    // what they point to until the tree loads again.
-    HoScene* root = rootScene();
-    if (content != nullptr && script != nullptr) {
-        for (HoScene* other : content->scenes()) {
-            if (other != nullptr && other->script != nullptr && other->rootScene() != root)
-                script->unlinkFunctionReferences(other->script->topBlock, other);
-        }
-    }
+    // What other scenes keep of this tree goes when each scene's loaded
+    // state goes (clear, below): compiled words keep the names of what they
+    // point to until the tree loads again, other values become none.
     if (content != nullptr) {
         std::vector<HoScene*> children;
         for (HoScene* scene : content->scenes()) {
