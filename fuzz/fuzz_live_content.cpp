@@ -322,6 +322,8 @@ private:
         } else {
             engine_->input().poll();
             content->update(1);
+            // As the engine's frame ends: the lifetime check, then the limbo.
+            content->endFrame();
         }
         if (engine_->hasContentSwitchThread())
             engine_->waitForContentSwitch();
