@@ -4,7 +4,13 @@
 // names of the fuzz program's own game (elements, groups, signals, tasks,
 // functions, scenes, inventory items) or a number at the edges. Bytes thus
 // always give commands that parse, so mutations reach the handlers instead
-// of the parser's errors.
+// of the parser's errors. Block slots take, besides a block, a function of
+// this scene, another scene or the game script (`&fz_0`, `&hall:fz_0`,
+// `&&fz_1`); values of every kind (elements, groups, functions, tasks,
+// signals, variables, items, figures) go into holders of every kind
+// (globals, array slots, object, function, task and signal properties,
+// element values, block locals). idiom() writes one of a few fixed shapes
+// of lives crossing scenes, with its words drawn the same way.
 #pragma once
 
 #include "FuzzInput.h"
@@ -26,6 +32,88 @@ public:
         int count = input_.takeByte() % (depth == 0 ? 6 : 4);
         for (int i = 0; i < count && !input_.empty(); ++i)
             text += command(depth);
+        return text;
+    }
+
+    // One of the idioms: fixed shapes that cross scenes' lives, each a few
+    // commands whose words come from the lists below. The first word of a
+    // list is its sharpest, so a seed of zero bytes makes the plainest case.
+    std::string idiom()
+    {
+        static const char* const idioms[] = {
+            // A location's per-tick and finish functions driving an element
+            // of another scene, then the location goes.
+            "effect_move {E} 600 400 0 30 {F} {F}\ngoto {C}\n",
+            "effect_tick {W} 0 100 {F} {F}\ngoto_clean {C}\n",
+            "effect_stretch {E} {E} {E}\ngoto {C}\n",
+            "effect_changepage {E} {E} {E} 0.5 {F} {F}\ngoto_clean {C}\n",
+            ("sp_attach_element attic:seal {E} ball\nsp_after_loop attic:seal {F}\n"
+             "sp_after_event attic:seal clap {F}\nsp_after_animate attic:seal {F}\ngoto {C}\n"),
+            // A value kept elsewhere, then its scene goes and it is used.
+            "set {H} {K}\ngoto_clean {C}\nprint {H}\nshow {H}\ncall {H}\ncall &&save_profile\n",
+            "set {H} {K}\nset {H} {K}\nafter 0.2 {\n  print {H}\n  set #a {H}\n  hide {H}\n}\n",
+            "map_array {A} {A} {F}\nsort_array {A} {F}\ngoto_clean {C}\n",
+            // Overlays opened and closed under effects, fades and callbacks.
+            "open menu\nfadeout {E} 0.2 {F}\neffect_move {E} 10 10 0 20 {F} {F}\nclose menu\n",
+            "open hall_zz_drawer\nafter_animate {E} {F}\nanimate {E} 0 1 0.2 {F}\nclose_all_scenes\n",
+            // Contents coming and going with the profile.
+            "change_content {N}\ncall &&select_profile 2\n",
+            "push_content {N}\ncall &&select_profile 1\ngoto {C}\n",
+            // Boards and minigames rebuilt and reset.
+            "goto_clean {C}\ncall {R}\ngoto {C}\n",
+            "call {R}\ncall {R}\ngoto_clean {C}\n",
+        };
+        constexpr size_t count = sizeof idioms / sizeof idioms[0];
+        const char* shape = idioms[input_.takeByte() % count];
+        std::string text = "  ";
+        for (const char* c = shape; *c != 0; ++c) {
+            if (*c == '\n') {
+                text += c[1] != 0 ? "\n  " : "\n";
+                continue;
+            }
+            if (*c != '{' || c[1] == 0 || c[2] != '}') {
+                text += *c;
+                continue;
+            }
+            switch (c[1]) {
+            case 'E':
+                text += pick({"hud:arrow", "game:arrow", "hall:lamp", "attic:seal", "hud::$arrow", "game::$arrow",
+                              "attic::$fish", "hall_zz_drawer:coin_spot", "iho_shed_zz_locker:iho_buoy_02",
+                              "zuma:gun", "table_fz::$match3", "hud:menu", "$lamp", "$seal", "$fish"});
+                break;
+            case 'F':
+                text += functionReference();
+                break;
+            case 'C':
+                text += pick({"hall", "attic", "table_fz", "mahjong_tiles", "iho_shed", "iho_shed_zz_locker",
+                              "hall_zz_drawer", "ho_study", "zuma", "bubbleshooter", "match3_pond", "credits"});
+                break;
+            case 'W':
+                text += pick({"$hall:visits", "hall::#visits", "$attic:claps", "##keep", "#a", "$hud:hint_shown"});
+                break;
+            case 'H':
+                text += holder();
+                break;
+            case 'K':
+                text += keptValue();
+                break;
+            case 'A':
+                text += pick({"##keep", "#a", "##figures", "#t", "hall::#visits", "*obj.k"});
+                break;
+            case 'N':
+                text += pick({"se", "main", "fz_gen"});
+                break;
+            case 'R':
+                text += pick({"table_fz:fz_0", "match3_pond:match3_reset", "zuma:zuma_reset",
+                              "bubbleshooter:bubbleshooter_reset", "mahjong_tiles:e_mahjong_reset",
+                              "ho_study:ho_reset", "match3_pond:match3_skipTutorial"});
+                break;
+            default:
+                text += c[1];
+                break;
+            }
+            c += 2;
+        }
         return text;
     }
 
@@ -61,7 +149,9 @@ private:
             "tmp_disable_all_tasks", "enable_tmp_disabled_tasks", "obj_to_store", "store_to_obj", "inventory_state",
             "skip_to", "get_element", "get_scene", "get_function", "check_location_tasks", "emit", "particles",
             "render", "set_image", "sp_load", "sp_unload", "new_object", "reset_obj", "get_figures", "get_figure",
-            "detach_figure", "reset", "drop_side"};
+            "detach_figure", "reset", "drop_side", "effect_move", "effect_tick", "effect_stretch",
+            "effect_changepage", "sp_after_loop", "sp_after_event", "sp_after_animate", "sp_attach_element",
+            "sp_animate", "map_array", "sort_array", "select_profile"};
         for (const char* lifeName : names) {
             if (std::strcmp(name, lifeName) == 0)
                 return true;
@@ -104,6 +194,12 @@ private:
         for (size_t i = 0; i < given; ++i) {
             char letter = signature[i];
             if (letter == 'b' || letter == 'B') {
+                // A function in place of a block: one of two slots gives
+                // `&a &b` (per tick and at the end) or `&a { … }`.
+                if (input_.takeByte() % 3 == 0) {
+                    line += " " + functionReference();
+                    continue;
+                }
                 if (depth >= 3) {
                     line += " {\n" + indent + "}";
                     continue;
@@ -144,7 +240,11 @@ private:
                                                        "#b",    "##b",      "#t",   "#t[0]",   "#line",
                                                        "#line[0]", "##figures", "##figures[0]", "##other",
                                                        "#figure", "$figure_01.allow_select",
-                                                       "#scene.table", "#scene.disable_logic"};
+                                                       "#scene.table", "#scene.disable_logic",
+                                                       "##keep[1]", "##keep.k", "&fz_0.k", "&&fz_1.k",
+                                                       "@fz_task.k", "!s1.k", "$lamp.k", "hud::$menu.k",
+                                                       "%l", "$hall:visits", "hall::#visits", "$attic:claps",
+                                                       "game::#kept", "attic::#kept[0]", "#claps"};
         return pick(names);
     }
 
@@ -159,8 +259,46 @@ private:
             "$selection",   "hud::$menu",    "hall::$lamp",    "hall::$rug",    "#$",         "#a",
             "iho_shed::$iho_oar", "mahjong_tiles::$table", "$portal_mahjong_tiles", "$btn_close",
             "$match3",      "$figure_00",    "$figure_04",     "$selected_figure", "$hint_figure",
-            "$portal_table_fz", "table_fz::$match3", "#figure", "##figures[0]", "#line[0]"};
+            "$portal_table_fz", "table_fz::$match3", "#figure", "##figures[0]", "#line[0]",
+            // Elements of the HUD, the game scene and other locations, named
+            // when the script is compiled or when the command runs.
+            "hud:arrow",    "game:arrow",    "hall:lamp",      "attic:seal",    "attic:fish", "hud::$arrow",
+            "game::$arrow", "attic::$seal",  "hall_zz_drawer:coin_spot", "iho_shed_zz_locker:iho_buoy_02",
+            "zuma:gun",     "match3_pond:board", "credits:btn_back", "$seal", "$fish", "$gun", "$board",
+            "$render",      "$zz_locker",    "$iho_buoy_02",   "$portal_zuma",  "$portal_credits",
+            "$portal_bubbleshooter", "$portal_match3_pond", "$arrow", "##keep", "##keep[0]", "*obj.k",
+            "&fz_0.k",      "$lamp.k"};
         return pick(names);
+    }
+
+    // A function for a block slot, a callback or a call: of this scene,
+    // another scene, the game script, or kept in a value.
+    std::string functionReference()
+    {
+        return pick({"&fz_0", "&fz_1", "&fz_2", "&hall:fz_0", "&attic:fz_1", "&hud:fz_2", "&&fz_0", "&&fz_1",
+                     "&game:fz_2", "&attic:seal_clap", "&table_fz:fz_0", "&zuma:fz_1", "&mahjong_tiles:fz_2",
+                     "&leave_board", "&nowhere", "#b", "##keep", "##keep[0]", "*obj.k", "&fz_0.k", "%l"});
+    }
+
+    // Where a value is kept: globals, array slots, properties of objects,
+    // functions, tasks and signals, element values, block locals, other
+    // scenes' variables.
+    std::string holder()
+    {
+        return pick({"##keep", "##keep[1]", "*obj.k", "&&fz_0.k", "&fz_1.k", "@fz_task.k", "!s1.k",
+                     "$lamp.k", "hud::$menu.k", "%l", "#a[2]", "$hall:visits", "hall::#visits", "##keep.k",
+                     "game::#kept", "attic::#kept[0]"});
+    }
+
+    // A value that lives in a scene: an element, a group, a function, a
+    // task, a signal, a variable, an item, a figure or a board's list.
+    std::string keptValue()
+    {
+        return pick({"hall:lamp", "hall::$$lights", "&hall:fz_0", "hall::@take_key", "hall::!s1",
+                     "hall::#visits", "^key", "iho_shed::$iho_oar", "^buoy", "#figure", "##figures", "#t",
+                     "attic:seal", "$lamp", "$$floor", "&fz_1", "@fz_task", "!s2", "hall_zz_drawer::$coin_spot",
+                     "iho_shed_zz_locker:iho_buoy_02", "table_fz::#b", "mahjong_tiles::$table", "hud:arrow",
+                     "&&fz_0", "zuma::$gun", "match3_pond::#kinds"});
     }
 
     // Slots whose letter says too little: the content of `goto` and
@@ -171,6 +309,20 @@ private:
         const bool isGoto = std::strcmp(command, "goto") == 0 || std::strcmp(command, "goto_clean") == 0;
         if (isGoto && slot == 1 && input_.takeByte() % 2 == 0)
             return pick({"se", "main", "fz_gen", "nowhere"});
+        // The skeleton's animations, events, slots and skins, and its
+        // callbacks; the arrays map_array and sort_array walk.
+        if (std::strncmp(command, "sp_", 3) == 0 && slot > 0) {
+            const bool callback = (std::strcmp(command, "sp_after_loop") == 0 && slot == 1) ||
+                                  (std::strcmp(command, "sp_after_event") == 0 && slot == 2);
+            if (callback)
+                return functionReference();
+            if (slot == 1 && std::strcmp(command, "sp_attach_element") == 0)
+                return element();
+            if (input_.takeByte() % 2 == 0)
+                return pick({"idle", "clap", "ball", "grey", "spotted", "nowhere", "1", "0.3"});
+        }
+        if ((std::strcmp(command, "map_array") == 0 && slot <= 1) || (std::strcmp(command, "sort_array") == 0 && slot == 0))
+            return pick({"##keep", "#a", "##figures", "#t", "hall::#visits", "*obj.k", "#kinds"});
         if (std::strcmp(command, "pick") == 0 && slot <= 1) {
             switch (input_.takeByte() % 3) {
             case 0:
@@ -192,13 +344,13 @@ private:
         case 'e':
             return element();
         case 'g':
-            return pick({"lights", "floor", "g1", "#a"});
+            return pick({"lights", "floor", "g1", "#a", "hall::$$lights", "##keep"});
         case 'a':
             return pick({"s1", "s2", "enter", "waiting", "idle", "always", "hall::s1", "game::s1",
-                         "table_fz::s1"});
+                         "table_fz::s1", "hall:s1", "!!s1", "##keep"});
         case 't':
             return pick({"take_key", "use_lens", "open_chest", "take_coin", "ship_oar", "hang_buoy", "leave",
-                         "back", "open_menu", "fz_task", "#@"});
+                         "back", "open_menu", "fz_task", "#@", "hall:take_key", "##keep", "seal_claps"});
         case 'f':
             return pick({"fz_0", "fz_1", "fz_2", "leave_board", "ho_finished", "iho_finished", "on_escape",
                          "game::save_profile", "game::load_profile", "game::select_profile",
@@ -207,12 +359,16 @@ private:
                          "game::delete_profile", "game::check_profile_name", "hud::scroll_inventory",
                          "ho_do_init", "ho_reset", "ho_pick_next_item", "e_mahjong_reset", "#b", "##b",
                          "#t[0]", "table_fz::e_m3_on_match", "table_fz::e_m3_on_select", "e_m3_on_drop",
-                         "e_m3_on_arrow_needed"});
+                         "e_m3_on_arrow_needed", "hall:fz_0", "&&fz_1", "attic:seal_clap", "&fz_2",
+                         "match3_pond:match3_reset", "zuma:zuma_reset", "bubbleshooter:bubbleshooter_reset",
+                         "mahjong_tiles:e_mahjong_reset", "match3_reset", "zuma_reset", "bubbleshooter_reset",
+                         "match3_skipTutorial", "seal_clap", "##keep", "*obj.k", "&fz_0.k", "%l"});
         case 'c':
             return pick({"hall", "attic", "hall_zz_drawer", "ho_study", "iho_shed", "mahjong_tiles", "table_fz",
-                         "menu", "hud", "game", "nowhere", "#a"});
+                         "menu", "hud", "game", "nowhere", "#a", "iho_shed_zz_locker", "zuma", "bubbleshooter",
+                         "match3_pond", "credits", "##keep"});
         case 'i':
-            return pick({"^key", "^lens", "^coin", "^oar", "^buoy", "key", "coin", "#a"});
+            return pick({"^key", "^lens", "^coin", "^oar", "^buoy", "key", "coin", "#a", "##keep", "iho_shed::^oar"});
         case 's':
             return pick({"click", "none"});
         case 'm':
@@ -227,12 +383,14 @@ private:
             break;
         }
         // '*': anything.
-        switch (input_.takeByte() % 4) {
+        switch (input_.takeByte() % 6) {
         case 0:
         case 1:
             return number();
         case 2:
             return variable();
+        case 3:
+            return keptValue();
         default:
             return element();
         }

@@ -1,8 +1,9 @@
 // Scripts run in a live content: the engine loads a small game of this
-// program's own (fuzz/live_game: a hall with a zoom zone, an attic, a
-// hidden-object study, an interactive hidden-object shed, a mahjong board,
-// a table match-3 board, the HUD, a menu and the game scene) from a scratch
-// folder, and the input writes the scripts its scenes run and then plays:
+// program's own (fuzz/live_game: a hall with a zoom zone, an attic with a
+// skeleton, a hidden-object study, an interactive hidden-object shed with a
+// zoom zone, a mahjong board, a table and a grid match-3 board, a ball
+// chain, a bubble shooter, the credits, the HUD, a menu and the game scene)
+// from a scratch folder, and the input writes the scripts its scenes run and then plays:
 // ticks and draws, calls of the scripts' functions, clicks, drags (on a
 // match-3 board, from a cell to its neighbour), keys, End held over frames,
 // wheel turns, restarts of the engine on the same state folder and the
@@ -15,8 +16,9 @@
 //             profile 1's game is saved and loaded
 //   count     script pieces (count % 16), each: the scene (one byte), the
 //             kind (one byte: function fz_0..fz_2, `on s1`, `on enter`, a
-//             task whose click or use of an item runs it, `init`) and the
-//             commands (LiveScriptMaker)
+//             task whose click or use of an item runs it, `init`; from 8 on
+//             the same places hold one of the maker's idioms, the next byte
+//             picking it) and the commands (LiveScriptMaker)
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active
@@ -81,6 +83,11 @@ constexpr SceneFiles kScenes[] = {
     {"iho_shed", "data/scenes/fz_shed", "$post"},
     {"mahjong_tiles", "data/scenes/fz_tiles", "$table"},
     {"table_fz", "data/scenes/fz_table", "$match3"},
+    {"iho_shed_zz_locker", "data/scenes/fz_shed/zz_locker", "$btn_close"},
+    {"zuma", "data/scenes/fz_reef", "$gun"},
+    {"bubbleshooter", "data/scenes/fz_dunes", "$gun"},
+    {"match3_pond", "data/scenes/fz_pond", "$board"},
+    {"credits", "data/scenes/fz_credits", "$btn_back"},
 };
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 
@@ -209,8 +216,11 @@ private:
         int pieces = input_.takeByte() % 16;
         for (int i = 0; i < pieces && !input_.empty(); ++i) {
             int scene = input_.takeByte() % kSceneCount;
-            int kind = input_.takeByte() % 8;
-            std::string body = maker.block(0);
+            int kind = input_.takeByte() % 16;
+            // Kinds from 8 on: an idiom of lives crossing scenes in place of
+            // random commands, at the same place.
+            std::string body = kind >= 8 ? maker.idiom() : maker.block(0);
+            kind %= 8;
             std::string& text = texts[scene];
             const std::string element = kScenes[scene].taskElement;
             switch (kind) {
@@ -311,6 +321,8 @@ private:
         } else {
             engine_->input().poll();
             content->update(1);
+            // As the engine's frame ends: the lifetime check, then the limbo.
+            content->endFrame();
         }
         if (engine_->hasContentSwitchThread())
             engine_->waitForContentSwitch();

@@ -27,7 +27,7 @@ bool ETokenReader::nextToken()
         return false;
     while (text[position] != 0) {
         char c = text[position++];
-        if (static_cast<signed char>(c) < 32 || c == separator) {
+        if (static_cast<unsigned char>(c) < 32 || c == separator) {
             if (tokenLength > 0)
                 break;
             continue;  // leading separators

@@ -1,10 +1,10 @@
 // ETokenReader: splits one line into tokens.
 //
 // Tokens are separated by the separator character (a blank unless the caller
-// sets another, such as ":" or "," in atlas maps) and by every character
-// below 32 taken as a signed byte: control characters and every byte from 128
-// up. So a text in UTF-8 with characters beyond ASCII is split at them. A
-// token keeps at most 1023 characters; the rest of a longer token is dropped.
+// sets another, such as ":" or "," in atlas maps) and by the control
+// characters below 32. Bytes from 128 up belong to tokens, so names in UTF-8
+// stay whole. A token keeps at most 1023 characters; the rest of a longer
+// token is dropped.
 //
 // The reader does not own its text (usually the line of an ELineReader) and
 // copies each token into its own fixed buffer.

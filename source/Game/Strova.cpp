@@ -174,7 +174,9 @@ void Strova::load()
         failLoad("the content \"main\" could not be made");
         return;
     }
-    content_->startup();
+    // Built on this thread like any other content: a switch its start-up
+    // asks for is refused, or a switch thread would build beside it.
+    startContent(*content_);
     content_->applyInputSettings();
     content_->gotoScene(content_->findScene(restartSceneName()), nullptr);
     content_->forceTicks(1);
@@ -230,6 +232,9 @@ void Strova::frame()
         return;
     input_.poll();
     content_->update(game_->tickCount());
+    // Nothing of a tick or a draw is on the stack: what went meanwhile is
+    // checked for references left to it, then freed.
+    content_->endFrame();
     deliverScriptObjectSaveReports(content_.get());
     // After the ticks: a script that leaves the content as the report comes
     // in has started its switch by now.

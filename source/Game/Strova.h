@@ -406,6 +406,9 @@ private:
     // The switch body, on whichever thread asked for it. anew builds the
     // content even when it is the current or the pushed one.
     void runContentSwitch(const char* name, bool anew = false);
+    // Runs the content's start-up marked as a build on this thread, so a
+    // switch its scripts ask for meanwhile is refused.
+    void startContent(HoContent& content);
     // Frame steps: what the switch thread left for the main thread, then the
     // hand-over of a pending content at the current content's switch step.
     void deliverSwitchNotices();
@@ -427,7 +430,8 @@ private:
     bool running_ = false;
     bool quit_ = false;
     bool restart_ = false;
-    bool shuttingDown_ = false;
+    // Set by the main thread at the end, read by the content switch thread.
+    std::atomic<bool> shuttingDown_{false};
     bool lowEnd_ = false;
     bool fullScreen_ = false;
     // Alt+Return was seen; the toggle waits for Return to be released.

@@ -221,13 +221,20 @@ void Strova::loadProfileState()
     }
     // A backup put in place of a damaged save gets one more build; a second
     // failure has moved both aside, and a last build starts the profile's
-    // game afresh, without a load. The player is told by that new game: the
-    // content that asked for the load is already leaving the screen. A
-    // damaged save (or its backup) that could not be moved aside is kept
-    // where it is: the fresh game never saves over it, and the player is
-    // also told that this game is not saved.
+    // game afresh, without a load. A load that failed so (no good file
+    // left) is told as "corrupted_profile" where a load's outcome is told,
+    // in the content that asked for it, and never as "profile_loaded". The
+    // new game hears it too: the content that asked is already leaving the
+    // screen, and the game that goes on tells the player. A damaged save
+    // (or its backup) that could not be moved aside is kept where it is:
+    // the fresh game never saves over it, and the player is also told that
+    // this game is not saved.
     constexpr int kLastAttempt = 2;
     bool savesPutAside = false;
+    auto tellCorrupted = [&](HoContent* game) {
+        raise("corrupted_profile");
+        raiseIn(game, "corrupted_profile");
+    };
     for (int attempt = 0;; ++attempt) {
         HoContent* pending = pendingContent();
         if (pending == nullptr || content_ == nullptr)
@@ -242,19 +249,24 @@ void Strova::loadProfileState()
                 pending->keepDamagedSave();
                 pending->reportSaveFailure(HoSafeFile::folderOf(path));
             }
-            raise("profile_loaded");
-            raiseIn(pending, "corrupted_profile");
+            tellCorrupted(pending);
             return;
         }
         if (path.empty() || pending->loadStateFile(path.c_str())) {
             // Its game is now that profile's (a fresh one when it had no save).
             if (!path.empty())
                 pending->setStateProfile(content_->currentProfileNumber());
+            // The damaged save was put aside with no backup to take its
+            // place: this is the profile's fresh game, not its save.
+            if (savesPutAside) {
+                tellCorrupted(pending);
+                return;
+            }
             raise("profile_loaded");
             // A damaged file of an XML save folder was put aside, and the
             // game goes on without what it held.
-            if (savesPutAside || pending->loadPutDamageAside())
-                raiseIn(pending, "corrupted_profile");
+            if (pending->loadPutDamageAside())
+                tellCorrupted(pending);
             return;
         }
         std::unique_ptr<HoContent> failed;
@@ -343,16 +355,9 @@ void Strova::runContentSwitch(const char* name, bool anew)
 
     loadPercentage_.store(0.0f);
     loading_.store(true);
-    std::unique_ptr<HoContent> built;
-    {
-        struct BuildingMark {
-            BuildingMark() { t_buildingContent = true; }
-            ~BuildingMark() { t_buildingContent = false; }
-        } building;
-        built = HoContent::create(this, folder, interned);
-        if (built)
-            built->startup();
-    }
+    std::unique_ptr<HoContent> built = HoContent::create(this, folder, interned);
+    if (built)
+        startContent(*built);
     if (!built) {
         loading_.store(false);
         KSystem::log("Engine: the content \"%s\" could not be made", interned);
@@ -364,6 +369,15 @@ void Strova::runContentSwitch(const char* name, bool anew)
         noticeContentLoaded_ = true;
     }
     loading_.store(false);
+}
+
+void Strova::startContent(HoContent& content)
+{
+    struct BuildingMark {
+        BuildingMark() { t_buildingContent = true; }
+        ~BuildingMark() { t_buildingContent = false; }
+    } building;
+    content.startup();
 }
 
 // --- The frame's part ---------------------------------------------------------------

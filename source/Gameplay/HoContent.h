@@ -135,6 +135,11 @@ struct HoCameraBounceSettings {
 // True when the point lies inside the visible part of the logical screen.
 bool isPointOnScreen(float x, float y);
 
+class HoRetiredObjects;
+class HoLifetimeBusy;
+class HoGoing;
+class HoReferenceVisitor;
+
 class HoContent {
 public:
     enum TransitionState : int {
@@ -350,6 +355,27 @@ public:
     // The scene named by "startup" of data/game.cfg, where a goto without a
     // target leads; null (with a message) when there is none.
     HoScene* startupScene() const;
+
+    // --- Lifetimes (HoRetired.h, HoReferenceHolders.h) ---
+    // The limbo: what is unloaded, rebuilt or removed while a pass may still
+    // walk it waits here to be freed at a safe point.
+    HoRetiredObjects& retiredObjects();
+    // Frees the limbo, unless a tick, draw, scene load or board walk is on
+    // the stack (HoLifetimeBusy).
+    void freeRetired();
+    bool lifetimeBusy() const { return lifetimeBusyDepth_ > 0; }
+    // The safe point at the end of a frame (the engine's, or a test's tick
+    // helper): the lifetime check, then freeRetired.
+    void endFrame();
+    // The one sweep: every holder (the table of HoReferenceHolders.cpp)
+    // drops its references whose target is going.
+    void sweepReferencesInto(const HoGoing& going);
+    // The lifetime check (built with STROVA_LIFETIME_CHECK, else nothing):
+    // a reference any holder keeps to an object not alive aborts with a
+    // message naming the holder and the object. when names the moment.
+    void checkReferences(const char* when);
+    // A holder row of its own, walked after the table (tests).
+    void addHolderRow(const char* name, std::function<void(HoContent&, HoReferenceVisitor&)> walk);
 
 protected:
     // The steps of one tick, in their order; tick() runs them. Each step a
@@ -741,6 +767,8 @@ public:
     // kDeletedProfile once that profile was deleted or reset. The number
     // follows the profile when a deletion moves it to another slot.
     static constexpr int kDeletedProfile = -1;
+    // Binary game-state saves older than this carry a different body.
+    static constexpr int32_t kOldestReadableVersion = 35;
     int stateProfile() const { return stateProfile_; }
     void setStateProfile(int number) { stateProfile_ = number; }
     // The profile's damaged save could not be moved aside, and this content
@@ -876,9 +904,11 @@ public:
     void playMusic(float level, HoSound* track, bool randomSeek, float inSeconds, float outSeconds, bool overlap);
     // The music step of a tick: fades, hand-over, and the target volume.
     void updateMusic();
+    // The content takes over a hold of music (tests).
     void setCurrentMusic(HoSound* music, float volume)
     {
         currentMusic_ = music;
+        currentMusicHeld_ = music != nullptr;
         currentMusicVolume_ = volume;
         currentTrackLevel_ = volume;
     }
@@ -935,9 +965,18 @@ protected:
     void loadInventoryList();
     void initInventoryItems();
     void loadProfilesList();
-    // Reads the list; a corrupt one is cleared and moved aside.
+    // Reads the list; a corrupt one is cleared and moved aside, and the
+    // profiles whose saves are whole are offered again.
     void readProfilesList();
-    void moveProfileSavesAside();
+    // Moves the profiles' saves aside but those of the profiles named in kept.
+    void moveProfileSavesAside(const std::vector<std::string>& kept);
+    // After a damaged list: names the slots after the profiles whose saves
+    // are whole (their names are in the saves' names), in name order, at
+    // most ten; returns the names. "##restored_profiles" tells them to the
+    // game ("Anna, Tom"; empty for none).
+    std::vector<std::string> restoreProfilesOfWholeSaves();
+    // Calls the game scene's script function name when it has one.
+    void callGameFunction(const char* name);
     void readRuntimeSettings();
     void startSaveWriter();
     bool loadTasksData();
@@ -996,7 +1035,10 @@ protected:
     HoSound* currentMusic_ = nullptr;
     const char* requestedContent_ = nullptr;
     float currentMusicVolume_ = 1.0f;
-    // The music change (HoContentMusic.cpp).
+    // The music change (HoContentMusic.cpp). Each track is marked held once
+    // the content acquired and started it; only a held track is stopped and
+    // given back.
+    bool currentMusicHeld_ = false;
     HoSound* nextMusic_ = nullptr;
     bool nextMusicHeld_ = false;
     bool musicPending_ = false;
@@ -1019,7 +1061,8 @@ protected:
     float musicTargetVolume(HoSound* track, bool follow) const;
     // The factor of the scene in charge ("#e_music_factor").
     float updateMusicFactor();
-    void dropMusic(HoSound* track);
+    // Stops and gives back the track when held; forgets it either way.
+    void dropMusic(HoSound*& track, bool& held);
     // Plays a track coming in and starts its level (current or next).
     void startMusic(HoSound* track, float& level);
 
@@ -1077,20 +1120,31 @@ public:
     void sortHintCandidates();
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
-    // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
-    // until the content goes, since it may be the script running the
-    // command. It lets go of everything elsewhere at once: its closures and
-    // events leave other scenes and scripts, and nothing of it runs again.
+    // Retires a scene's script context that went (a rebuild replaced it, or
+    // its scene was unloaded): it lets go of everything elsewhere at once
+    // (its closures and events leave other scenes and scripts, nothing of it
+    // runs again), every holder drops what points into it (the sweep), and
+    // it waits in the limbo until the end of the frame, since it may be the
+    // script running the command.
     void retireScript(HoScriptContext* script);
+    // The steps of retireScript, for a caller that sweeps the script along
+    // with more (a scene's loaded state): marking it retired, and handing it
+    // to the limbo after the sweep.
+    void markScriptRetired(HoScriptContext* script);
+    void handScriptToLimbo(HoScriptContext* script);
 
 protected:
     int inventoryBarState_ = 0;
     int inventoryScrollTarget_ = 0;
     float inventoryScrollSpeed_ = 0.0f;
-    // Deletes the retired scripts; the destructor does it before any scene
-    // goes.
-    void deleteRetiredScripts();
-    EArray<HoScriptContext*> retiredScripts_;
+
+private:
+    friend class HoLifetimeBusy;
+    int lifetimeBusyDepth_ = 0;
+    std::unique_ptr<HoRetiredObjects> retiredObjects_;
+    std::vector<std::pair<std::string, std::function<void(HoContent&, HoReferenceVisitor&)>>> extraHolderRows_;
+
+protected:
 
     // --- Mini scenes ---
     // Overlays (zoom zones, plus scenes, menus) open over the main scene on

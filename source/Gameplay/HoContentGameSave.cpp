@@ -40,9 +40,6 @@ using contentscripts::sceneValue;
 
 namespace {
 
-// Save files older than this carry a different state body.
-constexpr int32_t kOldestReadableVersion = 35;
-
 bool serializeTag(HoSaveStream& stream, char& tag) { return stream.serializeBytes(&tag, 1); }
 
 bool writeTag(HoSaveStream& stream, char tag) { return serializeTag(stream, tag); }
@@ -267,17 +264,19 @@ bool HoContent::saveProfile(bool force)
         // tasks data is not written without them.
         const std::string tasksPath = HoSaveFileNames::fileInSaveFolder(folder, "tasks_data.sav");
         bool written = false;
+        bool cut = false;  // arrays past the slot budget were saved empty
         if (HoXmlArchive::isKeptDamaged(tasksPath)) {
             KSystem::log("Saves: nothing is saved in %s: %s is damaged and kept as it is", folder.c_str(),
                          tasksPath.c_str());
         } else {
             xmlArchive_->beginSave(folder.c_str());
             serializeStateXml(*xmlArchive_);
+            cut = xmlArchive_->cutBySlotBudget();
             written = xmlArchive_->writeAll() && tasksData().queueSave(tasksPath);
         }
         stateProfile_ = currentProfileNumber();
         // Files handed to the save writer are told by the tick if they fail.
-        if (!written)
+        if (!written || cut)
             reportSaveFailure(folder);
         saveProfilesList();
         return written;
@@ -302,7 +301,9 @@ bool HoContent::saveProfile(bool force)
                                                    stream.bytes().size());
     if (written)
         stateProfile_ = currentProfileNumber();
-    else
+    // A save whose arrays were cut still goes on (it is the best there is),
+    // but the player hears that it is not whole.
+    if (!written || stream.cutBySlotBudget())
         reportSaveFailure(HoSafeFile::folderOf(path));
     saveProfilesList();
     return written;

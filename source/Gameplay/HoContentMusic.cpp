@@ -106,14 +106,18 @@ void HoContent::playMusic(float level, HoSound* track, bool randomSeek, float in
     if ((musicPending_ && track == nextMusic_) || (!musicPending_ && track == currentMusic_))
         return;
     if (currentMusic_ != nullptr && musicOverlap_) {
-        dropMusic(currentMusic_);
+        // The overlapped change is cut short: its incoming track becomes the
+        // current one, held only when it was started already.
+        dropMusic(currentMusic_, currentMusicHeld_);
         currentMusic_ = nextMusic_;
-        currentTrackLevel_ = nextTrackLevel_;
+        currentMusicHeld_ = nextMusicHeld_;
+        // One never started has nothing to fade out.
+        currentTrackLevel_ = nextMusicHeld_ ? nextTrackLevel_ : 0.0f;
+        nextMusic_ = nullptr;
         nextMusicHeld_ = false;
-    } else if (nextMusic_ != nullptr && nextMusicHeld_) {
+    } else {
         // A track that came in part of the way and is replaced is let go.
-        dropMusic(nextMusic_);
-        nextMusicHeld_ = false;
+        dropMusic(nextMusic_, nextMusicHeld_);
     }
     musicPending_ = true;
     fadeOutStep_ = std::max(0.002f, musicTargetVolume(currentMusic_, false) / (outSeconds * 100.0f + 0.000001f));
@@ -126,13 +130,17 @@ void HoContent::playMusic(float level, HoSound* track, bool randomSeek, float in
 
 void HoContent::setMusicLevel(float level) { musicLevel_ = level; }
 
-void HoContent::dropMusic(HoSound* track)
+void HoContent::dropMusic(HoSound*& track, bool& held)
 {
-    if (track == nullptr)
+    HoSound* dropped = track;
+    const bool wasHeld = held;
+    track = nullptr;
+    held = false;
+    if (dropped == nullptr || !wasHeld)
         return;
-    track->stop();
+    dropped->stop();
     if (engine_ != nullptr)
-        engine_->resources().release(track);
+        engine_->resources().release(dropped);
 }
 
 // The incoming track is held once, however often it is started.
@@ -174,9 +182,7 @@ void HoContent::updateMusic()
                 currentTrackLevel_ = std::max(0.0f, v - fadeOutStep_);
                 currentMusic_->setVolume(currentTrackLevel_ * factor);
             } else {
-                HoSound* old = currentMusic_;
-                currentMusic_ = nullptr;
-                dropMusic(old);
+                dropMusic(currentMusic_, currentMusicHeld_);
             }
         }
         if (!musicOverlap_ && currentMusic_ == nullptr &&
@@ -185,6 +191,7 @@ void HoContent::updateMusic()
             if (track != nullptr)
                 startMusic(track, currentTrackLevel_);
             currentMusic_ = track;
+            currentMusicHeld_ = nextMusicHeld_;
             nextMusic_ = nullptr;
             nextMusicHeld_ = false;
             musicPending_ = false;
@@ -201,6 +208,7 @@ void HoContent::updateMusic()
                 }
                 if (currentMusic_ == nullptr) {
                     currentMusic_ = nextMusic_;
+                    currentMusicHeld_ = nextMusicHeld_;
                     currentTrackLevel_ = nextTrackLevel_;
                     nextMusic_ = nullptr;
                     nextMusicHeld_ = false;

@@ -8,6 +8,7 @@
 #include "Saves/HoSafeFile.h"
 #include "Saves/HoSaveFileNames.h"
 #include "Saves/HoSaveStream.h"
+#include "Saves/HoSaveWriter.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -139,6 +141,14 @@ void HoContent::readProfilesList()
         HoXmlArchive archive(this);
         archive.load((folder + "/profiles").c_str(), false);
         serializeProfilesXml(archive);
+        // A damaged list (moved aside, or kept where it is and never saved
+        // over) names no profile: those whose saves are whole come back.
+        if (archive.takeDamageFound()) {
+            KSystem::log("Profiles: the profiles list in %s/profiles cannot be read", folder.c_str());
+            if (!restoreProfilesOfWholeSaves().empty())
+                saveProfilesList();
+            callGameFunction("on_corrupted_profiles_list");
+        }
         return;
     }
 
@@ -162,33 +172,58 @@ void HoContent::readProfilesList()
     if (!corrupt)
         return;
 
-    KSystem::log("Profiles: %s cannot be read; the profiles are cleared and their saves moved aside", path.c_str());
+    KSystem::log("Profiles: %s cannot be read; the profiles are cleared, those whose saves are whole come back and "
+                 "the other saves are moved aside",
+                 path.c_str());
     for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number)
         profiles_[number].reset();
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##profile_index"))
             variable->value->setNumber(0.0f);
     }
-    moveProfileSavesAside();
+    const std::vector<std::string> restored = restoreProfilesOfWholeSaves();
+    moveProfileSavesAside(restored);
     if (HoSafeFile::moveAside(path).empty()) {
         // The profiles cleared here may still be found in it: never saved over.
         KSystem::log("Profiles: %s could not be moved aside; it is kept as it is and the profiles list is not saved "
                      "while the game runs",
                      path.c_str());
         profilesListWritable_ = false;
+    } else if (!restored.empty()) {
+        // Written at once: without a list the next start would know them no more.
+        saveProfilesList();
     }
+    callGameFunction("on_corrupted_profiles_list");
+}
+
+void HoContent::callGameFunction(const char* name)
+{
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
-        if (HoScriptFunction* function = globalScene_->script->getFunction("on_corrupted_profiles_list"))
+        if (HoScriptFunction* function = globalScene_->script->getFunction(name))
             function->call(false, nullptr);
     }
 }
 
-void HoContent::moveProfileSavesAside()
+void HoContent::moveProfileSavesAside(const std::vector<std::string>& kept)
 {
-    // The saves themselves may be whole: they go because the list that names
-    // their profiles is lost.
-    for (const std::string& path : plainFiles(profilesFolder(), "profile_"))
-        HoSafeFile::moveAside(path, "is put aside with the profiles list, which could not be read");
+    std::set<std::string> keptPaths;
+    HoGame* game = engine_ != nullptr ? engine_->game() : nullptr;
+    if (game != nullptr) {
+        for (const std::string& name : kept) {
+            for (const EContentInfo* info : engine_->contentList()) {
+                for (const char* suffix : {".sav", ".bak"}) {
+                    keptPaths.insert(HoSaveFileNames::profileSavePath(game->statePath(), collectorsEdition(),
+                                                                      name.c_str(), info->name, suffix));
+                }
+            }
+        }
+    }
+    // The other saves may be whole too: they go because the list that named
+    // their profiles is lost (a name that was cut, or past ten profiles).
+    for (const std::string& path : plainFiles(profilesFolder(), "profile_")) {
+        if (keptPaths.count(path) == 0)
+            HoSafeFile::moveAside(path, "is put aside with the profiles list, which could not be read");
+    }
 }
 
 void HoContent::reloadProfilesList()
@@ -212,7 +247,8 @@ void HoContent::saveProfilesList()
         const std::string listFolder = folder + "/profiles";
         archive.beginSave(listFolder.c_str());
         serializeProfilesXml(archive);
-        if (!archive.writeAll())
+        const bool cut = archive.cutBySlotBudget();
+        if (!archive.writeAll() || cut)
             reportSaveFailure(listFolder);
         return;
     }
@@ -231,7 +267,7 @@ void HoContent::saveProfilesList()
         return;
     }
     stream.openForWrite((folder + "/profiles.sav").c_str(), (folder + "/profiles.temp").c_str());
-    if (!stream.close())
+    if (!stream.close() || stream.cutBySlotBudget())
         reportSaveFailure(folder);
 }
 
@@ -257,6 +293,9 @@ bool HoContent::deleteProfileSaves(int number)
                 std::string saveFolder = path("");
                 if (saveFolder.empty())
                     continue;
+                // Any content's writer may still owe this folder a file: a
+                // late one would bring the deleted profile's save back.
+                HoSaveWriter::dropJobsIn(saveFolder);
                 for (const std::string& file : plainFiles(saveFolder, ""))
                     ::unlink(file.c_str());
                 ::rmdir(saveFolder.c_str());

@@ -318,12 +318,8 @@ bool HoContent::loadTasksData()
 // Stops the content's music; its reference goes with the music player.
 void HoContent::stopCurrentMusic()
 {
-    dropMusic(currentMusic_);
-    currentMusic_ = nullptr;
-    if (nextMusicHeld_)
-        dropMusic(nextMusic_);
-    nextMusic_ = nullptr;
-    nextMusicHeld_ = false;
+    dropMusic(currentMusic_, currentMusicHeld_);
+    dropMusic(nextMusic_, nextMusicHeld_);
     musicPending_ = false;
 }
 

@@ -299,11 +299,17 @@ bool HoContent::switchToPendingScene()
     }
     switchCountdown_ = -1;
 
+    // A scene switch never overlaps with a content being built: the build
+    // ends first. The content it leaves waiting takes over at this step, as
+    // the frame hands it over at any switch step; entering a scene of this
+    // content instead would leave it waiting, and every later switch refused.
+    if (engine_ != nullptr) {
+        engine_->waitForContentSwitch();
+        if (engine_->pendingContent() != nullptr && engine_->currentContent() == this)
+            return true;
+    }
     if (transitionTarget_ == nullptr)
         transitionTarget_ = startupScene();
-    // A scene switch never overlaps with a content being built.
-    if (engine_ != nullptr)
-        engine_->waitForContentSwitch();
 
     if (HoScene* old = mainScene_) {
         // System scenes keep their resources for the whole content.

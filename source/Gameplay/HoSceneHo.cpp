@@ -14,6 +14,8 @@
 #include "Script/HoScriptVariable.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -665,7 +667,10 @@ void HoSceneHo::checkCompletion()
             float delay = 0.0f;
             if (iterationsDelayValue != nullptr && iterationsDelayValue->isNumber())
                 delay = iterationsDelayValue->number;
-            nextIterationTick = tickCount + truncated(delay);
+            // A delay near the int limit (a script's, or a damaged save's)
+            // waits as long as a tick count can, never wrapping to the past.
+            const int64_t due = static_cast<int64_t>(tickCount) + truncated(delay);
+            nextIterationTick = static_cast<int>(std::clamp<int64_t>(due, INT_MIN, INT_MAX));
         }
         if (nextIterationTick < tickCount) {
             nextIterationTick = 0;

@@ -18,6 +18,7 @@
 #include "SceneObjects/HoRenderable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -71,7 +72,8 @@ void HoSceneHOItem::place(int slotIndex, int count, bool zoomZoneList)
     shown = true;
     index = slotIndex;
     const int columns = count < 2 ? 1 : count < 5 ? 2 : count < 10 ? 3 : 4;
-    const int rows = std::min(3, (count + columns - 1) / columns);
+    // A damaged save may give any count: rows are worked out wide.
+    const int rows = static_cast<int>(std::min<int64_t>(3, (static_cast<int64_t>(count) + columns - 1) / columns));
     HoSceneHo* owner = hoSceneOf(scene);
     float slotWidth = owner != nullptr ? owner->configFloat("hud.inventory_ho.w", 168.0f) : 168.0f;
     float slotHeight = owner != nullptr ? owner->configFloat("hud.inventory_ho.h", 23.0f) : 23.0f;

@@ -521,15 +521,19 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
 {
     int& s = specialPairs;
     if (HoSceneHo* ho = hiddenObjectMainScene(scene)) {
-        s = ho->countItemsToFind();
-    } else if (s == 0) {
-        int specials = 0;
-        for (EFigure* tile : placed)
-            specials += tile->special ? 1 : 0;
-        s = specials / 2;
+        // A special pair finds an object of the search below: once all are
+        // found, there are none, and the board is plain tiles.
+        s = std::max(0, ho->countItemsToFind());
+    } else {
+        if (s == 0) {
+            int specials = 0;
+            for (EFigure* tile : placed)
+                specials += tile->special ? 1 : 0;
+            s = specials / 2;
+        }
+        if (s <= 0)
+            s = placed.count < 25 ? placed.count / 2 : 12;
     }
-    if (s <= 0)
-        s = placed.count < 25 ? placed.count / 2 : 12;
 
     if (placed.count % 2 != 0) {
         HoMahjongLayer* layer = topLayer();

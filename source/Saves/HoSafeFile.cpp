@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +236,41 @@ std::string moveAside(const std::string& path, const char* why)
     syncFolder(folderOf(path));
     KSystem::log("Saves: %s %s; it was moved to %s", path.c_str(), why, target.c_str());
     return target;
+}
+
+namespace {
+
+// Any reader of the run may find one and any writer later save there, so
+// the note is the process's.
+std::mutex& keptDamagedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string>& keptDamagedFiles()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+} // namespace
+
+void keepDamaged(const std::string& path)
+{
+    std::lock_guard guard(keptDamagedLock());
+    keptDamagedFiles().insert(path);
+}
+
+bool isKeptDamaged(const std::string& path)
+{
+    std::lock_guard guard(keptDamagedLock());
+    auto found = keptDamagedFiles().find(path);
+    if (found == keptDamagedFiles().end())
+        return false;
+    if (fileExists(path))
+        return true;
+    keptDamagedFiles().erase(found);
+    return false;
 }
 
 } // namespace HoSafeFile

@@ -37,6 +37,13 @@ bool commit(const std::string& temporaryPath, const std::string& path);
 // moved (it then stays where it is: still never deleted).
 std::string moveAside(const std::string& path, const char* why = "could not be read");
 
+// A damaged file that moveAside could not move stays where it is; keepDamaged
+// notes it for the run, so no writer of the process saves over it.
+// isKeptDamaged tells whether path is such a file; one since removed (by the
+// player, or with its profile) no longer is.
+void keepDamaged(const std::string& path);
+bool isKeptDamaged(const std::string& path);
+
 // A save set with a backup: data goes to temporaryPath (written, flushed,
 // fsync'ed); when path exists it becomes the backup (a hard link to it,
 // renamed over backupPath), and only then the temporary file is renamed over

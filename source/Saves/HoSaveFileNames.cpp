@@ -1,5 +1,6 @@
 #include "Saves/HoSaveFileNames.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,30 @@ std::string namePart(const char* name)
         part += tail;
     }
     return part;
+}
+
+bool nameOfPart(const std::string& part, std::string& name)
+{
+    name.clear();
+    for (size_t at = 0; at < part.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(part[at]);
+        if (byte != ':') {
+            if (needsEscape(byte))
+                return false;
+            name += static_cast<char>(byte);
+            continue;
+        }
+        // ":" and two upper-case hex digits of a byte that needs them; the
+        // hash of a cut name has eight.
+        unsigned value = 0;
+        if (at + 2 >= part.size() || std::sscanf(part.c_str() + at + 1, "%2X", &value) != 1 ||
+            !std::isxdigit(static_cast<unsigned char>(part[at + 2])) || !needsEscape(static_cast<unsigned char>(value)))
+            return false;
+        name += static_cast<char>(value);
+        at += 2;
+    }
+    // The way there must give part back: no other form names this one.
+    return !name.empty() && namePart(name.c_str()) == part;
 }
 
 std::string profileSavePath(const std::string& stateFolder, bool collectorsEdition, const char* profileName,

@@ -30,6 +30,10 @@ constexpr size_t kMaxNamePartBytes = 120;
 // The file-name form of one name (profile or content); empty for null.
 std::string namePart(const char* name);
 
+// The name whose file-name form is part (namePart's way back): false when
+// part is no such form, or was cut (its name cannot be told from it).
+bool nameOfPart(const std::string& part, std::string& name);
+
 // The save set of one profile and content: "<state>/profile_<profile>_<content>"
 // (or "<state>/CE/..." in the collector's edition) followed by suffix: ".sav",
 // ".temp" and ".bak" for the binary save files, "" for the XML save folder.

@@ -167,6 +167,9 @@ public:
     bool fileOpened = false; // openForRead: the file opened (whatever its header)
     bool failed = false;     // an operation failed; the stream cannot go on
     int64_t slotBudget = kMaxSavedSlots;  // array slots one save writes at most
+    // Whether this save reached slotBudget and saved arrays empty: the save
+    // goes on, and its caller tells the player that not all was saved.
+    bool cutBySlotBudget() const { return toldOverBudget_; }
 
 private:
     template <typename Target>

@@ -42,11 +42,60 @@ HoSaveWriter::~HoSaveWriter()
 bool HoSaveWriter::pendingTextAnywhere(const std::string& path, std::string& text)
 {
     std::lock_guard guard(g_registryLock);
+    // Two writers may owe the file: the newest text wins, and only when it
+    // is newer than the one on disk.
+    uint64_t newest = HoSaveFileHolds::newestWritten(path);
+    bool found = false;
+    for (const HoSaveWriter* writer : g_writers) {
+        std::string queued;
+        uint64_t sequence = 0;
+        if (writer->queuedText(path, queued, sequence) && sequence > newest) {
+            newest = sequence;
+            text = std::move(queued);
+            found = true;
+        }
+    }
+    if (found)
+        return true;
     for (HoSaveWriter* writer : g_writers) {
         if (writer->pendingText(path, text))
             return true;
     }
     return false;
+}
+
+void HoSaveWriter::dropJobsIn(const std::string& folder)
+{
+    std::lock_guard guard(g_registryLock);
+    for (HoSaveWriter* writer : g_writers)
+        writer->dropFolder(folder);
+}
+
+void HoSaveWriter::dropFolder(const std::string& folder)
+{
+    std::unique_lock guard(lock_);
+    for (int index = jobs_.count - 1; index >= 0; --index) {
+        if (jobs_[index] != nullptr && HoSafeFile::folderOf(jobs_[index]->path) == folder)
+            delete jobs_.takeAt(index);
+    }
+    bool logged = false;
+    while (!writingPath_.empty() && HoSafeFile::folderOf(writingPath_) == folder) {
+        if (!logged) {
+            KSystem::log("Saves: %s is being written; its folder's files go once it is done", writingPath_.c_str());
+            logged = true;
+        }
+        written_.wait(guard);
+    }
+}
+
+bool HoSaveWriter::writeNow(const std::string& path, const std::string& text)
+{
+    HoSaveFileHolds::Held held(path);
+    const uint64_t sequence = HoSaveFileHolds::nextSequence();
+    if (!HoSaveContainer::write(path, text))
+        return false;
+    HoSaveFileHolds::noteWritten(path, sequence);
+    return true;
 }
 
 bool HoSaveWriter::start()
@@ -76,6 +125,7 @@ void HoSaveWriter::queue(HoSaveJob* job)
     for (HoSaveJob* queued : jobs_) {
         if (queued != nullptr && queued->path == job->path) {
             queued->text = std::move(job->text);
+            queued->sequence = std::max(queued->sequence, job->sequence);
             delete job;
             return;
         }
@@ -114,13 +164,29 @@ HoSaveJob* HoSaveWriter::takeNewest()
     return nullptr;
 }
 
+bool HoSaveWriter::queuedText(const std::string& path, std::string& text, uint64_t& sequence) const
+{
+    std::lock_guard guard(lock_);
+    for (const HoSaveJob* queued : jobs_) {
+        if (queued != nullptr && queued->path == path) {
+            text = queued->text;
+            sequence = queued->sequence;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HoSaveWriter::pendingText(const std::string& path, std::string& text)
 {
     std::unique_lock guard(lock_);
     bool logged = false;
     for (;;) {
         for (HoSaveJob* queued : jobs_) {
-            if (queued != nullptr && queued->path == path) {
+            // A job older than what another writer put on disk is no longer
+            // the newest state.
+            if (queued != nullptr && queued->path == path &&
+                queued->sequence > HoSaveFileHolds::newestWritten(path)) {
                 text = queued->text;
                 return true;
             }
@@ -174,10 +240,21 @@ void HoSaveWriter::write(HoSaveJob* job)
         std::lock_guard guard(lock_);
         step = writeStep_;
     }
-    std::atomic<bool>& mark = job->owner != nullptr ? job->owner->beingSaved : contentBeingSaved_;
-    mark.store(true);
-    const bool written = !step || step(*job);
-    mark.store(false);
+    bool written = true;
+    {
+        // Another content's writer may owe the same file (the profiles list).
+        HoSaveFileHolds::Held held(job->path);
+        if (job->sequence < HoSaveFileHolds::newestWritten(job->path)) {
+            KSystem::log("Saves: an older save of %s is not written over a newer one", job->path.c_str());
+        } else {
+            std::atomic<bool>& mark = job->owner != nullptr ? job->owner->beingSaved : contentBeingSaved_;
+            mark.store(true);
+            written = !step || step(*job);
+            mark.store(false);
+            if (written)
+                HoSaveFileHolds::noteWritten(job->path, job->sequence);
+        }
+    }
     {
         // Recorded with the end of the write, so whoever sees the path no
         // longer being written also finds the failure.

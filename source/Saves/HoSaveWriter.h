@@ -25,6 +25,13 @@
 // the queued text of a path, or waits while the path is being written, so a
 // load never restores an older state than the last one saved.
 //
+// Several contents' writers may owe one file (the profiles list is every
+// content's): a write holds its path process-wide (HoSaveFileHolds), so no
+// two threads write one file at once, and a job older than the save last
+// written to its path is dropped, so the newest text is the one that stays.
+// A profile's files being deleted first drop every writer's jobs for its
+// folder and wait for one being written (dropJobsIn).
+//
 // The writer thread raises its priority two steps above normal where the
 // system allows it (a privileged process); an unprivileged one keeps the
 // normal priority, and the queue keeps the writer ahead anyway.
@@ -34,9 +41,11 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Saves/HoSaveFileHolds.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,13 +57,15 @@ class HoScene;
 // content's own files: the global document, the tasks data).
 struct HoSaveJob {
     HoSaveJob(const char* jobPath, const char* jobText, HoScene* jobOwner)
-        : path(jobPath ? jobPath : ""), text(jobText ? jobText : ""), owner(jobOwner)
+        : path(jobPath ? jobPath : ""), text(jobText ? jobText : ""), owner(jobOwner),
+          sequence(HoSaveFileHolds::nextSequence())
     {
     }
 
     std::string path;
     std::string text;
     HoScene* owner = nullptr;
+    uint64_t sequence;  // when the text was made: newer jobs have higher ones
 };
 
 class HoSaveWriter {
@@ -109,6 +120,13 @@ public:
     // to the disk.
     static bool pendingTextAnywhere(const std::string& path, std::string& text);
 
+    // Drops every live writer's queued jobs for files of folder, and waits
+    // for one being written there: the folder's files can then go for good.
+    static void dropJobsIn(const std::string& folder);
+    // Writes text as a save container on this thread, holding the path as
+    // the writers do; for a content without a running writer.
+    static bool writeNow(const std::string& path, const std::string& text);
+
     // Writes text to path as it is (through a temporary file, so a failed
     // write leaves the old file).
     static bool writePlainFile(const HoSaveJob& job);
@@ -119,6 +137,9 @@ private:
     void run();
     // The newest job, taken out of the queue; null when empty.
     HoSaveJob* takeNewest();
+    // The queued text for path and its sequence, without waiting.
+    bool queuedText(const std::string& path, std::string& text, uint64_t& sequence) const;
+    void dropFolder(const std::string& folder);
     void write(HoSaveJob* job);
 
     std::atomic<bool>& contentBeingSaved_;

@@ -3,6 +3,7 @@
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSafeFile.h"
+#include "Saves/HoSaveFileHolds.h"
 #include "Saves/HoScriptObjectStore.h"
 #include "Saves/XMLDataStore.h"
 #include "Script/HoScriptContext.h"
@@ -42,70 +43,6 @@ void setNumber(HoScriptObject* object, const char* name, float number)
     if (EValue* property = object->findProperty(name, true))
         property->setNumber(number);
 }
-
-// The store files a thread is writing or loading now, for every saver of
-// the process: two writes of one file would share its temporary file, and
-// a load beside a write could read the file before it or blank it.
-class StoreFileHolds {
-public:
-    bool tryHold(const std::string& path)
-    {
-        std::lock_guard guard(lock_);
-        return held_.insert(path).second;
-    }
-    void hold(const std::string& path)
-    {
-        std::unique_lock guard(lock_);
-        released_.wait(guard, [&] { return held_.count(path) == 0; });
-        held_.insert(path);
-    }
-    void release(const std::string& path)
-    {
-        {
-            std::lock_guard guard(lock_);
-            held_.erase(path);
-            ++releases_;
-        }
-        released_.notify_all();
-    }
-    // The releases so far; waitForRelease(seen) returns once there are more.
-    uint64_t releases() const
-    {
-        std::lock_guard guard(lock_);
-        return releases_;
-    }
-    void waitForRelease(uint64_t seen)
-    {
-        std::unique_lock guard(lock_);
-        released_.wait(guard, [&] { return releases_ != seen; });
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::condition_variable released_;
-    std::set<std::string> held_;
-    uint64_t releases_ = 0;
-};
-
-// Never destroyed: the process-wide saver, made before it, ends after it
-// and may still release a file then.
-StoreFileHolds& storeFileHolds()
-{
-    static StoreFileHolds* holds = new StoreFileHolds;
-    return *holds;
-}
-
-// Releases a held store file when it goes.
-class HeldStoreFile {
-public:
-    explicit HeldStoreFile(std::string path) : path_(std::move(path)) {}
-    ~HeldStoreFile() { storeFileHolds().release(path_); }
-    HeldStoreFile(const HeldStoreFile&) = delete;
-    HeldStoreFile& operator=(const HeldStoreFile&) = delete;
-
-private:
-    std::string path_;
-};
 
 } // namespace
 
@@ -172,7 +109,7 @@ bool HoScriptObjectSaveManager::queue(HoScriptObject* object, const char* name, 
     }
     // No worker: written now, on this thread, and reported at once.
     guard.unlock();
-    storeFileHolds().hold(entry.store->filePath());
+    HoSaveFileHolds::hold(entry.store->filePath());
     executeAndReport(entry);
     deliverReports(object->context != nullptr ? object->context->content : nullptr);
     return true;
@@ -196,6 +133,12 @@ bool HoScriptObjectSaveManager::ensureWorker()
 
 bool HoScriptObjectSaveManager::execute(Entry& entry)
 {
+    // A damaged store that could not be moved aside may still hold what the
+    // player had: the save is refused, and its report tells the player.
+    if (HoSafeFile::isKeptDamaged(entry.store->filePath())) {
+        KSystem::log("Data store: %s is not saved: it is damaged and kept as it is", entry.store->filePath().c_str());
+        return false;
+    }
     WriteStep step;
     {
         std::lock_guard guard(lock_);
@@ -208,7 +151,7 @@ bool HoScriptObjectSaveManager::execute(Entry& entry)
 
 void HoScriptObjectSaveManager::executeAndReport(Entry& entry)
 {
-    HeldStoreFile held(entry.store->filePath());
+    HoSaveFileHolds::Release held(entry.store->filePath());
     writeAndReport(entry);
 }
 
@@ -231,7 +174,7 @@ bool HoScriptObjectSaveManager::takeNext(Entry& entry, bool& busy)
         const std::string& path = queued->store->filePath();
         if (skipped.count(path) != 0)
             continue;
-        if (!storeFileHolds().tryHold(path)) {
+        if (!HoSaveFileHolds::tryHold(path)) {
             skipped.insert(path);
             continue;
         }
@@ -245,8 +188,8 @@ bool HoScriptObjectSaveManager::takeNext(Entry& entry, bool& busy)
 
 void HoScriptObjectSaveManager::withStoreFile(const std::string& path, const std::function<void()>& access)
 {
-    storeFileHolds().hold(path);
-    HeldStoreFile held(path);
+    HoSaveFileHolds::hold(path);
+    HoSaveFileHolds::Release held(path);
     std::vector<Entry> queued;
     {
         std::lock_guard guard(lock_);
@@ -342,14 +285,14 @@ void HoScriptObjectSaveManager::finish()
     for (;;) {
         Entry entry;
         bool busy = false;
-        const uint64_t seen = storeFileHolds().releases();
+        const uint64_t seen = HoSaveFileHolds::releases();
         if (takeNext(entry, busy)) {
             executeAndReport(entry);
             continue;
         }
         if (busy) {
             // Another thread holds the file of every save left.
-            storeFileHolds().waitForRelease(seen);
+            HoSaveFileHolds::waitForRelease(seen);
             continue;
         }
         std::lock_guard guard(lock_);

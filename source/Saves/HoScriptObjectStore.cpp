@@ -566,6 +566,11 @@ bool loadScriptObject(HoScriptObject* object, const char* storeName, const char*
             if (!HoSafeFile::moveAside(store.filePath()).empty()) {
                 store.reset();
                 written = store.writeUnchanged();
+            } else {
+                // It stays where it is, and no save of the run goes over it.
+                KSystem::log("Data store: %s could not be moved aside; it is kept as it is and not saved over",
+                             store.filePath().c_str());
+                HoSafeFile::keepDamaged(store.filePath());
             }
             break;
         default:

@@ -29,6 +29,9 @@
 // "damaged" folder beside it (HoSafeFile::moveAside), never blanked; a store
 // that does not exist is written empty. A folder where that empty store
 // cannot be written is told to the player (HoContent::reportSaveFailure).
+// A damaged store that cannot be moved aside stays as it is: saves of it are
+// refused for the run (HoSafeFile::keepDamaged) and told to the player the
+// same way.
 //
 // Threads: everything here touches script objects and runs on the thread
 // that runs the object's scripts. A load holds the store's file against the

@@ -7,7 +7,6 @@
 #include "Kit/Base/KResource.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSafeFile.h"
-#include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveWriter.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -248,5 +247,5 @@ bool HoTasksDataDocument::queueSave(const std::string& path)
         return true;
     }
     KSystem::makeFolders(HoSafeFile::folderOf(path));
-    return HoSaveContainer::write(path, text);
+    return HoSaveWriter::writeNow(path, text);
 }

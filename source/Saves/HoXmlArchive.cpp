@@ -19,32 +19,7 @@
 #include <mutex>
 #include <set>
 
-namespace {
-
-// Damaged containers that could not be moved aside. Any archive of the run
-// may read one and any other save it later, so the note is the process's.
-std::mutex g_keptDamagedLock;
-std::set<std::string> g_keptDamaged;
-
-void keepDamagedInPlace(const std::string& path)
-{
-    std::lock_guard guard(g_keptDamagedLock);
-    g_keptDamaged.insert(path);
-}
-
-} // namespace
-
-bool HoXmlArchive::isKeptDamaged(const std::string& path)
-{
-    std::lock_guard guard(g_keptDamagedLock);
-    auto found = g_keptDamaged.find(path);
-    if (found == g_keptDamaged.end())
-        return false;
-    if (HoSafeFile::fileExists(path))
-        return true;
-    g_keptDamaged.erase(found);
-    return false;
-}
+bool HoXmlArchive::isKeptDamaged(const std::string& path) { return HoSafeFile::isKeptDamaged(path); }
 
 namespace {
 
@@ -54,7 +29,7 @@ void putDamagedAside(const std::string& path)
 {
     if (HoSafeFile::moveAside(path).empty()) {
         KSystem::log("Saves: %s could not be moved aside; it is kept as it is and not saved over", path.c_str());
-        keepDamagedInPlace(path);
+        HoSafeFile::keepDamaged(path);
     }
 }
 
@@ -287,7 +262,7 @@ bool HoXmlArchive::writeAll()
         std::string text = documentText(*target.document);
         if (content != nullptr && content->saveWriter() != nullptr)
             content->queueSaveJob(new HoSaveJob(target.path.c_str(), text.c_str(), target.owner));
-        else if (!HoSaveContainer::write(target.path, text))
+        else if (!HoSaveWriter::writeNow(target.path, text))
             written = false;
     }
     globalDocument.reset();

@@ -172,6 +172,9 @@ public:
     bool saving = false;
     bool resolving = false;
     int64_t slotBudget = HoSaveStream::kMaxSavedSlots;  // array slots one save writes at most
+    // Whether this save reached slotBudget and saved arrays empty: the save
+    // goes on, and its caller tells the player that not all was saved.
+    bool cutBySlotBudget() const { return toldOverBudget_; }
     std::string directory;
     pugi::xml_node cursor;
     HoContent* content;

@@ -4,6 +4,7 @@
 // transform and the per-tick update in ESceneElementTransform.cpp.
 #include "SceneObjects/ESceneElement.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
@@ -302,8 +303,11 @@ void ESceneElement::dropPendingClosures()
 
 // --- Destruction ---------------------------------------------------------------
 
+ESceneElement::ESceneElement() { liveobjects::made(this, sizeof(ESceneElement)); }
+
 ESceneElement::~ESceneElement()
 {
+    liveobjects::freed(this);
     if (hoverSound != nullptr && hoverSound->hoverOwner == this) {
         if (hoverSound->isPlaying())
             hoverSound->stop();

@@ -113,7 +113,8 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
 {
     switch (callback.kind) {
     case HoEffectCallback::kBlock: {
-        if (context == nullptr)
+        // A dead script runs nothing more, and its variables take nothing.
+        if (context == nullptr || isDeadScript(context))
             return;
         EValue value;
         value.setNumber(static_cast<float>(id));
@@ -126,7 +127,7 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
     }
     case HoEffectCallback::kFunction: {
         HoScriptFunction* function = callback.function;
-        if (function == nullptr)
+        if (function == nullptr || isDeadFunction(function))
             return;
         HoScriptCommand* declaration = function->funCommand;
         if (declaration != nullptr && function->context != nullptr) {

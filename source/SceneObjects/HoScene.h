@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ struct ESceneElementHotspot;
 struct ETaskInfo;
 struct EVector2;
 struct HoSceneElementHoInfo;
+
+class HoReferenceVisitor;
 
 class HoScene : public ERenderable {
 public:
@@ -382,6 +385,23 @@ public:
     std::unique_ptr<Pools> pools;
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
+    // --- Lifetimes (HoReferenceHolders.h) ---
+    // Shows every value the scene's pools keep (its values and its
+    // elements' named values) to visitor.
+    void visitLoadedValues(HoReferenceVisitor& visitor);
+    // Calls f with every element of the scene's pool (listed or not) and
+    // every clone.
+    void forEachLoadedElement(const std::function<void(ESceneElement&)>& f);
+    // Takes the loaded state out of the scene (the script context, the
+    // pools with every element, group and value, the clones, the camera),
+    // sweeps it out of every holder and hands it to the content's limbo,
+    // to be freed at the end of the frame. The scene is left without a
+    // script, with fresh empty pools. An unload (unloading set) ends the
+    // elements' effects and runs the script's timed closures first; a
+    // rebuild drops the closures and leaves the effects to go with their
+    // elements.
+    void retireLoadedState(bool unloading);
+
 private:
     bool writeStateBinary(HoSaveStream& stream);
     bool readStateBinary(HoSaveStream& stream);
@@ -390,7 +410,7 @@ private:
     // Reads "folder/name" and its includes; false when no file was found.
     bool readSceneFile(const char* sceneFolder, const char* sceneName, const std::string& includedFrom);
     // Drops the elements' pending closures, deletes the clones, the script
-    // context and the camera, and empties the pools (clear and destruction).
+    // context and the camera, and empties the pools (destruction).
     void dropLoadedState();
     void forgetCachedSettings();
     // The script variable (sigil included), made when missing.

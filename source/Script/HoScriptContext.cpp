@@ -1,5 +1,6 @@
 #include "Script/HoScriptContext.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -48,6 +49,7 @@ void cutText(std::string& text, size_t limit)
 HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
     : content(owningContent), scene(owningScene)
 {
+    liveobjects::made(this, sizeof(HoScriptContext));
     // A new script can answer names the scene's previous one answered.
     forgetCachedLookups();
     sceneValue.setScene(scene);
@@ -59,6 +61,7 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 
 HoScriptContext::~HoScriptContext()
 {
+    liveobjects::freed(this);
     forgetCachedLookups();
     detachFromOthers();
 }

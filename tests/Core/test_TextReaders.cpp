@@ -128,7 +128,8 @@ TEST(ETokenReader, Separators)
         {" \t ", ' ', {}},
         {"a:b,c d", ':', {"a", "b,c d"}},  // a blank is no separator then
         {"12,34", ',', {"12", "34"}},
-        {"caf\xc3\xa9 ok", ' ', {"caf", "ok"}},  // bytes from 128 up split tokens
+        {"caf\xc3\xa9 ok", ' ', {"caf\xc3\xa9", "ok"}},  // UTF-8 stays in its token
+        {"\xe2\x80\x94\xff:x", ':', {"\xe2\x80\x94\xff", "x"}},
         {"a\x7f" "b", ' ', {"a\x7f" "b"}},      // DEL is not below 32
         {"a\x01" "b", ' ', {"a", "b"}},
     };

@@ -528,6 +528,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     engine->load();
     content = engine->currentContent();
     ASSERT_NE(content, nullptr);
+    stayInMain();
     openProfilesFromTheRoom();
     EXPECT_EQ(slotText("btn_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
@@ -783,10 +784,11 @@ TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
     KInput::reset();
 }
 
-// The board takes only the tutorial's swap first; a click elsewhere on it is
-// answered with a word, and each step's arrow reaches from the middle of one
-// gem of its swap to the middle of the other, along their right edge. The
-// banner telling the tutorial stays above the board's top rim.
+// The board takes only the tutorial's swap first; every other first swap
+// (a click elsewhere on it, a drag from one of the arrow's gems in another
+// direction) is answered with a word, and each step's arrow reaches from the
+// middle of one gem of its swap to the middle of the other, along their right
+// edge. The banner telling the tutorial stays above the board's top rim.
 TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps)
 {
     ASSERT_NE(content, nullptr);
@@ -829,6 +831,45 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
     EXPECT_EQ(shown(), "m3_tutorial");
     click(744, 390);  // cell (1, 1), which the board does not take yet
     EXPECT_EQ(shown(), "m3_tutorial_swap");
+
+    // A press, a move in steps, a release: a drag as the board sees one.
+    auto drag = [&](int fromX, int fromY, int toX, int toY) {
+        KInput::injectMouseMove(fromX, fromY);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        frame();
+        for (int step = 1; step <= 4; ++step) {
+            KInput::injectMouseMove(fromX + (toX - fromX) * step / 4, fromY + (toY - fromY) * step / 4);
+            frame();
+        }
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        frame();
+    };
+    // From the arrow's gems (4,3) at (1164, 670) and (4,4) at (1164, 810).
+    struct WrongSwap {
+        const char* what;
+        int fromX, fromY, toX, toY;
+    };
+    const WrongSwap wrongSwaps[] = {
+        {"(4,3) right", 1164, 670, 1304, 670},
+        {"(4,3) up", 1164, 670, 1164, 530},
+        {"(4,4) left", 1164, 810, 1024, 810},
+        {"(4,4) down", 1164, 810, 1164, 950},
+    };
+    for (const WrongSwap& wrong : wrongSwaps) {
+        SCOPED_TRACE(wrong.what);
+        content->showHudMessage("m3_tutorial", 100, 0);
+        drag(wrong.fromX, wrong.fromY, wrong.toX, wrong.toY);
+        EXPECT_EQ(shown(), "m3_tutorial_swap");
+        click(744, 390);  // lets go of the gem the drag selected
+    }
+    // A click on one of the arrow's gems selects it: the first half of the
+    // swap, which is no wrong swap.
+    content->showHudMessage("m3_tutorial", 100, 0);
+    click(1164, 670);
+    EXPECT_EQ(shown(), "m3_tutorial");
+    click(1164, 810);  // and a click on the other: the tutorial's swap
+    EXPECT_EQ(shown(), "m3_tutorial");
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
 }
@@ -1023,8 +1064,9 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
 }
 
 // In a profile's own game, Continue with the same profile still selected
-// (nothing created or deleted) just closes the profile screen: the game in
-// play goes on, and no content is built anew.
+// just closes the profile screen, also after another profile was created,
+// or created and deleted, meanwhile: the game in play goes on where it is
+// (the menu the screen was opened from), and no content is built anew.
 TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
 {
     ASSERT_NE(content, nullptr);
@@ -1056,6 +1098,28 @@ TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
     click(1024, 1328);  // Continue
     playUntilSettledOn("se", "menu");
     EXPECT_EQ(content, playing) << "Continue built the game anew";
+    EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
+
+    click(1024, 488);  // Profiles
+    settleOn("profiles");
+    click(1024, 488);  // Name: Tom
+    click(1024, 628);  // Create: profile 2, selected
+    ASSERT_EQ(text("##profile_name_02"), "Tom");
+    click(1024, 768);  // Profile 1: Anna, whose game plays
+    click(1024, 1328);  // Continue
+    playUntilSettledOn("se", "menu");
+    EXPECT_EQ(content, playing) << "Continue after another profile's Create built the game anew";
+
+    click(1024, 488);  // Profiles
+    settleOn("profiles");
+    click(1024, 908);  // Profile 2
+    click(1024, 1048);  // Delete
+    click(1024, 1188);  // Yes
+    ASSERT_EQ(text("##profile_name_02"), "<none>");
+    click(1024, 768);  // Profile 1
+    click(1024, 1328);  // Continue
+    playUntilSettledOn("se", "menu");
+    EXPECT_EQ(content, playing) << "Continue after another profile's Delete built the game anew";
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
     endClicks();

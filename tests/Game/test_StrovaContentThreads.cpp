@@ -289,6 +289,52 @@ TEST_F(StrovaContentThreads, ChangeToTheCurrentContentOnlyFiresContentLoaded)
     EXPECT_EQ(events.lines(), before);
 }
 
+// A build that ends after the fade-out has ended (the switch step of a later
+// tick, or one that waited for the build) still brings its content in: the
+// switch step hands it over instead of entering the start-up scene of the
+// content that leaves, which would keep it waiting and refuse every later
+// switch.
+TEST_F(StrovaContentThreads, TheSwitchStepHandsOverAContentBuiltMeanwhile)
+{
+    fixtures::writeFile(folder / "data/game.cfg", "startup=harbour\n");
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    HoScene* room = main->makeActiveScene();
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    main->setTransitionState(HoContent::kTransitionSwitch);  // a goto without a scene has faded out
+    engine.waitForContentSwitch();
+    RecordingContent* se = recording(engine.pendingContent());
+    ASSERT_NE(se, nullptr);
+
+    main->tick();
+    EXPECT_EQ(main->mainScene(), room) << "no scene of the leaving content is entered";
+    EXPECT_EQ(main->transitionState(), HoContent::kTransitionSwitch);
+    engine.frame();
+    EXPECT_EQ(engine.currentContent(), se);
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_TRUE(engine.switchContentAsync("ce")) << "later switches are not refused";
+    engine.waitForContentSwitch();
+}
+
+// The first content is built inside the engine's load: a switch its start-up
+// asks for is refused as in any build, not started beside it.
+TEST_F(StrovaContentThreads, ASwitchAskedForByTheFirstContentsStartUpIsRefused)
+{
+    Strova engine(game.get());
+    bool accepted = true;
+    hooks.onStartup = [&](RecordingContent& content) {
+        if (std::string(content.name()) == "main")
+            accepted = engine.switchContentAsync("se");
+    };
+    startMainContent(engine);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(engine.hasContentSwitchThread());
+    EXPECT_EQ(countOf("construct se from bonus"), 0);
+    EXPECT_EQ(takeMessages(),
+              (std::vector<std::string>{
+                  "The switch to content \"se\" is refused: it was asked for while a content is being built."}));
+}
+
 // The engine goes right after a switch started: the build ends first and the
 // built content goes with the engine.
 TEST_F(StrovaContentThreads, EngineEndsWhileASwitchBuilds)

@@ -1,8 +1,9 @@
 // The profile load of a content being switched to: a damaged save is moved
 // aside and the content built again from a copy of the backup; with no good
-// file left the profile's game starts afresh and that new game hears
-// "corrupted_profile" (the current content is already leaving the screen).
-// A save that cannot be written is told by the content that stays.
+// file left the profile's game starts afresh, the content that asked for the
+// load hears "corrupted_profile" and not "profile_loaded", and so does the
+// new game (the content that asked is already leaving the screen). A save
+// that cannot be written is told by the content that stays.
 #include "RecordingContent.h"
 
 #include "Core/HoNameTable.h"
@@ -143,7 +144,8 @@ TEST_F(StrovaProfileLoad, WithNoGoodFileLeftTheProfileIsCorrupted)
     EXPECT_EQ(fresh->stateProfile(), 1) << "the fresh game is Anna's, saved as hers";
     ASSERT_NE(fresh->gameScene(), nullptr);
     EXPECT_TRUE(fresh->gameScene()->script->getSignal("corrupted_profile")->fireNext) << "told by the game that goes on";
-    EXPECT_FALSE(raised("corrupted_profile"));
+    EXPECT_TRUE(raised("corrupted_profile")) << "told where the load was asked for";
+    EXPECT_FALSE(raised("profile_loaded")) << "the load failed";
     EXPECT_EQ(count("construct se from bonus"), 3) << "one more build for the copy of the backup, which fails too, and the fresh one";
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.sav")));
     EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.bak")));
@@ -166,6 +168,25 @@ TEST_F(StrovaProfileLoad, NoSaveIsAFreshStart)
     EXPECT_EQ(engine.pendingContent(), se);
     EXPECT_EQ(se->stateProfile(), 1) << "a fresh game of Anna's";
     EXPECT_TRUE(raised("profile_loaded"));
+    EXPECT_FALSE(raised("corrupted_profile"));
+}
+
+// A damaged save without a backup is put aside, and the profile's game
+// starts afresh: a failed load, told as such.
+TEST_F(StrovaProfileLoad, ADamagedSaveWithoutABackupIsAFailedLoad)
+{
+    Strova engine(game.get());
+    ASSERT_NE(start(engine), nullptr);
+    fixtures::writeFile(state("profile_Anna_se.sav"), "broken");
+
+    engine.loadProfileState();
+    HoContent* fresh = engine.pendingContent();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(count("construct se from bonus"), 2) << "the dropped build and the fresh game";
+    EXPECT_FALSE(std::filesystem::exists(state("profile_Anna_se.sav")));
+    EXPECT_TRUE(raised("corrupted_profile"));
+    EXPECT_FALSE(raised("profile_loaded"));
+    EXPECT_TRUE(gameSignal(fresh, "corrupted_profile")->fireNext);
 }
 
 // A damaged save that cannot be moved aside (a file stands where the folder
@@ -188,7 +209,8 @@ TEST_F(StrovaProfileLoad, ADamagedSaveThatCannotBeMovedAsideIsNeverSavedOver)
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->stateProfile(), 1) << "the fresh game is Anna's";
     EXPECT_TRUE(gameSignal(fresh, "corrupted_profile")->fireNext);
-    EXPECT_TRUE(raised("profile_loaded"));
+    EXPECT_TRUE(raised("corrupted_profile"));
+    EXPECT_FALSE(raised("profile_loaded"));
 
     fresh->profileSlot(1).name = &profileName;
     fresh->gameScene()->script->getVariable("##profile_index")->value->setNumber(1);
@@ -255,7 +277,8 @@ TEST_F(StrovaProfileLoad, AnXmlSaveWithADamagedFileIsToldAsCorrupted)
 
         engine.loadProfileState();
         ASSERT_EQ(engine.pendingContent(), se) << "the game goes on without a rebuild";
-        EXPECT_TRUE(raised("profile_loaded"));
+        EXPECT_TRUE(raised("profile_loaded")) << "what could be read is loaded";
+        EXPECT_EQ(raised("corrupted_profile"), c.corrupted);
         EXPECT_EQ(gameSignal(se, "corrupted_profile")->fireNext, c.corrupted);
         EXPECT_EQ(std::filesystem::exists(state("profile_Anna_se/damaged")), c.corrupted) << "kept aside";
     }

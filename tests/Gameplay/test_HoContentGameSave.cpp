@@ -316,6 +316,25 @@ TEST(HoContentGameSave, AnUnwritableSaveFolderIsToldToTheGameOnce)
     }
 }
 
+// An array of more slots than one save writes is saved empty and the save
+// goes on, in both modes; the player hears that the save is not whole.
+TEST(HoContentGameSave, ASaveCutByTheSlotBudgetIsToldToTheGame)
+{
+    EValueArray huge;
+    huge.growTo(static_cast<int>(HoSaveStream::kMaxSavedSlots));  // one slot past the budget
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings);
+        GameSaveWorld world(settings);
+        world.change(1);
+        world.value(world.hall, "#huge") = EValue::makePointer(vtArray, &huge);
+        HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+        EXPECT_TRUE(world.content->saveProfile(true)) << "the rest of the game is saved";
+        EXPECT_TRUE(told->fireNext);
+        EXPECT_EQ(toldFolder(world), *settings != '\0' ? world.state("profile_Anna_se") : world.game->statePath());
+        world.value(world.hall, "#huge").setNone();
+    }
+}
+
 // The save writer's thread touches no script value: a file it cannot write
 // is told by the content's next tick, with the file's folder.
 TEST(HoContentGameSave, AFileTheSaveWriterCannotWriteIsToldAtTheNextTick)
@@ -367,6 +386,32 @@ TEST(HoContentGameSave, AStoreThatCannotBeWrittenIsToldToTheGame)
         EXPECT_TRUE(told->fireNext);
         EXPECT_EQ(toldFolder(world), folder);
     }
+}
+
+// A damaged store that cannot be moved aside (a file stands where the
+// folder "damaged" would go) is never saved over: obj_to_store is refused
+// and told to the game, and the object is not marked saved.
+TEST(HoContentGameSave, ADamagedStoreKeptInPlaceIsNeverSavedOver)
+{
+    GameSaveWorld world;
+    const std::string folder = world.state("stores");
+    fixtures::writeFile(folder + "/damaged", "a file, not a folder");
+    const std::string damaged = "<value><count data=\"1|5\"></value>";
+    fixtures::writeFile(folder + "/bag_store.xml", damaged);
+    HoScriptObject* bag = world.hall->script->getObject(internName("bag"));
+    HoScriptObjectSaveManager saver;
+    EXPECT_FALSE(loadScriptObject(bag, "bag", folder.c_str(), saver));
+    HoScriptSignal* told = world.content->gameScene()->script->getSignal("save_failed");
+    ASSERT_FALSE(told->fireNext) << "a store kept as it is can still be read later";
+
+    bag->findProperty("count", true)->setNumber(3);
+    ASSERT_TRUE(saver.queue(bag, "bag", folder.c_str(), false));
+    saver.finish();
+    saver.deliverReports(world.content.get());
+    EXPECT_EQ(fixtures::readFile(folder + "/bag_store.xml"), damaged);
+    EXPECT_EQ(bag->findProperty("is_saved", true)->number, 0.0f);
+    EXPECT_TRUE(told->fireNext);
+    EXPECT_EQ(toldFolder(world), folder);
 }
 
 // A store save still queued as its object's content goes is written all the

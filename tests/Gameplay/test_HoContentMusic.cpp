@@ -215,4 +215,36 @@ TEST_F(ContentMusic, AVoiceLineDucksTheMusicOnlyWhereTheSceneAsksAndTheVoiceIsHe
     EXPECT_NEAR(theme->requestedVolume(), 0.75f, 1e-4f) << "no voice playing";
 }
 
+// A change that comes before an overlapped change has started its track
+// (two music commands in one tick, a cross-fading goto and a music command)
+// cuts the old track short and makes the incoming one current. The content
+// gives back only what it took: a track it never started stays with the
+// scene that holds it, one it started is given back once.
+TEST_F(ContentMusic, ACutOverlapGivesBackOnlyTheTracksItStarted)
+{
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "the incoming track started" : "the incoming track not started yet");
+        TearDown();
+        SetUp();
+        startRoom();
+        content->playMusic(1.0f, theme, false, 0.5f, 0.5f, false);
+        ticks(60);
+        ASSERT_EQ(content->currentMusic(), theme);
+        engine->resources().acquire(storm);  // the hold of the scene whose music it is
+        ASSERT_EQ(storm->refCount(), 1);
+
+        content->playMusic(1.0f, storm, false, 3.0f, 3.0f, true);
+        if (started)
+            ticks(1);
+        EXPECT_EQ(storm->refCount(), started ? 2 : 1);
+        content->playMusic(1.0f, nullptr, false, 0.5f, 0.5f, false);
+        EXPECT_EQ(theme->refCount(), 0) << "the old track is cut";
+        EXPECT_FALSE(theme->isPlaying());
+        ticks(200);
+        EXPECT_EQ(content->currentMusic(), nullptr) << "silence";
+        EXPECT_EQ(storm->refCount(), 1) << "the scene's hold stays";
+        EXPECT_EQ(theme->refCount(), 0);
+    }
+}
+
 } // namespace

@@ -127,6 +127,87 @@ TEST_F(HoContentProfiles, ADamagedListMovesTheProfileSavesAsideAndRunsTheHook)
     EXPECT_EQ(kept, (std::vector<std::string> {"Ann's game", "this is no profiles list at all"}));
 }
 
+// A list cut short beside whole saves: the profiles whose saves read come
+// back by the names in the saves' names (in name order, the game told which),
+// a damaged save's profile does not, and the cut list is kept aside; the
+// list is written again at once, so the next start knows them.
+TEST_F(HoContentProfiles, ACutListGivesBackTheProfilesWhoseSavesAreWhole)
+{
+    write("data/game.script", "fun on_corrupted_profiles_list { set ##corrupted 1 }\n");
+    struct Case {
+        const char* what;
+        const char* config;
+        const char* list;  // under the state folder
+    };
+    for (const Case& c : {Case {"binary", "", "/profiles.sav"}, Case {"XML", "serialization.xml=1\n", "/profiles/global.sav"}}) {
+        SCOPED_TRACE(c.what);
+        const bool xml = c.config[0] != '\0';
+        std::filesystem::remove_all(state());
+        HoContent* content = start("", c.config, "se=se\n");
+        const char* names[] = {"Tom", "Zoë/2", "Bea", "Anna"};
+        for (int number = 1; number <= 4; ++number)
+            content->profileSlot(number).name->setText(internName(names[number - 1]));
+        content->gameScene()->script->getVariable("##profile_index")->value->setNumber(2.0f);
+        content->saveProfilesList();
+        engine.reset();
+        game.reset();
+
+        // Whole saves of Tom (in main), Zoë/2 and Anna (in se); Bea's is damaged.
+        for (const char* save : {"profile_Tom_main", "profile_Zo\xC3\xAB:2F2_se", "profile_Anna_se", "profile_Bea_se"}) {
+            const bool whole = std::string(save) != "profile_Bea_se";
+            if (xml) {
+                std::filesystem::create_directories(state() + "/" + save);
+                if (whole)
+                    ASSERT_TRUE(HoSaveContainer::write(state() + "/" + save + "/global.sav", "<DATA/>"));
+                else
+                    fixtures::writeFile(state() + "/" + save + "/global.sav", "scribbles");
+                continue;
+            }
+            if (!whole) {
+                fixtures::writeFile(state() + "/" + save + ".sav", "scribbles");
+                continue;
+            }
+            HoSaveStream stream;
+            stream.beginWrite();
+            int32_t body = 5;
+            ASSERT_TRUE(stream.serializeInt(body));
+            ASSERT_TRUE(stream.openForWrite((state() + "/" + save + ".sav").c_str()));
+            ASSERT_TRUE(stream.close());
+        }
+        const std::string list = fixtures::readFile(state() + c.list);
+        const std::string cut = list.substr(0, list.size() / 2);
+        fixtures::writeFile(state() + c.list, cut);
+
+        content = start("", c.config, "se=se\n");
+        const char* expected[] = {"Anna", "Tom", "Zoë/2", ""};
+        for (int number = 1; number <= 4; ++number)
+            EXPECT_STREQ(nameOf(*content, number), expected[number - 1]) << number;
+        EXPECT_EQ(content->currentProfileNumber(), 0) << "the player chooses";
+        EXPECT_EQ(content->gameScene()->script->findVariable("##corrupted")->value->number, 1.0f);
+        const HoScriptVariable* told = content->gameScene()->script->findVariable("##restored_profiles");
+        ASSERT_NE(told, nullptr);
+        EXPECT_STREQ(told->value->getText(), "Anna, Tom, Zoë/2");
+        EXPECT_TRUE(std::filesystem::exists(state() + (xml ? "/profile_Anna_se/global.sav" : "/profile_Anna_se.sav")));
+        if (!xml) {
+            EXPECT_FALSE(std::filesystem::exists(state() + "/profile_Bea_se.sav")) << "put aside with the list";
+        }
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(state())) {
+            if (entry.is_regular_file() && entry.path().string().find("/damaged/") != std::string::npos)
+                kept.push_back(fixtures::readFile(entry.path()));
+        }
+        EXPECT_NE(std::find(kept.begin(), kept.end(), cut), kept.end()) << "the cut list is kept aside";
+        engine.reset();
+        game.reset();
+
+        content = start("", c.config, "se=se\n");
+        for (int number = 1; number <= 4; ++number)
+            EXPECT_STREQ(nameOf(*content, number), expected[number - 1]) << "at the next start, " << number;
+        engine.reset();
+        game.reset();
+    }
+}
+
 TEST_F(HoContentProfiles, AListThatExistsButDoesNotOpenIsLeftAloneAndNeverOverwritten)
 {
     // A link to itself exists but never opens, even for root (unlike a file

@@ -3,9 +3,11 @@
 // any scene is deleted.
 #include "ContentFixture.h"
 
+#include "Core/HoNameTable.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveContainer.h"
+#include "Saves/HoSaveFileHolds.h"
 #include "Saves/HoSaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +203,124 @@ TEST(HoSaveWriterThreads, ContainersAreWrittenAndAMissingFolderSkipsOnlyItsJob)
         EXPECT_EQ(read, text);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+// Two contents' writers owe one file (the profiles list): one writes it
+// while the other waits, never both at once through the one temporary file.
+TEST(HoSaveWriterThreads, TwoWritersWriteOneFileOneAtATime)
+{
+    fixtures::DataFolder folder;
+    const std::string path = folder / "profiles/global.sav";
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    WriteLog log;
+    auto write = [&](const HoSaveJob& job) {
+        if (inside.fetch_add(1) > 0)
+            overlapped.store(true);
+        if (job.text == "older") {
+            entered.set_value();
+            go.wait();
+        }
+        log.add({job.path, job.text, "", 0, false});
+        inside.fetch_sub(1);
+        return true;
+    };
+    std::atomic<bool> firstMark{false};
+    std::atomic<bool> secondMark{false};
+    {
+        HoSaveWriter first(firstMark);
+        HoSaveWriter second(secondMark);
+        first.setWriteStep(write);
+        second.setWriteStep(write);
+        first.queue(new HoSaveJob(path.c_str(), "older", nullptr));
+        ASSERT_TRUE(first.start());
+        entered.get_future().wait();  // the first writer is inside the file from here on
+        second.queue(new HoSaveJob(path.c_str(), "newer", nullptr));
+        ASSERT_TRUE(second.start());
+        // The first write ends once the second waits for the file, or has
+        // gone in beside it (the limit only keeps a broken build from hanging).
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (HoSaveFileHolds::waitingFor(path) == 0 && !overlapped.load() &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        release.set_value();
+    }
+    EXPECT_FALSE(overlapped.load()) << "two threads wrote the file at once";
+    std::vector<Written> written = log.entries();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].text, "older");
+    EXPECT_EQ(written[1].text, "newer");
+}
+
+// Whichever writer gets to a shared file last, the newest text stays, and a
+// loader no longer takes an older text still queued for it.
+TEST(HoSaveWriterThreads, AnOlderTextNeverLandsOverANewerOne)
+{
+    fixtures::DataFolder folder;
+    const std::string path = folder / "global.sav";
+    std::atomic<bool> olderMark{false};
+    std::atomic<bool> newerMark{false};
+    // Never started: its job is written at its end, after the newer one.
+    auto older = std::make_unique<HoSaveWriter>(olderMark);
+    older->queue(new HoSaveJob(path.c_str(), "<older/>", nullptr));
+    {
+        HoSaveWriter newer(newerMark);
+        newer.queue(new HoSaveJob(path.c_str(), "<newer/>", nullptr));
+    }
+    std::string text;
+    EXPECT_FALSE(HoSaveWriter::pendingTextAnywhere(path, text)) << text;
+    older.reset();
+    ASSERT_EQ(HoSaveContainer::read(path, text), HoSaveContainer::ReadResult::read);
+    EXPECT_EQ(text, "<newer/>");
+}
+
+// A profile's saves deleted while the writer owes its folder files: the one
+// being written ends first, the queued ones are dropped, and none brings the
+// deleted save back or fails into the removed folder.
+TEST_F(HoContentThreads, ADeletedProfilesSavesAreNotWrittenAfterwards)
+{
+    HoContent* content = start("", "serialization.xml=1\n");
+    HoSaveWriter* writer = content->saveWriter();
+    ASSERT_NE(writer, nullptr);
+    content->profileSlot(1).name->setText(internName("Anna"));
+    const std::string saveFolder = folder / "state/profile_Anna_main";
+    std::filesystem::create_directories(saveFolder);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> writes{0};
+    writer->setWriteStep([&](const HoSaveJob& job) {
+        if (writes.fetch_add(1) == 0) {
+            entered.set_value();
+            go.wait();
+        }
+        return HoSaveWriter::writeContainer(job);
+    });
+    content->queueSaveJob(new HoSaveJob((saveFolder + "/global.sav").c_str(), "<global/>", nullptr));
+    entered.get_future().wait();  // a file of the folder is being written from here on
+    for (const char* file : {"/hall.sav", "/tasks_data.sav"})
+        content->queueSaveJob(new HoSaveJob((saveFolder + file).c_str(), "<scene/>", nullptr));
+
+    KSystem::clearLog();
+    // The write goes on once the deletion waits for it (the limit only keeps
+    // a broken build from hanging).
+    std::thread releaser([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (KSystem::logText().find("its folder's files go once it is done") == std::string::npos &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release.set_value();
+    });
+    EXPECT_TRUE(content->deleteProfileSaves(1));
+    releaser.join();
+    writer->requestStop();
+    writer->join();
+    EXPECT_FALSE(std::filesystem::exists(saveFolder));
+    EXPECT_EQ(writer->takeFailedFolder(), "") << "no job was left for the removed folder";
+    EXPECT_TRUE(std::filesystem::exists(folder / "state/profiles/global.sav")) << "the list is saved";
 }
 
 TEST_F(HoContentThreads, DestructionWritesEveryQueuedJobBeforeAnySceneGoes)

@@ -76,6 +76,20 @@ TEST(HoSceneHo, DoInitArgumentsChooseCountAndIterations)
     EXPECT_EQ(world.number("#finished_calls"), 1.0f) << "reported once";
 }
 
+// A delay between iterations near the int limit waits, never wrapping
+// round to a tick already past.
+TEST(HoSceneHo, AnIterationDelayNearTheIntLimitWaits)
+{
+    const std::string scene = objects(14) + "C ho_iteration_2\nc ho_o01\nC ho_iteration_3\nc ho_o03\n";
+    HoWorld world(scene, kCounters);
+    HoWorld::run(world.desk, "call ho_do_init 0 5 1 3");
+    HoWorld::run(world.desk, "set #ho_iterations_delay 2147483520");
+    world.ticks(300);
+    world.findAndSettle("ho_o01");
+    EXPECT_EQ(world.desk->currentIteration, 2) << "the next iteration waits";
+    EXPECT_EQ(world.number("#iteration_calls"), 1.0f);
+}
+
 TEST(HoSceneHo, TrimKeepsForcedRewardAndTakesAllOfFewCandidates)
 {
     {

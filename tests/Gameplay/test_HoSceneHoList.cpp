@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ TEST(HoSceneHoList, SlotsAreLaidOutInColumnsAroundTheAnchor)
         {9, 4, 512, 711},                  // three by three: the middle
         {12, 11, 512 + 252, 711 - 23},     // four columns, three rows
         {16, 15, 512 + 252, 711 - 46},     // rows past three keep going down
+        {INT_MAX, 0, 512 - 252, 711 + 23}, // a damaged save's count: four columns, three rows
     };
     HoWorld world(element("ho_a"));
     HoSceneHOItem item(world.desk, "ho_a");

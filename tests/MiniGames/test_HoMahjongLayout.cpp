@@ -141,6 +141,13 @@ TEST(HoMahjongLayout, SpecialPairsFollowTheObjectsLeftOrTheLevel)
         EXPECT_EQ(specialPairs(world.board()), 3);
     }
     {
+        MahjongWorld world(mahjongSetup(15, 15, 4), true);
+        world.ho->left = 0;
+        world.scene->rebuildBoard(0);
+        EXPECT_EQ(world.board()->tileCount(), 10);
+        EXPECT_EQ(specialPairs(world.board()), 0) << "every object found: nothing for a special pair to find";
+    }
+    {
         MahjongWorld world(mahjongSetup(15, 15, 4));
         world.scene->rebuildBoard(5);
         EXPECT_EQ(specialPairs(world.board()), 5);

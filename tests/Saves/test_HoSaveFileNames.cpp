@@ -40,6 +40,9 @@ TEST(HoSaveFileNames, DangerousNamesAreMappedInsideTheStateFolder)
         SCOPED_TRACE(c.name);
         std::string part = HoSaveFileNames::namePart(c.name);
         EXPECT_EQ(part, c.part);
+        std::string back;
+        EXPECT_TRUE(HoSaveFileNames::nameOfPart(part, back));
+        EXPECT_EQ(back, c.name) << "the name is found again from its part";
         std::string path = HoSaveFileNames::profileSavePath("/state", false, c.name, "se", ".temp");
         std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
         EXPECT_EQ(normal.parent_path(), "/state");
@@ -77,4 +80,19 @@ TEST(HoSaveFileNames, NoProfileNoPathAndLongNamesFitAndStayApart)
     std::string part = HoSaveFileNames::namePart(accented.c_str());
     std::string kept = part.substr(0, part.rfind(':'));
     EXPECT_EQ(kept.size() % 2, 0u);
+}
+
+// Only a part namePart makes gives a name back: a cut name's part, an escape
+// of a byte that needs none, lower-case or broken escapes, and a bare
+// separator give none.
+TEST(HoSaveFileNames, PartsThatNameNoProfileGiveNoName)
+{
+    const std::string cut = HoSaveFileNames::namePart(std::string(200, 'x').c_str());
+    std::string name;
+    for (const std::string& part : {cut, std::string("a:41"), std::string("a:2f"), std::string("a:2"),
+                                    std::string("a:"), std::string("a/b"), std::string(""), std::string(":00")}) {
+        EXPECT_FALSE(HoSaveFileNames::nameOfPart(part, name)) << part;
+    }
+    EXPECT_TRUE(HoSaveFileNames::nameOfPart("Anna", name));
+    EXPECT_EQ(name, "Anna");
 }

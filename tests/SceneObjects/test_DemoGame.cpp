@@ -323,7 +323,8 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"lighthouse", "portal_stairs", "down", "stairs", 7},
         {"stairs", "portal_lighthouse", "up", "lighthouse", 2},
         {"stairs", "portal_shore", "down", "shore", 7},
-        {"shore", "portal_stairs", "back", "stairs", 7},
+        // "Back" portals (the camera does not zoom toward them) that lead up.
+        {"shore", "portal_stairs", "back", "stairs", 2},
         {"shore", "portal_table_cove", "right", "table_cove", 3},
         {"shore", "portal_ho_chest", "pick", "ho_chest", 4},
         {"shore", "zz_boat", "boat.png", "shore_zz_boat", 1},
@@ -332,8 +333,7 @@ TEST(DemoGameData, PortalsAndOpenersNameScenesOfTheirKind)
         {"shore", "portal_mg_untangle", "pick", "mg_untangle", 4},
         {"mg_untangle", "portal_shore", "back", "shore", 7},
         {"shore", "portal_ho_wreck", "down", "ho_wreck", 7},
-        // A "back" portal (the camera does not zoom toward it) that leads up.
-        {"ho_wreck", "portal_shore", "back", "shore", 2},
+        {"ho_wreck", "portal_shore", "back", "shore", 2},  // up too
         {"table_cove", "portal_zuma", "right", "zuma", 3},
         {"table_cove", "portal_bubbleshooter", "right", "bubbleshooter", 3},
         {"ho_chest", "mho_drawer", "mho_drawer.png", "ho_chest_mho_drawer", -1},

@@ -37,6 +37,7 @@ TEST(ESceneLoader, LinesCompileToRecordsOfTheirAlternative)
         {"I  pictures/old door.png", "I 0 s:pictures/old door.png"},
         {"p 0.5 1 0 0.25", "p 0 f:0.5 i:1 i:0 f:0.25"},
         {"F 110111111", "F 0 s:110111111"},
+        {"O t\xc3\xbcr_01.png:t\xc3\xbcr.png", "O 0 s:t\xc3\xbcr_01.png:t\xc3\xbcr.png"},  // UTF-8 names stay whole
     };
     for (const Case& c : cases) {
         std::vector<std::string> records = compileText(std::string(c.line) + "\n");

@@ -97,6 +97,54 @@ TEST_F(ElementCommandDrawing, ABorrowedPictureStaysWithItsOwner)
     scene->loadResources();  // the fixture gives them back at the end
 }
 
+// A canvas made while the element shows another element's picture is a copy
+// of that picture; the element's own picture stays kept aside and the other
+// element's stays its owner's: giving back the element's resources returns
+// its own picture and leaves the other's alone, and taking the borrowed one
+// away brings the own one back. Loaded with the scene, or each element when
+// first drawn (run-time loading, where set_image holds the borrowed picture).
+TEST_F(ElementCommandDrawing, ACanvasOfABorrowedPictureLeavesItWithItsOwner)
+{
+    for (bool runTime : {false, true}) {
+        SCOPED_TRACE(runTime ? "loaded when drawn" : "loaded with the scene");
+        load(elementText("a", "red.png", 30, 30) + elementText("b", "white.png", 90, 30));
+        ESceneElement* a = scene->findElement("a");
+        HoRenderable* own = a->renderable;
+        HoTexture* red = own->getTexture();
+        HoTexture* white = scene->findElement("b")->renderable->getTexture();
+        if (runTime) {
+            scene->unloadResources();
+            runScript("set #runtime_loading 1");
+            drawScene();
+        }
+        ASSERT_EQ(red->refCount(), 1);
+        ASSERT_EQ(white->refCount(), 1);
+
+        runScript("set_image $a $b\ndraw_init $a");
+        ASSERT_NE(a->drawableCanvas, nullptr);
+        EXPECT_EQ(a->ownRenderable, own);
+        EXPECT_EQ(white->refCount(), 1) << "b's picture is b's alone";
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(30, 30), kWhite)) << pixel(30, 30) << " the canvas copies b's picture";
+
+        a->unloadResources();
+        EXPECT_EQ(red->refCount(), 0) << "a's own picture given back";
+        EXPECT_EQ(white->refCount(), 1);
+        a->loadResources();
+        EXPECT_EQ(red->refCount(), 1);
+        runScript("set_image $a");
+        EXPECT_EQ(a->renderable, own);
+        drawScene();
+        EXPECT_TRUE(colourNear(pixel(30, 30), kRed)) << pixel(30, 30) << " a's own picture is back";
+        EXPECT_TRUE(colourNear(pixel(90, 30), kWhite));
+
+        scene->unloadResources();
+        EXPECT_EQ(red->refCount(), 0);
+        EXPECT_EQ(white->refCount(), 0);
+        scene->loadResources();  // the fixture gives them back at the end
+    }
+}
+
 // A clone draws its source's picture and gives back only the share it took
 // itself: when its scene gives back its resources, a holder elsewhere (another
 // scene showing the same picture) keeps the picture loaded. Loaded with the

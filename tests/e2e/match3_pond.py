@@ -3,9 +3,12 @@ the player goes down to the stair landing and opens the puzzle box, which
 leads to the rock pool's board, laid out by its script. A drag of the gem in
 cell (4,3) down onto its neighbour completes three greens in row 4; the
 three go, the gems above fall into their places, and the window shows the
-new row; closing the window ends the game cleanly. A second game makes the
-same swap with two quick clicks (each pressed and released at once, as a
-tool clicks): one on the gem, one on its neighbour.
+new row; closing the window ends the game cleanly. Before it, once the
+tutorial's word has gone, a wrong first swap (the gem in (4,3) dragged right)
+is answered in the HUD's message band, and a click on the sand lets go of
+the gem. A second game makes the same swap with two quick clicks (each
+pressed and released at once, as a tool clicks): one on the gem, one on its
+neighbour.
 
 Cells are 140 units in the 2048 x 1536 logical screen, cell (c, r) centred on
 (604 + 140 c, 250 + 140 r); the probes read the middle of the gems."""
@@ -78,6 +81,46 @@ def drag(window, start, end, steps=8):
     button(window, False)
     if not shown:
         raise AssertionError(f"the drag to {end} swapped nothing; picture kept in {keep_shot(shot, 'pool drag')}")
+
+
+# The HUD's message band, left of its text, and its colour; sand shows
+# there while no message is up.
+BAND = (600, 90)
+BAND_COLOUR = (39, 42, 55)
+SAND = (300, 700)
+
+
+def band_shown(shot):
+    return near(at(shot, BAND), BAND_COLOUR, 6)
+
+
+def wait_or_raise(window, accept, what, timeout=30.0):
+    shot, shown = wait_for_shot(window, accept, timeout)
+    if not shown:
+        raise AssertionError(f"{what}; picture kept in {keep_shot(shot, 'pool wrong swap')}")
+
+
+def wrong_swap_answered(window, start, end):
+    """With no message up, a drag of a gem the tutorial's arrow joins in
+    another direction than the arrow's is answered in the message band;
+    then a click on the sand lets go of the gem."""
+    wait_or_raise(window, lambda s: not band_shown(s), "the tutorial's word never went", 30.0)
+    move(window, *start)
+    button(window, True)
+    ring = (start[0] - 76, start[1])
+    shot, shown = wait_for_shot(window, lambda s: near(at(s, ring), (255, 255, 255), 40), 30.0)
+    if not shown:
+        button(window, False)
+        raise AssertionError(f"no selection ring after the press on {start}; picture kept in "
+                             f"{keep_shot(shot, 'pool wrong press')}")
+    for i in range(1, 5):
+        move(window, start[0] + (end[0] - start[0]) * i / 4, start[1] + (end[1] - start[1]) * i / 4)
+        time.sleep(0.05)  # pacing only, as in drag
+    button(window, False)
+    move(window, 1900, 100)
+    wait_or_raise(window, band_shown, f"the wrong swap from {start} to {end} was not answered")
+    click(window, *SAND)
+    wait_or_raise(window, lambda s: not near(at(s, ring), (255, 255, 255), 40), "the sand did not let go of the gem")
 
 
 def quick_clicks(window, first, second):
@@ -155,7 +198,11 @@ def play(binary, data_folder, swap):
 
 def main():
     binary, data_folder = sys.argv[1], sys.argv[2]
-    for how, swap in (("a drag", lambda w: drag(w, cell(4, 3), cell(4, 4))),
+    def wrong_then_drag(w):
+        wrong_swap_answered(w, cell(4, 3), cell(5, 3))
+        drag(w, cell(4, 3), cell(4, 4))
+
+    for how, swap in (("a drag", wrong_then_drag),
                       ("two quick clicks", lambda w: quick_clicks(w, cell(4, 3), cell(4, 4)))):
         failure, status = play(binary, data_folder, swap)
         if failure is not None or status != 0:

@@ -1,17 +1,21 @@
 """A game continued on the shore is the shore as it was left. Anna (named at
 the first start) goes down to the shore and clicks the starfish: it leaps up
-the beach and its landing calls the crab out below the boat. The window is
-closed (the quit saves her game there). The next start brings back the
-shore with the starfish where it landed and the crab out, and without the
-script error of the seal's callbacks (they need the seal's skeleton, which
-the shore's pictures bring when it is entered)."""
+the beach and its landing calls the crab out below the boat. On the profile
+screen Tom is created (and selected), Anna selected again and continued:
+she is still on the shore with the starfish where it landed; Tom is then
+deleted and Anna continued again, with the same. The window is closed (the
+quit saves her game there). The next start brings back the shore with the
+starfish where it landed and the crab out, and without the script error of
+the seal's callbacks (they need the seal's skeleton, which the shore's
+pictures bring when it is entered)."""
 import shutil
 import sys
 import tempfile
 
-from profile_games import ProfilePlayer
+from profile_games import MENU_BACK, NAME_TOM, PROFILE_2, YES, ProfilePlayer
 from save_continue import STAIR_DOOR, STAIR_LANDING, near
-from strova_e2e import WindowShot, close_and_wait, ending, find_window, game_output, shows_steadily, start_game
+from strova_e2e import (CONTINUE, MENU, MENU_TOLERANCE, PROFILE_1, WindowShot, close_and_wait, ending, find_window,
+                        game_output, shows_steadily, start_game)
 
 SHORE = [((1320, 1180), (123, 90, 58)), ((700, 300), (232, 154, 106))]
 SHORE_PORTAL = (1720, 860)
@@ -23,6 +27,7 @@ CRAB_OUT = (1660, 1330)
 # Points the crab covers at the end of its walk, and the sand either side.
 CRAB_WALK_END = [(1500, 1330), (1580, 1330), CRAB_OUT, (1740, 1330), (1820, 1330)]
 SPINE_ERROR = "Spine element not ready"
+DELETE = (1024, 1048)
 # A room's colours at rest match its probes this closely; a fade still under
 # way is further off, even in two like pictures of a stalled game.
 AT_REST = 4
@@ -61,6 +66,19 @@ def end(player, what):
         raise AssertionError(f"{what}: the game ended with status {status}")
 
 
+def continue_on_shore(player, after):
+    """Continue with Anna selected: her game goes on as it is, so the screen
+    closes back to the menu it was opened from, and the menu's Back shows
+    her shore with the starfish where it landed."""
+    player.screen.click(*CONTINUE)
+    player.wait(f"menu after Continue {after}", shows_steadily(player.screen, MENU, MENU_TOLERANCE), 30)
+    player.screen.click(*MENU_BACK)
+    player.wait(f"shore after Continue {after}", at_rest(player, SHORE), 30)
+    if not is_starfish(player.screen.pixel(player.shot, *STARFISH_LANDED)):
+        raise AssertionError(f"the starfish is not where it landed after Continue {after}\n"
+                             f"{game_output(player.game)}")
+
+
 def play(binary, demo, state_home):
     player = start(binary, demo, state_home)
     player.wait_for_fresh_room("Anna")
@@ -74,6 +92,20 @@ def play(binary, demo, state_home):
     player.wait("crab out", lambda s: not near(player.screen.pixel(s, *CRAB_OUT), sand, 20), 30)
     # The quit saves the crab where its walk ended.
     player.wait("crab at the end of its walk", holds_still(player, CRAB_WALK_END), 30)
+
+    # Another profile made and deleted leaves Anna's game in play as it is.
+    player.open_profiles()
+    player.choose_name(NAME_TOM, "Tom")
+    player.create(PROFILE_2, 2)
+    player.select_profile(PROFILE_1, 1)
+    continue_on_shore(player, "after Tom was created")
+    player.open_profiles()
+    player.select_profile(PROFILE_2, 2)
+    player.ask(DELETE, "Delete")
+    player.screen.click(*YES)
+    player.wait("Tom deleted", lambda s: not player.named(PROFILE_2[1])(s), 30)
+    player.select_profile(PROFILE_1, 1)
+    continue_on_shore(player, "after Tom was deleted")
     end(player, "the run on the shore")
 
     player = start(binary, demo, state_home)

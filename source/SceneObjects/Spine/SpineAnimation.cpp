@@ -277,14 +277,14 @@ void SpineAnimation::onAnimationStateEvent(int type, const SkEvent* event, int l
             }
         }
     } else if (type == SK_ANIMATION_COMPLETE) {
-        if (loop && afterLoopFunction != nullptr) {
+        if (loop && afterLoopFunction != nullptr && !isDeadFunction(afterLoopFunction)) {
             EValue count;
             count.setNumber(static_cast<float>(loopCount));
             afterLoopFunction->callWithArgument(&count);
         }
     } else if (type == SK_ANIMATION_EVENT && event != nullptr && event->data != nullptr) {
         HoScriptFunction*& function = eventFunctions[event->data->name];
-        if (function != nullptr) {
+        if (function != nullptr && !isDeadFunction(function)) {
             EValue value;
             value.setNumber(event->floatValue);
             function->callWithArgument(&value);

@@ -38,9 +38,20 @@ void cmdDrawInit(HoScriptContext* context, HoScriptCommand* command)
     if (element == nullptr || element->scene == nullptr || element->renderable == nullptr ||
         element->renderable->kind == HoRenderable::kDrawableImage)
         return;
-    element->ownRenderable = element->renderable;
+    HoRenderable* shown = element->renderable;
     HoDrawableImage* canvas = element->scene->newDrawableImage();
     canvas->captureFromElement(element);
+    if (element->imageElement != nullptr) {
+        // Showing another element's picture (set_image): the canvas is a copy
+        // of it, read from its file, and the element's own picture stays
+        // kept aside. The borrowed one goes back to its owner: at run-time
+        // loading set_image held it for this element.
+        if (element->scene->isRunTimeLoading())
+            shown->releaseTextures();
+        element->imageElement = nullptr;
+    } else {
+        element->ownRenderable = shown;
+    }
     element->renderable = canvas;
     element->drawableCanvas = canvas;
 }
