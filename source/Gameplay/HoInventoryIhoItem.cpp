@@ -99,7 +99,9 @@ void HoInventoryIhoItem::landPiece(ESceneElement* element)
         return;
     piece->isPicked = true;
     countValue.setNumber(countValue.numberOr(0.0f) + 1.0f);
-    applyTransform(piece->picked);
+    // The piece that flew rests in the bar: it takes the item's place there
+    // and leaves the scene.
+    applyTransform(element);
     if (rounded(countValue.numberOr(0.0f)) >= pieces.count)
         pickedValue.setNumber(1.0f);
 }

@@ -297,6 +297,7 @@ public:
     EValue parentSceneValue;          // vtScene
     HoScene* fadeTargetScene = nullptr;
     const char* folder = nullptr;     // interned
+    std::string listedAt;             // "<scene list>, line N" naming the scene, for messages; empty when made in code
     bool changedForSaving = false;    // set by script commands; cleared by the XML save
     ESceneGroup mainGroup{50};        // "*"
     EValue mainGroupValue;            // vtGroup, set by setup

@@ -39,6 +39,7 @@ struct IhoWorld : SpecialSceneWorld {
                {"iho_room", "plain",
                 pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
                     pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
+                    pictured("picked_key_02", 520, 420) +
                     pictured("iho_lamp", 700, 400),
                 ""}},
               {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
@@ -101,9 +102,14 @@ TEST(HoSceneIho, PiecesLandUntilTheItemIsPicked)
     HoInventoryIhoItem* key = world.item("key");
     const char* pieces[] = {"iho_key_01", "iho_key_02"};
     for (int k = 0; k < 2; ++k) {
-        key->landPiece(world.room->findElement(lookupName(pieces[k])));
+        ESceneElement* piece = world.room->findElement(lookupName(pieces[k]));
+        key->landPiece(piece);
         EXPECT_EQ(key->countValue.number, k + 1.0f);
         EXPECT_FALSE(key->isPicked());
+        // The landed piece, also one drawn in the bar by its "picked_"
+        // companion, leaves the scene for the item's place.
+        EXPECT_FALSE(piece->visible) << pieces[k];
+        EXPECT_EQ(piece->transform.absX.numberOr(-1), key->transform.absX.numberOr(0)) << pieces[k];
     }
     key->landPiece(world.room->findElement(lookupName("iho_key_02")));
     EXPECT_EQ(key->countValue.number, 2.0f) << "a piece lands once";
@@ -359,6 +365,26 @@ TEST(HoSceneIho, ItemsLetGoOfByTheScenesRebuildOrUnloadAreKeptNowhere)
         HoSaveStream stream;
         stream.beginWrite();
         EXPECT_TRUE(home->serializeBinary(stream));
+    }
+}
+
+// A piece's element holds its item while loaded and gives the hold back as
+// it unloads, however often it comes and goes (the item is its scene's, not
+// one of the content's list).
+TEST(HoSceneIho, APiecesElementGivesBackItsHoldOnTheItem)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* cup = world.item("cup");
+    ASSERT_NE(cup, nullptr);
+    ESceneElement* piece = world.room->findElement(lookupName("iho_cup"));
+    ASSERT_NE(piece, nullptr);
+    const int before = cup->resourceHolds();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        piece->loadResources();
+        EXPECT_EQ(cup->resourceHolds(), before + 1);
+        piece->unloadResources();
+        EXPECT_EQ(cup->resourceHolds(), before);
     }
 }
 
