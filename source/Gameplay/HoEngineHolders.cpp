@@ -1,11 +1,12 @@
-// The engine's holders of references into what other scenes own: the
-// engine-side rows of the holder table (HoReferenceHolders.h), and the
-// narrower drop of effects' and skeletons' references into a scene or a
-// script that goes.
-#include "Gameplay/HoEngineHolders.h"
+// The engine-side rows of the holder table (HoReferenceHolders.h): what the
+// engine keeps outside script values. Each walk shows every reference its
+// holder keeps to the visitor, with the way to drop it.
+#include "Gameplay/HoReferenceHolders.h"
 
 #include "Gameplay/HoContent.h"
-#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoInventoryIhoItem.h"
+#include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoScene.h"
@@ -16,131 +17,151 @@
 
 namespace {
 
-enum class ElementHolder { effects, skeletons, both };
-
-void visitElement(ESceneElement* element, ElementHolder which, const HoHeldReferenceVisit& visit)
+HoRefKind refKindOf(HoHeldReference::Kind kind)
 {
-    if (element == nullptr)
-        return;
-    if (which != ElementHolder::skeletons) {
-        // A drop may end an effect; none leaves the list during the walk.
-        for (int i = 0; i < element->effects.count; ++i) {
-            HoEffect* effect = element->effects.items[i];
-            if (effect != nullptr && !effect->removed)
-                effect->forEachReference(visit);
-        }
+    switch (kind) {
+    case HoHeldReference::kScript: return HoRefKind::scriptContext;
+    case HoHeldReference::kFunction: return HoRefKind::function;
+    case HoHeldReference::kBlock: return HoRefKind::block;
+    case HoHeldReference::kElement: return HoRefKind::element;
+    case HoHeldReference::kValue: return HoRefKind::valueSlot;
     }
-    if (which != ElementHolder::effects && element->spine != nullptr)
-        element->spine->forEachReference(visit);
+    return HoRefKind::element;
 }
 
-void visitLoadedElements(HoContent& content, ElementHolder which, const HoHeldReferenceVisit& visit)
+const char* effectHolderName(HoHeldReference::Kind kind)
+{
+    switch (kind) {
+    case HoHeldReference::kScript: return "an effect's script";
+    case HoHeldReference::kFunction: return "an effect's function callback";
+    case HoHeldReference::kBlock: return "an effect's block callback";
+    case HoHeldReference::kElement: return "an effect's anchor, page or brush";
+    case HoHeldReference::kValue: return "effect_tick's value slot";
+    }
+    return "an effect";
+}
+
+const char* skeletonHolderName(HoHeldReference::Kind kind)
+{
+    return kind == HoHeldReference::kElement ? "a skeleton's rider" : "a skeleton's after-loop or event function";
+}
+
+// Every element and clone of the loaded scenes.
+template <typename Visit>
+void forEachLoadedElement(HoContent& content, const Visit& visit)
 {
     for (HoScene* scene : content.scenes()) {
         if (scene == nullptr || !scene->loaded)
             continue;
         for (ESceneElement* element : scene->elements())
-            visitElement(element, which, visit);
-        // Clones taken out of the list are still the scene's and still drawn.
+            visit(element);
         for (ESceneElement* clone : scene->clones) {
             if (!scene->elements().contains(clone))
-                visitElement(clone, which, visit);
+                visit(clone);
         }
     }
-}
-
-HoRefKind referenceKindOf(HoHeldReference::Kind kind)
-{
-    switch (kind) {
-    case HoHeldReference::kScript:
-        return HoRefKind::scriptContext;
-    case HoHeldReference::kFunction:
-        return HoRefKind::function;
-    case HoHeldReference::kBlock:
-        return HoRefKind::block;
-    case HoHeldReference::kElement:
-        return HoRefKind::element;
-    case HoHeldReference::kValue:
-        break;
-    }
-    return HoRefKind::valueSlot;
-}
-
-void walkElementHolders(HoContent& content, ElementHolder which, const char* holder, HoReferenceVisitor& visitor)
-{
-    visitLoadedElements(content, which,
-                        [holder, &visitor](HoHeldReference::Kind kind, const void* target,
-                                           const std::function<void()>& drop) {
-                            visitor.reference(holder, referenceKindOf(kind), target, drop);
-                        });
 }
 
 } // namespace
 
-void visitEffectAndSkeletonReferences(HoContent& content, const HoHeldReferenceVisit& visit)
-{
-    visitLoadedElements(content, ElementHolder::both, visit);
-}
-
-void dropEngineReferencesInto(HoContent& content, const HoScene* elementsOf, const HoScriptContext* script)
-{
-    if (elementsOf == nullptr && script == nullptr)
-        return;
-    visitEffectAndSkeletonReferences(content, [elementsOf, script](HoHeldReference::Kind kind, const void* target,
-                                                                   const std::function<void()>& drop) {
-        bool going = false;
-        switch (kind) {
-        case HoHeldReference::kScript:
-            going = script != nullptr && target == script;
-            break;
-        case HoHeldReference::kFunction:
-            going = script != nullptr && static_cast<const HoScriptFunction*>(target)->context == script;
-            break;
-        case HoHeldReference::kElement:
-            going = elementsOf != nullptr && static_cast<const ESceneElement*>(target)->scene == elementsOf;
-            break;
-        case HoHeldReference::kBlock:
-        case HoHeldReference::kValue:
-            // Neither says whose it is: a block goes with the effect's
-            // script (dropped with it), a value slot with its pool.
-            break;
-        }
-        if (going)
-            drop();
-    });
-}
-
 namespace holders {
 
 // Effects: their context, function callbacks, `effect_tick`'s value slot,
-// stretch anchors, change-page pictures, brushes.
+// stretch anchors, change-page pictures, the brush.
 void walkEffects(HoContent& content, HoReferenceVisitor& visitor)
 {
-    walkElementHolders(content, ElementHolder::effects, "an effect", visitor);
+    forEachLoadedElement(content, [&visitor](ESceneElement* element) {
+        if (element == nullptr)
+            return;
+        for (int i = 0; i < element->effects.count; ++i) {
+            HoEffect* effect = element->effects.items[i];
+            if (effect == nullptr || effect->removed)
+                continue;
+            effect->forEachReference(
+                [&visitor](HoHeldReference::Kind kind, const void* target, const std::function<void()>& drop) {
+                    visitor.reference(effectHolderName(kind), refKindOf(kind), target, drop);
+                });
+        }
+    });
 }
 
 // Skeletons: after-loop and event callbacks, riders.
 void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor)
 {
-    walkElementHolders(content, ElementHolder::skeletons, "a skeleton", visitor);
+    forEachLoadedElement(content, [&visitor](ESceneElement* element) {
+        if (element == nullptr || element->spine == nullptr)
+            return;
+        element->spine->forEachReference(
+            [&visitor](HoHeldReference::Kind kind, const void* target, const std::function<void()>& drop) {
+                visitor.reference(skeletonHolderName(kind), refKindOf(kind), target, drop);
+            });
+    });
 }
 
-// Picking flights and their signals.
-void walkFlights(HoContent&, HoReferenceVisitor&) {}
+// Picking flights: the element and item each carries and the signal its
+// landing raises.
+void walkFlights(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (const auto& record : content.pickingAnimations()) {
+        HoPickingAnimation* flight = record.get();
+        // The signal first: a flight ended for its item raises it.
+        if (flight->signal != nullptr)
+            visitor.reference("a flight's landing signal", HoRefKind::signal, flight->signal,
+                              [flight] { flight->signal = nullptr; });
+        if (flight->element != nullptr)
+            visitor.reference("a flight's element", HoRefKind::element, flight->element, [flight] {
+                flight->element = nullptr;
+                flight->shrinkCountdown = 0;
+            });
+        // A flight into an item that goes ends where it is.
+        if (flight->item != nullptr)
+            visitor.reference("a flight's item", HoRefKind::inventoryItem, flight->item, [&content, flight] {
+                flight->item = nullptr;
+                flight->element = nullptr;
+                content.finishPickingAnimation(flight);
+            });
+    }
+}
 
-// The held element, its drop targets and the item in hand.
+// The held element, its drop targets and the item in hand: let go of by
+// forgetElementsOf and forgetItemsOf for now (not yet a row: items made
+// outside the content are not registered with the check).
 void walkHand(HoContent&, HoReferenceVisitor&) {}
 
-// The inventory bar's items.
+// The inventory bar's items: let go of by forgetItemsOf for now (not yet a
+// row: the bar outlives the content's items at its teardown).
 void walkInventoryBar(HoContent&, HoReferenceVisitor&) {}
 
-// The pointer slots' elements and items.
+// The pointer slots' elements and items: let go of by forgetElementsOf and
+// forgetItemsOf for now (not yet a row).
 void walkPointerItems(HoContent&, HoReferenceVisitor&) {}
 
-// IHO pieces and zoom zones.
-void walkIhoPieces(HoContent&, HoReferenceVisitor&) {}
+// IHO pieces and zoom zones: the elements each item's pieces are and show,
+// and the silhouette.
+void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (HoScene* scene : content.scenes()) {
+        auto* iho = dynamic_cast<HoSceneIho*>(scene);
+        if (iho == nullptr)
+            continue;
+        for (HoInventoryIhoItem* item : iho->items) {
+            for (HoInventoryIhoItem::Piece* piece : item->pieces) {
+                // A piece whose element goes keeps its name, to be bound
+                // again when its scene comes back.
+                for (ESceneElement** slot : {&piece->element, &piece->picked}) {
+                    if (*slot != nullptr)
+                        visitor.reference("an IHO piece", HoRefKind::element, *slot, [piece] {
+                            piece->element = nullptr;
+                            piece->picked = nullptr;
+                        });
+                }
+            }
+        }
+    }
+}
 
 // Match-3 and mahjong board values.
 void walkBoards(HoContent&, HoReferenceVisitor&) {}
 
 } // namespace holders
+

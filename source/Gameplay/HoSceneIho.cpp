@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -140,20 +141,24 @@ void HoSceneIho::setup()
         items.add(new HoInventoryIhoItem(this, element));
     }
     generateItemTasks(this);
-    // Zoom zones loaded under the scene and not rebuilt with it bind their
-    // pieces to the new items.
+    // Zoom zones already laid out under the scene (not rebuilt with it) bind
+    // their pieces to the new items; their tasks are theirs already, and a
+    // zone set up after this makes its own.
     if (content != nullptr) {
         for (HoScene* scene : content->scenes()) {
             if (scene != nullptr && scene != this && scene->parentScene == this && scene->layoutLoaded)
-                generateItemTasks(scene);
+                bindItemPieces(scene, false);
         }
     }
 }
 
-void HoSceneIho::generateItemTasks(HoScene* scene)
+void HoSceneIho::generateItemTasks(HoScene* scene) { bindItemPieces(scene, true); }
+
+void HoSceneIho::bindItemPieces(HoScene* scene, bool makeTasks)
 {
     if (scene == nullptr)
         return;
+    std::set<const char*> tasked;  // items given their task in this call
     for (ESceneElement* element : scene->elements()) {
         if (!startsWith(element->name, "iho_"))
             continue;
@@ -171,7 +176,8 @@ void HoSceneIho::generateItemTasks(HoScene* scene)
         // One task per item and scene script: a scene bound again (its
         // parent or itself rebuilt, or loaded again) keeps the one it has.
         const std::string taskName = "iho_" + std::string(item->name);
-        if (scene->script == nullptr || scene->script->tasks.find(lookupName(taskName.c_str())) != nullptr)
+        if (!makeTasks || scene->script == nullptr || !tasked.insert(item->name).second ||
+            scene->script->tasks.find(lookupName(taskName.c_str())) != nullptr)
             continue;
         // The whole text always: a cut one would not parse.
         const std::string task = "task " + taskName + " $" + base + " { include task_iho_inventory }";

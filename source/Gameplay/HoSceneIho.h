@@ -73,6 +73,10 @@ public:
     ESceneElement* barBackground = nullptr;
 
 private:
+    // Binds the "iho_" elements of scene to the items as pieces (a piece
+    // bound before takes its new element) and, with makeTasks, gives each
+    // item one task in the scene's script unless it has one.
+    void bindItemPieces(HoScene* scene, bool makeTasks);
     // Bar geometry from the background element; false without one.
     bool takeBarGeometry();
     void deleteItems();

@@ -9,7 +9,6 @@
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
-#include "Gameplay/HoEngineHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
@@ -47,10 +46,8 @@ void emptyScene(HoScene* scene)
     // The hand and the pointer's slots let go of the old elements first: a
     // held object's item goes with the search below.
     HoContent* content = scene->content;
-    if (content != nullptr) {
+    if (content != nullptr)
         content->forgetElementsOf(scene);
-        dropEngineReferencesInto(*content, scene, nullptr);
-    }
     resetHiddenObjectSearch(scene);
     scene->dropGameState();
     // The old elements never tick again (their pending callbacks go), and
