@@ -264,9 +264,12 @@ void Strova::loadProfileState()
             }
             raise("profile_loaded");
             // A damaged file of an XML save folder was put aside, and the
-            // game goes on without what it held.
+            // game goes on without what it held. The load still succeeded:
+            // the content that asked hears only that (a menu that took
+            // "corrupted_profile" for a failed load would reset or delete a
+            // game that goes on), and the game tells the player.
             if (pending->loadPutDamageAside())
-                tellCorrupted(pending);
+                raiseIn(pending, "corrupted_profile");
             return;
         }
         std::unique_ptr<HoContent> failed;

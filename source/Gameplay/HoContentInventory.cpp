@@ -64,11 +64,12 @@ bool stateSuffix(const std::string& value, int& state)
     return true;
 }
 
+// Told once a run: every content built from the list reads it again.
 void reportAt(const char* path, int line, const char* what)
 {
     char text[512];
     std::snprintf(text, sizeof text, "Inventory list %s, line %d: %s", path, line, what);
-    HoMessages::report(text);
+    HoMessages::reportOnce(text);
 }
 
 // "##inventory_items" of the game scene, made when the scripts never named it.

@@ -81,8 +81,10 @@ void HoInventoryIhoItem::addPiece(ESceneElement* element)
     if (known != nullptr) {
         known->element = element;
         known->picked = picked;
+        // A piece that landed rests in the bar, as on landing: its new
+        // element leaves the scene (the bar draws the picked element).
         if (known->isPicked)
-            applyTransform(picked);
+            applyTransform(element);
         return;
     }
     if (picked->renderable == nullptr)

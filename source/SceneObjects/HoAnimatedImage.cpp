@@ -33,9 +33,11 @@ HoAnimatedImage::Animation* newAnimation(const char* name)
 
 } // namespace
 
+// A definition is read for every element that shows it, in every content
+// built: its faults are told once a run.
 void HoAnimatedImage::report(int lineNumber, const std::string& what) const
 {
-    HoMessages::report(("Animation " + definitionPath_ + ", line " + std::to_string(lineNumber) + ": " + what).c_str());
+    HoMessages::reportOnce(("Animation " + definitionPath_ + ", line " + std::to_string(lineNumber) + ": " + what).c_str());
 }
 
 void HoAnimatedImage::loadDefinition(const char* definitionFolder, const char* definitionFileName)
@@ -113,9 +115,9 @@ void HoAnimatedImage::addFrames(Animation* animation, const char* key, const cha
     }
     const size_t marker = path.find("xx");
     if (marker == std::string::npos) {
-        HoMessages::report(("ERROR FOR AIMATION DEFINITION IN " + definitionPath_ +
-                            ": Texture name must have defined xx substring.")
-                               .c_str());
+        HoMessages::reportOnce(("ERROR FOR AIMATION DEFINITION IN " + definitionPath_ +
+                                ": Texture name must have defined xx substring.")
+                                   .c_str());
         return;
     }
     const std::string prefix = path.substr(0, marker), suffix = path.substr(marker + 2);

@@ -26,11 +26,12 @@ namespace {
 
 bool isWord(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
-// The blanks and control characters before the first word of a line.
+// The blanks and control characters before the first word of a line: what
+// the word reader skips there. Bytes from 128 up are part of a (UTF-8) word.
 int indentOf(const char* line)
 {
     int indent = 0;
-    while (line[indent] != '\0' && (static_cast<signed char>(line[indent]) < 32 || line[indent] == ' '))
+    while (line[indent] != '\0' && (static_cast<unsigned char>(line[indent]) < 32 || line[indent] == ' '))
         ++indent;
     return indent;
 }

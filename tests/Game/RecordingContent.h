@@ -58,6 +58,7 @@ public:
         std::function<void(RecordingContent&)> onConstruct;
         std::function<void(RecordingContent&)> onStartup;
         std::function<void(RecordingContent&)> onTick;
+        std::function<void(RecordingContent&)> onTransitionStep;  // in the tick, before the transition steps
         std::function<void(RecordingContent&)> onDestroy;  // before the content's own destructor
         std::function<void(RecordingContent&)> onReloadProfiles;
     };
@@ -103,6 +104,12 @@ public:
         HoContent::tick();
         if (hooks_.onTick)
             hooks_.onTick(*this);
+    }
+    void updateTransition() override
+    {
+        if (hooks_.onTransitionStep)
+            hooks_.onTransitionStep(*this);
+        HoContent::updateTransition();
     }
     // The one scene the content knows: "harbour".
     HoScene* findScene(const char* name) const override

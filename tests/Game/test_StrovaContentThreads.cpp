@@ -19,6 +19,7 @@
 
 using enginetest::EngineFixture;
 using enginetest::RecordingContent;
+using enginetest::run;
 
 namespace {
 
@@ -314,6 +315,54 @@ TEST_F(StrovaContentThreads, TheSwitchStepHandsOverAContentBuiltMeanwhile)
     EXPECT_EQ(engine.pendingContent(), nullptr);
     EXPECT_TRUE(engine.switchContentAsync("ce")) << "later switches are not refused";
     engine.waitForContentSwitch();
+}
+
+// `change_content` and a `goto` without a scene, with the build still
+// running when the fade-out reaches the switch step: the step waits for the
+// build, and the content it built comes in.
+TEST_F(StrovaContentThreads, TheSwitchStepWaitsForABuildStillRunningAndHandsItOver)
+{
+    fixtures::writeFile(folder / "data/game.cfg", "startup=harbour\n");
+    Gate gate;
+    hooks.onStartup = [&gate](RecordingContent& content) {
+        if (std::string(content.name()) == "se")
+            gate.arriveAndWait();
+    };
+    bool buildingAtTheStep = false;
+    hooks.onTransitionStep = [&](RecordingContent& content) {
+        if (std::string(content.name()) != "main" || content.transitionState() != HoContent::kTransitionSwitch)
+            return;
+        buildingAtTheStep = content.engine()->contentSwitchRunning();
+        gate.open();  // the build goes on while the step runs
+    };
+    Strova engine(game.get());
+    // A failed check must not leave the build waiting as the engine goes.
+    struct OpenAtTheEnd {
+        Gate& gate;
+        ~OpenAtTheEnd() { gate.open(); }
+    } openAtTheEnd {gate};
+    RecordingContent* main = startMainContent(engine);
+    HoScene* room = sceneWithScript(main, "on change {\n change_content se\n goto\n}\n");
+    events.clear();
+    takeMessages();
+    run(room, "change");
+    gate.waitForArrival();
+    EXPECT_TRUE(takeMessages().empty()) << "the goto fades out toward the content being built";
+    EXPECT_EQ(countOf("goto none"), 1);
+
+    main->setTransitionState(HoContent::kTransitionSwitch);  // the fade-out has ended
+    HoScene* shown = main->mainScene();
+    main->tick();
+    EXPECT_TRUE(buildingAtTheStep);
+    EXPECT_FALSE(engine.hasContentSwitchThread()) << "the step waited for the build";
+    RecordingContent* se = recording(engine.pendingContent());
+    ASSERT_NE(se, nullptr);
+    EXPECT_EQ(main->mainScene(), shown) << "no scene of the leaving content is entered";
+    EXPECT_EQ(main->transitionState(), HoContent::kTransitionSwitch);
+    engine.frame();
+    EXPECT_EQ(engine.currentContent(), se);
+    EXPECT_EQ(engine.pendingContent(), nullptr);
+    EXPECT_EQ(countOf("destroy main"), 1);
 }
 
 // The first content is built inside the engine's load: a switch its start-up

@@ -249,7 +249,8 @@ TEST_F(StrovaProfileLoad, ASaveFailureWaitsForTheFadeOutOfAScene)
 
 // In the XML save mode a damaged file of the profile's save folder is moved
 // aside and the game goes on with the rest; the game that comes in hears
-// "corrupted_profile", as a damaged binary save's does.
+// "corrupted_profile", as a damaged binary save's does. The content that
+// asked hears only "profile_loaded": the load succeeded.
 TEST_F(StrovaProfileLoad, AnXmlSaveWithADamagedFileIsToldAsCorrupted)
 {
     fixtures::writeFile(folder / "data/game.cfg", "serialization.xml=1\n");
@@ -278,7 +279,7 @@ TEST_F(StrovaProfileLoad, AnXmlSaveWithADamagedFileIsToldAsCorrupted)
         engine.loadProfileState();
         ASSERT_EQ(engine.pendingContent(), se) << "the game goes on without a rebuild";
         EXPECT_TRUE(raised("profile_loaded")) << "what could be read is loaded";
-        EXPECT_EQ(raised("corrupted_profile"), c.corrupted);
+        EXPECT_FALSE(raised("corrupted_profile")) << "not told where the load was asked for";
         EXPECT_EQ(gameSignal(se, "corrupted_profile")->fireNext, c.corrupted);
         EXPECT_EQ(std::filesystem::exists(state("profile_Anna_se/damaged")), c.corrupted) << "kept aside";
     }

@@ -155,6 +155,23 @@ TEST_F(HoContentInventoryList, EachLineFormMakesItsKindOfItem)
     EXPECT_TRUE(catcher.hasMessage({"data/main/inventory/inventory.cfg", "line 11", "99"})) << catcher.allMessages();
 }
 
+// A second content built from the same folder reads the list again: its
+// faults are told once a run.
+TEST_F(HoContentInventoryList, AListsFaultsAreToldOnceARun)
+{
+    MessageCatcher catcher;
+    write("data/main/inventory/inventory.cfg", "lamp\n" + std::string(264, 'v') + "\n");
+    HoContent* content = start("", "scenes.paths.inventory=inventory/\n", "se=main\n");
+    ASSERT_NE(content, nullptr);
+    engine->switchContent("se");
+    ASSERT_NE(engine->pendingContent(), nullptr);
+    EXPECT_EQ(engine->pendingContent()->items().count, 1);
+    const auto told = std::count_if(catcher.messages.begin(), catcher.messages.end(), [](const std::string& message) {
+        return message.find("inventory.cfg, line 2:") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1) << catcher.allMessages();
+}
+
 TEST_F(HoContentInventoryList, PlainLinesBecomeApparatusItemsAndPieceCountsComeWithLazyLoading)
 {
     write("data/main/data/inventory/inventory.cfg", "lamp\nkey\n");

@@ -45,7 +45,8 @@ struct IhoWorld : SpecialSceneWorld {
               {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
                                         "data/scenes/extras/iho_room/iho_room\n"
                                         "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
-               {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene", pictured("iho_key_03", 100, 100)},
+               {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene",
+                pictured("iho_key_03", 100, 100) + pictured("picked_key_03", 120, 120)},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
                {"data/scripts/task_iho_inventory.script", "init {\n  add #pieces 1\n}\n"},
                {"data/game.script", gameScript},
@@ -493,6 +494,28 @@ TEST(HoSceneIho, PiecesOfAZoomZoneBindOnceToTheItemsAfterARebuild)
         EXPECT_EQ(zoneAlone, world.shelf->script != shelfScript);
         EXPECT_NE(world.shelf->script->tasks.find(lookupName("iho_key")), nullptr);
     }
+}
+
+// A landed piece whose zone is rebuilt binds its new element, which rests in
+// the bar as the landed one did: out of its scene, at the item's place; the
+// bar draws it by its "picked_" companion.
+TEST(HoSceneIho, ALandedPieceBoundAgainStaysInTheBar)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* key = world.item("key");
+    ASSERT_NE(key, nullptr);
+    key->landPiece(world.shelf->findElement(lookupName("iho_key_03")));
+    SpecialSceneWorld::run(world.content->findScene("home"), "goto_clean iho_room_zz_shelf");
+
+    ESceneElement* again = world.shelf->findElement(lookupName("iho_key_03"));
+    ASSERT_NE(again, nullptr);
+    HoInventoryIhoItem::Piece* piece = key->findPiece(again->name);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->element, again);
+    EXPECT_TRUE(piece->isPicked);
+    EXPECT_EQ(piece->picked, world.shelf->findElement(lookupName("picked_key_03")));
+    EXPECT_FALSE(again->visible) << "the rebuilt zone does not show the landed piece again";
+    EXPECT_EQ(again->transform.absX.numberOr(-1), key->transform.absX.numberOr(0));
 }
 
 // A piece flies into an item with a landing signal of the scene's own

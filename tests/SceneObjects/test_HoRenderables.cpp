@@ -320,20 +320,29 @@ TEST_F(HoAnimatedImageDefinition, SettingsAndAnimations)
     EXPECT_FALSE(unreadable->getLoopTime(10, loopTime));
 }
 
-TEST_F(HoAnimatedImageDefinition, HugeCountsAreCut)
+// The definition is read again for every element showing it, in every
+// content built: its faults are told once a run, each with its line.
+TEST_F(HoAnimatedImageDefinition, HugeCountsAreCutAndToldOnce)
 {
-    const char* definition = "f_xx.png=1:2000000000\nAnimation=more\ng.png=x2000000000\n";
+    const char* definition = "f_xx.png=1:2000000000\nAnimation=more\ng.png=x2000000000\nplain.png=1:2\n";
     auto withoutEngine = animation(definition);
     EXPECT_EQ(withoutEngine->animations[0]->frames.count, 0) << "no engine, no textures; and no endless walk";
 
     startEngine();
-    messages.clear();
     auto image = animation(definition);
+    auto shownAgain = animation(definition);
     EXPECT_EQ(image->animations[0]->frames.count, HoAnimatedImage::kMaxRangeFrames) << "a range names a file per frame";
     EXPECT_EQ(image->animations[1]->frames.count, HoAnimatedImage::kMaxFrames);
-    EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 1: the range 1:2000000000 would give the animation default "
-                           "more than 10000 frames"));
-    EXPECT_TRUE(hasMessage("Animation anims/test.anim, line 3: the animation more would have more than 10000 frames"));
+    EXPECT_EQ(shownAgain->animations[1]->frames.count, HoAnimatedImage::kMaxFrames);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Animation anims/test.anim, line 1: the range 1:2000000000 would give the animation "
+                            "default more than 10000 frames; the rest is left out",
+                            "Animation anims/test.anim, line 1: the range 1:2000000000 would make the definition's "
+                            "ranges more than 2000 frames; the rest is left out",
+                            "Animation anims/test.anim, line 3: the animation more would have more than 10000 frames; "
+                            "the rest is left out",
+                            "ERROR FOR AIMATION DEFINITION IN anims/test.anim: Texture name must have defined xx "
+                            "substring."}));
 }
 
 TEST_F(HoAnimatedImageDefinition, RangesOfOneDefinitionShareOneLimit)

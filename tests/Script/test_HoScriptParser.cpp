@@ -95,6 +95,11 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         {"init {\n\tif $a = 1 {\n\t\tshow x\n\t}\n\tdo {\n\t\tshow y\n}\n",
          "init({if($a,=,1,{show(x)},_,_); do({show(y)})})",
          {"Error in script forest, line 7: Expected } for the { of line 5"}},
+        // A line starting with a UTF-8 word is indented by its blanks only:
+        // the "}" under it, as deep, closes its block where it should.
+        {"init {\n  show a\n  \xC3\xA9t\xC3\xA9 {\n  }\n  show b\n", "init({show(a); show(b)})",
+         {"Error in script forest, line 3: Unknown command \"\xC3\xA9t\xC3\xA9\"",
+          "Error in script forest, line 5: Expected } for the { of line 1"}},
         {"show a }\nshow b", "show(a)",
          {"Error in script forest, line 1: Found } without matching {",
           "Error in script forest, line 2: Parsing stopped!"}},

@@ -178,6 +178,12 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
 
     const char* sceneName = given != nullptr ? given->getText() : nullptr;
     if (target == nullptr) {
+        // A build leaves its content pending before it counts as ended, so
+        // the build is asked about first: a build that ends between the two
+        // questions is still seen, as running or as the pending content.
+        const bool nothingGiven = given == nullptr || given->isNone();
+        const bool building =
+            nothingGiven && content->engine() != nullptr && content->engine()->contentSwitchRunning();
         if (HoContent* pending = pendingContentOf(content)) {
             // The scene is one of the content coming in: the engine enters it
             // once this content has faded out. A later `goto` keeps the
@@ -199,8 +205,7 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
         }
         // A content still being built (change_content) comes in the same
         // way: the switch step waits for its build.
-        const bool nothingGiven = given == nullptr || given->isNone();
-        if (nothingGiven && content->engine() != nullptr && content->engine()->contentSwitchRunning()) {
+        if (building) {
             content->gotoScene(nullptr, nullptr);
             return;
         }
