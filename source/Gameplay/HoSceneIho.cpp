@@ -176,6 +176,10 @@ void HoSceneIho::generateItemTasks(HoScene* scene)
         // The whole text always: a cut one would not parse.
         const std::string task = "task " + taskName + " $" + base + " { include task_iho_inventory }";
         scene->script->parseScriptText(task.c_str(), scene->script->topBlock, "inline task_inventory", true);
+        // The task is named at once: the scene is bound again before its
+        // script links (by its parent's setup, then its own), and a second
+        // declaration would be one too many.
+        scene->script->getTask(lookupName(taskName.c_str()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/KMessageBox.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptBlock.h"
@@ -78,6 +79,12 @@ public:
         // destructor runs, so the content must not see them as its scenes.
         setMainSceneField(nullptr);
         setActiveScene(nullptr);
+        // What the content's scripts keep of them (the published active
+        // scene) goes with them.
+        HoGoing going;
+        going.addObject(harbour_.get());
+        going.addObject(active_.get());
+        sweepReferencesInto(going);
     }
 
     void startup() override

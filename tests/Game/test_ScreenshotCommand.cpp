@@ -6,6 +6,7 @@
 
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/HoScene.h"
 
@@ -206,6 +207,11 @@ TEST_F(ScreenshotCommand, FromInsideATickTakesNoTickOfItsOwn)
     content->tick();
     content->setMainSceneField(nullptr);
     content->setActiveScene(nullptr);
+    // The test's own scene goes before the content: what the content's
+    // scripts published of it (the active scene) goes with it.
+    HoGoing going;
+    going.addObject(scene.get());
+    content->sweepReferencesInto(going);
     EXPECT_EQ(content->deepest, 1) << "no tick inside the tick";
     EXPECT_EQ(content->ticks, ticks + 1);
     const std::string name = takeOnlyFile(documents + "/" + game.getSafeGameName() + "CE");
