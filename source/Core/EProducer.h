@@ -32,8 +32,11 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoLiveObjects.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 template <typename T>
 struct EProducerBuffer {
@@ -63,6 +66,7 @@ public:
     // every separate array, then frees the blocks, the arrays and both lists.
     virtual ~EProducer()
     {
+        forgetLiveRanges();
         blocks.deleteAll();
         bigArrays.deleteAll();
     }
@@ -75,8 +79,10 @@ public:
     // Destroys every object and empties the pool (the grow step stays).
     void clear()
     {
+        forgetLiveRanges();
         blocks.deleteAll();
         bigArrays.deleteAll();
+        bigSizes_.clear();
         recycled = nullptr;
         olderRoom_ = 0;
     }
@@ -92,6 +98,8 @@ public:
         if (n > kBlockCapacity) {
             T* array = new T[static_cast<size_t>(n)]();
             bigArrays.add(array);
+            bigSizes_.push_back(n);
+            liveobjects::blockMade(array, sizeof(T) * static_cast<size_t>(n));
             return array;
         }
         if (blocks.count > 0) {
@@ -146,6 +154,36 @@ public:
         recycled = object;
     }
 
+    // Calls f(first, count) for every block and separate array: the objects
+    // the pool holds (handed out or not), for ownership tests and the
+    // lifetime check.
+    template <typename F>
+    void forEachRange(F&& f) const
+    {
+        for (EProducerBuffer<T>* block : blocks)
+            f(static_cast<const T*>(block->items), kBlockCapacity);
+        for (int i = 0; i < bigArrays.count; ++i)
+            f(static_cast<const T*>(bigArrays.items[i]), bigSizes_[static_cast<size_t>(i)]);
+    }
+    // True when p lies among the objects of this pool.
+    bool owns(const void* p) const
+    {
+        bool found = false;
+        forEachRange([&](const T* first, int count) {
+            auto* at = static_cast<const std::byte*>(p);
+            auto* begin = reinterpret_cast<const std::byte*>(first);
+            if (at >= begin && at < begin + sizeof(T) * static_cast<size_t>(count))
+                found = true;
+        });
+        return found;
+    }
+    // Marks every object of the pool dead (or alive again) for the lifetime
+    // check: the pool waits in a content's limbo to be freed.
+    void markLiveRangesDead(bool dead = true) const
+    {
+        forEachRange([dead](const T* first, int) { liveobjects::markDead(first, dead); });
+    }
+
     // Data model fields. Blocks are only added by alloc and only emptied by
     // clear: the bound on the older blocks' room relies on it.
     EArray<EProducerBuffer<T>*, 0> blocks;  // oldest first, grow step 1
@@ -154,6 +192,13 @@ public:
 
 private:
     int olderRoom_ = 0;  // at least the most room of any block but the newest
+    std::vector<int> bigSizes_;  // the object count of each separate array
+
+    void forgetLiveRanges()
+    {
+        if constexpr (liveobjects::kChecked)
+            forEachRange([](const T* first, int) { liveobjects::blockFreed(first); });
+    }
 
     // Appends a block to the list. A full list grows by as many whole grow
     // steps as it holds already, so a pool that keeps growing copies its
@@ -161,6 +206,7 @@ private:
     // grow step itself stays as set).
     void addBlock(EProducerBuffer<T>* block)
     {
+        liveobjects::blockMade(block->items, sizeof(block->items));
         const int step = blocks.growStep;
         if (blocks.count == blocks.capacity && blocks.count > step)
             blocks.growStep = step * (blocks.count / step);

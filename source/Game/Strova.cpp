@@ -232,6 +232,9 @@ void Strova::frame()
         return;
     input_.poll();
     content_->update(game_->tickCount());
+    // Nothing of a tick or a draw is on the stack: what went meanwhile is
+    // checked for references left to it, then freed.
+    content_->endFrame();
     deliverScriptObjectSaveReports(content_.get());
     // After the ticks: a script that leaves the content as the report comes
     // in has started its switch by now.

@@ -1,4 +1,5 @@
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoPickingAnimation.h"
 
 #include "Core/HoNameTable.h"
@@ -83,6 +84,8 @@ void HoContent::readConstructorSettings()
 
 HoContent::~HoContent()
 {
+    // Before anything goes: every holder's references must name what lives.
+    checkReferences("the content's teardown");
     xmlArchive_.reset();
     // The writer drains its queue and ends; it is joined below, before any
     // scene whose document it may be writing is deleted.
@@ -111,7 +114,10 @@ HoContent::~HoContent()
         saveWriter_.reset();
     }
 
-    deleteRetiredScripts();
+    // What went while the content ran is freed while every scene is still
+    // there (a retired script lets go of its scene as it goes).
+    if (retiredObjects_)
+        retiredObjects_->freeAll();
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);
     // A scene's release may look at the fade-target scene and at the scenes

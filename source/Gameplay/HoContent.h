@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,11 @@ struct HoCameraBounceSettings {
 
 // True when the point lies inside the visible part of the logical screen.
 bool isPointOnScreen(float x, float y);
+
+class HoRetiredObjects;
+class HoLifetimeBusy;
+class HoGoing;
+class HoReferenceVisitor;
 
 class HoContent {
 public:
@@ -349,6 +355,27 @@ public:
     // The scene named by "startup" of data/game.cfg, where a goto without a
     // target leads; null (with a message) when there is none.
     HoScene* startupScene() const;
+
+    // --- Lifetimes (HoRetired.h, HoReferenceHolders.h) ---
+    // The limbo: what is unloaded, rebuilt or removed while a pass may still
+    // walk it waits here to be freed at a safe point.
+    HoRetiredObjects& retiredObjects();
+    // Frees the limbo, unless a tick, draw, scene load or board walk is on
+    // the stack (HoLifetimeBusy).
+    void freeRetired();
+    bool lifetimeBusy() const { return lifetimeBusyDepth_ > 0; }
+    // The safe point at the end of a frame (the engine's, or a test's tick
+    // helper): the lifetime check, then freeRetired.
+    void endFrame();
+    // The one sweep: every holder (the table of HoReferenceHolders.cpp)
+    // drops its references whose target is going.
+    void sweepReferencesInto(const HoGoing& going);
+    // The lifetime check (built with STROVA_LIFETIME_CHECK, else nothing):
+    // a reference any holder keeps to an object not alive aborts with a
+    // message naming the holder and the object. when names the moment.
+    void checkReferences(const char* when);
+    // A holder row of its own, walked after the table (tests).
+    void addHolderRow(const char* name, std::function<void(HoContent&, HoReferenceVisitor&)> walk);
 
 protected:
     // The steps of one tick, in their order; tick() runs them. Each step a
@@ -662,6 +689,9 @@ public:
     HoInventoryItem* findInventoryItem(const char* itemName) const;
     // Every item (owned), and the bar's items in bar order (not owned).
     ENamedArray<HoInventoryItem*>& items() { return items_; }
+    // Whether item is one of the content's items or of one of its
+    // interactive hidden-object scenes; item is never read (it may be gone).
+    bool hasItem(const HoInventoryItem* item) const;
     EArray<HoInventoryItem*>& barItems() { return barItems_; }
 
     // The inventory bar (HoContentInventory.cpp). An item enters the bar at
@@ -946,7 +976,7 @@ protected:
     // After a damaged list: names the slots after the profiles whose saves
     // are whole (their names are in the saves' names), in name order, at
     // most ten; returns the names. "##restored_profiles" tells them to the
-    // game ("Anna, Tom"; empty for none).
+    // game ("Anna, Tom"; none when none came back).
     std::vector<std::string> restoreProfilesOfWholeSaves();
     // Calls the game scene's script function name when it has one.
     void callGameFunction(const char* name);
@@ -970,6 +1000,8 @@ protected:
     bool mouseEnabled_ = true;
     float cursorSpeed_ = 1.0f;
     HoConfiguration* unloadHelper_ = nullptr;
+    // Lines of the helper already refused for naming a scene below a root.
+    std::set<int> refusedHelperLines_;
     bool systemResourcesLoaded_ = false;
     HoScene* imagesScene_ = nullptr;
     HoScene* overHudScene_ = nullptr;
@@ -993,6 +1025,7 @@ protected:
     void addInventoryLine(const char* path, int line, const char* value);
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
     bool profilesListWritable_ = true;
+    bool toldKeptDamagedList_ = false;  // on_corrupted_profiles_list ran for an XML list kept damaged
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use
@@ -1091,20 +1124,31 @@ public:
     void sortHintCandidates();
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
-    // Keeps a scene's script context that a rebuild replaced (`goto_clean`)
-    // until the content goes, since it may be the script running the
-    // command. It lets go of everything elsewhere at once: its closures and
-    // events leave other scenes and scripts, and nothing of it runs again.
+    // Retires a scene's script context that went (a rebuild replaced it, or
+    // its scene was unloaded): it lets go of everything elsewhere at once
+    // (its closures and events leave other scenes and scripts, nothing of it
+    // runs again), every holder drops what points into it (the sweep), and
+    // it waits in the limbo until the end of the frame, since it may be the
+    // script running the command.
     void retireScript(HoScriptContext* script);
+    // The steps of retireScript, for a caller that sweeps the script along
+    // with more (a scene's loaded state): marking it retired, and handing it
+    // to the limbo after the sweep.
+    void markScriptRetired(HoScriptContext* script);
+    void handScriptToLimbo(HoScriptContext* script);
 
 protected:
     int inventoryBarState_ = 0;
     int inventoryScrollTarget_ = 0;
     float inventoryScrollSpeed_ = 0.0f;
-    // Deletes the retired scripts; the destructor does it before any scene
-    // goes.
-    void deleteRetiredScripts();
-    EArray<HoScriptContext*> retiredScripts_;
+
+private:
+    friend class HoLifetimeBusy;
+    int lifetimeBusyDepth_ = 0;
+    std::unique_ptr<HoRetiredObjects> retiredObjects_;
+    std::vector<std::pair<std::string, std::function<void(HoContent&, HoReferenceVisitor&)>>> extraHolderRows_;
+
+protected:
 
     // --- Mini scenes ---
     // Overlays (zoom zones, plus scenes, menus) open over the main scene on

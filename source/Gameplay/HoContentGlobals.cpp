@@ -174,11 +174,10 @@ void nativeSelectProfile(void* user, HoScriptCommand* command)
         return;
     if (EValue* profileIndex = content->globals().profileIndexValue)
         profileIndex->setNumber(static_cast<float>(index));
-    // The slots are those of the engine's current content, which is the
-    // calling one unless a script of a content being built calls this.
-    Strova* engine = content->engine();
-    HoContent* owner = engine != nullptr && engine->currentContent() != nullptr ? engine->currentContent() : content;
-    content->bindProfileVariables(owner->profileSlot(index));
+    // The calling content's own slots, also for a content being built
+    // beside the current one: the current content's slots go with it, and
+    // belong to the main thread meanwhile.
+    content->bindProfileVariables(content->profileSlot(index));
 }
 
 void nativeDeleteSavegame(void* user, HoScriptCommand* command)

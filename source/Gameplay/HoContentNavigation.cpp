@@ -1,24 +1,42 @@
 // The content operations the navigation commands call (the location check is
 // HoContentHints.cpp, the picking flight HoContentPicking.cpp).
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 
+#include "Gameplay/HoEngineHolders.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
 
-void HoContent::retireScript(HoScriptContext* script)
+void HoContent::markScriptRetired(HoScriptContext* script)
 {
-    if (script == nullptr || retiredScripts_.contains(script))
+    if (script == nullptr || script->retired)
         return;
     // It never ticks again: what it left waiting in other scenes and
     // scripts would never run, and would keep their tasks from settling.
     script->detachFromOthers();
+    dropEngineReferencesInto(*this, nullptr, script);
     script->retired = true;
-    retiredScripts_.add(script);
+    // What the resolver kept may name its entities.
+    HoScriptContext::forgetCachedLookups();
 }
 
-void HoContent::deleteRetiredScripts()
+void HoContent::retireScript(HoScriptContext* script)
 {
-    // Each lets go of its scene as it goes, so they go while every scene is
-    // still there.
-    retiredScripts_.deleteAll();
+    if (script == nullptr || script->retired)
+        return;
+    markScriptRetired(script);
+    HoGoing going;
+    going.addScript(script);
+    sweepReferencesInto(going);
+    handScriptToLimbo(script);
+}
+
+void HoContent::handScriptToLimbo(HoScriptContext* script)
+{
+    if (script == nullptr)
+        return;
+    markScriptPoolsDead(*script);
+    // Freed at the end of the frame, while its scene is still there.
+    retiredObjects().retire(script);
 }

@@ -8,6 +8,7 @@
 // transition fade goes over everything but the item tooltip. The pointer
 // and the tooltips draw in HoContentPointers.cpp and HoContentTooltips.cpp.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 
 #include "Script/EValue.h"
 #include "Core/HoScreenMetrics.h"
@@ -35,6 +36,7 @@ void resetWorldView() { setSceneWorldView(0.0f, 0.0f, 0.0f, 1.0f); }
 
 void HoContent::render()
 {
+    HoLifetimeBusy busy(this);
     resetWorldView();
 
     if (mainScene_ != nullptr) {

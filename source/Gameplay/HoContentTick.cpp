@@ -12,6 +12,7 @@
 // their own files; this one keeps the order and the steps that walk the live
 // scenes, elements and scripts.
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoResourceManager.h"
@@ -95,6 +96,7 @@ void HoContent::update(int grantedTicks)
 
 void HoContent::tick()
 {
+    HoLifetimeBusy busy(this);
     const bool outerTick = ticking_;
     ticking_ = true;
     ++tickCounter_;

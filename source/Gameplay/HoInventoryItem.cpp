@@ -1,5 +1,6 @@
 #include "Gameplay/HoInventoryItem.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoMath.h"
 #include "Core/HoMessages.h"
@@ -48,6 +49,7 @@ float approach(float value, float target, float step)
 HoInventoryItem::HoInventoryItem(const char* itemName, HoContent* owningContent, int itemKind)
     : name(internName(itemName != nullptr ? itemName : "")), content(owningContent), kind(itemKind)
 {
+    liveobjects::made(this, sizeof(HoInventoryItem));
     nameValue.setText(name);
     for (EValue* number : {&pickedValue, &usedValue, &countValue, &maxCountValue, &totalCountValue, &xValue,
                            &yValue})
@@ -59,6 +61,7 @@ HoInventoryItem::HoInventoryItem(const char* itemName, HoContent* owningContent,
 
 HoInventoryItem::~HoInventoryItem()
 {
+    liveobjects::freed(this);
     // Virtual calls here reach this class only: each kind releases its own
     // first in its destructor.
     releaseAllResources();

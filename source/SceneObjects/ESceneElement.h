@@ -343,7 +343,7 @@ public:
     static constexpr float kHoverSoundFall = 0.005f;
 
     // A pool element: empty until initFromSceneName.
-    ESceneElement() = default;
+    ESceneElement();
     ESceneElement(const ESceneElement&) = delete;
     ESceneElement& operator=(const ESceneElement&) = delete;
 

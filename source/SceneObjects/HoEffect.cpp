@@ -88,6 +88,21 @@ void HoEffect::render(float) {}
 
 void HoEffect::finish() { runCallback(finishCallback); }
 
+void HoEffect::forEachReference(const HoHeldReferenceVisit& visit)
+{
+    if (context != nullptr)
+        visit(HoHeldReference::kScript, context, [this] { context = nullptr; });
+    for (HoEffectCallback* callback : {&tickCallback, &finishCallback}) {
+        if (callback->kind == HoEffectCallback::kFunction && callback->function != nullptr)
+            visit(HoHeldReference::kFunction, callback->function, [callback] { *callback = HoEffectCallback(); });
+        else if (callback->kind == HoEffectCallback::kBlock && callback->block != nullptr)
+            visit(HoHeldReference::kBlock, callback->block, [callback] { *callback = HoEffectCallback(); });
+    }
+    forEachOwnReference(visit);
+}
+
+void HoEffect::forEachOwnReference(const HoHeldReferenceVisit&) {}
+
 void HoEffect::supersede(HoEffect* other)
 {
     if (other != nullptr && other->typeCode == typeCode && other->owner == owner)
@@ -98,7 +113,8 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
 {
     switch (callback.kind) {
     case HoEffectCallback::kBlock: {
-        if (context == nullptr)
+        // A dead script runs nothing more, and its variables take nothing.
+        if (context == nullptr || isDeadScript(context))
             return;
         EValue value;
         value.setNumber(static_cast<float>(id));
@@ -111,7 +127,7 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
     }
     case HoEffectCallback::kFunction: {
         HoScriptFunction* function = callback.function;
-        if (function == nullptr)
+        if (function == nullptr || isDeadFunction(function))
             return;
         HoScriptCommand* declaration = function->funCommand;
         if (declaration != nullptr && function->context != nullptr) {

@@ -6,10 +6,13 @@
 
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
@@ -45,6 +48,7 @@ struct HoScene::Pools {
 
 HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::make_unique<Pools>())
 {
+    liveobjects::made(this, sizeof(HoScene));
     mainGroup.init(this, "*");
     // The content's lazy-loading setting is copied in by the content when it
     // registers the scene.
@@ -55,6 +59,7 @@ HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::
 
 HoScene::~HoScene()
 {
+    liveobjects::freed(this);
     referenceLinks.deleteAll();
     closures.clear();
     releaseResources();
@@ -94,10 +99,93 @@ void HoScene::dropLoadedState()
     pools.reset();
 }
 
+namespace {
+
+template <typename F>
+void forEachScenePool(const HoScene::Pools& pools, F&& f)
+{
+    f(pools.integers);
+    f(pools.floats);
+    f(pools.points);
+    f(pools.elements);
+    f(pools.sceneImages);
+    f(pools.animatedImages);
+    f(pools.drawableImages);
+    f(pools.tracks);
+    f(pools.hoInfos);
+    f(pools.hotspots);
+    f(pools.groups);
+    f(pools.values);
+    f(pools.customImages);
+}
+
+} // namespace
+
+void HoScene::retireLoadedState(bool unloading)
+{
+    if (content == nullptr) {
+        dropLoadedState();
+        return;
+    }
+    // Pending element closures point into the script context's tasks, so
+    // they go while the context is still there.
+    if (unloading)
+        deleteElementEffects(false);
+    // The elements never tick again: their pending callbacks go, and their
+    // events leave the scripts whose signals they would fire.
+    forEachLoadedElement([](ESceneElement& element) {
+        element.dropPendingClosures();
+        element.scriptEvents.deleteAll();
+    });
+    for (ESceneElement* clone : clones) {
+        elements().remove(clone);
+        drawList.remove(clone);
+    }
+    HoScriptContext* oldScript = script;
+    script = nullptr;
+    if (oldScript != nullptr) {
+        // An unload runs what the script still had timed; a rebuild drops it.
+        if (unloading)
+            oldScript->flushTimedClosures();
+        content->markScriptRetired(oldScript);
+    }
+    // Everything goes out of the scene before the sweep, so the sweep walks
+    // only what stays; the old elements, script and values are swept out of
+    // every holder, then wait in the content's limbo for the end of the
+    // frame: a command, effect or board walk of this scene may be on the
+    // stack.
+    std::unique_ptr<Pools> oldPools = std::move(pools);
+    HoSceneCamera* oldCamera = camera;
+    camera = nullptr;
+    std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
+    clones.clear();
+
+    HoGoing going;
+    going.addScript(oldScript);
+    if (oldPools != nullptr)
+        forEachScenePool(*oldPools, [&going](const auto& pool) { going.addPool(pool); });
+    for (ESceneElement* clone : oldClones)
+        going.addObject(clone);
+    going.addObject(oldCamera);
+    content->sweepReferencesInto(going);
+
+    HoRetiredObjects& limbo = content->retiredObjects();
+    // The script goes first: it lets go of its scene's elements as it goes.
+    content->handScriptToLimbo(oldScript);
+    for (ESceneElement* clone : oldClones)
+        limbo.retire(clone);
+    limbo.retire(oldCamera);
+    if (oldPools != nullptr) {
+        forEachScenePool(*oldPools, [](const auto& pool) { pool.markLiveRangesDead(); });
+        limbo.retire(std::move(oldPools));
+    }
+    pools = std::make_unique<Pools>();
+}
+
 void HoScene::clear()
 {
     profileReferences.clear();
-    dropLoadedState();
+    retireLoadedState(true);
     drawList.clear();
     tracks.clear();
     elements().clear();
@@ -131,6 +219,32 @@ ESceneGroup* HoScene::newGroup() { return pools->groups.alloc(1); }
 HoCustomImage* HoScene::newCustomImage() { return pools->customImages.alloc(1); }
 HoDrawableImage* HoScene::newDrawableImage() { return pools->drawableImages.alloc(1); }
 HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
+
+// --- Lifetimes -------------------------------------------------------------------
+
+void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
+{
+    if (pools == nullptr)
+        return;
+    visitValuePool(visitor, "a scene value", pools->values);
+    forEachLoadedElement([&visitor](ESceneElement& element) {
+        visitProperties(visitor, "an element's named value", element.namedValues);
+    });
+}
+
+void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)
+{
+    if (pools != nullptr) {
+        pools->elements.forEachRange([&f](const ESceneElement* first, int count) {
+            for (int i = 0; i < count; ++i)
+                f(const_cast<ESceneElement&>(first[i]));
+        });
+    }
+    for (ESceneElement* clone : clones) {
+        if (clone != nullptr)
+            f(*clone);
+    }
+}
 
 // --- Names and look-ups --------------------------------------------------------------
 

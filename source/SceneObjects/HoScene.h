@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ struct ESceneElementHotspot;
 struct ETaskInfo;
 struct EVector2;
 struct HoSceneElementHoInfo;
+
+class HoReferenceVisitor;
 
 class HoScene : public ERenderable {
 public:
@@ -101,6 +104,14 @@ public:
     // Drops everything loaded: elements, groups, tracks, pools, camera; the
     // script context is replaced by a fresh one.
     virtual void clear();
+    // A rebuild by `goto_clean` makes the scene anew from its files, as an
+    // unload and a load would: what a kind of scene built over its elements
+    // and script (a minigame's pieces, borrowed pictures, bound natives and
+    // tuning) goes first, while the old ones are still listed...
+    virtual void dropGameState() {}
+    // ...and starts over once the new script exists, before its files are
+    // read (as after clear).
+    virtual void startGameStateOver() {}
     virtual void afterLayout() {}
     // Reads one scene file (both names interned): "folder/name.scene", or
     // its compiled form "folder/name.sceneb" when that exists, else the
@@ -286,6 +297,7 @@ public:
     EValue parentSceneValue;          // vtScene
     HoScene* fadeTargetScene = nullptr;
     const char* folder = nullptr;     // interned
+    std::string listedAt;             // "<scene list>, line N" naming the scene, for messages; empty when made in code
     bool changedForSaving = false;    // set by script commands; cleared by the XML save
     ESceneGroup mainGroup{50};        // "*"
     EValue mainGroupValue;            // vtGroup, set by setup
@@ -374,6 +386,23 @@ public:
     std::unique_ptr<Pools> pools;
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
+    // --- Lifetimes (HoReferenceHolders.h) ---
+    // Shows every value the scene's pools keep (its values and its
+    // elements' named values) to visitor.
+    void visitLoadedValues(HoReferenceVisitor& visitor);
+    // Calls f with every element of the scene's pool (listed or not) and
+    // every clone.
+    void forEachLoadedElement(const std::function<void(ESceneElement&)>& f);
+    // Takes the loaded state out of the scene (the script context, the
+    // pools with every element, group and value, the clones, the camera),
+    // sweeps it out of every holder and hands it to the content's limbo,
+    // to be freed at the end of the frame. The scene is left without a
+    // script, with fresh empty pools. An unload (unloading set) ends the
+    // elements' effects and runs the script's timed closures first; a
+    // rebuild drops the closures and leaves the effects to go with their
+    // elements.
+    void retireLoadedState(bool unloading);
+
 private:
     bool writeStateBinary(HoSaveStream& stream);
     bool readStateBinary(HoSaveStream& stream);
@@ -382,7 +411,7 @@ private:
     // Reads "folder/name" and its includes; false when no file was found.
     bool readSceneFile(const char* sceneFolder, const char* sceneName, const std::string& includedFrom);
     // Drops the elements' pending closures, deletes the clones, the script
-    // context and the camera, and empties the pools (clear and destruction).
+    // context and the camera, and empties the pools (destruction).
     void dropLoadedState();
     void forgetCachedSettings();
     // The script variable (sigil included), made when missing.

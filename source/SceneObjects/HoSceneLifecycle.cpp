@@ -13,6 +13,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoEngineHolders.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptClosure.h"
@@ -170,15 +171,9 @@ void HoScene::unload()
 {
     if (!loaded)
         return;
-    // Scripts of other trees that point into this tree keep the names of
-    // what they point to until the tree loads again.
-    HoScene* root = rootScene();
-    if (content != nullptr && script != nullptr) {
-        for (HoScene* other : content->scenes()) {
-            if (other != nullptr && other->script != nullptr && other->rootScene() != root)
-                script->unlinkFunctionReferences(other->script->topBlock, other);
-        }
-    }
+    // What other scenes keep of this tree goes when each scene's loaded
+    // state goes (clear, below): compiled words keep the names of what they
+    // point to until the tree loads again, other values become none.
     if (content != nullptr) {
         std::vector<HoScene*> children;
         for (HoScene* scene : content->scenes()) {
@@ -217,9 +212,12 @@ void HoScene::unload()
         unloadResources();
     loaded = false;
     // The content may still point at elements freed below (the pointer's
-    // last hover, a drag, an overlay's opener).
-    if (content != nullptr)
+    // last hover, a drag, an overlay's opener), and effects and skeletons of
+    // other scenes at them or into the script.
+    if (content != nullptr) {
         content->forgetElementsOf(this);
+        dropEngineReferencesInto(*content, this, script);
+    }
     clear();
     layoutLoaded = false;
     beingSaved.store(false, std::memory_order_release);

@@ -98,7 +98,7 @@ HoScriptClosure* HoScriptCommand::makeClosure(HoScriptContext* context, int slot
 void HoScriptClosure::run()
 {
     HoScriptContext* owner = context;
-    if (owner == nullptr || block == nullptr)
+    if (owner == nullptr || block == nullptr || isDeadScript(owner))
         return;
     HoScriptTask* savedTask = owner->currentTask();
     HoScriptBlock* savedSpecial = owner->specialBlock();

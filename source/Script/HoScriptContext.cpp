@@ -1,5 +1,6 @@
 #include "Script/HoScriptContext.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -48,6 +49,7 @@ void cutText(std::string& text, size_t limit)
 HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
     : content(owningContent), scene(owningScene)
 {
+    liveobjects::made(this, sizeof(HoScriptContext));
     // A new script can answer names the scene's previous one answered.
     forgetCachedLookups();
     sceneValue.setScene(scene);
@@ -59,6 +61,7 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 
 HoScriptContext::~HoScriptContext()
 {
+    liveobjects::freed(this);
     forgetCachedLookups();
     detachFromOthers();
 }
@@ -524,7 +527,13 @@ std::string HoScriptContext::formatError(const char* message, const char* label,
 
 void HoScriptContext::reportError(const char* message, const char* label, int line)
 {
-    HoMessages::report(formatError(message, label, line).c_str());
+    // An error at a script's line is told once a run: every content built
+    // from the script, and every pass over the line, meets it again.
+    const std::string text = formatError(message, label, line);
+    if (line >= 1)
+        HoMessages::reportOnce(text.c_str());
+    else
+        HoMessages::report(text.c_str());
     if (content != nullptr)
         content->setScriptErrorFlag(true);
 }

@@ -77,8 +77,10 @@ public:
     void detachFromOthers();
     // Clears the wait mark of each signal no live script still waits on.
     void clearWaitMarksNoLongerAwaited(const std::vector<HoScriptSignal*>& signals) const;
-    // Set for a script a rebuild replaced: it may still finish the command
-    // it is running, but makes no closures or events that would outlive it.
+    // Set for a script that went (a rebuild replaced it, or its scene was
+    // unloaded or cleared): it waits in the content's limbo to be freed at
+    // the end of the frame. It may still finish the command it is running,
+    // but makes no closures or events, and nothing of it runs again.
     bool retired = false;
 
     // --- Entities -------------------------------------------------------
@@ -242,16 +244,15 @@ public:
 
     // --- References across scene trees (HoScriptReferenceLinks.cpp) --------
 
-    // Called on the context of a scene being unloaded, for the top-level
-    // block of every scene outside its tree: each value of block (nested
-    // blocks and compiled paths included) holding a function, task, signal
-    // or variable of the unloading tree becomes a placeholder number, with a
-    // by-name record in blockScene's links; blockScene's waits on signals of
-    // the tree are dropped.
-    void unlinkFunctionReferences(HoScriptBlock* block, HoScene* blockScene);
-    // Called for every scene of a tree just loaded: the records of every
-    // loaded scene that name this scene get this script's entity of that
-    // name back into their values.
+    // The sweep's drop for a compiled word of holderScene's script (a
+    // parameter slot, or a part of a compiled path) that holds a function,
+    // task, signal or variable of a script that goes, or an element or group
+    // of a scene whose elements go: the slot becomes none, with a by-name
+    // record in holderScene's links when the entity can be found by name.
+    static void unlinkSlot(EValue& slot, HoScene* holderScene);
+    // Called for every scene of a tree just loaded (or rebuilt): the records
+    // of every loaded scene that name this scene get this script's entity
+    // (or the scene's element or group) of that name back into their values.
     void relinkFunctionReferences();
 
     // The values of "#@" and "#$" (made on first use); call on the global
@@ -400,3 +401,12 @@ private:
     bool* changedFlag_ = nullptr;      // the seam's flag for the scene, or null
     uint64_t changedFlagEpoch_ = 0;    // the lookup epoch changedFlag_ was asked in
 };
+
+// A script that runs nothing more: one retired. Every place that would run a
+// script's code for someone else (the executor, closures, effect and skeleton
+// callbacks) asks here first.
+inline bool isDeadScript(const HoScriptContext* script) { return script != nullptr && script->retired; }
+inline bool isDeadFunction(const HoScriptFunction* function)
+{
+    return function != nullptr && isDeadScript(function->context);
+}

@@ -1,11 +1,16 @@
 #include "Script/HoScriptFunction.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoBuiltinNames.h"
 #include "Gameplay/HoContent.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
 #include <string>
+
+HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction)); }
+
+HoScriptFunction::~HoScriptFunction() { liveobjects::freed(this); }
 
 void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedName)
 {
@@ -40,6 +45,9 @@ EValue* HoScriptFunction::getProperty(const char* internedName)
 
 void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
 {
+    // A function of a script that went runs nothing, whoever kept it.
+    if (isDeadFunction(this))
+        return;
     if (callDepth >= kMaxCallDepth) {
         if (context != nullptr)
             context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
@@ -64,6 +72,8 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
 
 void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
 {
+    if (isDeadFunction(this))
+        return;
     if (callDepth >= kMaxCallDepth) {
         context->reportError((std::string("Script function calls nested too deeply: ") + (name ? name : "")).c_str());
         return;
@@ -101,6 +111,8 @@ void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
 
 void HoScriptFunction::callWithArgument(const EValue* argument)
 {
+    if (isDeadFunction(this))
+        return;
     // A function with only a native body has no formal to fill: it runs as
     // a plain call does.
     if (funCommand == nullptr || context == nullptr) {

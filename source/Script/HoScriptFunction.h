@@ -32,8 +32,8 @@ public:
     // The script calls nested on this thread now.
     static inline thread_local int callDepth = 0;
 
-    HoScriptFunction() = default;
-    virtual ~HoScriptFunction() = default;
+    HoScriptFunction();
+    virtual ~HoScriptFunction();
     HoScriptFunction(const HoScriptFunction&) = delete;
     HoScriptFunction& operator=(const HoScriptFunction&) = delete;
 

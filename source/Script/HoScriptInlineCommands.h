@@ -328,6 +328,10 @@ inline void walkBlock(HoScriptContext* context, HoScriptBlock* block)
     // The records are read again after anything that may run other scripts:
     // a load or a link there makes them again (and this block's may move).
     for (int i = 0; i < block->count; ++i) {
+        // A script that went under its own command (a `goto_clean` of its
+        // scene, an unload) runs nothing more of the pass.
+        if (context->retired)
+            break;
         const HoScriptStep& step = steps[i];
         HoScriptCommand* command = step.command;
         context->currentCommand = command;

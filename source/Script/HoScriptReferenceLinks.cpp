@@ -1,38 +1,25 @@
-// References across scene trees under lazy loading.
+// References across scene trees under lazy loading and rebuilds.
 //
 // A compiled parameter may hold a function of another scene's script (or a
-// task, a signal or a variable of it, directly or inside a compiled path).
-// When that scene's tree is unloaded those records go with its script, so the
-// value becomes a placeholder number and a by-name record waits in its own
-// scene's list; when the tree loads again the record gives the value the new
-// entity of that name. `call` meets a placeholder when the tree is still
-// unloaded and loads it first; other commands find no entity there and do
-// nothing, rather than follow a pointer into the freed script.
+// task, a signal or a variable of it, or an element or group of that scene,
+// directly or inside a compiled path). When that scene's script or elements
+// go (an unload, a `goto_clean`), the sweep (HoReferenceHolders) meets the
+// value and unlinks it here: the value becomes none and a by-name record
+// waits in its own scene's list; when the scene loads again (or its rebuild
+// is done) the record gives the value the new entity of that name. `call`
+// meets such a value when the tree is still unloaded and loads it first;
+// other commands find none there and do nothing, rather than follow a
+// pointer into the freed script.
 #include "Script/HoScriptContext.h"
 
-#include "Script/HoScriptClosure.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneGroup.h"
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptReferenceLink.h"
 
 #include <vector>
 
 namespace {
-
-// The root of a scene's parent chain. The chain is walked at most this far,
-// so a broken chain that loops ends the walk.
-constexpr int kMaxSceneDepth = 64;
-
-HoScene* topmostScene(HoScene* scene)
-{
-    HoScriptContextSeam& seam = HoScriptContextSeam::current();
-    for (int i = 0; scene != nullptr && i < kMaxSceneDepth; ++i) {
-        HoScene* parent = seam.parentScene(scene);
-        if (parent == nullptr)
-            break;
-        scene = parent;
-    }
-    return scene;
-}
 
 // The scene and name of a script entity a value points to, or false.
 bool entityOf(const EValue& value, HoScene*& scene, const char*& name)
@@ -75,82 +62,44 @@ bool entityOf(const EValue& value, HoScene*& scene, const char*& name)
             return true;
         }
         return false;
+    case vtElement:
+        if (ESceneElement* element = value.getElement()) {
+            scene = element->scene;
+            name = element->name;
+            return scene != nullptr && name != nullptr;
+        }
+        return false;
+    case vtGroup:
+        if (ESceneGroup* group = value.getGroup()) {
+            scene = group->scene;
+            name = group->name;
+            return scene != nullptr && name != nullptr;
+        }
+        return false;
     default:
         return false;
     }
 }
 
-void unlinkValue(EValue& value, HoScene* root, EArray<HoScriptReferenceLink*>& links)
-{
-    switch (value.type) {
-    case vtProperty:
-        if (EValueProperty* property = value.getProperty())
-            unlinkValue(property->object, root, links);
-        return;
-    case vtIndexing:
-        if (EValueIndexing* indexing = value.getIndexing()) {
-            unlinkValue(indexing->base, root, links);
-            unlinkValue(indexing->index, root, links);
-            if (indexing->secondIndex != nullptr)
-                unlinkValue(*indexing->secondIndex, root, links);
-        }
-        return;
-    case vtSceneObject:
-        if (EValueSceneObject* sceneObject = value.getSceneObject()) {
-            unlinkValue(sceneObject->scene, root, links);
-            unlinkValue(sceneObject->name, root, links);
-        }
-        return;
-    default:
-        break;
-    }
-    HoScene* scene = nullptr;
-    const char* name = nullptr;
-    if (!entityOf(value, scene, name) || topmostScene(scene) != root)
-        return;
-    auto* link = new HoScriptReferenceLink;
-    link->slot = &value;
-    link->scene = scene;
-    link->type = value.type;
-    link->name = name;
-    float placeholder = static_cast<float>(links.count);
-    links.add(link);
-    value.setNumber(placeholder);
-}
-
-void unlinkBlock(HoScriptBlock* block, HoScene* root, EArray<HoScriptReferenceLink*>& links)
-{
-    for (HoScriptCommand* command : *block) {
-        for (int slot = 0; slot < command->description->signatureLength; ++slot) {
-            HoScriptParameter& parameter = command->parameters[slot];
-            if (HoScriptBlock* nested = parameter.getBlock())
-                unlinkBlock(nested, root, links);
-            else
-                unlinkValue(parameter, root, links);
-        }
-    }
-}
-
 } // namespace
 
-void HoScriptContext::unlinkFunctionReferences(HoScriptBlock* block, HoScene* blockScene)
+void HoScriptContext::unlinkSlot(EValue& slot, HoScene* holderScene)
 {
-    HoScriptContextSeam& seam = HoScriptContextSeam::current();
-    EArray<HoScriptReferenceLink*>* links = seam.referenceLinks(blockScene);
-    if (block == nullptr || links == nullptr || scene == nullptr)
-        return;
-    HoScene* root = topmostScene(scene);
-    unlinkBlock(block, root, *links);
-    HoScriptCommand::slotsChanged();
-    // A wait on a signal of the unloading tree could never be resumed; it
-    // loses its signal and the next wait step drops it.
-    if (HoScriptContext* holder = seam.sceneScript(blockScene)) {
-        for (HoScriptClosure* closure : holder->waitClosures) {
-            HoScriptSignal* signal = closure != nullptr ? closure->awaitedSignal : nullptr;
-            if (signal != nullptr && signal->context != nullptr && topmostScene(signal->context->scene) == root)
-                closure->awaitedSignal = nullptr;
-        }
+    HoScene* scene = nullptr;
+    const char* name = nullptr;
+    EArray<HoScriptReferenceLink*>* links = HoScriptContextSeam::current().referenceLinks(holderScene);
+    if (links != nullptr && entityOf(slot, scene, name)) {
+        auto* link = new HoScriptReferenceLink;
+        link->slot = &slot;
+        link->scene = scene;
+        link->type = slot.type;
+        link->name = name;
+        links->add(link);
     }
+    // None, not a number a comparison could take for a value, until the
+    // record gives it back.
+    slot.setNone();
+    HoScriptCommand::slotsChanged();
 }
 
 void HoScriptContext::relinkFunctionReferences()
@@ -166,14 +115,9 @@ void HoScriptContext::relinkFunctionReferences()
             HoScriptReferenceLink* link = links->items[i];
             if (link == nullptr || link->scene != scene)
                 continue;
-            // The placeholders after it move down one, so they stay below the
-            // count and unique once the last record takes this one's place.
-            for (int j = i; j < links->count; ++j) {
-                HoScriptReferenceLink* later = links->items[j];
-                if (later != nullptr && later->slot != nullptr && later->slot->isNumber())
-                    later->slot->setNumber(later->slot->number - 1.0f);
-            }
-            if (link->slot != nullptr) {
+            // A slot written since (a variable of a compiled path set
+            // anew) keeps what it holds.
+            if (link->slot != nullptr && link->slot->isNone()) {
                 switch (link->type) {
                 case vtFunction:
                     link->slot->setFunction(getFunction(link->name));
@@ -183,6 +127,14 @@ void HoScriptContext::relinkFunctionReferences()
                     break;
                 case vtSignal:
                     link->slot->setSignal(getSignal(link->name));
+                    break;
+                case vtElement:
+                    if (ESceneElement* element = seam.findElement(scene, link->name))
+                        link->slot->setElement(element);
+                    break;
+                case vtGroup:
+                    if (ESceneGroup* group = seam.findGroup(scene, link->name))
+                        link->slot->setGroup(group);
                     break;
                 default:
                     link->slot->setVariable(getVariable(link->name));

@@ -60,8 +60,11 @@ struct HoWorld : SpecialSceneWorld {
     ESceneElement* find(const char* name) const { return desk->findElement(internName(name)); }
     void ticks(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             desk->tick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            desk->content->endFrame();
+        }
     }
     // The item names in list order, joined by spaces.
     std::string itemNames() const

@@ -123,6 +123,33 @@ TEST_F(ContentStartup, ProfileReferencesBindToTheSlotOnStartupSelects)
     }
 }
 
+// A content built beside the current one (a switch) that selects a profile
+// binds its "&" references to its own slots: the current content's go with
+// it, and would be filled from the building thread meanwhile.
+TEST_F(ContentStartup, AContentBeingBuiltSelectsAProfileOfItsOwnSlots)
+{
+    write("data/game.script", "fun on_startup {\n call select_profile 2\n add #&coins 1\n}\n");
+    ProbeContent* current = start("");
+    ASSERT_EQ(engine->currentContent(), current);
+    const char* coins = lookupName("#&coins");
+    HoScriptVariable* currentCoins = current->profileSlot(2).variables.find(coins);
+    ASSERT_NE(currentCoins, nullptr);
+    ASSERT_EQ(currentCoins->value->numberOr(0.0f), 1.0f);
+
+    std::unique_ptr<HoContent> built = HoContent::create(engine.get(), current->folder(), current->name());
+    built->startup();
+    EXPECT_EQ(currentCoins->value->numberOr(0.0f), 1.0f) << "the current content's slot is left alone";
+    EXPECT_EQ(built->profileSlot(2).variables.find(coins)->value->numberOr(0.0f), 1.0f);
+    HoScene* gameScene = built->gameScene();
+    ASSERT_NE(gameScene, nullptr);
+    for (const auto& [name, reference] : gameScene->profileReferences) {
+        if (name == coins) {
+            EXPECT_EQ(reference->getVariable(), built->profileSlot(2).variables.find(coins));
+        }
+    }
+    built.reset();
+}
+
 TEST_F(ContentStartup, ParticleMultiplierIsClampedToZeroToOne)
 {
     const std::pair<const char*, float> cases[] = {

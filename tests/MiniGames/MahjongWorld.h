@@ -95,6 +95,9 @@ public:
         for (int i = 0; i < count; ++i) {
             scene->tick();
             KInput::endTick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            if (scene->content != nullptr)
+                scene->content->endFrame();
         }
     }
     // One click at a screen point, taken by the next tick.

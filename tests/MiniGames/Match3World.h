@@ -66,6 +66,9 @@ public:
         for (int i = 0; i < count; ++i) {
             scene->tick();
             KInput::endTick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            if (scene->content != nullptr)
+                scene->content->endFrame();
         }
     }
     // Ticks at least once, then until no figure on the board moves or has

@@ -81,6 +81,9 @@ public:
         for (int i = 0; i < count; ++i) {
             scene->tick();
             KInput::endTick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            if (scene->content != nullptr)
+                scene->content->endFrame();
         }
     }
     float variable(const char* name) { return scene->script->getVariable(name)->value->numberOr(-1.0f); }

@@ -100,6 +100,35 @@ TEST(Match3TableCommands, ArraysLiveWhileAVariableHoldsThem)
     EXPECT_EQ(inSlot->at(0)->getElement(), first);
 }
 
+// A script that asks for the figures every update takes nothing more from
+// the pools after the first time: the list only its target holds is filled
+// again; one kept elsewhere meanwhile stays as it was.
+TEST(Match3TableCommands, GetFiguresEveryUpdateReusesItsList)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    HoScriptContext* game = world.content.globalScene()->script;
+    auto arraysTaken = [game] {
+        int used = 0;
+        for (const auto* block : game->arrayPool.blocks)
+            used += block->used;
+        return used;
+    };
+    EValueArray* first = world.value("#g")->getArray();
+    ASSERT_NE(first, nullptr);
+    const int taken = arraysTaken();
+    for (int i = 0; i < 200; ++i)
+        world.runScript("get_figures #g #b 0");
+    EXPECT_EQ(arraysTaken(), taken);
+    EXPECT_EQ(world.value("#g")->getArray(), first);
+    EXPECT_EQ(first->count, 81);
+
+    world.runScript("set #keep #g\nget_figures #g #b 0");
+    EXPECT_NE(world.value("#g")->getArray(), first) << "a list kept elsewhere is not filled again";
+    EXPECT_EQ(world.value("#keep")->getArray(), first);
+}
+
 // When the scene drops its boards (here, unloaded), a variable of any scene
 // naming a board, one of its figures or one of its event arrays is emptied,
 // and so is a figure in a list a variable holds; the list itself stays.

@@ -57,8 +57,11 @@ public:
     // Ticks of the content, with the scripts of every loaded scene live.
     void tick(int count = 1)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             content.tick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            content.endFrame();
+        }
     }
 
     // A number of the global script (-1 when it is not a number).

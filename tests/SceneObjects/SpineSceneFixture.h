@@ -5,6 +5,8 @@
 
 #include "Kit/Skeleton/SpineAnimationState.h"
 #include "SceneDrawingFixture.h"
+
+#include "Gameplay/HoContent.h"
 #include "Script/HoCommandTable.h"
 #include "Support/PictureFiles.h"
 #include "Support/SkeletonFixture.h"
@@ -53,8 +55,12 @@ protected:
     // Ticks the scene n times (0.01 s of skeleton time each).
     void ticks(int n)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             scene->tick();
+            // The end of a frame: the lifetime check, then the limbo goes.
+            if (scene->content != nullptr)
+                scene->content->endFrame();
+        }
     }
 
     // A scene number variable's value ("#name"), or NaN when not a number.

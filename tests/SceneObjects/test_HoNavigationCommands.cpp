@@ -547,11 +547,12 @@ TEST(HoNavigationCommands, GotoCleanRebuildsTheSceneAndItsChildrenFromTheirFiles
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 
-TEST(HoNavigationCommands, GotoCleanOfTheCallingSceneLetsItsOldScriptFinish)
+TEST(HoNavigationCommands, GotoCleanOfTheCallingSceneStopsItsOldScript)
 {
-    // The script running the command is the one being replaced: it goes on
-    // to the end of its block and through the rest of the tick, and waits
-    // of it for later ticks are still safe to meet.
+    // The script running the command is the one being replaced: it runs
+    // nothing more (not the rest of its block, not the rest of the tick),
+    // also when the command runs from one of its waits, and it stays in
+    // memory until the end of the frame.
     NavWorld world;
     world.addGlobal();
     HoScene* room = world.add("room", "O lamp\n",
@@ -562,12 +563,14 @@ TEST(HoNavigationCommands, GotoCleanOfTheCallingSceneLetsItsOldScriptFinish)
     HoScriptContext* first = room->script;
     world.fire(room, "clean");
     EXPECT_NE(room->script, first);
-    EXPECT_EQ(world.variable(world.content.globalScene(), "##after")->numberOr(0.0f), 1.0f);
+    EXPECT_EQ(world.variable(world.content.globalScene(), "##after")->numberOr(0.0f), 0.0f);
 
+    HoScriptContext* second = room->script;
     world.fire(room, "later");
     world.fire(room, "tick");
     world.fire(room, "tick");
-    EXPECT_EQ(world.variable(world.content.globalScene(), "##after")->numberOr(0.0f), 2.0f);
+    EXPECT_NE(room->script, second) << "the wait ran its rebuild";
+    EXPECT_EQ(world.variable(world.content.globalScene(), "##after")->numberOr(0.0f), 0.0f);
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
 

@@ -199,6 +199,8 @@ public:
         for (int i = 0; i < count; ++i) {
             content.tick();
             content.setClickedElement(nullptr);
+            // The end of a frame: the lifetime check, then the limbo goes.
+            content.endFrame();
         }
     }
 

@@ -3,12 +3,25 @@
 // references across an unloaded scene tree, and runaway recursion.
 #include "ScriptText.h"
 
+#include "Gameplay/HoReferenceHolders.h"
+
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
+
+// What the sweep of an unload does to holder's script when the scripts of
+// the scenes gone go.
+void sweepInto(FakeScene& holder, std::initializer_list<FakeScene*> gone)
+{
+    HoGoing going;
+    for (FakeScene* scene : gone)
+        going.addScript(scene->script.get());
+    sweepScriptInto(*holder.script, holder.scene(), going);
+}
 
 float number(ScriptWorld& world, FakeScene& scene, const char* name)
 {
@@ -186,7 +199,7 @@ TEST(HoScriptFunctions, AFunctionReferenceSurvivesALazyUnloadAndRelink)
     };
 
     // The forest tree unloads: town's slots become placeholders with records.
-    forest.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    sweepInto(town, {&forest, &glade});
     ASSERT_EQ(town.referenceLinks.count, 2);
     for (FakeScene* member : {&forest, &glade}) {
         member->loaded = false;
@@ -236,7 +249,7 @@ TEST(HoScriptFunctions, CommandsThatRanBeforeAnUnloadFollowTheRelinkedTree)
     ASSERT_EQ(number(world, game, "##greeted"), 2.0f);
     ASSERT_EQ(number(world, forest, "$count"), 1.0f);
 
-    forest.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    sweepInto(town, {&forest});
     forest.loaded = false;
     std::unique_ptr<HoScriptContext> old = std::move(forest.script);
     world.renewScript(forest);
@@ -276,7 +289,7 @@ TEST(HoScriptFunctions, SignalsTasksAndVariablesOfAnUnloadedTreeAreRelinkedToo)
     world.tick();
     ASSERT_EQ(town.script->waitClosures.count, 1);
 
-    forest.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    sweepInto(town, {&forest});
     EXPECT_EQ(town.referenceLinks.count, 4);
     forest.loaded = false;
     world.renewScript(forest);
@@ -298,7 +311,7 @@ TEST(HoScriptFunctions, SignalsTasksAndVariablesOfAnUnloadedTreeAreRelinkedToo)
     EXPECT_EQ(number(world, game, "##state"), 0.0f);
 }
 
-TEST(HoScriptFunctions, PlaceholdersStayUniqueWhileRecordsResolve)
+TEST(HoScriptFunctions, UnlinkedSlotsReadAsNoneUntilTheirRecordsResolve)
 {
     ScriptWorld world;
     world.addScene("game", true);
@@ -308,8 +321,8 @@ TEST(HoScriptFunctions, PlaceholdersStayUniqueWhileRecordsResolve)
     world.load(a, "fun f { }\n");
     world.load(b, "fun f { }\n");
     world.load(town, "init {\n  call a:f\n  call b:f\n  call a:f\n  call b:f\n}\n");
-    a.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
-    b.script->unlinkFunctionReferences(town.script->topBlock, town.scene());
+    sweepInto(town, {&a});
+    sweepInto(town, {&b});
     HoScriptBlock* calls = town.script->topBlock->items[0]->parameter(0)->getBlock();
     auto slotText = [&] {
         std::string text;
@@ -317,11 +330,12 @@ TEST(HoScriptFunctions, PlaceholdersStayUniqueWhileRecordsResolve)
             text += compiledText(*call->parameter(0)) + " ";
         return text;
     };
-    EXPECT_EQ(slotText(), "n:0 n:2 n:1 n:3 ");
+    // None, not a number a comparison or an `add` could take for a value.
+    EXPECT_EQ(slotText(), "none none none none ");
     world.renewScript(a);
     world.load(a, "fun f { }\n");
     a.script->relinkFunctionReferences();
-    EXPECT_EQ(slotText(), "fn:a/f n:0 fn:a/f n:1 ");
+    EXPECT_EQ(slotText(), "fn:a/f none fn:a/f none ");
     EXPECT_EQ(town.referenceLinks.count, 2);
 }
 

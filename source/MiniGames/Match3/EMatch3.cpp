@@ -1,5 +1,6 @@
 #include "MiniGames/Match3/EMatch3.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "MiniGames/Match3/ETable.h"
@@ -15,11 +16,17 @@ namespace NSMatch3 {
 
 EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 {
+    // Scripts hold the board list (#scene.table): the lifetime check knows it.
+    liveobjects::made(&boardValues, sizeof(boardValues));
     table.setArray(&boardValues);
     registerMatch3Script();
 }
 
-EMatch3::~EMatch3() { dropBoards(); }
+EMatch3::~EMatch3()
+{
+    dropBoards();
+    liveobjects::freed(&boardValues);
+}
 
 void EMatch3::dropBoards()
 {

@@ -2,6 +2,7 @@
 // swaps. The rules it plays by are in ETableRules.cpp.
 #include "MiniGames/Match3/ETable.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
@@ -73,6 +74,8 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
 
 ETable::~ETable()
 {
+    for (const auto& array : arrays_)
+        liveobjects::freed(array.get());
     retire();
     clear();
     for (EDetachedFigure& record : detached)
@@ -439,6 +442,7 @@ EValueArray* ETable::figureArray(const std::vector<EFigure*>& figures)
     } else {
         arrays_.push_back(std::make_unique<EValueArray>());
         array = arrays_.back().get();
+        liveobjects::made(array, sizeof(EValueArray));
     }
     array->clear();
     for (EFigure* figure : figures) {
@@ -458,6 +462,40 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
             figures.push_back(cell->figure);
     }
     return figureArray(figures);
+}
+
+EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values)
+{
+    EValueArray* held = target != nullptr ? target->getArray() : nullptr;
+    auto known = std::find_if(figureLists_.begin(), figureLists_.end(),
+                              [held](const auto& list) { return list.first == held; });
+    if (held != nullptr && known != figureLists_.end()) {
+        // Kept anywhere else (another variable, a slot of a list a variable
+        // holds), it stays as it is.
+        bool keptElsewhere = false;
+        std::vector<const EValue*> pending;
+        std::unordered_set<const EValueArray*> seen;
+        forEachVariableValue([&pending](EValue* value) { pending.push_back(value); }, true);
+        while (!pending.empty() && !keptElsewhere) {
+            const EValue* value = pending.back();
+            pending.pop_back();
+            EValueArray* array = value != nullptr && value != target ? value->getArray() : nullptr;
+            if (array == held)
+                keptElsewhere = true;
+            else if (array != nullptr && seen.insert(array).second)
+                pending.insert(pending.end(), array->begin(), array->end());
+        }
+        if (!keptElsewhere) {
+            values = &known->second;
+            return held;
+        }
+    }
+    EValueArray* array = owner != nullptr ? owner->arrayPool.alloc(1) : nullptr;
+    if (array == nullptr)
+        return nullptr;
+    figureLists_.emplace_back(array, std::vector<EValue*>());
+    values = &figureLists_.back().second;
+    return array;
 }
 
 void ETable::forgetBoardValues()

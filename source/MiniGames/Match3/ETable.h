@@ -171,6 +171,13 @@ public:
     // event's handler rebuilt or unloaded the scene).
     void retire();
 
+    // A list for `get_figures` to fill and put into target: the list target
+    // already holds when this board made it and no variable of any scene
+    // holds it too (so a script asking every update reuses one list), else
+    // a new one from the game script's pools, which the board then knows.
+    // values: every value the list has had, for it to take again.
+    EValueArray* figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values);
+
 private:
     // Every value of a variable of the board's scene and of the game scene
     // (the variables that may keep one of the board's arrays), or of every
@@ -189,6 +196,9 @@ private:
     std::deque<EValue> values_;
     std::vector<EValue*> freeValues_;
     std::vector<EValue*> usedValues_;
+    // The lists `get_figures` made, in the game script's pools, with every
+    // value each has had.
+    std::vector<std::pair<EValueArray*, std::vector<EValue*>>> figureLists_;
     // Memo of canStillArrive for one fall pass: 0 unknown, 1 no, 2 yes.
     std::vector<uint8_t> memo_;
 };

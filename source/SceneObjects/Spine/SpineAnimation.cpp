@@ -277,14 +277,14 @@ void SpineAnimation::onAnimationStateEvent(int type, const SkEvent* event, int l
             }
         }
     } else if (type == SK_ANIMATION_COMPLETE) {
-        if (loop && afterLoopFunction != nullptr) {
+        if (loop && afterLoopFunction != nullptr && !isDeadFunction(afterLoopFunction)) {
             EValue count;
             count.setNumber(static_cast<float>(loopCount));
             afterLoopFunction->callWithArgument(&count);
         }
     } else if (type == SK_ANIMATION_EVENT && event != nullptr && event->data != nullptr) {
         HoScriptFunction*& function = eventFunctions[event->data->name];
-        if (function != nullptr) {
+        if (function != nullptr && !isDeadFunction(function)) {
             EValue value;
             value.setNumber(event->floatValue);
             function->callWithArgument(&value);
@@ -469,6 +469,21 @@ void SpineAnimation::forgetScriptCallbacks()
 {
     clearAfterCallbacks();
     eventFunctions.clear();
+}
+
+void SpineAnimation::forEachReference(const HoHeldReferenceVisit& visit)
+{
+    if (afterLoopFunction != nullptr)
+        visit(HoHeldReference::kFunction, afterLoopFunction, [this] { afterLoopFunction = nullptr; });
+    for (auto& [eventName, function] : eventFunctions) {
+        HoScriptFunction** slot = &function;
+        if (function != nullptr)
+            visit(HoHeldReference::kFunction, function, [slot] { *slot = nullptr; });
+    }
+    // A copy: dropping a rider detaches it from the list.
+    const std::vector<ESceneElement*> riders = attached;
+    for (ESceneElement* rider : riders)
+        visit(HoHeldReference::kElement, rider, [this, rider] { detachElement(rider); });
 }
 
 // --- Attached elements and pages ------------------------------------------------------------------

@@ -526,17 +526,17 @@ void cmdCall(HoScriptContext* context, HoScriptCommand* command)
         callScriptFunction(context, command, function);
         return;
     }
-    // A number here is the placeholder left when the function's scene tree
-    // was unloaded: load that scene, which puts the function back.
+    // A none slot with a record is what the unload of the function's scene
+    // tree left: load that scene, which puts the function back.
     HoContent* content = context->content;
-    if (content == nullptr || !content->lazyLoad() || slot == nullptr || !slot->isNumber())
+    if (content == nullptr || !content->lazyLoad() || slot == nullptr || !slot->isNone())
         return;
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     EArray<HoScriptReferenceLink*>* links = seam.referenceLinks(context->scene);
     if (links == nullptr)
         return;
     for (HoScriptReferenceLink* link : *links) {
-        if (link == nullptr || link->slot == nullptr || !link->slot->isNumber() || link->slot->number != slot->number)
+        if (link == nullptr || link->slot != slot)
             continue;
         seam.loadScene(link->scene);
         value = context->read(slot);

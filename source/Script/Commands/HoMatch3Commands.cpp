@@ -103,16 +103,25 @@ void cmdGetFigures(HoScriptContext* context, HoScriptCommand* command)
             figures.push_back(figure);
     }
     // The list lives as long as whatever holds it (a slot of another list,
-    // a property, a local), not only until the board's next update.
+    // a property, a local), not only until the board's next update. A list
+    // only the target holds is filled again, with its values: a script
+    // asking every update takes nothing more from the pools.
     HoScriptContext* owner = context->globalScript() != nullptr ? context->globalScript() : context;
-    EValueArray* array = owner->arrayPool.alloc(1);
+    std::vector<EValue*>* values = nullptr;
+    EValueArray* array = board->figureList(owner, target, values);
     if (array == nullptr)
         return;
-    for (EFigure* figure : figures) {
-        if (EValue* slot = owner->newSceneValue()) {
-            slot->setElement(figure);
-            array->add(slot);
+    array->clear();
+    for (size_t i = 0; i < figures.size(); ++i) {
+        if (i == values->size()) {
+            EValue* fresh = owner->newSceneValue();
+            if (fresh == nullptr)
+                break;
+            values->push_back(fresh);
         }
+        EValue* slot = (*values)[i];
+        slot->setElement(figures[i]);
+        array->add(slot);
     }
     target->setArray(array);
 }

@@ -2,41 +2,21 @@
 //
 // A rebuilt scene starts over as if it had never been played: its elements,
 // groups, tracks, camera and script are made again from its files. Nothing
-// the old ones were is freed here: the records stay in the scene's pools
-// (other scripts may still point at them; the pointer slots and the hand let
-// go of them) and the old script stays with the content (the command running the
-// rebuild may be one of its own).
+// the old ones were is freed here: the pointer slots and the hand let go of
+// them, and the old script, pools and camera are swept out of every holder
+// and wait in the content's limbo until the end of the frame (the command
+// running the rebuild may be one of the old script's).
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoEngineHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptContext.h"
 
-#include <algorithm>
-
 namespace {
-
-bool contains(const std::vector<HoScene*>& scenes, const HoScene* scene)
-{
-    return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
-}
-
-// Scripts of scenes outside the rebuild that point into scene's script keep
-// the names of what they point to until the new script is compiled.
-void unlinkReferencesInto(HoScene* scene, const std::vector<HoScene*>& rebuilt)
-{
-    HoContent* content = scene->content;
-    if (content == nullptr || scene->script == nullptr)
-        return;
-    for (HoScene* other : content->scenes()) {
-        if (other != nullptr && other->script != nullptr && other->script->topBlock != nullptr &&
-            !contains(rebuilt, other))
-            scene->script->unlinkFunctionReferences(other->script->topBlock, other);
-    }
-}
 
 // A hidden-object scene's search starts over: its items point at elements
 // that are about to leave the scene.
@@ -60,30 +40,22 @@ void resetHiddenObjectSearch(HoScene* scene)
 }
 
 // Everything the layout, setup and scripts made goes out of the scene's
-// lists; the pools keep the records.
+// lists; the records go to the limbo, swept out of every holder (what other
+// scenes' compiled words keep of them comes back by name after the rebuild).
 void emptyScene(HoScene* scene)
 {
     // The hand and the pointer's slots let go of the old elements first: a
     // held object's item goes with the search below.
     HoContent* content = scene->content;
-    if (content != nullptr)
+    if (content != nullptr) {
         content->forgetElementsOf(scene);
+        dropEngineReferencesInto(*content, scene, nullptr);
+    }
     resetHiddenObjectSearch(scene);
-    // The old elements never tick again: their pending callbacks go.
-    for (ESceneElement* element : scene->elements())
-        element->dropPendingClosures();
-    for (ESceneElement* clone : scene->clones)
-        clone->dropPendingClosures();
-    // The old script may be running this very command, and closures of
-    // other scripts may still run its tasks' blocks: the content keeps it.
-    if (content != nullptr)
-        content->retireScript(scene->script);
-    else
-        delete scene->script;
-    scene->script = nullptr;
-    // The camera binds to the script's variables; setup makes a new one.
-    delete scene->camera;
-    scene->camera = nullptr;
+    scene->dropGameState();
+    // The old elements never tick again (their pending callbacks go), and
+    // with the old script and camera they wait in the limbo.
+    scene->retireLoadedState(false);
     scene->elements().clear();
     scene->groups.clear();
     scene->drawList.clear();
@@ -113,8 +85,6 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         }
     }
     for (HoScene* scene : scenes)
-        unlinkReferencesInto(scene, scenes);
-    for (HoScene* scene : scenes)
         emptyScene(scene);
 
     for (HoScene* scene : scenes) {
@@ -122,6 +92,7 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         // Setup parses the element tasks into the block before the scene's
         // own scripts are read.
         scene->script->topBlock = scene->script->newBlock(false);
+        scene->startGameStateOver();
     }
     for (HoScene* scene : scenes)
         scene->loadLayout();

@@ -1,0 +1,49 @@
+// HoLiveObjects: the lifetime check's registry of the objects alive.
+//
+// Built with STROVA_LIFETIME_CHECK (the sanitizer build), every pool block
+// (EProducer) and every object made on its own that a script value or an
+// engine holder may point to is listed here by its address range while it
+// lives; an object handed to a content's limbo (HoRetiredObjects) is marked
+// dead until it is freed. The check (HoReferenceHolders) asks, for every
+// reference every holder keeps, whether its target is alive.
+//
+// The registry is process-wide: contents are built on the switch thread, so
+// every call takes a lock. Without the check every call is an empty inline.
+#pragma once
+
+#include <cstddef>
+
+enum class HoLiveState { alive, dead, unknown };
+
+#ifdef STROVA_LIFETIME_CHECK
+
+namespace liveobjects {
+inline constexpr bool kChecked = true;
+// Lists the object [begin, begin + bytes) as alive (classes list themselves
+// in their constructors); freed takes it out.
+void made(const void* begin, std::size_t bytes);
+void freed(const void* begin);
+// The same for a pool's block of objects (EProducer), kept apart: the first
+// object of a block starts where its block does.
+void blockMade(const void* begin, std::size_t bytes);
+void blockFreed(const void* begin);
+// Marks the object or block starting at begin dead (in the limbo) or alive
+// again.
+void markDead(const void* begin, bool dead = true);
+// What the registry knows of the object at p: alive, dead, or not listed.
+HoLiveState stateOf(const void* p);
+} // namespace liveobjects
+
+#else
+
+namespace liveobjects {
+inline constexpr bool kChecked = false;
+inline void made(const void*, std::size_t) {}
+inline void freed(const void*) {}
+inline void blockMade(const void*, std::size_t) {}
+inline void blockFreed(const void*) {}
+inline void markDead(const void*, bool = true) {}
+inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
+} // namespace liveobjects
+
+#endif

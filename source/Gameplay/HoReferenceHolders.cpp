@@ -1,0 +1,243 @@
+// The table of holders, the sweep and the lifetime check.
+#include "Gameplay/HoReferenceHolders.h"
+
+#include "Core/HoLiveObjects.h"
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/ENamedValue.h"
+#include "Script/EValue.h"
+#include "Script/HoScriptContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+const char* referenceKindName(HoRefKind kind)
+{
+    switch (kind) {
+    case HoRefKind::element: return "element";
+    case HoRefKind::group: return "group";
+    case HoRefKind::scene: return "scene";
+    case HoRefKind::inventoryItem: return "inventory item";
+    case HoRefKind::function: return "function";
+    case HoRefKind::task: return "task";
+    case HoRefKind::signal: return "signal";
+    case HoRefKind::variable: return "variable";
+    case HoRefKind::array: return "array";
+    case HoRefKind::object: return "object";
+    case HoRefKind::block: return "block";
+    case HoRefKind::valueSlot: return "value slot";
+    case HoRefKind::scriptContext: return "script";
+    case HoRefKind::closure: return "closure";
+    case HoRefKind::effect: return "effect";
+    case HoRefKind::board: return "board";
+    }
+    return "object";
+}
+
+void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot)
+{
+    HoRefKind kind;
+    switch (slot.type) {
+    case vtElement: kind = HoRefKind::element; break;
+    case vtGroup: kind = HoRefKind::group; break;
+    case vtScene: kind = HoRefKind::scene; break;
+    case vtInventoryItem: kind = HoRefKind::inventoryItem; break;
+    case vtFunction: kind = HoRefKind::function; break;
+    case vtTask: kind = HoRefKind::task; break;
+    case vtSignal: kind = HoRefKind::signal; break;
+    case vtVariable: kind = HoRefKind::variable; break;
+    case vtArray: kind = HoRefKind::array; break;
+    case vtObject: kind = HoRefKind::object; break;
+    default: return;
+    }
+    if (slot.pointer == nullptr)
+        return;
+    visitor.reference(holder, kind, slot.pointer, [&slot] { slot.setNone(); });
+}
+
+void visitProperties(HoReferenceVisitor& visitor, const char* holder, EPropertiesArray& properties)
+{
+    properties.pool.forEachRange([&](const ENamedValue* first, int count) {
+        for (int i = 0; i < count; ++i)
+            visitValue(visitor, holder, const_cast<ENamedValue&>(first[i]).value);
+    });
+}
+
+void visitValuePool(HoReferenceVisitor& visitor, const char* holder, EProducer<EValue>& pool)
+{
+    pool.forEachRange([&](const EValue* first, int count) {
+        for (int i = 0; i < count; ++i)
+            visitValue(visitor, holder, const_cast<EValue&>(first[i]));
+    });
+}
+
+// --- What goes ---------------------------------------------------------------------
+
+void HoGoing::addRange(const void* begin, std::size_t bytes)
+{
+    auto at = reinterpret_cast<std::uintptr_t>(begin);
+    ranges_.push_back(Range{at, at + bytes});
+    sorted_ = false;
+}
+
+namespace {
+
+// Calls f with every pool of script.
+template <typename F>
+void forEachScriptPool(const HoScriptContext& script, F&& f)
+{
+    f(script.objectPool);
+    f(script.commandPool);
+    f(script.parameterPool);
+    f(script.blockPool);
+    f(script.localsPool);
+    f(script.variablePool);
+    f(script.functionPool);
+    f(script.taskPool);
+    f(script.signalPool);
+    f(script.indexingPool);
+    f(script.propertyPool);
+    f(script.sceneObjectPool);
+    f(script.arrayPool);
+    f(script.valuePool);
+}
+
+} // namespace
+
+void HoGoing::addScript(const HoScriptContext* script)
+{
+    if (script == nullptr)
+        return;
+    addObject(script);
+    forEachScriptPool(*script, [this](const auto& pool) { addPool(pool); });
+}
+
+void markScriptPoolsDead(const HoScriptContext& script)
+{
+    forEachScriptPool(script, [](const auto& pool) { pool.markLiveRangesDead(); });
+}
+
+bool HoGoing::going(const void* target) const
+{
+    if (!sorted_) {
+        std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        sorted_ = true;
+    }
+    auto at = reinterpret_cast<std::uintptr_t>(target);
+    // Ranges may nest (an object inside a pool block): look back a few.
+    auto next = std::upper_bound(ranges_.begin(), ranges_.end(), at,
+                                 [](std::uintptr_t p, const Range& r) { return p < r.begin; });
+    for (int looked = 0; next != ranges_.begin() && looked < 8; ++looked) {
+        --next;
+        if (at < next->end)
+            return true;
+    }
+    return false;
+}
+
+// --- The table ----------------------------------------------------------------------
+
+const std::vector<HoHolderRow>& referenceHolderRows()
+{
+    static const std::vector<HoHolderRow> rows = {
+        // Script side.
+        {"script values", holders::walkScriptValues},
+        {"compiled words", holders::walkCompiledWords},
+        {"closures and events", holders::walkClosuresAndEvents},
+        // Engine side.
+        {"effects", holders::walkEffects},
+        {"skeletons", holders::walkSkeletons},
+        {"flights", holders::walkFlights},
+        {"the hand", holders::walkHand},
+        {"the inventory bar", holders::walkInventoryBar},
+        {"the pointer's items", holders::walkPointerItems},
+        {"IHO pieces and zoom zones", holders::walkIhoPieces},
+        {"boards", holders::walkBoards},
+    };
+    return rows;
+}
+
+namespace {
+
+class SweepVisitor final : public HoReferenceVisitor {
+public:
+    explicit SweepVisitor(const HoGoing& going) : going_(going) {}
+    void reference(const char*, HoRefKind, const void* target, const std::function<void()>& drop) override
+    {
+        if (target != nullptr && going_.going(target) && drop)
+            drop();
+    }
+
+private:
+    const HoGoing& going_;
+};
+
+// The name of an object still in memory (a dead one waits in the limbo).
+std::string describe(HoRefKind kind, const void* target, HoLiveState state)
+{
+    std::string text = referenceKindName(kind);
+    char address[32];
+    std::snprintf(address, sizeof(address), " at %p", target);
+    if (state == HoLiveState::dead && kind == HoRefKind::element) {
+        const auto* element = static_cast<const ESceneElement*>(target);
+        if (element->name != nullptr)
+            text += std::string(" \"") + element->name + "\"";
+    }
+    return text + address;
+}
+
+class CheckVisitor final : public HoReferenceVisitor {
+public:
+    CheckVisitor(const char* row, const char* when) : row_(row), when_(when) {}
+    void reference(const char* holder, HoRefKind kind, const void* target, const std::function<void()>&) override
+    {
+        if (target == nullptr)
+            return;
+        HoLiveState state = liveobjects::stateOf(target);
+        if (state == HoLiveState::alive)
+            return;
+        std::string message = std::string("Lifetime check at ") + when_ + ": " + row_ + " (" +
+                              (holder != nullptr ? holder : "?") + ") keeps a reference to a " +
+                              (state == HoLiveState::dead ? "dead " : "freed ") + describe(kind, target, state);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+
+private:
+    const char* row_;
+    const char* when_;
+};
+
+} // namespace
+
+void HoContent::sweepReferencesInto(const HoGoing& going)
+{
+    if (going.empty())
+        return;
+    SweepVisitor visitor(going);
+    for (const HoHolderRow& row : referenceHolderRows())
+        row.walk(*this, visitor);
+    for (const auto& extra : extraHolderRows_)
+        extra.second(*this, visitor);
+}
+
+void HoContent::checkReferences(const char* when)
+{
+    if constexpr (!liveobjects::kChecked)
+        return;
+    for (const HoHolderRow& row : referenceHolderRows()) {
+        CheckVisitor visitor(row.name, when);
+        row.walk(*this, visitor);
+    }
+    for (const auto& extra : extraHolderRows_) {
+        CheckVisitor visitor(extra.first.c_str(), when);
+        extra.second(*this, visitor);
+    }
+}
+
+void HoContent::addHolderRow(const char* name, std::function<void(HoContent&, HoReferenceVisitor&)> walk)
+{
+    extraHolderRows_.emplace_back(name != nullptr ? name : "", std::move(walk));
+}

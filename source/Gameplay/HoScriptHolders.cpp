@@ -1,0 +1,187 @@
+// The script-side rows of the holder table (HoReferenceHolders.h): values at
+// any depth, compiled words of other scenes, closures and events.
+#include "Gameplay/HoReferenceHolders.h"
+
+#include "Gameplay/HoContent.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/EScriptEvent.h"
+#include "Script/HoScriptClosure.h"
+#include "Script/HoScriptContext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template <typename T, typename F>
+void forEachPooled(EProducer<T>& pool, F&& f)
+{
+    pool.forEachRange([&](const T* first, int count) {
+        for (int i = 0; i < count; ++i)
+            f(const_cast<T&>(first[i]));
+    });
+}
+
+// Every value a script keeps in its pools: values, and the values and
+// properties of its functions, tasks, signals and objects. Pools hand out
+// objects from blocks and never take one back, so walking the blocks finds
+// every value at any depth (array slots, properties, locals) without
+// following a single pointer.
+void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
+{
+    visitValuePool(visitor, "a script value", script.valuePool);
+    forEachPooled(script.functionPool, [&](HoScriptFunction& function) {
+        visitProperties(visitor, "a property of a function", function.properties);
+    });
+    forEachPooled(script.taskPool, [&](HoScriptTask& task) {
+        visitValue(visitor, "a task's element", task.elementValue);
+        visitProperties(visitor, "a property of a task", task.properties);
+    });
+    forEachPooled(script.signalPool, [&](HoScriptSignal& signal) {
+        visitProperties(visitor, "a property of a signal", signal.properties);
+    });
+    forEachPooled(script.objectPool, [&](HoScriptObject& object) {
+        visitValue(visitor, "an object's value", object.assignable);
+        visitProperties(visitor, "a property of an object", object.properties);
+    });
+}
+
+// The compiled words of script (parameter slots and the parts of compiled
+// paths), kept for holderScene. Script entities, elements and groups come
+// back by name when their scene loads again; anything else a word holds just
+// goes.
+void visitCompiledWords(HoReferenceVisitor& visitor, HoScriptContext& script, HoScene* holderScene)
+{
+    auto word = [&visitor, holderScene](EValue& slot) {
+        HoRefKind kind;
+        switch (slot.type) {
+        case vtFunction: kind = HoRefKind::function; break;
+        case vtTask: kind = HoRefKind::task; break;
+        case vtSignal: kind = HoRefKind::signal; break;
+        case vtVariable: kind = HoRefKind::variable; break;
+        case vtElement: kind = HoRefKind::element; break;
+        case vtGroup: kind = HoRefKind::group; break;
+        default:
+            visitValue(visitor, "a compiled word", slot);
+            return;
+        }
+        if (slot.pointer != nullptr)
+            visitor.reference("a compiled word", kind, slot.pointer,
+                              [&slot, holderScene] { HoScriptContext::unlinkSlot(slot, holderScene); });
+    };
+    forEachPooled(script.parameterPool, [&](HoScriptParameter& parameter) { word(parameter); });
+    forEachPooled(script.indexingPool, [&](EValueIndexing& indexing) {
+        word(indexing.base);
+        word(indexing.index);
+    });
+    forEachPooled(script.propertyPool, [&](EValueProperty& property) { word(property.object); });
+    forEachPooled(script.sceneObjectPool, [&](EValueSceneObject& sceneObject) {
+        word(sceneObject.scene);
+        word(sceneObject.name);
+    });
+}
+
+// The closures script lists (its own queues, and every closure made by it or
+// for one of its tasks, wherever it waits), each once.
+void collectClosures(HoScriptContext& script, std::vector<HoScriptClosure*>& closures)
+{
+    for (EArray<HoScriptClosure*>* list : {&script.referringClosures, &script.timedClosures, &script.waitClosures}) {
+        for (HoScriptClosure* closure : *list) {
+            if (closure != nullptr && std::find(closures.begin(), closures.end(), closure) == closures.end())
+                closures.push_back(closure);
+        }
+    }
+}
+
+void visitClosures(HoReferenceVisitor& visitor, const std::vector<HoScriptClosure*>& closures)
+{
+    // Dropping changes the lists the closures were collected from, so this
+    // works on a copy.
+    for (HoScriptClosure* closure : closures) {
+        auto cut = [closure] { closure->cutLoose(); };
+        visitor.reference("a closure", HoRefKind::scriptContext, closure->context, cut);
+        visitor.reference("a closure", HoRefKind::task, closure->task, cut);
+        visitor.reference("a closure", HoRefKind::block, closure->block, cut);
+        visitor.reference("a closure", HoRefKind::block, closure->specialBlock, cut);
+        // A wait on a signal that goes could never be resumed: it loses its
+        // signal and the next wait step drops it.
+        visitor.reference("a closure's awaited signal", HoRefKind::signal, closure->awaitedSignal,
+                          [closure] { closure->awaitedSignal = nullptr; });
+        for (EValue& local : closure->capturedLocals)
+            visitValue(visitor, "a closure's captured local", local);
+    }
+}
+
+class ScriptSweep final : public HoReferenceVisitor {
+public:
+    explicit ScriptSweep(const HoGoing& going) : going_(going) {}
+    void reference(const char*, HoRefKind, const void* target, const std::function<void()>& drop) override
+    {
+        if (target != nullptr && going_.going(target) && drop)
+            drop();
+    }
+
+private:
+    const HoGoing& going_;
+};
+
+} // namespace
+
+namespace holders {
+
+void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (HoScene* scene : content.scenes()) {
+        if (scene == nullptr)
+            continue;
+        scene->visitLoadedValues(visitor);
+        if (scene->script != nullptr)
+            visitScript(visitor, *scene->script);
+    }
+}
+
+void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (HoScene* scene : content.scenes()) {
+        if (scene != nullptr && scene->script != nullptr)
+            visitCompiledWords(visitor, *scene->script, scene);
+    }
+}
+
+void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor)
+{
+    std::vector<HoScriptClosure*> closures;
+    std::vector<EScriptEvent*> events;
+    for (HoScene* scene : content.scenes()) {
+        if (scene == nullptr)
+            continue;
+        if (scene->script != nullptr)
+            collectClosures(*scene->script, closures);
+        scene->forEachLoadedElement([&events](ESceneElement& element) {
+            for (EScriptEvent* event : element.scriptEvents) {
+                if (event != nullptr && event->signal != nullptr)
+                    events.push_back(event);
+            }
+        });
+    }
+    visitClosures(visitor, closures);
+    for (EScriptEvent* event : events) {
+        visitor.reference("an element's script event", HoRefKind::signal, event->signal, [event] {
+            event->signal = nullptr;
+            event->dropFromHolder();
+        });
+    }
+}
+
+} // namespace holders
+
+void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoing& going)
+{
+    ScriptSweep sweep(going);
+    visitScript(sweep, script);
+    visitCompiledWords(sweep, script, holderScene);
+    std::vector<HoScriptClosure*> closures;
+    collectClosures(script, closures);
+    visitClosures(sweep, closures);
+}

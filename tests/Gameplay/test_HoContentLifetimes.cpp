@@ -1,0 +1,164 @@
+// Lifetimes by design: what a scene unload or a `goto_clean` takes away waits
+// in the content's limbo until the end of the frame, every holder lets go of
+// it in one sweep, a script that went runs nothing more, and the lifetime
+// check (the sanitizer build) fails a run on any reference left behind.
+#include "SceneObjects/ContentWorld.h"
+
+#include "Core/HoLiveObjects.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
+#include "Saves/HoSaveStream.h"
+#include "SceneObjects/ESceneElement.h"
+#include "Script/HoScriptContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The global scene "game", a "hall" that stays, and a location "room" with
+// a child "closet" (a zoom zone of the room's tree).
+struct TreeWorld : ContentWorld {
+    TreeWorld(const std::string& gameScript, const std::string& hallScript, const std::string& roomScript,
+              const std::string& closetScript = "")
+    {
+        game = addGlobal(gameScript);
+        hall = add("hall");
+        files(hall, "O door\n", hallScript);
+        room = add("room");
+        files(room, "O lid\n", roomScript);
+        closet = add("closet", room);
+        files(closet, "O box\n", closetScript);
+        for (HoScene* scene : {game, hall, room})
+            scene->load();
+    }
+
+    void fire(HoScene* scene, const char* signalName)
+    {
+        scene->script->getSignal(signalName)->fireNext = true;
+        tick();
+    }
+    EValue& value(HoScene* scene, const char* name) { return *scene->script->getVariable(name)->value; }
+
+    HoScene* game = nullptr;
+    HoScene* hall = nullptr;
+    HoScene* room = nullptr;
+    HoScene* closet = nullptr;
+};
+
+} // namespace
+
+// Values anywhere (a "##" global, another scene's variable, an array slot,
+// an object property) that hold an element, a group, a function, a task or
+// a variable of an unloaded tree read as none; the game scene's save then
+// reads nothing freed.
+TEST(HoContentLifetimes, ValuesPointingIntoAnUnloadedTreeBecomeNone)
+{
+    TreeWorld world("init { new_object ##obj }\n", "on keep { set $box room_closet::$box }\n",
+                    "init {\n set ##lid $lid\n set ##list[2] $lid\n set ##task @room:dust\n"
+                    " set ##obj.lid $lid\n}\n"
+                    "task dust $lid { }\n");
+    world.fire(world.hall, "keep");
+    ASSERT_EQ(world.value(world.game, "##lid").type, vtElement) << world.allMessages();
+    ASSERT_EQ(world.value(world.game, "##task").type, vtTask);
+    ASSERT_EQ(world.value(world.hall, "$box").type, vtElement);
+
+    world.room->unload();
+    world.tick();  // the end of the frame frees the room's old state
+
+    EXPECT_TRUE(world.value(world.game, "##lid").isNone());
+    EXPECT_TRUE(world.value(world.hall, "$box").isNone()) << "the child went with its tree";
+    EValueArray* list = world.value(world.game, "##list").getArray();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count, 2);
+    EXPECT_TRUE(list->items[2]->isNone());
+    EXPECT_TRUE(world.value(world.game, "##task").isNone());
+    HoScriptObject* object = world.value(world.game, "##obj").getObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->findProperty(internName("lid"), true)->isNone());
+
+    HoSaveStream out;
+    out.beginWrite();
+    EXPECT_TRUE(world.game->serializeBinary(out));
+    EXPECT_TRUE(world.hall->serializeBinary(out));
+}
+
+// A compiled word of another scene that named an entity of the unloaded tree
+// reads as none (not as a number a comparison takes), and gets the new entity
+// back when the tree loads again.
+TEST(HoContentLifetimes, AnUnlinkedWordReadsAsNoneUntilItsTreeLoads)
+{
+    TreeWorld world("",
+                    "on look {\n set ##a $room:a\n set ##b $room:b\n if $room:n > 0 { add ##seen 1 }\n}\n",
+                    "init { set $n 0 }\n");
+    world.room->unload();
+    world.tick();
+    world.fire(world.hall, "look");
+    EXPECT_EQ(world.global("##seen"), -1.0f) << "an unlinked variable is no number above 0";
+
+    world.room->load();
+    world.value(world.room, "$n").setNumber(5.0f);
+    world.fire(world.hall, "look");
+    EXPECT_EQ(world.global("##seen"), 1.0f) << "the word names the new variable";
+}
+
+// `goto_clean` of a child scene rebuilds the child only: its parent's `on`
+// blocks still fire and calls into it still arrive.
+TEST(HoContentLifetimes, AGotoCleanOfAChildLeavesItsParentRunning)
+{
+    TreeWorld world("",
+                    "on call_room { call room:greet }\non clean { goto_clean room_closet }\n",
+                    "fun greet { add ##greeted 1 }\non ping { add ##pinged 1 }\n",
+                    "init { add ##closet_inits 1 }\n");
+    world.closet->load();
+    world.fire(world.room, "ping");
+    world.fire(world.hall, "call_room");
+    ASSERT_EQ(world.global("##pinged"), 1.0f) << world.allMessages();
+    ASSERT_EQ(world.global("##greeted"), 1.0f);
+    float inits = world.global("##closet_inits");
+
+    world.fire(world.hall, "clean");
+    ASSERT_EQ(world.global("##closet_inits"), inits + 1.0f) << "the closet was rebuilt";
+    world.fire(world.room, "ping");
+    world.fire(world.hall, "call_room");
+    EXPECT_EQ(world.global("##pinged"), 2.0f) << "the parent's on block fires";
+    EXPECT_EQ(world.global("##greeted"), 2.0f) << "calls into the parent arrive";
+}
+
+// A script that `goto_clean` replaced under its own command runs nothing
+// more of its pass, and what the rebuild took away is freed at the end of
+// the frame rather than kept until the content ends.
+TEST(HoContentLifetimes, ARebuiltScriptStopsAndIsFreedAtTheEndOfTheFrame)
+{
+    TreeWorld world("", "", "on reset {\n goto_clean room\n add ##after 1\n}\n");
+    HoScriptContext* old = world.room->script;
+    world.room->script->getSignal("reset")->fireNext = true;
+    world.content.tick();
+    EXPECT_NE(world.room->script, old);
+    EXPECT_EQ(world.global("##after"), -1.0f) << "the rest of the retired script's block does not run";
+    EXPECT_FALSE(world.content.retiredObjects().empty()) << "the old script waits in the limbo";
+    world.content.endFrame();
+    EXPECT_TRUE(world.content.retiredObjects().empty()) << "freed at the end of the frame";
+}
+
+// The check finds a reference that a holder keeps to what went, even when
+// nothing reads it: the run stops with the holder and the object named.
+TEST(HoContentLifetimesDeathTest, AReferenceLeftToWhatWentStopsTheRun)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TreeWorld world("", "", "");
+            ESceneElement* lid = world.room->findElement("lid");
+            // A holder that never lets go.
+            world.content.addHolderRow("a test holder", [lid](HoContent&, HoReferenceVisitor& visitor) {
+                visitor.reference("its lid", HoRefKind::element, lid, [] {});
+            });
+            world.room->unload();
+            world.tick();
+        },
+        "a test holder \\(its lid\\) keeps a reference to a dead element \"lid\"");
+}
