@@ -62,6 +62,16 @@ public:
             // Boards and minigames rebuilt and reset.
             "goto_clean {C}\ncall {R}\ngoto {C}\n",
             "call {R}\ncall {R}\ngoto_clean {C}\n",
+            // A kept value used later, from a scene that stays.
+            "print {H}\nshow {H}\nset #a {H}\ncall {H}\neffect_move {H} 10 10 0 5 {F} {F}\ncall &&save_profile\n",
+            // A function with a block after it, and callbacks of fades and
+            // animations.
+            "effect_rotate {E} 90 0.3 {F} {\n  print {H}\n}\nafter_animate {E} {F}\n"
+            "animate {E} 0 1 0.2 {F}\nfadeout {E} 0.2 {F}\nafter_fx 0.1 {F}\n",
+            // An overlay closed while its elements' callbacks end the shine
+            // and ghost effects of others.
+            "open hall_zz_drawer\neffect_shine {E} 1 0.25\neffect_ghostin {E} 5 {F}\nanimate {E} 0 1 5 {\n"
+            "  effect_shine {E} 1 0\n  effect_ghostout {E} 0.1 {F}\n}\nclose {C}\n",
         };
         constexpr size_t count = sizeof idioms / sizeof idioms[0];
         const char* shape = idioms[input_.takeByte() % count];
@@ -79,7 +89,8 @@ public:
             case 'E':
                 text += pick({"hud:arrow", "game:arrow", "hall:lamp", "attic:seal", "hud::$arrow", "game::$arrow",
                               "attic::$fish", "hall_zz_drawer:coin_spot", "iho_shed_zz_locker:iho_buoy_02",
-                              "zuma:gun", "table_fz::$match3", "hud:menu", "$lamp", "$seal", "$fish"});
+                              "zuma:gun", "table_fz::$match3", "hud:menu", "$lamp", "$seal", "$fish",
+                              "hall_zz_drawer::$coin_spot", "hall_zz_drawer::$btn_close", "menu::$panel"});
                 break;
             case 'F':
                 text += functionReference();
@@ -106,7 +117,8 @@ public:
             case 'R':
                 text += pick({"table_fz:fz_0", "match3_pond:match3_reset", "zuma:zuma_reset",
                               "bubbleshooter:bubbleshooter_reset", "mahjong_tiles:e_mahjong_reset",
-                              "ho_study:ho_reset", "match3_pond:match3_skipTutorial"});
+                              "ho_study:ho_reset", "match3_pond:match3_skipTutorial", "zuma_reset", "bubbleshooter_reset",
+                              "match3_reset &props", "e_mahjong_reset"});
                 break;
             default:
                 text += c[1];

@@ -49,6 +49,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -392,11 +393,33 @@ private:
             std::fprintf(stderr, "   at %s\n", element->name != nullptr ? element->name : "?");
     }
 
+    // The pointer moved to a point in game units. The window is smaller
+    // than the game and maps its pixels to game units: the point is sent in
+    // the window's pixels, as the system would send it, or every click
+    // landed four times too far out and missed what it aimed at.
+    void movePointer(int x, int y)
+    {
+        if (window_ == nullptr) {
+            KInput::injectMouseMove(x, y);
+            return;
+        }
+        float originX = 0, originY = 0, unitX = 1, unitY = 1;
+        window_->windowToLogical(originX, originY);
+        window_->windowToLogical(unitX, unitY);
+        unitX -= originX;
+        unitY -= originY;
+        if (unitX == 0 || unitY == 0) {
+            KInput::injectMouseMove(x, y);
+            return;
+        }
+        KInput::injectMouseMove(int(std::lround((x - originX) / unitX)), int(std::lround((y - originY) / unitY)));
+    }
+
     void click(int button)
     {
         int x, y;
         point(x, y);
-        KInput::injectMouseMove(x, y);
+        movePointer(x, y);
         frame();
         KInput::injectMouseButton(button, true);
         frame();
@@ -432,11 +455,11 @@ private:
         } else {
             point(toX, toY);
         }
-        KInput::injectMouseMove(x, y);
+        movePointer(x, y);
         KInput::injectMouseButton(KInput::kButtonLeft, true);
         frame();
         for (int step = 1; step <= 4 && engine_; ++step) {
-            KInput::injectMouseMove(x + (toX - x) * step / 4, y + (toY - y) * step / 4);
+            movePointer(x + (toX - x) * step / 4, y + (toY - y) * step / 4);
             frame();
         }
         KInput::injectMouseButton(KInput::kButtonLeft, false);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -15,6 +17,11 @@ struct Installed {
 
 std::mutex gLock;
 Installed gInstalled;
+// The texts reportOnce told since the hook was installed. Errors whose texts
+// carry changing values could fill it without end: past this many texts new
+// ones are told every time.
+constexpr size_t kMaxToldTexts = 10000;
+std::unordered_set<std::string> gTold;
 std::atomic<int> gLevel{0};
 
 Installed installed()
@@ -27,6 +34,7 @@ void install(const Installed& hook)
 {
     std::lock_guard<std::mutex> lock(gLock);
     gInstalled = hook;
+    gTold.clear();
 }
 
 } // namespace
@@ -54,6 +62,20 @@ bool report(const char* text)
     current.hook(text, current.userData, current.engine);
     KSystem::log("%s", text);
     return true;
+}
+
+bool reportOnce(const char* text)
+{
+    if (text == nullptr || level() < 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (gInstalled.hook == nullptr || gTold.count(text) != 0)
+            return false;
+        if (gTold.size() < kMaxToldTexts)
+            gTold.insert(text);
+    }
+    return report(text);
 }
 
 } // namespace HoMessages

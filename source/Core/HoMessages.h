@@ -32,6 +32,12 @@ int level();
 // is not negative; returns whether it did. Null text passes nothing.
 bool report(const char* text);
 
+// As report, but a text already told since the hook was installed passes
+// nothing: messages about a data file's line (a scene record, a script
+// error) are told once a run, though every content built from the file
+// meets them again. Returns whether the text passed.
+bool reportOnce(const char* text);
+
 } // namespace HoMessages
 
 // Installs a hook for a scope (tests) and restores the one before.

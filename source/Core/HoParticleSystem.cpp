@@ -320,7 +320,7 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* cache, const c
             if (tokens.nextToken()) {
                 pendingBlendMode = tokens.token[0] - '0';
                 if (image)
-                    image->blendMode = pendingBlendMode;
+                    image->setBlendMode(pendingBlendMode);
             }
             break;
         case 'i': randomFrameMode = tokens.nextInt(0); break;

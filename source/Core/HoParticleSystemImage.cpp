@@ -43,3 +43,12 @@ void HoParticleSystemImage::releaseTextures()
     if (--holders_ == 0 && picture != nullptr && g_maker.release != nullptr)
         g_maker.release(picture);
 }
+
+void HoParticleSystemImage::setBlendMode(int32_t mode)
+{
+    std::lock_guard guard(lock_);
+    blendMode = mode;
+    HoRenderable* picture = renderable_.load(std::memory_order_relaxed);
+    if (picture != nullptr && g_maker.setBlendMode != nullptr)
+        g_maker.setBlendMode(picture, mode);
+}

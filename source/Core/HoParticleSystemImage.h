@@ -36,6 +36,8 @@ public:
         void (*destroy)(HoRenderable* picture) = nullptr;
         void (*acquire)(HoRenderable* picture) = nullptr;
         void (*release)(HoRenderable* picture) = nullptr;
+        // Gives a picture made before a new blend mode that mode.
+        void (*setBlendMode)(HoRenderable* picture, int32_t mode) = nullptr;
     };
     // Process-wide; installed once at start, before any definition loads.
     static void installMaker(const Maker& maker);
@@ -50,6 +52,10 @@ public:
     // textures, the last one gives them back.
     void acquireTextures();
     void releaseTextures();
+
+    // Sets blendMode, and the picture's when it was made already (a
+    // definition read again keeps its picture).
+    void setBlendMode(int32_t mode);
 
     // The picture, while the textures are held or after; null before the
     // first acquire, or when nothing could be made.

@@ -369,6 +369,9 @@ public:
     // Whether a content-switch thread exists (running or ended, not yet
     // waited for). Main thread.
     bool hasContentSwitchThread() const { return switchThread_ != nullptr; }
+    // Whether a content-switch thread is still building, asked by the
+    // content on screen. Main thread; false on a thread building a content.
+    bool contentSwitchRunning() const;
 
     HoContent* pendingContent() const;
     HoContent* pushedContent() const;

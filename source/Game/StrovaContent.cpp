@@ -283,6 +283,14 @@ void Strova::loadProfileState()
     }
 }
 
+bool Strova::contentSwitchRunning() const
+{
+    // The thread record is the main thread's; a build asks from elsewhere.
+    if (t_onContentSwitchThread || t_buildingContent)
+        return false;
+    return switchThread_ && !switchThread_->done.load();
+}
+
 void Strova::waitForContentSwitch()
 {
     if (t_onContentSwitchThread || !switchThread_)

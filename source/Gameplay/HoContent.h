@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -688,6 +689,9 @@ public:
     HoInventoryItem* findInventoryItem(const char* itemName) const;
     // Every item (owned), and the bar's items in bar order (not owned).
     ENamedArray<HoInventoryItem*>& items() { return items_; }
+    // Whether item is one of the content's items or of one of its
+    // interactive hidden-object scenes; item is never read (it may be gone).
+    bool hasItem(const HoInventoryItem* item) const;
     EArray<HoInventoryItem*>& barItems() { return barItems_; }
 
     // The inventory bar (HoContentInventory.cpp). An item enters the bar at
@@ -972,7 +976,7 @@ protected:
     // After a damaged list: names the slots after the profiles whose saves
     // are whole (their names are in the saves' names), in name order, at
     // most ten; returns the names. "##restored_profiles" tells them to the
-    // game ("Anna, Tom"; empty for none).
+    // game ("Anna, Tom"; none when none came back).
     std::vector<std::string> restoreProfilesOfWholeSaves();
     // Calls the game scene's script function name when it has one.
     void callGameFunction(const char* name);
@@ -996,6 +1000,8 @@ protected:
     bool mouseEnabled_ = true;
     float cursorSpeed_ = 1.0f;
     HoConfiguration* unloadHelper_ = nullptr;
+    // Lines of the helper already refused for naming a scene below a root.
+    std::set<int> refusedHelperLines_;
     bool systemResourcesLoaded_ = false;
     HoScene* imagesScene_ = nullptr;
     HoScene* overHudScene_ = nullptr;
@@ -1019,6 +1025,7 @@ protected:
     void addInventoryLine(const char* path, int line, const char* value);
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
     bool profilesListWritable_ = true;
+    bool toldKeptDamagedList_ = false;  // on_corrupted_profiles_list ran for an XML list kept damaged
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use

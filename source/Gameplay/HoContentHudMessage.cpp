@@ -5,6 +5,8 @@
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
 
 #include <algorithm>
 
@@ -55,8 +57,11 @@ void HoContent::updateHudMessage()
         ++m.elapsed;
         if (m.elapsed >= m.total) {
             m.active = false;
-            // The portrait a top message showed gives way to the icon's own picture.
+            // The portrait a top message showed gives way to the icon's own
+            // picture; the hold taken on it at run-time loading goes back.
             if (ESceneElement* face = globals_.faceIcon; face != nullptr && face->imageElement != nullptr) {
+                if (face->scene != nullptr && face->scene->isRunTimeLoading() && face->renderable != nullptr)
+                    face->renderable->releaseTextures();
                 face->imageElement = nullptr;
                 face->renderable = face->ownRenderable;
                 face->ownRenderable = nullptr;

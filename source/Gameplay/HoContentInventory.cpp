@@ -601,6 +601,26 @@ void HoContent::renderInventoryBar()
     renderPickingAnimations();
 }
 
+bool HoContent::hasItem(const HoInventoryItem* item) const
+{
+    if (item == nullptr)
+        return false;
+    for (const HoInventoryItem* listed : items_) {
+        if (listed == item)
+            return true;
+    }
+    // A scene leaves the registry before it is deleted, with its items.
+    for (const HoScene* scene : scenes_) {
+        if (scene == nullptr || !scene->isInteractiveHiddenObject)
+            continue;
+        for (const HoInventoryIhoItem* owned : static_cast<const HoSceneIho*>(scene)->items) {
+            if (owned == item)
+                return true;
+        }
+    }
+    return false;
+}
+
 void HoContent::forgetItemsOf(const HoScene* scene)
 {
     if (scene == nullptr)

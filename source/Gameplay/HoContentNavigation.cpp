@@ -4,6 +4,7 @@
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
 
+#include "Gameplay/HoEngineHolders.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptContext.h"
 
@@ -14,6 +15,7 @@ void HoContent::markScriptRetired(HoScriptContext* script)
     // It never ticks again: what it left waiting in other scenes and
     // scripts would never run, and would keep their tasks from settling.
     script->detachFromOthers();
+    dropEngineReferencesInto(*this, nullptr, script);
     script->retired = true;
     // What the resolver kept may name its entities.
     HoScriptContext::forgetCachedLookups();

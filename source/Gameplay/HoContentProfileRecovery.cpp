@@ -99,7 +99,10 @@ std::vector<std::string> HoContent::restoreProfilesOfWholeSaves()
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##restored_profiles");
             variable != nullptr && variable->value != nullptr) {
-            variable->value->setText(internName(told.c_str()));
+            if (told.empty())
+                variable->value->setNone();
+            else
+                variable->value->setText(internName(told.c_str()));
             variable->saved = false;
         }
     }

@@ -145,9 +145,15 @@ void HoContent::readProfilesList()
         // over) names no profile: those whose saves are whole come back.
         if (archive.takeDamageFound()) {
             KSystem::log("Profiles: the profiles list in %s/profiles cannot be read", folder.c_str());
-            if (!restoreProfilesOfWholeSaves().empty())
+            // One kept where it is (it could not be moved aside) is read, and
+            // found damaged, at every reload: the game hears of it once.
+            const bool kept = HoSafeFile::isKeptDamaged(
+                HoSaveFileNames::fileInSaveFolder(folder + "/profiles", "global.sav"));
+            if (!restoreProfilesOfWholeSaves().empty() && !kept)
                 saveProfilesList();
-            callGameFunction("on_corrupted_profiles_list");
+            if (!kept || !toldKeptDamagedList_)
+                callGameFunction("on_corrupted_profiles_list");
+            toldKeptDamagedList_ = toldKeptDamagedList_ || kept;
         }
         return;
     }

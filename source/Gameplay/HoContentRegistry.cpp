@@ -73,6 +73,7 @@ void setFlagProperty(HoScene* scene, const char* property, bool on)
 struct SceneEntry {
     std::string folder;
     std::string name;
+    int line = 0;
 };
 
 std::vector<SceneEntry> readSceneList(HoConfiguration* list)
@@ -85,9 +86,14 @@ std::vector<SceneEntry> readSceneList(HoConfiguration* list)
         const char* slash = std::strrchr(text, '/');
         if (slash == nullptr)
             continue;
-        entries.push_back({std::string(text, static_cast<size_t>(slash - text)), std::string(slash + 1)});
+        entries.push_back({std::string(text, static_cast<size_t>(slash - text)), std::string(slash + 1), value->line});
     }
     return entries;
+}
+
+std::string listedAt(const std::string& listPath, int line)
+{
+    return listPath + ", line " + std::to_string(line);
 }
 
 } // namespace
@@ -116,6 +122,7 @@ void SceneFound::createTree(HoContent* content, HoScene* parentScene)
     HoScene* scene = content->createScene(folder, parentScene, name, false);
     if (scene == nullptr)
         return;
+    scene->listedAt = listedAt;
     created = true;
     for (SceneFound* child : children)
         child->createTree(content, scene);
@@ -244,6 +251,8 @@ void HoContent::loadSceneRegistry()
             // A scene that cannot be made breaks the chain: the next entry
             // searches from nothing.
             last = createScene(entry.folder.c_str(), parent, entry.name.c_str(), false);
+            if (last != nullptr)
+                last->listedAt = listedAt(listPath, entry.line);
         }
         return;
     }
@@ -256,6 +265,7 @@ void HoContent::loadSceneRegistry()
             parent = parent->parent;
         records.push_back(std::make_unique<SceneFound>(entry.name.c_str(), entry.folder.c_str(), parent));
         last = records.back().get();
+        last->listedAt = listedAt(listPath, entry.line);
     }
 
     // The common scenes (HUD, menus) come whole.

@@ -265,9 +265,7 @@ void HoContent::applyInputSettings() const
     KInput::setCursorSpeed(cursorSpeed_);
 }
 
-// --- Steps that later work fills in ---------------------------------------------------
-
-
+// --- Saves, music and settings of the start-up ------------------------------------------
 
 // Starts the background writer of the XML saves.
 void HoContent::startSaveWriter()

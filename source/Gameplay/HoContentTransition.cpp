@@ -14,6 +14,7 @@
 #include "Gameplay/HoContent.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoMessages.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoSound.h"
 #include "Game/HoGame.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -378,6 +380,19 @@ void HoContent::manageLazyScenes(HoScene* main)
             if (entry == nullptr || entry->key != main->name)
                 continue;
             HoScene* scene = findScene(entry->text());
+            if (scene != nullptr && scene->parentScene != nullptr) {
+                // A scene tree loads and unloads as a whole: a child unloaded
+                // on its own would never load again while its root stays.
+                if (refusedHelperLines_.insert(entry->line).second) {
+                    const std::string message =
+                        std::string(entry->file != nullptr ? entry->file : "unload_helper.cfg") + ", line " +
+                        std::to_string(entry->line) + ": " + entry->text() + " lies inside the scene tree of " +
+                        (scene->rootScene()->name != nullptr ? scene->rootScene()->name : "another scene") +
+                        "; a scene tree unloads as a whole, so name its root instead. The entry is left out";
+                    HoMessages::report(message.c_str());
+                }
+                continue;
+            }
             if (scene != nullptr && scene->layoutLoaded)
                 scene->unloadMark = true;
         }

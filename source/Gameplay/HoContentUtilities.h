@@ -9,7 +9,7 @@ float randomUnitFloat();
 
 // reencodeText writes into one buffer of this many bytes, terminator
 // included.
-inline constexpr size_t kReencodeBufferBytes = 4096;
+inline constexpr size_t kReencodeBufferBytes = 65536;
 
 // Up to count characters of UTF-8 text in a text encoding (ETextEncoding.h
 // codes 0 to 5), ended by a zero of the encoding's unit width, in one static

@@ -62,7 +62,11 @@ HoInventoryIhoItem::Piece* HoInventoryIhoItem::findPiece(const char* elementName
 
 void HoInventoryIhoItem::addPiece(ESceneElement* element)
 {
-    totalCountValue.setNumber(totalCountValue.numberOr(0.0f) + 1.0f);
+    // A piece bound again (its scene rebuilt or loaded again) takes its new
+    // element and keeps its place and state.
+    Piece* known = element != nullptr ? findPiece(element->name) : nullptr;
+    if (known == nullptr)
+        totalCountValue.setNumber(totalCountValue.numberOr(0.0f) + 1.0f);
     if (element == nullptr || element->name == nullptr)
         return;
     ESceneElement* picked = element;
@@ -73,6 +77,13 @@ void HoInventoryIhoItem::addPiece(ESceneElement* element)
                 : nullptr;
         if (companion != nullptr && companion->renderable != nullptr)
             picked = companion;
+    }
+    if (known != nullptr) {
+        known->element = element;
+        known->picked = picked;
+        if (known->isPicked)
+            applyTransform(picked);
+        return;
     }
     if (picked->renderable == nullptr)
         return;  // nothing to show for it
@@ -88,7 +99,9 @@ void HoInventoryIhoItem::landPiece(ESceneElement* element)
         return;
     piece->isPicked = true;
     countValue.setNumber(countValue.numberOr(0.0f) + 1.0f);
-    applyTransform(piece->picked);
+    // The piece that flew rests in the bar: it takes the item's place there
+    // and leaves the scene.
+    applyTransform(element);
     if (rounded(countValue.numberOr(0.0f)) >= pieces.count)
         pickedValue.setNumber(1.0f);
 }

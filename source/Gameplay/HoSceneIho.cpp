@@ -75,8 +75,10 @@ const char* HoSceneIho::configText(const char* key) const
 
 void HoSceneIho::clear()
 {
-    HoScene::clear();
+    // The items go first: flights into them end and raise their landing
+    // signals while the script they belong to is still there.
     deleteItems();
+    HoScene::clear();
     onFinished = nullptr;
     blockInputValue = nullptr;
     barBackground = nullptr;
@@ -138,6 +140,14 @@ void HoSceneIho::setup()
         items.add(new HoInventoryIhoItem(this, element));
     }
     generateItemTasks(this);
+    // Zoom zones loaded under the scene and not rebuilt with it bind their
+    // pieces to the new items.
+    if (content != nullptr) {
+        for (HoScene* scene : content->scenes()) {
+            if (scene != nullptr && scene != this && scene->parentScene == this && scene->layoutLoaded)
+                generateItemTasks(scene);
+        }
+    }
 }
 
 void HoSceneIho::generateItemTasks(HoScene* scene)
@@ -156,16 +166,20 @@ void HoSceneIho::generateItemTasks(HoScene* scene)
             item = item == nullptr && itemName != nullptr && candidate->name == itemName ? candidate : item;
         if (item == nullptr)
             continue;  // no silhouette of that name: no piece, no task
-        bool hadPieceHere = false;
-        for (const HoInventoryIhoItem::Piece* piece : item->pieces)
-            hadPieceHere = hadPieceHere || piece->element->scene == scene;
         item->addPiece(element);
         element->inventory.setInventoryItem(item);
-        if (hadPieceHere || scene->script == nullptr)
+        // One task per item and scene script: a scene bound again (its
+        // parent or itself rebuilt, or loaded again) keeps the one it has.
+        const std::string taskName = "iho_" + std::string(item->name);
+        if (scene->script == nullptr || scene->script->tasks.find(lookupName(taskName.c_str())) != nullptr)
             continue;
         // The whole text always: a cut one would not parse.
-        const std::string task = "task iho_" + std::string(item->name) + " $" + base + " { include task_iho_inventory }";
+        const std::string task = "task " + taskName + " $" + base + " { include task_iho_inventory }";
         scene->script->parseScriptText(task.c_str(), scene->script->topBlock, "inline task_inventory", true);
+        // The task is named at once: the scene is bound again before its
+        // script links (by its parent's setup, then its own), and a second
+        // declaration would be one too many.
+        scene->script->getTask(lookupName(taskName.c_str()));
     }
 }
 

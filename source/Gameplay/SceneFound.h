@@ -4,6 +4,8 @@
 // linked like the scenes would be, then the chosen trees are created.
 #pragma once
 
+#include <string>
+
 #include "Core/ENamedArray.h"
 
 class HoContent;
@@ -25,6 +27,7 @@ public:
     const char* name = nullptr;    // interned
     const char* folder = nullptr;  // interned
     SceneFound* parent = nullptr;
+    std::string listedAt;  // the scene list's file and line naming the scene
     bool created = false;
     ENamedArray<SceneFound*> children{10};  // not owned
 };

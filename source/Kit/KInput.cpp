@@ -108,6 +108,30 @@ constexpr KeyTable kBuiltKeyTable = makeKeyTable();
 static_assert(kBuiltKeyTable.filled == kKeyRowCount, "every row of the key table is filled");
 constexpr const std::array<KeyRow, kKeyRowCount>& kKeyTable = kBuiltKeyTable.rows;
 
+// The rows of the key table grouped by virtual key: the game asks after
+// every key on every frame, and a lookup reads only its key's one or two rows.
+constexpr int kVirtualKeyCount = 256;
+
+struct KeyIndex {
+    std::array<int, kVirtualKeyCount + 1> first {};  // rows of key k: rows[first[k] .. first[k + 1])
+    std::array<KeyRow, kKeyRowCount> rows {};
+};
+
+constexpr KeyIndex makeKeyIndex()
+{
+    KeyIndex index;
+    for (const KeyRow& row : kKeyTable)
+        ++index.first[row.virtualKey + 1];
+    for (int key = 0; key < kVirtualKeyCount; ++key)
+        index.first[key + 1] += index.first[key];
+    std::array<int, kVirtualKeyCount> placed {};
+    for (const KeyRow& row : kKeyTable)
+        index.rows[index.first[row.virtualKey] + placed[row.virtualKey]++] = row;
+    return index;
+}
+
+constexpr KeyIndex kKeyIndex = makeKeyIndex();
+
 struct InputState {
     std::array<bool, SDL_NUM_SCANCODES> keyDown {};
     // Went down since the end of the last tick.
@@ -213,8 +237,11 @@ int physicalButtonOf(Uint8 sdlButton)
 // Whether a key of the code is marked in keys (by scancode).
 bool anyKeyOf(int virtualKey, const std::array<bool, SDL_NUM_SCANCODES>& keys)
 {
-    for (const KeyRow& row : kKeyTable) {
-        if (row.virtualKey == virtualKey && keys[row.scancode] && rowMatchesNumLock(row))
+    if (virtualKey < 0 || virtualKey >= kVirtualKeyCount)
+        return false;
+    for (int i = kKeyIndex.first[virtualKey]; i < kKeyIndex.first[virtualKey + 1]; ++i) {
+        const KeyRow& row = kKeyIndex.rows[i];
+        if (keys[row.scancode] && rowMatchesNumLock(row))
             return true;
     }
     return false;

@@ -61,13 +61,18 @@ void ESceneCredits::onLeave() { HoScene::onLeave(); }
 
 void ESceneCredits::clear()
 {
+    dropGameState();
+    HoScene::clear();
+}
+
+void ESceneCredits::dropGameState()
+{
     started_ = false;
     setUp_ = false;
     target_ = titleTemplate_ = textTemplate_ = nullptr;
     endFunction_ = enterFunction_ = leaveFunction_ = setFunction_ = nullptr;
     speed_ = paused_ = verticalOffset_ = horizontalOffset_ = nullptr;
     std::fill(std::begin(lines_), std::end(lines_), nullptr);
-    HoScene::clear();
 }
 
 void ESceneCredits::drawGroup(HoRenderable*, ESceneGroup* group) { HoScene::draw(1.0f, group, true); }
@@ -97,7 +102,9 @@ void ESceneCredits::setup()
         setFunction_ = script->getFunction("e_on_text_set");
     }
     setUp_ = true;
-    if (content != nullptr && content->lazyLoad())
+    // A scene set up once its content runs (loaded lazily, or rebuilt by
+    // `goto_clean`) missed the content's start-up.
+    if (content != nullptr && (content->lazyLoad() || content->started()))
         onContentStartup();
 }
 

@@ -59,6 +59,7 @@ public:
     // Forgets the line elements and bindings with the layout they belong to;
     // the next start-up makes them again.
     void clear() override;
+    void dropGameState() override;
 
     // Draws one group of the scene with the camera applied (target: the
     // picture drawn into, null for the screen).

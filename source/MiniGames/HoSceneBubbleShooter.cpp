@@ -88,12 +88,19 @@ HoSceneBubbleShooter::~HoSceneBubbleShooter()
 
 void HoSceneBubbleShooter::clear()
 {
-    // The bubbles go while their template elements still exist.
-    clearGame();
-    putBackRenderImage();
+    dropGameState();
     HoScene::clear();
     initState();
 }
+
+void HoSceneBubbleShooter::dropGameState()
+{
+    // The bubbles go while their template elements still exist.
+    clearGame();
+    putBackRenderImage();
+}
+
+void HoSceneBubbleShooter::startGameStateOver() { initState(); }
 
 void HoSceneBubbleShooter::putBackRenderImage()
 {

@@ -70,6 +70,8 @@ public:
 
     void tick() override;
     void clear() override;
+    void dropGameState() override;
+    void startGameStateOver() override;
 
     // --- Scene side (HoSceneBubbleShooter.cpp) ---
     void initState();

@@ -81,11 +81,18 @@ HoSceneZuma::~HoSceneZuma()
 
 void HoSceneZuma::clear()
 {
-    putBackRenderImage();
-    deleteFigures();
+    dropGameState();
     HoScene::clear();
     initState();
 }
+
+void HoSceneZuma::dropGameState()
+{
+    putBackRenderImage();
+    deleteFigures();
+}
+
+void HoSceneZuma::startGameStateOver() { initState(); }
 
 void HoSceneZuma::putBackRenderImage()
 {

@@ -68,6 +68,8 @@ public:
     // The figures go while their elements still exist, then the base clear;
     // the minigame starts unbound afterwards.
     void clear() override;
+    void dropGameState() override;
+    void startGameStateOver() override;
 
     // --- Scene side (HoSceneZuma.cpp) ---
     void initState();

@@ -204,10 +204,14 @@ void HoScenesMatch3::applyPendingReset()
 
 void HoScenesMatch3::clear()
 {
-    freeBoard();
+    dropGameState();
     HoScene::clear();
     init();
 }
+
+void HoScenesMatch3::dropGameState() { freeBoard(); }
+
+void HoScenesMatch3::startGameStateOver() { init(); }
 
 void HoScenesMatch3::init()
 {

@@ -155,6 +155,8 @@ public:
     // A cleared scene has a fresh script context and none of the old
     // elements: the board goes and the natives are bound again.
     void clear() override;
+    void dropGameState() override;
+    void startGameStateOver() override;
 
     // --- Setup (HoScenesMatch3.cpp) ---
     void init();

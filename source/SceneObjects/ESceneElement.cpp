@@ -542,10 +542,10 @@ void ESceneElement::unloadInventoryItem()
         heldItem = nullptr;
     // A picked item keeps its pictures for the bar (the item decides). A
     // content being destroyed frees its items before its scenes: an item it
-    // no longer lists is gone. Only a hold taken since the item's last use
+    // no longer lists (nor an interactive hidden-object scene of it) is gone. Only a hold taken since the item's last use
     // is still the item's.
     HoContent* content = scene != nullptr ? scene->content : nullptr;
-    const bool itemExists = content == nullptr || content->items().contains(item);
+    const bool itemExists = content == nullptr || content->hasItem(item);
     const bool release = itemExists && item->uses() == heldItemUses && heldItemHolds > 0;
     if (lastLoad)
         heldItemHolds = 0;

@@ -215,8 +215,7 @@ void ESceneElement::drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOver
     // A canvas draws itself, centred and unturned, and is all the element
     // shows. Its shader still ends here, or it would colour what follows.
     if (renderable != nullptr && renderable->kind == HoRenderable::kDrawableImage) {
-        const float unused[8] = {};
-        renderable->draw(this, alpha.numberOr(0.0f) * drawAlpha, unused, unused);
+        renderable->draw(this, alpha.numberOr(0.0f) * drawAlpha, nullptr, nullptr);
         endShader();
         return;
     }
@@ -286,8 +285,7 @@ void ESceneElement::drawFrame(float drawAlpha)
     applyCrops(this, frame, quad);
 
     if (renderable->kind == HoRenderable::kDrawableImage) {
-        const float source[8] = {frame[0], frame[1], frame[2], frame[1], frame[2], frame[3], frame[0], frame[3]};
-        renderable->draw(this, e, source, quad);
+        renderable->draw(this, e, nullptr, nullptr);  // whole, as the element draws it
     } else if (quadVisible(this, quad)) {
         HoTexture* texture = renderable->getTexture();
         KGraphic* picture = renderable->getGraphic();

@@ -393,5 +393,5 @@ std::string ESceneLoader::where(int32_t recordOffset) const
 
 void ESceneLoader::report(int line, const std::string& message) const
 {
-    HoMessages::report(("Scene file " + path + ", line " + std::to_string(line) + ": " + message).c_str());
+    HoMessages::reportOnce(("Scene file " + path + ", line " + std::to_string(line) + ": " + message).c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "Core/HoAtlas.h"
 #include "Core/HoTexture.h"
+#include "Core/HoTextureBatch.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/ESceneElement.h"
@@ -137,12 +138,22 @@ void HoDrawableImage::releaseTextures()
     uploadPending_ = false;
 }
 
-void HoDrawableImage::draw(ESceneElement* element, float alpha, const float*, const float*)
+void HoDrawableImage::draw(ESceneElement* element, float alpha, const float source[8], const float destination[8])
 {
     if (!graphic_ || element == nullptr)
         return;
     if (uploadPending_)
         upload();
+    if (source != nullptr && destination != nullptr) {
+        // One piece (a strip of a turning page, a cell of a black hole, a
+        // rope's segment). Drawn past the batch: what it holds comes first.
+        HoTextureBatch::flush();
+        float r, g, b;
+        elementColour(element, r, g, b);
+        graphic_->setBlitColor(r, g, b, alpha);
+        graphic_->blitArbitraryQuad(source, destination);
+        return;
+    }
     const ESceneElementTransform& t = element->transform;
     float x = t.absX.numberOr(0.0f);
     float y = t.absY.numberOr(0.0f);

@@ -35,8 +35,9 @@ public:
 
     HoTexture* getTexture() override { return nullptr; }
     KGraphic* getGraphic() override { return graphic_.get(); }
-    // The whole picture (empty before a capture). The canvas draws itself
-    // whole, but effects, crops and glows read the frame of any renderable.
+    // The whole picture (empty before a capture), in picture pixels: the
+    // frame effects, crops and glows read, and the space of the source quads
+    // an effect draws the canvas in pieces with.
     void getFrameRect(int32_t, float rect[4]) override
     {
         rect[0] = 0.0f;
@@ -54,9 +55,12 @@ public:
     void acquireTextures() override;
     // Drops the picture, the pixel copy and the alpha plane.
     void releaseTextures() override;
-    // The whole picture centred on the element's anchor, axis-aligned, in the
-    // element's world size and colour, at the element's alpha times alpha;
-    // a pending upload happens first. The quads are not used.
+    // Without quads (null), as the element draws its canvas: the whole
+    // picture centred on the element's anchor, axis-aligned, in the
+    // element's world size and colour, at the element's alpha times alpha.
+    // With quads, as effects draw their owner in pieces: the source quad of
+    // the picture (picture pixels) into the destination quad, in the
+    // element's colour at alpha. A pending upload happens first.
     void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
     void collectTextures(EArray<const char*>& names) override;
 

@@ -88,6 +88,21 @@ void HoEffect::render(float) {}
 
 void HoEffect::finish() { runCallback(finishCallback); }
 
+void HoEffect::forEachReference(const HoHeldReferenceVisit& visit)
+{
+    if (context != nullptr)
+        visit(HoHeldReference::kScript, context, [this] { context = nullptr; });
+    for (HoEffectCallback* callback : {&tickCallback, &finishCallback}) {
+        if (callback->kind == HoEffectCallback::kFunction && callback->function != nullptr)
+            visit(HoHeldReference::kFunction, callback->function, [callback] { *callback = HoEffectCallback(); });
+        else if (callback->kind == HoEffectCallback::kBlock && callback->block != nullptr)
+            visit(HoHeldReference::kBlock, callback->block, [callback] { *callback = HoEffectCallback(); });
+    }
+    forEachOwnReference(visit);
+}
+
+void HoEffect::forEachOwnReference(const HoHeldReferenceVisit&) {}
+
 void HoEffect::supersede(HoEffect* other)
 {
     if (other != nullptr && other->typeCode == typeCode && other->owner == owner)

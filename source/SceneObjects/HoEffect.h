@@ -21,6 +21,8 @@
 // HoEffectAppearance.h. Main thread only.
 #pragma once
 
+#include "SceneObjects/HoHeldReference.h"
+
 #include <cstdint>
 
 class ESceneElement;
@@ -96,6 +98,12 @@ public:
     // the same type on the same owner is ended.
     virtual void supersede(HoEffect* other);
 
+    // Visits what the effect points at outside its owner: its script, its
+    // callbacks and what each kind of effect adds. A dropped callback is not
+    // run; a dropped context makes a block callback do nothing; an effect
+    // whose slot or other element goes ends.
+    void forEachReference(const HoHeldReferenceVisit& visit);
+
     // The first three steps of every tick: the tick count, the per-tick
     // callback or the end at the duration, becoming the owner's current
     // effect when it draws the owner. Returns !done.
@@ -139,6 +147,8 @@ public:
 
 protected:
     void runCallback(const HoEffectCallback& callback);
+    // The references a kind of effect adds to the base's.
+    virtual void forEachOwnReference(const HoHeldReferenceVisit& visit);
 };
 
 // The element side of effects (ESceneElementEffects.cpp) is declared in

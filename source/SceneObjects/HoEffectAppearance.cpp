@@ -443,6 +443,15 @@ HoEffectBrushCpu::~HoEffectBrushCpu()
     }
 }
 
+void HoEffectBrushCpu::forEachOwnReference(const HoHeldReferenceVisit& visit)
+{
+    if (brush != nullptr)
+        visit(HoHeldReference::kElement, brush, [this] {
+            brush = nullptr;
+            done = true;
+        });
+}
+
 void HoEffectBrushCpu::tick()
 {
     if (!baseTick())

@@ -112,6 +112,10 @@ public:
     int record = 0;
     bool dirty = false;  // an erase the picture has not been given yet
 
+protected:
+    // The brush going ends the effect.
+    void forEachOwnReference(const HoHeldReferenceVisit& visit) override;
+
 private:
     HoEffectBrushCpu(ESceneElement* owner, ESceneElement* brushElement)
         : HoEffect(owner, kBrushCpu), brush(brushElement)

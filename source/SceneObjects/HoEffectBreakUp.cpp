@@ -40,9 +40,11 @@ uint32_t contentTicks(const ESceneElement* owner)
 
 // --- Change page ---------------------------------------------------------------------------
 
-HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, HoRenderable* frontPicture, HoRenderable* backPicture,
+HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, ESceneElement* frontPage, ESceneElement* backPage,
                                        bool turnDirection)
-    : HoEffect(owner, kChangePage), front(frontPicture), back(backPicture), direction(turnDirection)
+    : HoEffect(owner, kChangePage), front(frontPage != nullptr ? frontPage->renderable : nullptr),
+      back(backPage != nullptr ? backPage->renderable : nullptr), frontElement(frontPage), backElement(backPage),
+      direction(turnDirection)
 {
     duration = kStrips;
     drawsOwner = true;
@@ -57,6 +59,18 @@ HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, HoRenderable* front
     shadow->makePictureFromPixels(white, 1, 1, false, true);
     shadow->setBlitColor(1.0f, 1.0f, 1.0f, 0.3f);
     shadow->setBlendFactors(K_BLEND_ZERO, K_BLEND_ONE_MINUS_SRC_ALPHA);
+}
+
+void HoEffectChangePage::forEachOwnReference(const HoHeldReferenceVisit& visit)
+{
+    for (ESceneElement** page : {&frontElement, &backElement}) {
+        if (*page != nullptr)
+            visit(HoHeldReference::kElement, *page, [this, page] {
+                *page = nullptr;
+                front = back = nullptr;
+                done = true;
+            });
+    }
 }
 
 HoEffectChangePage::~HoEffectChangePage() { delete shadow; }

@@ -30,7 +30,8 @@ public:
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
 
-    HoEffectChangePage(ESceneElement* owner, HoRenderable* front, HoRenderable* back, bool direction);
+    // The pages are the pictures of frontElement and backElement.
+    HoEffectChangePage(ESceneElement* owner, ESceneElement* frontElement, ESceneElement* backElement, bool direction);
     ~HoEffectChangePage() override;
     void tick() override;
     void render(float opacity) override;
@@ -39,11 +40,17 @@ public:
 
     HoRenderable* front;
     HoRenderable* back;
+    // The elements whose pictures the pages are; either going ends the turn.
+    ESceneElement* frontElement;
+    ESceneElement* backElement;
     bool direction;
     float corners[8] = {};
     Strip strips[kStrips];
     float minX = 0.0f, maxX = 0.0f;
     KGraphic* shadow = nullptr;  // owned
+
+protected:
+    void forEachOwnReference(const HoHeldReferenceVisit& visit) override;
 };
 
 class HoEffectExplode : public HoEffect {

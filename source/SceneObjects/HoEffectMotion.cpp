@@ -193,6 +193,15 @@ void HoEffectTick::supersede(HoEffect* other)
 
 // --- Stretch -------------------------------------------------------------------------------
 
+void HoEffectTick::forEachOwnReference(const HoHeldReferenceVisit& visit)
+{
+    if (slot != nullptr)
+        visit(HoHeldReference::kValue, slot, [this] {
+            slot = nullptr;
+            done = true;
+        });
+}
+
 HoEffectStretch::HoEffectStretch(ESceneElement* owner, ESceneElement* a, ESceneElement* b)
     : HoEffect(owner, kStretch), anchorA(a), anchorB(b)
 {
@@ -205,6 +214,18 @@ HoEffectStretch::HoEffectStretch(ESceneElement* owner, ESceneElement* a, ESceneE
     owner->currentEffect = this;
     owner->transform.pivotX.setNumber(0.5f);
     owner->transform.pivotY.setNumber(0.5f);
+}
+
+void HoEffectStretch::forEachOwnReference(const HoHeldReferenceVisit& visit)
+{
+    // Either anchor going ends the stretch: it is drawn between both.
+    for (ESceneElement** anchor : {&anchorA, &anchorB}) {
+        if (*anchor != nullptr)
+            visit(HoHeldReference::kElement, *anchor, [this, anchor] {
+                *anchor = nullptr;
+                done = true;
+            });
+    }
 }
 
 int HoEffectStretch::tileCount(float distance, float step, float& cutFraction)
@@ -225,7 +246,8 @@ int HoEffectStretch::tileCount(float distance, float step, float& cutFraction)
 
 void HoEffectStretch::render(float opacity)
 {
-    if (done || owner == nullptr || owner->renderable == nullptr || owner->renderable->getGraphic() == nullptr)
+    if (done || owner == nullptr || owner->renderable == nullptr || owner->renderable->getGraphic() == nullptr ||
+        anchorA == nullptr || anchorB == nullptr)
         return;
     const float step = numberOf(owner->sy) * owner->height - 2.0f;
     if (!(step > 0.0f) || !(numberOf(owner->sx) * owner->width > 0.0f))

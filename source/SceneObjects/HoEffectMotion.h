@@ -66,6 +66,9 @@ public:
 
     EValue* slot;
     float target;
+
+protected:
+    void forEachOwnReference(const HoHeldReferenceVisit& visit) override;
 };
 
 class HoEffectStretch : public HoEffect {
@@ -82,4 +85,7 @@ public:
 
     ESceneElement* anchorA;
     ESceneElement* anchorB;
+
+protected:
+    void forEachOwnReference(const HoHeldReferenceVisit& visit) override;
 };

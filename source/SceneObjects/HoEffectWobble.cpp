@@ -22,7 +22,7 @@ EArray<ESceneElement*>& wobblingElements()
     return list;
 }
 
-// The de Casteljau scratch points, grown to the largest rope seen.
+// The curve's control points, grown to the largest rope seen.
 std::vector<EVector2>& scratchPoints()
 {
     static std::vector<EVector2> points;
@@ -139,7 +139,8 @@ void HoEffectWobbleOnce::tick()
 // --- Rope ----------------------------------------------------------------------------------
 
 HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, bool withJoints)
-    : HoEffect(owner, kRope), pointCount(std::clamp(points, 3, kMaxPoints)), length(ropeLength), joints(withJoints)
+    : HoEffect(owner, kRope), pointCount(std::clamp(points, 3, kMaxPoints)), length(ropeLength), joints(withJoints),
+      curve(pointCount)
 {
     duration = kEndless;
     drawsOwner = true;
@@ -170,7 +171,7 @@ HoEffectRope::HoEffectRope(ESceneElement* owner, float ropeLength, int points, b
     }
     if (k > kMaxSamples)
         k = kMaxSamples;
-    const long long stepsPerSample = static_cast<long long>(pointCount) * (pointCount - 1) / 2;
+    const long long stepsPerSample = pointCount + kSampleSteps;
     if (static_cast<long long>(k) * stepsPerSample > kMaxCurveSteps) {
         samplesCut = k;
         k = static_cast<int>(kMaxCurveSteps / stepsPerSample);
@@ -251,21 +252,12 @@ void HoEffectRope::tick()
     const int k = samples.count;
     if (k < 1)
         return;
-    std::vector<EVector2>& scratch = scratchPoints();
-    if (scratch.size() < masses.size())
-        scratch.resize(masses.size());
-    for (int j = 0; j < k; ++j) {
-        const float t = k > 1 ? static_cast<float>(j) / static_cast<float>(k - 1) : 0.0f;
-        for (size_t i = 0; i < masses.size(); ++i)
-            scratch[i] = EVector2{masses[i].x, masses[i].y};
-        for (size_t level = masses.size() - 1; level > 0; --level) {
-            for (size_t i = 0; i < level; ++i) {
-                scratch[i].x += (scratch[i + 1].x - scratch[i].x) * t;
-                scratch[i].y += (scratch[i + 1].y - scratch[i].y) * t;
-            }
-        }
-        samples.items[j] = scratch[0];
-    }
+    std::vector<EVector2>& points = scratchPoints();
+    if (points.size() < masses.size())
+        points.resize(masses.size());
+    for (size_t i = 0; i < masses.size(); ++i)
+        points[i] = EVector2{masses[i].x, masses[i].y};
+    curve.sample(points.data(), samples.items, k);
 }
 
 void HoEffectRope::render(float opacity)

@@ -16,6 +16,7 @@
 
 #include "Core/EArray.h"
 #include "SceneObjects/EVector2.h"
+#include "SceneObjects/HoBezierCurve.h"
 #include "SceneObjects/HoEffect.h"
 
 #include <vector>
@@ -74,9 +75,12 @@ public:
     static constexpr int kMaxPoints = 1000;
     // Each sample is drawn every frame.
     static constexpr int kMaxSamples = 100000;
-    // The curve through the points costs samples x points x (points - 1) / 2
-    // steps each tick; samples are cut to keep a tick at about this many.
-    static constexpr long long kMaxCurveSteps = 4000000;
+    // The curve through the points costs up to points steps a sample, and
+    // each sample about kSampleSteps more of its own; samples are cut to keep
+    // samples x (points + kSampleSteps) within kMaxCurveSteps, a few tenths
+    // of a millisecond a tick.
+    static constexpr long long kSampleSteps = 16;
+    static constexpr long long kMaxCurveSteps = 300000;
 
     // pointCount is taken between 3 and kMaxPoints.
     HoEffectRope(ESceneElement* owner, float length, int pointCount, bool joints);
@@ -92,6 +96,7 @@ public:
     std::vector<Linker> springs;
     float gravityX = 0.0f, gravityY = 9810.0f;
     float airFriction = 2.0f;
+    HoBezierCurve curve;
     EArray<EVector2> samples;
     // The samples "pieces_count" asked for when the curve's cost cut them
     // (0 when not cut).

@@ -44,6 +44,7 @@ HoRenderable* makePicture(const HoParticleSystemImage& settings)
 void destroyPicture(HoRenderable* picture) { delete picture; }
 void acquirePicture(HoRenderable* picture) { picture->acquireTextures(); }
 void releasePicture(HoRenderable* picture) { picture->releaseTextures(); }
+void setPictureBlendMode(HoRenderable* picture, int32_t mode) { picture->blendMode = static_cast<int8_t>(mode); }
 
 } // namespace
 
@@ -54,5 +55,6 @@ void installParticlePictures()
     maker.destroy = destroyPicture;
     maker.acquire = acquirePicture;
     maker.release = releasePicture;
+    maker.setBlendMode = setPictureBlendMode;
     HoParticleSystemImage::installMaker(maker);
 }

@@ -104,6 +104,14 @@ public:
     // Drops everything loaded: elements, groups, tracks, pools, camera; the
     // script context is replaced by a fresh one.
     virtual void clear();
+    // A rebuild by `goto_clean` makes the scene anew from its files, as an
+    // unload and a load would: what a kind of scene built over its elements
+    // and script (a minigame's pieces, borrowed pictures, bound natives and
+    // tuning) goes first, while the old ones are still listed...
+    virtual void dropGameState() {}
+    // ...and starts over once the new script exists, before its files are
+    // read (as after clear).
+    virtual void startGameStateOver() {}
     virtual void afterLayout() {}
     // Reads one scene file (both names interned): "folder/name.scene", or
     // its compiled form "folder/name.sceneb" when that exists, else the
@@ -289,6 +297,7 @@ public:
     EValue parentSceneValue;          // vtScene
     HoScene* fadeTargetScene = nullptr;
     const char* folder = nullptr;     // interned
+    std::string listedAt;             // "<scene list>, line N" naming the scene, for messages; empty when made in code
     bool changedForSaving = false;    // set by script commands; cleared by the XML save
     ESceneGroup mainGroup{50};        // "*"
     EValue mainGroupValue;            // vtGroup, set by setup

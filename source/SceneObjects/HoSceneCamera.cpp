@@ -167,8 +167,8 @@ void HoSceneCamera::updateCurrent()
     // pivot lies. The pivot's offset is taken at the scale the view is drawn
     // with (the element's scale over "#CAMERA_SCALE" and the transition's
     // zoom): with its size before scaling, a scaled camera would show another
-    // rectangle than the one it culls by, and at any other scale the
-    // children of CAMERA_IGNORE would leave their screen places.
+    // rectangle than its own, and at any other scale the children of
+    // CAMERA_IGNORE would leave their screen places.
     float radians = absAngle * kDegreesToRadians;
     float cosine = std::cos(radians);
     float sine = std::sin(radians);
@@ -192,16 +192,40 @@ void HoSceneCamera::updateCurrent()
     viewAngle = -absAngle;
     viewZoom = inverseScaleX;
 
-    float corners[8];
-    t.corners(corners);
-    viewRect[0] = std::min({corners[0], corners[2], corners[4], corners[6]});
-    viewRect[1] = std::max({corners[0], corners[2], corners[4], corners[6]});
-    viewRect[2] = std::min({corners[1], corners[3], corners[5], corners[7]});
-    viewRect[3] = std::max({corners[1], corners[3], corners[5], corners[7]});
+    updateViewRect();
 
     if (reparentPending) {
         reparentPending = false;
         hangIgnoringElements();
+    }
+}
+
+// The rectangle culling keeps: what the view draws, so that nothing shown is
+// left out. The window with its wide margins (the CAMERA element's area) is
+// taken back through the view into the scene; its bounding box is kept. The
+// CAMERA element's own rectangle is that area only while "#CAMERA_SCALE" and
+// the transition zoom are 1: zoomed out, the view shows more around it.
+void HoSceneCamera::updateViewRect()
+{
+    if (!usableDivisor(viewZoom) || !std::isfinite(viewX) || !std::isfinite(viewY))
+        return;
+    const HoScreenMetrics& screen = screenMetrics();
+    const float radians = viewAngle * kDegreesToRadians;
+    const float cosine = std::cos(radians);
+    const float sine = std::sin(radians);
+    const float right = 2.0f * screen.offsetX + screen.width;
+    const float bottom = 2.0f * screen.offsetY + screen.height;
+    const float window[4][2] = {{0.0f, 0.0f}, {right, 0.0f}, {right, bottom}, {0.0f, bottom}};
+    for (int i = 0; i < 4; ++i) {
+        // A screen point q shows the scene point C + R(-angle) (q - O - T) / zoom.
+        const float u = (window[i][0] - screen.halfWidth - screen.offsetX - viewX) / viewZoom;
+        const float v = (window[i][1] - screen.halfHeight - screen.offsetY - viewY) / viewZoom;
+        const float x = screen.halfWidth + cosine * u - sine * v;
+        const float y = screen.halfHeight + sine * u + cosine * v;
+        viewRect[0] = i == 0 ? x : std::min(viewRect[0], x);
+        viewRect[1] = i == 0 ? x : std::max(viewRect[1], x);
+        viewRect[2] = i == 0 ? y : std::min(viewRect[2], y);
+        viewRect[3] = i == 0 ? y : std::max(viewRect[3], y);
     }
 }
 

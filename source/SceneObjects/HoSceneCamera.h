@@ -95,8 +95,8 @@ public:
     float inverseScaleY = 0.0f;
     float angle = 0.0f;  // minus the CAMERA element's world angle, degrees
     bool oldLogic = false;
-    // Minimum x, maximum x, minimum y, maximum y of the CAMERA element's
-    // turned rectangle.
+    // Minimum x, maximum x, minimum y, maximum y of the scene area the view
+    // shows (the window with its wide margins, taken back through the view).
     float viewRect[4] = {};
     ESceneElement* ignoreElement = nullptr;  // "CAMERA_IGNORE"
     // Set when an element's ignore_camera is read or written: the next
@@ -105,6 +105,7 @@ public:
 
 private:
     void updateCurrent();
+    void updateViewRect();
     void updateElementLogic();
     void hangIgnoringElements();
 };

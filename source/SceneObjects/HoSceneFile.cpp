@@ -126,7 +126,7 @@ private:
 
     void report(const std::string& message) const
     {
-        HoMessages::report((loader_.where(recordStart_) + message).c_str());
+        HoMessages::reportOnce((loader_.where(recordStart_) + message).c_str());
     }
 
     bool needElement(char tag) const
@@ -616,7 +616,7 @@ void HoScene::loadSceneFile(const char* sceneFolder, const char* sceneName)
     if (readSceneFile(sceneFolder, sceneName, includedFrom))
         return;
     if (!openSceneFiles_.empty()) {
-        HoMessages::report((includedFrom + "the included scene file '" + (sceneName != nullptr ? sceneName : "") +
+        HoMessages::reportOnce((includedFrom + "the included scene file '" + (sceneName != nullptr ? sceneName : "") +
                             "' was not found")
                                .c_str());
         return;
@@ -629,9 +629,10 @@ void HoScene::loadSceneFile(const char* sceneFolder, const char* sceneName)
         return;
     const std::string path = std::string(sceneFolder != nullptr ? sceneFolder : "") + "/" +
                              (sceneName != nullptr ? sceneName : "") + ".scene";
-    HoMessages::report(("Scene " + std::string(name != nullptr ? name : "") + ": its scene file " + path +
-                        " does not exist; the scene has no elements")
-                           .c_str());
+    const std::string where = listedAt.empty() ? std::string() : listedAt + ": ";
+    HoMessages::reportOnce((where + "Scene " + std::string(name != nullptr ? name : "") + ": its scene file " + path +
+                            " does not exist; the scene has no elements")
+                               .c_str());
 }
 
 bool HoScene::readSceneFile(const char* sceneFolder, const char* sceneName, const std::string& includedFrom)
@@ -654,7 +655,7 @@ bool HoScene::readSceneFile(const char* sceneFolder, const char* sceneName, cons
     std::string loadedPath;
     for (const std::string& candidate : candidates) {
         if (candidate.size() > ESceneLoader::kMaxPathLength) {
-            HoMessages::report((includedFrom + "the scene file path '" + candidate + "' is longer than " +
+            HoMessages::reportOnce((includedFrom + "the scene file path '" + candidate + "' is longer than " +
                                 std::to_string(ESceneLoader::kMaxPathLength) + " characters; it is not read")
                                    .c_str());
             continue;
@@ -668,13 +669,13 @@ bool HoScene::readSceneFile(const char* sceneFolder, const char* sceneName, cons
         return false;
 
     if (std::find(openSceneFiles_.begin(), openSceneFiles_.end(), loadedPath) != openSceneFiles_.end()) {
-        HoMessages::report((includedFrom + "the scene file " + loadedPath +
+        HoMessages::reportOnce((includedFrom + "the scene file " + loadedPath +
                             " includes itself (directly or through other files); the include is skipped")
                                .c_str());
         return true;
     }
     if (openSceneFiles_.size() >= kMaxIncludeDepth) {
-        HoMessages::report((includedFrom + "scene files are included more than " + std::to_string(kMaxIncludeDepth) +
+        HoMessages::reportOnce((includedFrom + "scene files are included more than " + std::to_string(kMaxIncludeDepth) +
                             " levels deep; " + loadedPath + " is not read")
                                .c_str());
         return true;

@@ -13,6 +13,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoEngineHolders.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptClosure.h"
@@ -211,9 +212,12 @@ void HoScene::unload()
         unloadResources();
     loaded = false;
     // The content may still point at elements freed below (the pointer's
-    // last hover, a drag, an overlay's opener).
-    if (content != nullptr)
+    // last hover, a drag, an overlay's opener), and effects and skeletons of
+    // other scenes at them or into the script.
+    if (content != nullptr) {
         content->forgetElementsOf(this);
+        dropEngineReferencesInto(*content, this, script);
+    }
     clear();
     layoutLoaded = false;
     beingSaved.store(false, std::memory_order_release);

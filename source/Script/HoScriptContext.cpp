@@ -527,7 +527,13 @@ std::string HoScriptContext::formatError(const char* message, const char* label,
 
 void HoScriptContext::reportError(const char* message, const char* label, int line)
 {
-    HoMessages::report(formatError(message, label, line).c_str());
+    // An error at a script's line is told once a run: every content built
+    // from the script, and every pass over the line, meets it again.
+    const std::string text = formatError(message, label, line);
+    if (line >= 1)
+        HoMessages::reportOnce(text.c_str());
+    else
+        HoMessages::report(text.c_str());
     if (content != nullptr)
         content->setScriptErrorFlag(true);
 }

@@ -129,7 +129,7 @@ void HoScriptContext::loadSceneScripts()
             sceneFileExists(info)) {
             // Every place the player walks through has its script; one that
             // is gone leaves the scene without a reaction to anything.
-            HoMessages::report(("Scene " + std::string(label != nullptr ? label : info.localName) +
+            HoMessages::reportOnce(("Scene " + std::string(label != nullptr ? label : info.localName) +
                                 ": its script file " + path + " does not exist; the scene runs no script of its own")
                                    .c_str());
         }

@@ -77,3 +77,20 @@ TEST(HoMessagesThreads, ReportsFromTwoThreadsWhileTheHookChanges)
     installer.join();
     EXPECT_EQ(delivered.load(), 1000);
 }
+
+TEST(HoMessages, ReportOnceTellsATextOnceUntilAHookIsInstalledAgain)
+{
+    Received received;
+    {
+        HoMessageHookScope scope(&collect, &received);
+        EXPECT_TRUE(HoMessages::reportOnce("Scene file a.scene, line 3: junk"));
+        EXPECT_FALSE(HoMessages::reportOnce("Scene file a.scene, line 3: junk")) << "a second content meets it again";
+        EXPECT_TRUE(HoMessages::reportOnce("Scene file a.scene, line 4: junk"));
+        EXPECT_TRUE(HoMessages::report("Scene file a.scene, line 3: junk")) << "report tells every time";
+    }
+    EXPECT_EQ(received.texts, (std::vector<std::string>{"Scene file a.scene, line 3: junk",
+                                                        "Scene file a.scene, line 4: junk",
+                                                        "Scene file a.scene, line 3: junk"}));
+    HoMessageHookScope again(&collect, &received);
+    EXPECT_TRUE(HoMessages::reportOnce("Scene file a.scene, line 3: junk")) << "a new run tells it again";
+}

@@ -242,17 +242,21 @@ struct CountingPictures {
     }
     static void release(HoRenderable*) { --held; }
     static void destroy(HoRenderable*) {}
+    static void setBlendMode(HoRenderable*, int32_t mode) { blendMode = mode; }
+    static inline int32_t blendMode = -1;
 };
 
 class HoParticleSystemThreads : public HoParticleSystemTest {
 protected:
     void SetUp() override
     {
+        CountingPictures::made = CountingPictures::held = CountingPictures::acquires = 0;
         HoParticleSystemImage::Maker maker;
         maker.make = &CountingPictures::make;
         maker.acquire = &CountingPictures::acquire;
         maker.release = &CountingPictures::release;
         maker.destroy = &CountingPictures::destroy;
+        maker.setBlendMode = &CountingPictures::setBlendMode;
         HoParticleSystemImage::installMaker(maker);
     }
     void TearDown() override { HoParticleSystemImage::installMaker({}); }
@@ -293,4 +297,19 @@ TEST_F(HoParticleSystemThreads, TwoThreadsHoldingOneDefinitionKeepTheCountsWhole
     fire->releaseTextures();
     EXPECT_EQ(CountingPictures::held, 0) << "a release without a hold changes nothing";
     EXPECT_EQ(CountingPictures::made, 2);
+}
+
+// A definition read again keeps the picture it made: a blend mode its new
+// text gives after the image line reaches that picture, not only the
+// definition's settings.
+TEST_F(HoParticleSystemThreads, ABlendModeReadAgainReachesThePictureMade)
+{
+    auto definition = parsed("I spark.png\nb 1\n");
+    definition->acquireTextures();
+    ASSERT_NE(definition->image->renderable(), nullptr);
+    CountingPictures::blendMode = -1;
+    definition->parse("I spark.png\nb 2\n", nullptr, "test");
+    EXPECT_EQ(definition->image->blendMode, 2);
+    EXPECT_EQ(CountingPictures::blendMode, 2) << "the picture made takes the new mode";
+    definition->releaseTextures();
 }

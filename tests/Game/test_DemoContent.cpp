@@ -212,7 +212,9 @@ protected:
     }
     // Whether a line of the extras screen, as drawn (its text's width in its
     // font at the element's scale, one line high, centred on the element),
-    // lies inside the panel's gold frame and clear of its rounded corners.
+    // lies inside the panel's gold frame, a margin clear of it, and clear of
+    // its rounded corners; and is readable: at least 28 units high, 14 pixels
+    // in a 1024 by 768 window.
     testing::AssertionResult insideExtrasPanel(const char* line)
     {
         HoScene* extras = content->findScene("extras");
@@ -223,10 +225,15 @@ protected:
             return testing::AssertionFailure() << "no font or no text";
         const float u = uiScale() > 0 ? uiScale() : 1.0f;
         const float halfWidth = font->getStringWidth(element->text.text) / u * element->sx.numberOr(1) / 2;
-        const float halfHeight = font->getHeight() / u * element->sy.numberOr(1) / 2;
+        const float scale = element->textScaled ? element->sy.numberOr(1) : 1.0f;
+        const float halfHeight = font->getHeight() / u * scale / 2;
+        if (halfHeight < 14.0f)
+            return testing::AssertionFailure() << "\"" << element->text.text << "\" is " << 2 * halfHeight
+                                               << " units high";
         const float x = element->x.numberOr(0), y = element->y.numberOr(0);
-        // The frame is 6 and the corners' radius 20 of the picture's 256.
-        const float frame = panel->width * 6 / 256, radius = panel->width * 20 / 256;
+        // The frame is 6 and the corners' radius 20 of the picture's 256;
+        // the text keeps 10 units off the frame.
+        const float frame = panel->width * 6 / 256 + 10, radius = panel->width * 20 / 256;
         const float left = panel->x.numberOr(0) - panel->width / 2 + frame;
         const float right = panel->x.numberOr(0) + panel->width / 2 - frame;
         const float top = panel->y.numberOr(0) - panel->height / 2 + frame;
@@ -372,6 +379,46 @@ TEST_F(DemoContent, StartsWithEverySystemSceneAndEntersTheLanternRoom)
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->scene, content->mainScene());
     EXPECT_EQ(allMessages(), "");
+}
+
+// The lantern room's hint rings what is left to do there before the stair
+// door: the keeper's note, then the dusty window for the key picked up; the
+// door only once the pane is clean.
+TEST_F(DemoContent, TheLanternRoomsHintRingsTheNoteAndTheWindowBeforeTheDoor)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    HoScene* room = content->findScene("lighthouse");
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* hint = hud->script->functions.find(lookupName("engine_request_hint"));
+    ASSERT_NE(hint, nullptr);
+    auto hinted = [&] {
+        hud->script->findVariable("#hint_shown")->value->setNumber(0);
+        hint->call(true, nullptr);
+        const ESceneElement* element = hud->script->findVariable("#hint_element")->value->getElement();
+        return std::string(element != nullptr && element->name != nullptr ? element->name : "<none>");
+    };
+    // The things lying in the room: the key, the box, the rope, the shells
+    // and the lens.
+    for (auto [x, y] : {std::pair{640, 1300}, {330, 1290}, {950, 1340}, {1100, 1320}, {1240, 1250}, {1760, 1330}}) {
+        click(x, y);
+        settleOn("lighthouse");
+    }
+    for (const char* item : {"key", "rope", "lens"})
+        EXPECT_FALSE(room->findElement(lookupName(item))->visible) << item << " still lies in the room";
+    for (int i = 0; i < 300; ++i)  // the things fly into the bar
+        frame();
+    EXPECT_EQ(hinted(), "note");
+    click(1700, 950);  // the note
+    settleOn("lighthouse");
+    EXPECT_EQ(hinted(), "window_dust") << "the key opens the window's latch";
+    HoScriptFunction* cleaned = room->script->functions.find(lookupName("window_cleaned"));
+    ASSERT_NE(cleaned, nullptr);
+    cleaned->call(true, nullptr);  // as if rubbed clean
+    EXPECT_EQ(hinted(), "portal_stairs");
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
 }
 
 TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
@@ -599,7 +646,9 @@ TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
 }
 
 // A won minigame or a finished search ends with a word of success on the
-// HUD as the player is taken back, and the extras say where each file went.
+// HUD as the player is taken back, a lost round with a word too, the
+// minigames show their goal and progress, and the extras say where each file
+// went.
 TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
 {
     ASSERT_NE(content, nullptr);
@@ -611,26 +660,57 @@ TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
     struct Win {
         const char* scene;
         const char* function;
-        float scoreBefore;  // the scene's #score before the last point, when it counts
+        const char* counter;  // the scene's count that ends the game, or none
+        float counterBefore;  // its value before the last step
         const char* key;
     };
     const Win wins[] = {
-        {"zuma", "onDestroyed", 290, "reef_won"},
-        {"bubbleshooter", "onDestroyed", 390, "dunes_won"},
-        {"iho_boathouse", "iho_finished", -1, "boathouse_done"},
-        {"mahjong_shells", "e_mj_on_finish", -1, "shells_cleared"},
+        {"zuma", "onDestroyed", "#score", 290, "reef_won"},
+        {"bubbleshooter", "onDestroyed", "#score", 390, "dunes_won"},
+        {"match3_pond", "onMove", "#matches", 4, "pond_won"},
+        {"zuma", "onBallReachedEnd", nullptr, 0, "reef_lost"},
+        {"bubbleshooter", "onStartReset", nullptr, 0, "dunes_lost"},
+        {"ho_chest", "ho_finished", nullptr, 0, "chest_done"},
+        {"ho_wreck", "ho_finished", nullptr, 0, "wreck_done"},
+        {"iho_boathouse", "iho_finished", nullptr, 0, "boathouse_done"},
+        {"mahjong_shells", "e_mj_on_finish", nullptr, 0, "shells_cleared"},
     };
     for (const Win& win : wins) {
-        SCOPED_TRACE(win.scene);
+        SCOPED_TRACE(std::string(win.scene) + " " + win.function);
         EXPECT_NE(engine->getLocalizedText(win.key, 1), nullptr);
         HoScene* scene = content->findScene(win.scene);
         ASSERT_NE(scene, nullptr);
         HoScriptFunction* function = scene->script->functions.find(lookupName(win.function));
         ASSERT_NE(function, nullptr);
-        if (win.scoreBefore >= 0)
-            scene->script->getVariable("#score")->value->setNumber(win.scoreBefore);
+        if (win.counter != nullptr)
+            scene->script->getVariable(win.counter)->value->setNumber(win.counterBefore);
         function->call(true, nullptr);
         EXPECT_EQ(shown(), win.key);
+    }
+
+    // Each minigame's goal and progress, as its count changes.
+    struct Goal {
+        const char* scene;
+        const char* counter;
+        float value;
+        const char* line;
+    };
+    const Goal goals[] = {
+        {"match3_pond", "#matches", 2, "Matches: 2 of 5"},
+        {"bubbleshooter", "#score", 120, "Points: 120 of 400"},
+        {"zuma", "#score", 90, "Points: 90 of 300"},
+    };
+    for (const Goal& goal : goals) {
+        SCOPED_TRACE(goal.scene);
+        HoScene* scene = content->findScene(goal.scene);
+        ASSERT_NE(scene, nullptr);
+        scene->script->getVariable(goal.counter)->value->setNumber(goal.value);
+        HoScriptFunction* show = scene->script->functions.find(lookupName("show_goal"));
+        ASSERT_NE(show, nullptr);
+        show->call(true, nullptr);
+        const ESceneElement* line = scene->findElement(lookupName("goal"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_STREQ(line->text.isText() ? line->text.text : "<none>", goal.line);
     }
 
     HoScene* extras = content->findScene("extras");
@@ -932,6 +1012,10 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 {
     ASSERT_NE(content, nullptr);
+    auto nameField = [&] {
+        const ESceneElement* field = content->findScene("profiles")->findElement(lookupName("KUIEdit_name"));
+        return field != nullptr && field->textInput != nullptr ? field->textInput->text : std::string("<none>");
+    };
     const std::string documents = state / "documents";
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     readyForClicks();
@@ -950,11 +1034,20 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_EQ(global("##profile_index")->numberOr(0), 0) << "no profile is selected";
     EXPECT_EQ(text("##profile_name_01"), "<none>");
     click(1024, 348);  // Name: Anna
+    EXPECT_EQ(nameField(), "Anna");
+    EXPECT_FALSE(visible("profiles", "check_slot_1")) << "a chosen name gets no tick";
+    EXPECT_FALSE(visible("profiles", "check_slot_2"));
     click(1024, 628);  // Create
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1) << "the first profile is selected for the name";
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_FALSE(visible("profiles", "taken"));
     EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_EQ(nameField(), "") << "the field is emptied for the next name";
+    click(1024, 628);  // Create with the field emptied
+    EXPECT_TRUE(visible("profiles", "need_profile")) << "Anna is there to be chosen";
+    EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_EQ(text("##profile_name_02"), "<none>");
+    click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create: Anna again
     EXPECT_EQ(global("##duplicated_profile")->numberOr(0), 1);
     EXPECT_TRUE(visible("profiles", "taken"));
@@ -1030,9 +1123,9 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
-// Restart and Delete put their question's No where they stood: the second
-// click of a double click on either answers No, and nothing is restarted
-// or deleted.
+// Restart and Delete put their question's No where they stood (Delete's
+// question names the profile): the second click of a double click on either
+// answers No, and nothing is restarted or deleted.
 TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
 {
     ASSERT_NE(content, nullptr);
@@ -1054,8 +1147,13 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     ASSERT_EQ(text("##profile_name_01"), "Anna");
     click(1024, 1048);  // Delete
     ASSERT_TRUE(visible("profiles", "ask_delete")) << "Delete asks first";
+    const ESceneElement* asked = content->findScene("profiles")->findElement(lookupName("ask_delete_name"));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->visible);
+    EXPECT_STREQ(asked->text.isText() ? asked->text.text : "<none>", "Anna") << "the question names the profile";
     click(1024, 1048);
     EXPECT_FALSE(visible("profiles", "ask_delete"));
+    EXPECT_FALSE(asked->visible);
     EXPECT_TRUE(visible("profiles", "btn_delete"));
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
@@ -1166,6 +1264,31 @@ TEST_F(DemoContent, TheStairRailIsAnOpenCurve)
         const int y = 520 + (x - 60) * 120 / 940;
         const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
         EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 0x40) << x << "," << y;
+    }
+}
+
+// The guide's paging plates and its Back plate stand on the parchment, clear
+// of the page's brown frame and its rounded corners.
+TEST_F(DemoContent, TheGuidesPlatesStandOnThePage)
+{
+    ASSERT_NE(content, nullptr);
+    HoScene* guide = content->findScene("guide");
+    ASSERT_NE(guide, nullptr);
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/extras/guide/background.png", record));
+    const float scale = 2048.0f / record.width;
+    for (const char* name : {"btn_prev", "btn_toc", "btn_next", "btn_back"}) {
+        const ESceneElement* plate = guide->findElement(lookupName(name));
+        ASSERT_NE(plate, nullptr) << name;
+        const float x = plate->x.numberOr(0), y = plate->y.numberOr(0);
+        for (float cx : {x - plate->width / 2, x + plate->width / 2}) {
+            for (float cy : {y - plate->height / 2, y + plate->height / 2}) {
+                const int px = static_cast<int>(cx / scale), py = static_cast<int>(cy / scale);
+                ASSERT_TRUE(px >= 0 && py >= 0 && px < record.width && py < record.height) << name;
+                const uint8_t* pixel = &record.pixels[(static_cast<size_t>(py) * record.width + px) * 4];
+                EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 3 * 0xC0) << name << " at " << cx << "," << cy;
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
 
 using namespace enginetest;
@@ -78,6 +79,33 @@ TEST_F(NavigationContentSwitch, AGotoIntoTheWaitingContentTellsAMissingTarget)
 
     run(scene, "nothing");
     EXPECT_TRUE(takeMessages().empty());
+}
+
+// `change_content` builds on its own thread; a `goto` without a scene right
+// after it fades out toward that content as toward one already built (the
+// switch step waits for the build), instead of being told it has no target.
+TEST_F(NavigationContentSwitch, AGotoWithoutASceneDuringABuildFadesOutTowardIt)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    hooks.onStartup = [released](RecordingContent& content) {
+        if (std::string(content.name()) == "se")
+            released.wait();
+    };
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    HoScene* scene = sceneWithScript(main, "on change {\n change_content se\n goto\n}\n");
+    events.clear();
+    takeMessages();
+
+    run(scene, "change");
+    const int fadesOut = countOf("goto none");
+    const std::vector<std::string> told = takeMessages();
+    release.set_value();
+    engine.waitForContentSwitch();
+    EXPECT_EQ(fadesOut, 1);
+    EXPECT_TRUE(told.empty()) << told.at(0);
+    EXPECT_NE(engine.pendingContent(), nullptr);
 }
 
 TEST_F(NavigationContentSwitch, GotoCleanNamingAContentEntersItsSceneThroughTheSwitch)

@@ -177,3 +177,36 @@ TEST(HoContentScriptLifetimes, ARetiredScriptFinishingItsCommandMakesNoClosuresO
     world.play(150);
     EXPECT_TRUE(world.messages.empty()) << world.allMessages();
 }
+
+// A room's script moves a HUD element with a per-tick and a finish function
+// of its own, then the room goes (unloaded as at a lazy switch, or rebuilt
+// by `goto_clean`). The effect goes on moving the element, but calls
+// nothing of the script that went: its functions were freed (shown under
+// AddressSanitizer) or belong to a retired script that runs nothing more.
+TEST(HoContentScriptLifetimes, EffectsOnOtherScenesElementsDropCallbacksIntoAScriptThatGoes)
+{
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "the room rebuilt by goto_clean" : "the room unloaded");
+        LifetimeWorld world("", "",
+                            "fun each { add ##ticks 1 }\nfun done { add ##done 1 }\n"
+                            "on go { effect_move hud::$arrow 600 400 0 30 &each &done }\n");
+        ESceneElement* arrow = world.hud->findElement("arrow");
+        world.fire(world.room, "go");
+        ASSERT_EQ(arrow->effects.count, 1) << world.allMessages();
+        world.play(3);
+        const float ticks = world.global("##ticks");
+        ASSERT_GT(ticks, 0.0f) << "the effect calls back while its script lives";
+
+        if (rebuilt)
+            world.fire(world.hall, "clean");
+        else
+            world.room->unload();
+        const float x = arrow->x.numberOr(0.0f);
+        world.play(5);
+        EXPECT_EQ(world.global("##ticks"), ticks) << "nothing of the script that went runs";
+        EXPECT_NE(arrow->x.numberOr(0.0f), x) << "the effect still moves the element";
+        world.play(3000);
+        EXPECT_EQ(world.global("##done"), -1.0f);
+        EXPECT_EQ(arrow->effects.count, 0) << "it ended at its time";
+    }
+}

@@ -444,6 +444,39 @@ TEST(HoContentTransition, LazyScenesAtTheSwitch)
     }
 }
 
+// An entry of the helper naming a scene inside another scene's tree (a
+// zoom zone) is refused with its file and line: unloaded on its own, the
+// child would never load again while its root stays loaded.
+TEST(HoContentTransition, TheHelperRefusesAChildSceneNamedAlone)
+{
+    TransitionWorld world("lazy_load=1\n", "harbour=attic\nlighthouse=cellar_zoom\n");
+    world.addGlobal();
+    LifecycleScene* harbour = world.addLoaded("harbour", "");
+    LifecycleScene* cellar = world.add("cellar", true);
+    LifecycleScene* zoom = world.add("cellar_zoom", true);
+    zoom->setNames("zoom", cellar);
+    for (const char* scene : {"cellar", "cellar_zoom"})
+        world.write(std::string("scenes/") + scene + "/" + scene + ".scene", "");
+    cellar->load();
+    ASSERT_TRUE(zoom->loaded) << "loaded with its root";
+    LifecycleScene* lighthouse = world.addLoaded("lighthouse", "");
+    for (HoScene* scene : {harbour, lighthouse})
+        scene->isGameplay = true;
+    world.content.setMainScene(harbour);
+
+    for (int visit = 0; visit < 2; ++visit) {
+        world.content.gotoScene(lighthouse, nullptr);
+        world.finish();
+        EXPECT_TRUE(zoom->loaded) << "a scene tree unloads as a whole";
+        world.content.gotoScene(harbour, nullptr);
+        world.finish();
+    }
+    size_t told = 0;
+    for (const std::string& message : world.messages)
+        told += message.find("unload_helper.cfg, line 2: cellar_zoom") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u) << world.allMessages();
+}
+
 // The fade-out zooms the main scene's camera toward the clicked element,
 // keeping the zoom centre where the zoomed picture still covers the screen.
 TEST(HoContentTransition, TheCameraZoomsTowardTheClickedElement)
@@ -530,3 +563,39 @@ TEST_F(HoContentTransitionEngine, APendingContentEntersTheStartUpScene)
 }
 
 } // namespace
+
+// A location's script moves a HUD element with a per-tick and a finish
+// function of its own and goes to another location; with lazy_load and
+// single_scene the location it left unloads at the switch. The effect goes on
+// without calling the freed functions (shown under AddressSanitizer).
+TEST(HoContentTransition, AnEffectOnTheHudOutlivesTheLocationWhoseScriptStartedIt)
+{
+    TransitionWorld world("lazy_load=1\nsingle_scene=1\n");
+    world.addGlobal();
+    LifecycleScene* hud = world.addLoaded("hud", "O arrow\n");
+    hud->lazy = false;
+    LifecycleScene* harbour = world.add("harbour", true);
+    world.write("scenes/harbour/harbour.scene", "");
+    world.write("scenes/harbour/harbour.script",
+                "fun each { add ##ticks 1 }\nfun done { add ##done 1 }\n"
+                "on go { effect_move hud::$arrow 600 400 0 30 &each &done\n goto lighthouse }\n");
+    LifecycleScene* lighthouse = world.addLoaded("lighthouse", "");
+    harbour->load();
+    for (HoScene* scene : {harbour, lighthouse})
+        scene->isGameplay = true;
+    world.content.setHudScene(hud);
+    world.content.gotoScene(harbour, nullptr);
+    world.finish();
+
+    harbour->script->getSignal("go")->fireNext = true;
+    world.content.update(1);
+    ESceneElement* arrow = hud->findElement("arrow");
+    ASSERT_EQ(arrow->effects.count, 1) << world.allMessages();
+    world.finish();
+    ASSERT_EQ(world.content.mainScene(), lighthouse) << world.allMessages();
+    ASSERT_FALSE(harbour->loaded) << "single_scene unloads the location left";
+    const float ticks = world.global("##ticks")->numberOr(0.0f);
+    world.content.update(5);
+    EXPECT_EQ(world.global("##ticks")->numberOr(0.0f), ticks);
+    EXPECT_EQ(arrow->effects.count, 1) << "the effect still runs";
+}

@@ -44,6 +44,10 @@ TEST(ReencodeText, PassesThroughConvertsAndCounts)
     uint16_t second = 0;
     std::memcpy(&second, wide + 2, 2);
     EXPECT_EQ(second, 0xE9);
+
+    // A tooltip or a list of 20,000 characters comes through whole.
+    const std::string longText = repeated("a", 20000);
+    EXPECT_EQ(unitLength(reencodeText(longText.c_str(), 999999, kEncodingUtf16), 2), 20000u);
 }
 
 TEST(ReencodeText, LongTextsAreCutBetweenCharactersInsideTheBuffer)

@@ -13,6 +13,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "Script/Commands/HoNavigationRoutines.h"
 #include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct IhoWorld : SpecialSceneWorld {
                {"iho_room", "plain",
                 pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
                     pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
+                    pictured("picked_key_02", 520, 420) +
                     pictured("iho_lamp", 700, 400),
                 ""}},
               {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
@@ -100,9 +102,14 @@ TEST(HoSceneIho, PiecesLandUntilTheItemIsPicked)
     HoInventoryIhoItem* key = world.item("key");
     const char* pieces[] = {"iho_key_01", "iho_key_02"};
     for (int k = 0; k < 2; ++k) {
-        key->landPiece(world.room->findElement(lookupName(pieces[k])));
+        ESceneElement* piece = world.room->findElement(lookupName(pieces[k]));
+        key->landPiece(piece);
         EXPECT_EQ(key->countValue.number, k + 1.0f);
         EXPECT_FALSE(key->isPicked());
+        // The landed piece, also one drawn in the bar by its "picked_"
+        // companion, leaves the scene for the item's place.
+        EXPECT_FALSE(piece->visible) << pieces[k];
+        EXPECT_EQ(piece->transform.absX.numberOr(-1), key->transform.absX.numberOr(0)) << pieces[k];
     }
     key->landPiece(world.room->findElement(lookupName("iho_key_02")));
     EXPECT_EQ(key->countValue.number, 2.0f) << "a piece lands once";
@@ -361,6 +368,26 @@ TEST(HoSceneIho, ItemsLetGoOfByTheScenesRebuildOrUnloadAreKeptNowhere)
     }
 }
 
+// A piece's element holds its item while loaded and gives the hold back as
+// it unloads, however often it comes and goes (the item is its scene's, not
+// one of the content's list).
+TEST(HoSceneIho, APiecesElementGivesBackItsHoldOnTheItem)
+{
+    IhoWorld world;
+    HoInventoryIhoItem* cup = world.item("cup");
+    ASSERT_NE(cup, nullptr);
+    ESceneElement* piece = world.room->findElement(lookupName("iho_cup"));
+    ASSERT_NE(piece, nullptr);
+    const int before = cup->resourceHolds();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        piece->loadResources();
+        EXPECT_EQ(cup->resourceHolds(), before + 1);
+        piece->unloadResources();
+        EXPECT_EQ(cup->resourceHolds(), before);
+    }
+}
+
 TEST(HoSceneIho, APointerOverAPickedItemGrowsItAndStirsItsSparks)
 {
     buildSinCosTables();  // the hit test turns the pointer into the item's frame
@@ -437,4 +464,53 @@ TEST(HoSceneIho, EveryItemNotUsedMarksItsTargetsPickedOrNot)
     world.room->markItemTargets();
     EXPECT_TRUE(shelf->useTarget) << "the cup is still to be used";
     EXPECT_FALSE(desk->useTarget) << "the pen is used up";
+}
+
+// The scene is rebuilt without its zoom zone (as a child of a location that
+// `goto_clean` rebuilds), or the zone alone is: the zone's pieces bind to the
+// items of now, once each, and each item keeps one task per scene script,
+// so every item can still be finished.
+TEST(HoSceneIho, PiecesOfAZoomZoneBindOnceToTheItemsAfterARebuild)
+{
+    for (bool zoneAlone : {false, true}) {
+        SCOPED_TRACE(zoneAlone ? "the zone rebuilt alone" : "the scene rebuilt without its zone");
+        IhoWorld world;
+        HoScriptContext* shelfScript = world.shelf->script;
+        if (zoneAlone)
+            SpecialSceneWorld::run(world.content->findScene("home"), "goto_clean iho_room_zz_shelf");
+        else
+            rebuildScenesFromFiles({world.room});
+        HoInventoryIhoItem* key = world.item("key");
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->pieces.count, 3);
+        EXPECT_EQ(key->totalCount(), 3);
+        ESceneElement* shelfPiece = world.shelf->findElement(lookupName("iho_key_03"));
+        ASSERT_NE(shelfPiece, nullptr);
+        EXPECT_EQ(shelfPiece->inventory.getInventoryItem(), key);
+        HoInventoryIhoItem::Piece* piece = key->findPiece(shelfPiece->name);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->element, shelfPiece);
+        EXPECT_EQ(zoneAlone, world.shelf->script != shelfScript);
+        EXPECT_NE(world.shelf->script->tasks.find(lookupName("iho_key")), nullptr);
+    }
+}
+
+// A piece flies into an item with a landing signal of the scene's own
+// script when the scene unloads: the flight ends while that script is still
+// there (its signal was read once freed, shown under AddressSanitizer).
+TEST(HoSceneIho, AnUnloadEndsFlightsBeforeTheirSignalsScriptGoes)
+{
+    IhoWorld world("lazy_load=1\n");
+    HoContent& content = *world.content;
+    content.tick();
+    world.room->load();
+    HoInventoryIhoItem* cup = world.item("cup");
+    ASSERT_NE(cup, nullptr);
+    HoScriptSignal* landed = world.room->script->getSignal("landed");
+    content.startPickingAnimation(HoContent::kPickIntoBar, world.room->findElement(lookupName("iho_cup")), cup,
+                                  landed);
+    world.room->unload();
+    EXPECT_EQ(content.pickingAnimations()[0]->item, nullptr);
+    for (int tick = 0; tick < 3; ++tick)
+        content.tick();
 }

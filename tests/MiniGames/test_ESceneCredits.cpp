@@ -286,3 +286,14 @@ TEST_F(CreditsSheet, AStyleNamedTwiceCountsEachLineOnce)
     ASSERT_TRUE(parse(text, 0));
     EXPECT_EQ(columns(entries).size(), 13u);
 }
+
+// `goto_clean` of the credits sets the sheet up again, as a load would.
+TEST(ESceneCredits, ARebuildSetsTheSheetUpAgain)
+{
+    CreditsWorld world(sheet(row("Cast", "t") + names(2)));
+    ASSERT_TRUE(world.credits->started()) << world.allMessages();
+    SpecialSceneWorld::run(world.credits, "goto_clean credits");
+    EXPECT_TRUE(world.credits->started()) << world.allMessages();
+    ASSERT_EQ(world.credits->lineElementCount(), 3);
+    EXPECT_TRUE(world.credits->elements().contains(world.credits->lineElement(0))) << "a line of the new layout";
+}

@@ -1,6 +1,7 @@
 #include "ShooterWorld.h"
 
 #include "SceneObjects/ESceneElement.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -321,3 +322,19 @@ TEST(HoSceneBubbleShooter, ABubbleBelowTheGunLineEndsTheGameAndResetsLater)
 }
 
 } // namespace
+
+// `goto_clean` of the scene starts the game over as an unload and a load
+// would: the natives on the new script, the new `render` element.
+TEST(HoSceneBubbleShooter, ARebuildStartsTheGameOver)
+{
+    BubbleWorld world(emptyBoard());
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    runInScene(world.bubbles, "goto_clean bubbleshooter");
+    for (const char* native : {"bubbleshooter_reset", "e_new_row"}) {
+        HoScriptFunction* function = world.bubbles->script->getFunction(native);
+        ASSERT_NE(function, nullptr) << native;
+        EXPECT_NE(function->native, nullptr) << native << " bound on the new script";
+    }
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    EXPECT_EQ(world.bubbles->renderElement, world.bubbles->findElement("render"));
+}

@@ -1,6 +1,7 @@
 #include "ShooterWorld.h"
 
 #include "SceneObjects/ESceneElement.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -292,3 +293,20 @@ TEST(HoSceneZuma, AResetFromAnEventWaitsForTheStepsAndRebinds)
 }
 
 } // namespace
+
+// `goto_clean` of the scene starts the game over as an unload and a load
+// would: the new `render` element, the natives on the new script, no old
+// balls.
+TEST(HoSceneZuma, ARebuildStartsTheGameOver)
+{
+    ZumaWorld world;
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    world.addBall(0, 100);
+    runInScene(world.zuma, "goto_clean zuma");
+    EXPECT_TRUE(world.zuma->chain.empty());
+    HoScriptFunction* reset = world.zuma->script->getFunction("zuma_reset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_NE(reset->native, nullptr) << "bound on the new script";
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    EXPECT_EQ(world.zuma->renderElement, world.zuma->findElement("render"));
+}

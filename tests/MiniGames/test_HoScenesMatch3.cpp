@@ -320,3 +320,22 @@ TEST(HoScenesMatch3, ResetAndReloadRebuildTheBoard)
     world.runScript("call match3_hintPosition #found");
     EXPECT_EQ(world.variable("#found"), 0.0f) << "the native answers on the new context";
 }
+
+// `goto_clean` of the scene starts the board over as an unload and a load
+// would, its natives on the new script.
+TEST(HoScenesMatch3, ARebuildStartsTheBoardOver)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+    world.runScript("goto_clean match3_test");
+    EXPECT_FALSE(world.scene->initialized);
+    HoScriptFunction* reset = world.scene->script->getFunction("match3_reset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_NE(reset->native, nullptr) << "bound on the new script";
+    world.tick();
+    EXPECT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
+}

@@ -323,12 +323,12 @@ TEST(HoEffects, RopeHangsBetweenItsControlElements)
 
 TEST(HoEffects, RopeSampleCountFollowsPiecesCountWithinItsBounds)
 {
-    // At least one sample a point mass; a count past what can be drawn each
-    // frame is held at the most the rope draws.
+    // At least one sample a point mass; a count past what the curve's
+    // budget leaves is held there.
     const struct {
         const char* value;
         int samples;
-    } cases[] = {{"2", 3}, {"80.7", 80}, {"'many'", 50}, {"3000000000", 100000}, {"-3000000000", 3}};
+    } cases[] = {{"2", 3}, {"80.7", 80}, {"'many'", 50}, {"3000000000", 15789}, {"-3000000000", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EffectWorld world(std::string("on go {\n set e'a.pieces_count ") + c.value + "\n effect_rope $a 200 3\n}\n");
@@ -351,8 +351,10 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
         const char* error;
     } cases[] = {
         {"99", "200", 99, 200, nullptr},
-        {"100", "1000", 100, 808, "1000 pieces over 100 points are too many; drawn as 808"},
-        {"5000", "0", 1000, 8, "5000 points are too many; the rope has 1000"},
+        {"100", "2500", 100, 2500, nullptr},  // the curve is linear in its points
+        {"1000", "1000", 1000, 295, "1000 pieces over 1000 points are too many; drawn as 295"},
+        {"3", "100000", 3, 15789, "100000 pieces over 3 points are too many; drawn as 15789"},
+        {"5000", "0", 1000, 295, "5000 points are too many; the rope has 1000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
@@ -363,8 +365,7 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
         auto* rope = static_cast<HoEffectRope*>(world.a->effects.items[0]);
         EXPECT_EQ(rope->pointCount, c.pointCount);
         EXPECT_EQ(rope->samples.count, c.samples);
-        EXPECT_LE(static_cast<long long>(rope->samples.count) * rope->pointCount * (rope->pointCount - 1) / 2,
-                  HoEffectRope::kMaxCurveSteps);
+        EXPECT_LE(rope->samples.count * (rope->pointCount + HoEffectRope::kSampleSteps), HoEffectRope::kMaxCurveSteps);
         if (c.error) {
             EXPECT_NE(world.allMessages().find(std::string("line 3: effect_rope: ") + c.error), std::string::npos)
                 << world.allMessages();
@@ -377,7 +378,7 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
 TEST(HoEffects, ChangePageStripZeroReachesPiOnItsSixtyFirstStep)
 {
     EffectWorld world("");
-    HoEffectChangePage page(world.a, world.b->renderable, world.c->renderable, true);
+    HoEffectChangePage page(world.a, world.b, world.c, true);
     for (int i = 0; i < 60; ++i)
         page.advanceStrips(0.2f);
     EXPECT_LT(page.strips[0].angle, 3.1415927f);
@@ -629,4 +630,34 @@ TEST(HoEffects, ClosingPassesOverCopiesThatAnEarlierCallbackEnded)
     EXPECT_EQ(world.global("##stopped"), 1.0f);
     EXPECT_EQ(world.a->effects.count, 0);
     EXPECT_EQ(world.room->elements().count, before);
+}
+
+// A stretch between elements of another scene, a page turn showing another
+// scene's pictures: when that scene unloads, each effect ends rather than
+// keep its freed elements and pictures.
+TEST(HoEffects, EffectsAimedAtAnotherScenesElementsEndWhenItUnloads)
+{
+    enum class Kind { kStretch, kFrontPage, kBackPage };
+    for (Kind kind : {Kind::kStretch, Kind::kFrontPage, Kind::kBackPage}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        EffectWorld world("");
+        HoScene* side = world.add("side");
+        world.files(side, "O post\nW 20\nH 20\nO pin\nW 20\nH 20\n", "");
+        side->load();
+        ESceneElement* post = side->findElement("post");
+        ESceneElement* pin = side->findElement("pin");
+        HoEffect* effect = nullptr;
+        switch (kind) {
+        case Kind::kStretch: effect = new HoEffectStretch(world.a, post, pin); break;
+        case Kind::kFrontPage: effect = new HoEffectChangePage(world.a, post, world.b, true); break;
+        case Kind::kBackPage: effect = new HoEffectChangePage(world.a, world.b, pin, false); break;
+        }
+        world.a->addEffect(effect);
+        world.step(3);
+        ASSERT_EQ(world.a->effects.count, 1);
+
+        side->unload();
+        world.step(2);
+        EXPECT_EQ(world.a->effects.count, 0);
+    }
 }

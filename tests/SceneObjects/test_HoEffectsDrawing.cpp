@@ -1,6 +1,7 @@
 // Effects that draw their owner, read back from a 128 x 128 window under
 // Xvfb: a gradient on a turned element, a brush hole that follows the brush,
-// a rope clipped to its crop element, sand rows and a stretch between two
+// a rope clipped to its crop element, a canvas drawn in pieces by a rope, a
+// black hole and a turning page, sand rows and a stretch between two
 // anchors.
 #include "SceneDrawingFixture.h"
 
@@ -144,6 +145,55 @@ TEST_F(EffectDrawing, RopeIsClippedToItsCropElement)
     rope->cropElement = nullptr;
     frame();
     EXPECT_TRUE(colourNear(pixel(90, 64), kRed)) << "without a crop the whole rope shows";
+}
+
+// A canvas (an element after draw_init) drawn in pieces by an effect shows
+// each piece where the effect puts it: a rope's segments along the rope, a
+// black hole's cells drawn in toward the hole, a turning page's strips over
+// the page. The whole canvas at its element's place, once per piece, shows
+// none of that.
+TEST_F(EffectDrawing, EffectsDrawACanvasInItsPieces)
+{
+    {
+        SCOPED_TRACE("rope");
+        load(elementText("a", "red.png", 0, 0, 10, 10) + "O b\nW 2\nH 2\nX 1\nK 0 14\nY 1\nK 0 64\n" +
+             "O c\nW 2\nH 2\nX 1\nK 0 114\nY 1\nK 0 64\n");
+        ESceneElement* rope = element("a");
+        rope->getNamedValue("rope_control_01", true)->value.setElement(element("b"));
+        rope->getNamedValue("rope_control_03", true)->value.setElement(element("c"));
+        scene->tick();
+        runScript("draw_init $a\neffect_rope $a 100 3");
+        ASSERT_NE(rope->drawableCanvas, nullptr);
+        frame();
+        EXPECT_TRUE(colourNear(pixel(40, 64), kRed)) << pixel(40, 64);
+        EXPECT_TRUE(colourNear(pixel(90, 64), kRed)) << pixel(90, 64);
+        EXPECT_TRUE(colourNear(pixel(2, 2), kBlack)) << pixel(2, 2) << " nothing at the element's own place";
+    }
+    {
+        SCOPED_TRACE("black hole");
+        load(elementText("a", "white.png", 64, 64, 80, 80));
+        scene->tick();
+        runScript("draw_init $a\neffect_blackhole $a 100 100 1");
+        for (int i = 0; i < 60; ++i)
+            scene->tick();
+        frame();
+        EXPECT_TRUE(colourNear(pixel(90, 90), kWhite)) << pixel(90, 90) << " drawn in toward the hole";
+        EXPECT_TRUE(colourNear(pixel(30, 30), kBlack)) << pixel(30, 30) << " the far corner is drawn in";
+    }
+    {
+        SCOPED_TRACE("change page");
+        load(elementText("p", "", 64, 64, 64, 64) + elementText("f", "white.png", 116, 116, 8, 8) +
+             elementText("k", "red.png", 12, 116, 8, 8));
+        scene->tick();
+        runScript("draw_init $f\neffect_changepage $p $f $k 0");
+        ASSERT_EQ(element("p")->effects.count, 1);
+        frame();
+        // The front lies on the half of the page beside the spine, the page's
+        // middle; the other half is still bare.
+        EXPECT_TRUE(colourNear(pixel(48, 64), kWhite)) << pixel(48, 64);
+        EXPECT_TRUE(colourNear(pixel(40, 50), kWhite)) << pixel(40, 50);
+        EXPECT_TRUE(colourNear(pixel(84, 64), kBlack)) << pixel(84, 64);
+    }
 }
 
 TEST_F(EffectDrawing, SandStartsARowEveryFiveTicks)

@@ -3,6 +3,8 @@
 // `on_dummy_use` block.
 #include "ContentWorld.h"
 
+#include "SceneObjects/HoRenderable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +22,7 @@ public:
     {
         addGlobal(globalScript);
         room = add("room");
-        files(room, "O face:face.png\nI face.png\nO portrait:portrait.png\nI portrait.png\nO door\nO key\n",
+        files(room, "O face:face.png\nI face.png\nO portrait:portrait.png\nI portrait.png\nO other\nO door\nO key\n",
               "on go {\n" + commands + "\n}\n" + roomScript);
         content.globalScene()->load();
         room->load();
@@ -92,6 +94,51 @@ TEST(HoMessageCommands, MsgTopShowsAPortraitOnlyForTwoElements)
     EXPECT_EQ(plain.message().shownCount, 1);
     EXPECT_EQ(plain.element("face")->imageElement, nullptr);
     EXPECT_EQ(plain.element("portrait")->imageElement, nullptr);
+}
+
+namespace {
+
+// A picture that counts the holds taken on it.
+class CountedPicture : public HoRenderable {
+public:
+    CountedPicture() : HoRenderable(kSceneImage) {}
+    HoTexture* getTexture() override { return nullptr; }
+    KGraphic* getGraphic() override { return nullptr; }
+    void getFrameRect(int32_t, float rect[4]) override { rect[0] = rect[1] = rect[2] = rect[3] = 0.0f; }
+    bool getLoopTime(int32_t, int32_t& loopTime) override { return (loopTime = 0) != 0; }
+    void acquireTextures() override { ++holds; }
+    void releaseTextures() override { --holds; }
+    void draw(ESceneElement*, float, const float*, const float*) override {}
+    void collectTextures(EArray<const char*>&) override {}
+    int holds = 0;
+};
+
+} // namespace
+
+// At run-time loading the portrait of msg_top is held while face_icon shows
+// it: a second portrait gives the first back, and the HUD gives back the
+// last when it gives the icon its own picture back.
+TEST(HoMessageCommands, APortraitIsHeldOnlyWhileShown)
+{
+    MessageWorld world("msg_top hi $face $portrait 1\nmsg_top again $face $other 1\n", kGlobalHooks,
+                       "init {\n  set #runtime_loading 1\n}\n");
+    CountedPicture first;
+    CountedPicture second;
+    ESceneElement* face = world.element("face");
+    HoRenderable* own = face->renderable;
+    world.element("portrait")->renderable = &first;
+    world.element("other")->renderable = &second;
+    world.content.globals().faceIcon = face;
+    world.content.setMainScene(world.room);  // whose HUD runs the message
+    world.run();
+    EXPECT_EQ(face->renderable, &second);
+    EXPECT_EQ(first.holds, 0) << "the replaced portrait is given back";
+    EXPECT_EQ(second.holds, 1);
+    world.tick(200);
+    EXPECT_EQ(face->renderable, own) << "the message is over";
+    EXPECT_EQ(second.holds, 0);
+    world.element("portrait")->renderable = nullptr;
+    world.element("other")->renderable = nullptr;
 }
 
 TEST(HoMessageCommands, AQuietDummyUseSilencesMsgButNotMsgTop)

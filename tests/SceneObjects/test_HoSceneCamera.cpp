@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -231,8 +232,11 @@ TEST(HoSceneCamera, ElementsIgnoringTheCameraKeepTheirScreenPlace)
 TEST(HoSceneCamera, AScaledCameraWithAnOffCentrePivotShowsItsOwnRectangle)
 {
     // The pivot's offset from the middle of the camera's rectangle is taken
-    // at the camera's world size: the view then shows the rectangle the
-    // camera culls by, and its helper's children keep their screen places.
+    // at the camera's world size: the view then shows the camera's own
+    // rectangle, and its helper's children keep their screen places. The
+    // view rectangle that culling keeps is the scene area the window shows,
+    // also where a "#CAMERA_SCALE" zooms the view away from the camera's
+    // rectangle, or the camera is turned.
     struct Case {
         float pivotX, pivotY;
         float scale, angle, cameraX;
@@ -268,15 +272,25 @@ TEST(HoSceneCamera, AScaledCameraWithAnOffCentrePivotShowsItsOwnRectangle)
         EVector2 shown = viewOf(camera, {badge->transform.absX.number, badge->transform.absY.number});
         EXPECT_NEAR(shown.x, 300, 0.5);
         EXPECT_NEAR(shown.y, 200, 0.5);
-        // A "#CAMERA_SCALE" zooms the view away from the camera's own rectangle.
-        if (c.angle != 0 || c.cameraScale != 1)
+        if (c.angle == 0) {
+            // The rectangle's corners are drawn on the window's.
+            EVector2 topLeft = viewOf(camera, {camera.viewRect[0], camera.viewRect[2]});
+            EVector2 bottomRight = viewOf(camera, {camera.viewRect[1], camera.viewRect[3]});
+            EXPECT_NEAR(topLeft.x, 0, 0.5);
+            EXPECT_NEAR(topLeft.y, 0, 0.5);
+            EXPECT_NEAR(bottomRight.x, 2048, 0.5);
+            EXPECT_NEAR(bottomRight.y, 1536, 0.5);
             continue;
-        EVector2 topLeft = viewOf(camera, {camera.viewRect[0], camera.viewRect[2]});
-        EVector2 bottomRight = viewOf(camera, {camera.viewRect[1], camera.viewRect[3]});
-        EXPECT_NEAR(topLeft.x, 0, 0.5);
-        EXPECT_NEAR(topLeft.y, 0, 0.5);
-        EXPECT_NEAR(bottomRight.x, 2048, 0.5);
-        EXPECT_NEAR(bottomRight.y, 1536, 0.5);
+        }
+        // Turned, it is the bounding box of the window's corners in the scene.
+        float box[4] = {1e9f, -1e9f, 1e9f, -1e9f};
+        for (EVector2 corner : {EVector2{0, 0}, EVector2{2048, 0}, EVector2{2048, 1536}, EVector2{0, 1536}}) {
+            camera.screenToScene(corner);
+            box[0] = std::min(box[0], corner.x), box[1] = std::max(box[1], corner.x);
+            box[2] = std::min(box[2], corner.y), box[3] = std::max(box[3], corner.y);
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(camera.viewRect[i], box[i], 0.5) << i;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Core/HoAngleTables.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/HoDrawableImage.h"
+#include "SceneObjects/EVector2.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneHoRecords.h"
 #include "Support/PictureFiles.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -334,6 +336,51 @@ TEST_F(SceneDrawing, TheCameraMovesTheView)
     scene->draw(1.0f, nullptr, false);
     HoTextureBatch::flush();
     EXPECT_TRUE(colourNear(pixel(64, 64), kGreen));
+}
+
+// Zoomed out ("#CAMERA_SCALE" below 1), the view shows more of the scene
+// than the camera's rectangle; what lies there, wholly outside that
+// rectangle, is drawn too, whatever the camera's pivot.
+TEST_F(SceneDrawing, AZoomedOutCameraDrawsWhatLiesAroundItsRectangle)
+{
+    struct Case {
+        const char* pivot;  // records of the CAMERA's pivot
+        float pivotX, pivotY;
+    } cases[] = {{"", 0.5f, 0.5f}, {"U 0\nV 0\n", 0.0f, 0.0f}, {"U 1\nV 0.25\n", 1.0f, 0.25f}};
+    const std::pair<const char*, EVector2> dots[] = {
+        {"a", {12, 12}}, {"b", {116, 12}}, {"c", {116, 116}}, {"d", {12, 116}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pivot " << c.pivotX << ", " << c.pivotY);
+        std::string records = std::string("O CAMERA\n") + c.pivot;
+        for (const auto& [name, screen] : dots)
+            records += std::string("O ") + name + ".png:green.png\nI green.png\nW 12\nH 12\n";  // placed below
+        load(records);
+        HoSceneCamera& camera = *scene->camera;
+        // The camera's rectangle on the window, zoomed out by half.
+        camera.cameraElement->x.setNumber(c.pivotX * kSize);
+        camera.cameraElement->y.setNumber(c.pivotY * kSize);
+        camera.scaleValue->setNumber(0.5f);
+        scene->tick();
+        // A dot where the view shows each corner of the window; some lie
+        // outside the camera's rectangle (0 to 128 on both axes).
+        int outside = 0;
+        for (const auto& [name, screen] : dots) {
+            EVector2 place = screen;
+            camera.screenToScene(place);
+            if (place.x < -6 || place.x > kSize + 6 || place.y < -6 || place.y > kSize + 6)
+                ++outside;
+            element(name)->x.setNumber(place.x);
+            element(name)->y.setNumber(place.y);
+            element(name)->changed = true;
+        }
+        EXPECT_GE(outside, 2);
+        scene->tick();
+        drawScene();
+        for (const auto& [name, screen] : dots) {
+            const Rgba shown = pixel(int(screen.x), int(screen.y));
+            EXPECT_TRUE(colourNear(shown, kGreen)) << name << " " << shown;
+        }
+    }
 }
 
 TEST_F(SceneDrawing, TheOlderCameraLogicZoomsAndKeepsIgnoringElements)

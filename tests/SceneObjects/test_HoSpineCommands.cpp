@@ -184,3 +184,25 @@ TEST_F(HoSpineCommandsTest, CopyingASkeletonOverABorrowedPictureGivesItsHoldBack
     EXPECT_EQ(scene->findElement("copy")->renderable, nullptr);
     EXPECT_EQ(blue->refCount(), 1) << "the borrowed hold went back; blue's own is left";
 }
+
+// The skeleton lists its after-loop and event functions and its riders for
+// the content's sweep: once dropped (their script or element going), none is
+// called or drawn again.
+TEST_F(HoSpineCommandsTest, DroppedCallbacksAndRidersAreNeitherCalledNorKept)
+{
+    loadDoor("O key\n");
+    declare("fun counted {\n add #loops 1\n}\nfun stepped {\n add #steps 1\n}\n");
+    runScript("set #loops 0\nset #steps 0\nsp_animate $door walk\nsp_after_loop $door &counted\n"
+              "sp_after_event $door step &stepped\nsp_attach_element $door $key hand");
+    std::vector<HoHeldReference::Kind> kinds;
+    spine()->forEachReference([&kinds](HoHeldReference::Kind kind, const void*, const std::function<void()>& drop) {
+        kinds.push_back(kind);
+        drop();
+    });
+    EXPECT_EQ(kinds, (std::vector<HoHeldReference::Kind>{HoHeldReference::kFunction, HoHeldReference::kFunction,
+                                                          HoHeldReference::kElement}));
+    ticks(201);
+    EXPECT_EQ(number("#loops"), 0.0f);
+    EXPECT_EQ(number("#steps"), 0.0f);
+    EXPECT_TRUE(spine()->attachedElements().empty());
+}

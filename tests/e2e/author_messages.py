@@ -1,9 +1,9 @@
-"""A game author's mistakes are each told once for each content the game
-builds (the content "main" at the start, "se" when the first start's profile
-continues into its game), with the file (and line where
+"""A game author's mistakes are each told once in a run, though both contents
+the game builds (the content "main" at the start, "se" when the first start's
+profile continues into its game) meet them, with the file (and line where
 there is one) and what is missing, and the game goes on: in a copy of the
 demo the stair door names a picture that is not there, the click sound's file
-is gone, the scene list names a scene that has no folder, the stair landing's
+is gone, the scene list names a scene that has no folder (told with the list's line), the stair landing's
 script is gone, the shore's scene file has a junk line and a lone character,
 the cove's script leaves a block open, the game script calls a function that
 does not exist, a setting holds a word where a number belongs and the options
@@ -39,9 +39,12 @@ def broken_copy(demo):
     edit(os.path.join(data, "scenes", "lighthouse", "lighthouse.scene"),
          lambda t: t.replace("\nI door.png\n", "\nI door_gone.png\n", 1))
     os.remove(os.path.join(data, "sounds", "click.wav"))
-    edit(os.path.join(data, "main", "scenes.cfg"),
+    scene_list = os.path.join(data, "main", "scenes.cfg")
+    edit(scene_list,
          lambda t: t.replace("data/scenes/lighthouse_crossing/crossing\n",
                              "data/scenes/lighthouse_crossing/crossing\ndata/scenes/lighthouse_nowhere/nowhere\n", 1))
+    with open(scene_list) as f:
+        listed_at = f.read().splitlines().index("data/scenes/lighthouse_nowhere/nowhere") + 1
     os.remove(os.path.join(data, "scenes", "lighthouse_stairs", "stairs.script"))
     shore = os.path.join(data, "scenes", "lighthouse_shore", "shore.scene")
     with open(shore) as f:
@@ -77,7 +80,8 @@ def broken_copy(demo):
     expected = {
         "missing picture": ["data/scenes/lighthouse/lighthouse.scene, line", "door_gone.png", "does not exist"],
         "missing sound": ["data/sounds/click", "neither", "exists", "(asked for by script ", ", line "],
-        "missing scene": ["nowhere", "data/scenes/lighthouse_nowhere/nowhere.scene", "does not exist"],
+        "missing scene": [f"data/main/scenes.cfg, line {listed_at}:", "nowhere",
+                          "data/scenes/lighthouse_nowhere/nowhere.scene", "does not exist"],
         "missing script": ["data/scenes/lighthouse_stairs/stairs.script", "does not exist"],
         "junk line": [f"data/scenes/lighthouse_shore/shore.scene, line {junk_at + 1}"],
         "lone character": [f"data/scenes/lighthouse_shore/shore.scene, line {lone_at + 1}: '}}' alone is no record"],
@@ -91,12 +95,6 @@ def broken_copy(demo):
     return copy, expected
 
 
-# The mistakes in a content's own files (scenes, scripts, the scene list)
-# are told by each of the two content builds; the game's settings, options
-# and sounds are the run's and told once.
-CONTENT_BUILDS = 2
-PER_CONTENT = {"missing picture", "missing scene", "missing script", "junk line", "lone character", "open block",
-               "call of nothing"}
 
 
 def main():
@@ -135,10 +133,10 @@ def main():
     if failure is None:
         for mistake, words in expected.items():
             told = [line for line in output.splitlines() if all(w in line for w in words)]
-            if len(told) != (CONTENT_BUILDS if mistake in PER_CONTENT else 1):
+            if len(told) != 1:
                 failure = f"the {mistake} was told {len(told)} times (words {words}): {told}\nthe game wrote:\n{output}"
                 break
-    return ending(failure, status, f"each of {len(expected)} mistakes was told once a content and the game went on to the "
+    return ending(failure, status, f"each of {len(expected)} mistakes was told once and the game went on to the "
                   "stair landing; exit status 0")
 
 

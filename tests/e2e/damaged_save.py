@@ -19,10 +19,12 @@ game writes its temporary files (which stops root too). The first saves
 fail while the start's content makes way for Anna's game; the notice of the
 folder that cannot be written, with the folder, must come in her game.
 
-Last, the profiles list itself is damaged: the game starts without profiles,
-the saves are put aside with the list (both kept under damaged/, as they
-were), and the player is told (the message
-band) as the game starts; then the profile screen asks for a profile."""
+Last, the profiles list itself is cut short beside Anna's whole save: the
+list is put aside (kept under damaged/, as it was), Anna comes back by the
+name in her save's name, and the player is told (the message band) as the
+game starts; then the profile screen asks for a profile, with Anna on
+profile 1 and a note naming her. Continued, she plays on in her own game
+(the key in the bar)."""
 import os
 import shutil
 import sys
@@ -30,7 +32,7 @@ import tempfile
 import time
 
 from profile_games import ProfilePlayer
-from save_continue import FIRST_PLACE, STAIR_DOOR, STAIR_LANDING, is_brass, near
+from save_continue import CONTINUE, FIRST_PLACE, PROFILE_1, STAIR_DOOR, STAIR_LANDING, is_brass, near
 from strova_e2e import (MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, find_window, game_output, keep_shot,
                         shows_steadily, start_game)
 
@@ -44,6 +46,8 @@ BAND_COLOUR = (39, 42, 55)
 SAVE_NOTICE = [((400, 520), (32, 38, 55)), ((400, 740), (14, 20, 36)), ((800, 900), (59, 42, 28)),
                ((1024, 466), (138, 106, 50))]
 FOLDER_FIELD = (range(330, 1720, 4), 740)  # where the folder's light letters stand
+# The profile screen's note of the profiles back from a damaged list.
+RESTORED_NOTE = [(x, y) for x in range(700, 1350, 4) for y in (1437, 1443, 1449)]
 
 
 def notice_shown(screen):
@@ -158,21 +162,30 @@ def play(binary, demo, state_home):
     for path in blockers:
         os.rmdir(path)
 
-    with open(save, "rb") as f:
-        anna_game = f.read()
-    with open(os.path.join(folder, "profiles.sav"), "wb") as f:
-        f.write(b"no profiles list at all")
+    list_path = os.path.join(folder, "profiles.sav")
+    with open(list_path, "rb") as f:
+        whole_list = f.read()
+    cut_list = whole_list[:len(whole_list) // 2]
+    with open(list_path, "wb") as f:
+        f.write(cut_list)
     game, _ = start_game(binary, demo, state_home)
     player = ProfilePlayer(game, find_window(game))
     # Told as the game starts: waited for at once, as it shows for a few
     # seconds only.
     player.wait("notice of the damaged profiles list", notice_shown(player.screen), 60)
-    # Then a profile is asked for before anything is played.
+    # Then a profile is asked for before anything is played: Anna is back,
+    # and the screen says so.
     player.wait("profile screen after the notice", shows_steadily(player.screen, PROFILE_SCREEN, MENU_TOLERANCE), 30)
-    if os.path.exists(save):
-        raise AssertionError(f"Anna's save stayed with the damaged profiles list: {sorted(os.listdir(folder))}")
+    player.wait("Anna's name on profile 1", player.named(PROFILE_1[1]), 10)
+    if sum(1 for p in RESTORED_NOTE if min(player.screen.pixel(player.shot, *p)) > 150) < 10:
+        raise AssertionError(f"no note of the profiles back; picture kept in {keep_shot(player.shot, 'note')}")
+    if not os.path.exists(save):
+        raise AssertionError(f"Anna's whole save was put aside with the list: {sorted(os.listdir(folder))}")
+    player.select_profile(PROFILE_1, 1)
+    player.screen.click(*CONTINUE)
+    player.wait_for_key_in_bar("Anna back from the damaged list")
     end(player, "the run with the damaged profiles list")
-    kept += [("profiles.sav", b"no profiles list at all"), ("profile_Anna_se.sav", anna_game)]
+    kept += [("profiles.sav", cut_list)]
     check_kept_aside(folder, kept, "the damaged profiles list")
 
 
@@ -188,7 +201,8 @@ def main():
         shutil.rmtree(state_home, ignore_errors=True)
     return ending(failure, 0, "a damaged save gave way to its backup, and a save damaged with its backup to a "
                   "fresh game of the profile's own, with a notice; a folder that takes no save was told in the "
-                  "profile's game, with the folder; a damaged profiles list was told; every run ended with status 0")
+                  "profile's game, with the folder; a damaged profiles list was told and gave Anna back with her game; "
+                  "every run ended with status 0")
 
 
 if __name__ == "__main__":

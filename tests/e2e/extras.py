@@ -57,7 +57,7 @@ def main():
             ("guide shore page", GUIDE_SHORE_PAGE, (1024, CONTENTS_LINE_Y[3]), 30.0),
             ("guide contents again", GUIDE_CONTENTS, (620, 1290), 30.0),
             ("guide first page", GUIDE_FIRST_PAGE, (940, 1290), 30.0),
-            ("lantern room after the guide", LANTERN_ROOM, (1880, 80), 30.0),
+            ("lantern room after the guide", LANTERN_ROOM, (1860, 150), 30.0),
         ]
         for name, probes, click, timeout in steps:
             if click is not None:

@@ -1,8 +1,10 @@
 """The demo's hidden-object searches can be finished with the mouse: from the
 lantern room the player goes down to the shore and opens the sea chest. Its
 drawer opens a close-up searched with silhouettes, shown in a band below the
-drawer; one thing found there, the drawer closed and opened again shows the
-search as it was left, and the last two finds close it. Back in the chest, a click on each listed object (three
+drawer, which takes the place of the chest's list (no name of the list shows
+under it); one thing found there, the drawer closed and opened again shows
+the search as it was left, and the last two finds close it, and the list
+is back. Back in the chest, a click on each listed object (three
 copies of one shell among them) finds it; then the riddle's note asks for the
 key, and finding it ends the search: the game goes back to the shore; closing
 the window ends the game cleanly.
@@ -44,6 +46,19 @@ def element_places(scene_file):
             elif words[0] == "K" and axis is not None and places[name][axis] is None:
                 places[name][axis] = int(float(words[2]))
     return {key: tuple(value) for key, value in places.items()}
+
+
+# Where the chest's list writes its names in light letters, below the
+# drawer's band.
+LIST_AREA = [(x, y) for x in range(700, 1350, 6) for y in range(1420, 1510, 4)]
+
+
+def list_letters(screen, shot):
+    return any(min(screen.pixel(shot, *point)) > 150 for point in LIST_AREA)
+
+
+def drawer_without_list(screen, shot):
+    return not list_letters(screen, shot)
 
 
 def two_round_silhouettes(screen, shot):
@@ -126,7 +141,9 @@ def main():
          "riddle's note"),
         ([chest["ho_key"]], "shore"),
     ]
-    failure, status = play_steps(game, steps, places, AWAY, "chest", checks={"drawer": two_round_silhouettes})
+    checks = {"drawer": lambda screen, shot: two_round_silhouettes(screen, shot) and drawer_without_list(screen, shot),
+              "drawer without its coin": drawer_without_list, "sea chest": list_letters}
+    failure, status = play_steps(game, steps, places, AWAY, "chest", checks=checks)
     return ending(failure, status, "opened the sea chest, finished its drawer across two openings, found the "
                   "chest's objects and the riddle's key and was back on the shore; exit status 0")
 

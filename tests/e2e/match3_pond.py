@@ -18,7 +18,8 @@ import sys
 import tempfile
 import time
 
-from strova_e2e import close_and_wait, ending, find_window, keep_shot, start_game, wait_for_shot
+from strova_e2e import (Screen, close_and_wait, ending, find_window, keep_shot, move_and_wait_for_pointer, start_game,
+                        wait_for_shot)
 
 LOGICAL_WIDTH, LOGICAL_HEIGHT = 2048.0, 1536.0
 RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 197, 42)
@@ -88,6 +89,7 @@ def drag(window, start, end, steps=8):
 BAND = (600, 90)
 BAND_COLOUR = (39, 42, 55)
 SAND = (300, 700)
+AWAY = (1900, 300)  # not where the pointer waited before the click
 
 
 def band_shown(shot):
@@ -98,6 +100,19 @@ def wait_or_raise(window, accept, what, timeout=30.0):
     shot, shown = wait_for_shot(window, accept, timeout)
     if not shown:
         raise AssertionError(f"{what}; picture kept in {keep_shot(shot, 'pool wrong swap')}")
+
+
+def ring_gone(ring):
+    """An accept: no selection ring at the point in two pictures in a row
+    (the ring is animated)."""
+    last = {}
+
+    def accept(shot):
+        gone = not near(at(shot, ring), (255, 255, 255), 40)
+        steady = gone and last.get("gone", False)
+        last["gone"] = gone
+        return steady
+    return accept
 
 
 def wrong_swap_answered(window, start, end):
@@ -120,7 +135,11 @@ def wrong_swap_answered(window, start, end):
     move(window, 1900, 100)
     wait_or_raise(window, band_shown, f"the wrong swap from {start} to {end} was not answered")
     click(window, *SAND)
-    wait_or_raise(window, lambda s: not near(at(s, ring), (255, 255, 255), 40), "the sand did not let go of the gem")
+    # Drawn away from the board, the pointer shows the game has handled the
+    # click before the move (a press folded into the move's tick lands off
+    # the board too, which also lets go): the next press is a fresh one.
+    move_and_wait_for_pointer(window, Screen(window), AWAY, "away from the board after the click on the sand")
+    wait_or_raise(window, ring_gone(ring), "the sand did not let go of the gem")
 
 
 def quick_clicks(window, first, second):

@@ -26,7 +26,7 @@ import time
 from save_continue import (BAR_IN, CONTINUE, CREATE, FIRST_PLACE, KEY_IN_ROOM, LANTERN_ROOM, NAME_ANNA, PROFILE_1,
                            STAIR_DOOR, STAIR_LANDING, Player, is_brass)
 from strova_e2e import (MENU, MENU_TOLERANCE, close_and_wait, ending, find_window, game_output, keep_shot,
-                        move_and_wait_for_pointer, shows_steadily, start_game, state_folder)
+                        move_and_wait_for_pointer, name_in_field, shows_steadily, start_game, state_folder)
 
 NAME_TOM = (1024, 488)
 # The yes/no question that takes the place of the menu's and the profile
@@ -55,7 +55,7 @@ class ProfilePlayer(Player):
     after each click on the profile screen waits for what shows it taken."""
 
     def choose_name(self, button, name):
-        self.choose(button, f"tick of the name {name}", self.ticked(button[1]))
+        self.choose(button, f"name {name} in the field", name_in_field(self.screen))
 
     def select_profile(self, button, number):
         self.choose(button, f"tick of profile {number}", self.ticked(button[1]))

@@ -12,15 +12,10 @@ import sys
 import time
 import zipfile
 
-from strova_e2e import (MENU_TOLERANCE, Screen, WindowShot, close_and_wait, ending, find_window, game_output,
-                        keep_shot, open_menu_in_lantern_room, shows_steadily, start_game, wait_for_shot)
+from strova_e2e import (FIELD_MIDDLE, MENU_TOLERANCE, Screen, WindowShot, close_and_wait, ending, find_window,
+                        game_output, keep_shot, name_left_edge, open_menu_in_lantern_room, shows_steadily, start_game,
+                        wait_for_shot)
 from save_continue import CREATE, MENU_PROFILES, PROFILE_SCREEN, xml_copy
-
-# Inside the name field's box; the name typed stands in its middle, the
-# blinking caret right of it (in the middle while the field is empty).
-FIELD_LEFT, FIELD_RIGHT, FIELD_TOP, FIELD_BOTTOM = 780, 1268, 212, 260
-FIELD_MIDDLE = 1024
-
 
 def saved_names(state_home):
     """The bytes of every file the game keeps in its state folder, those of
@@ -48,15 +43,6 @@ def wait_for_name(state_home, name, timeout=20.0):
             return True
         time.sleep(0.3)
     return False
-
-
-def name_left_edge(screen, shot):
-    """The logical x of the name's leftmost light pixel in the field, or
-    None while the field holds no text."""
-    for x in range(FIELD_LEFT, FIELD_RIGHT, 2):
-        if any(screen.pixel(shot, x, y)[0] > 150 for y in range(FIELD_TOP, FIELD_BOTTOM, 2)):
-            return x
-    return None
 
 
 def shows_whole_name(screen):

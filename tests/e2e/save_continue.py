@@ -15,7 +15,7 @@ import tempfile
 
 from strova_e2e import (CONTINUE, CREATE, MENU, MENU_TOLERANCE, NAME_ANNA, NAME_LEFT, NAME_RIGHT, PROFILE_1,
                         PROFILE_SCREEN, TICK_X, Screen, close_and_wait, describe_game, ending, find_window, game_output,
-                        is_brass, keep_shot, shows_steadily, start_game, wait_for_shot)
+                        is_brass, keep_shot, name_in_field, shows_steadily, start_game, wait_for_shot)
 
 
 def near(rgb, expected, tolerance=30):
@@ -127,7 +127,7 @@ class Player:
         """Menu, profile screen, (a name,) Continue."""
         self.open_profiles()
         if name_it:
-            self.choose(NAME_ANNA, "tick of the name Anna", self.ticked(NAME_ANNA[1]))
+            self.choose(NAME_ANNA, "name Anna in the field", name_in_field(self.screen))
             self.choose(CREATE, "name of profile 1", self.named(PROFILE_1[1]))
         self.screen.click(*CONTINUE)
 

@@ -283,11 +283,15 @@ NAME_ANNA = (1024, 348)
 CREATE = (1024, 628)
 PROFILE_1 = (1024, 768)
 CONTINUE = (1024, 1328)
-# The profile screen ticks the chosen name and the selected profile right
-# of their buttons, and writes a profile's name right of its button's
-# middle: these are the marks that show a click on it was taken.
+# The profile screen ticks the selected profile right of its button, writes
+# a profile's name right of its button's middle, and puts a chosen name in
+# its name field: these are the marks that show a click was taken.
 TICK_X = 1340
 NAME_LEFT, NAME_RIGHT = 1060, 1200
+# Inside the name field's box; a name stands in its middle, the blinking
+# caret right of it (in the middle while the field is empty).
+FIELD_LEFT, FIELD_RIGHT, FIELD_TOP, FIELD_BOTTOM = 780, 1268, 212, 260
+FIELD_MIDDLE = 1024
 
 
 def is_brass(rgb):
@@ -309,6 +313,24 @@ def named(screen, y):
     return lambda shot: any(screen.pixel(shot, *p)[0] > 150 for p in points)
 
 
+def name_left_edge(screen, shot):
+    """The logical x of the name's leftmost light pixel in the field, or
+    None while the field holds no text."""
+    for x in range(FIELD_LEFT, FIELD_RIGHT, 2):
+        if any(screen.pixel(shot, x, y)[0] > 150 for y in range(FIELD_TOP, FIELD_BOTTOM, 2)):
+            return x
+    return None
+
+
+def name_in_field(screen):
+    """An accept: the field holds a name, not just the caret of an empty
+    field."""
+    def accept(shot):
+        edge = name_left_edge(screen, shot)
+        return edge is not None and edge < FIELD_MIDDLE - 12
+    return accept
+
+
 def wait_or_fail(game, window, name, accept, timeout=60.0):
     shot, shown = wait_for_shot(window, accept, timeout)
     if not shown:
@@ -327,7 +349,7 @@ def play_past_first_start(game, window, state_home):
     wait_or_fail(game, window, "profile screen of the first start",
                  shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE), 90.0)
     screen.click(*NAME_ANNA)
-    wait_or_fail(game, window, "tick of the name Anna", ticked(screen, NAME_ANNA[1]), 30.0)
+    wait_or_fail(game, window, "name Anna in the field", name_in_field(screen), 30.0)
     screen.click(*CREATE)
     wait_or_fail(game, window, "name of profile 1", named(screen, PROFILE_1[1]), 30.0)
     screen.click(*CONTINUE)

@@ -118,13 +118,17 @@ question() { # $1 = file, $2 = text (two lines)
     -interline-spacing 8 -annotate +0+0 "$2" $png "$1"
 }
 question "$scenes/common/menu/ask_restart.png" $'Start this profile\'s game over?\nWhat was played is lost.'
-question "$scenes/common/profiles/ask_delete.png" $'Delete this profile\nand its saved game?'
+# The profile's name stands on the empty middle line (drawn by the game).
+question "$scenes/common/profiles/ask_delete.png" $'Delete the profile\n\nand its saved game?'
 for screen in menu profiles; do
   button "$scenes/common/$screen/yes.png" "Yes"
   button "$scenes/common/$screen/no.png" "No"
 done
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "Choose a name, then Create" $png "$scenes/common/profiles/need_name.png"
+# The same request while a named profile is there to be chosen.
+$im -size 700x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
+  -annotate +0+0 "Choose a profile, or a new name" $png "$scenes/common/profiles/need_profile.png"
 # Shown when Create finds every profile named.
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "No free profile: delete one" $png "$scenes/common/profiles/no_room.png"

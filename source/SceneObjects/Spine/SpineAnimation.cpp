@@ -471,6 +471,21 @@ void SpineAnimation::forgetScriptCallbacks()
     eventFunctions.clear();
 }
 
+void SpineAnimation::forEachReference(const HoHeldReferenceVisit& visit)
+{
+    if (afterLoopFunction != nullptr)
+        visit(HoHeldReference::kFunction, afterLoopFunction, [this] { afterLoopFunction = nullptr; });
+    for (auto& [eventName, function] : eventFunctions) {
+        HoScriptFunction** slot = &function;
+        if (function != nullptr)
+            visit(HoHeldReference::kFunction, function, [slot] { *slot = nullptr; });
+    }
+    // A copy: dropping a rider detaches it from the list.
+    const std::vector<ESceneElement*> riders = attached;
+    for (ESceneElement* rider : riders)
+        visit(HoHeldReference::kElement, rider, [this, rider] { detachElement(rider); });
+}
+
 // --- Attached elements and pages ------------------------------------------------------------------
 
 void SpineAnimation::attachElement(ESceneElement* element, const char* slotName)

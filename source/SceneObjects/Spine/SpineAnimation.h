@@ -16,6 +16,8 @@
 // has returned.
 #pragma once
 
+#include "SceneObjects/HoHeldReference.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -139,6 +141,9 @@ public:
     // Drops every script callback (after-animation closures, the after-loop
     // and event functions) while their script context still exists.
     void forgetScriptCallbacks();
+    // Visits the after-loop and event functions (a dropped one is not called)
+    // and the elements riding on slots (a dropped one is detached).
+    void forEachReference(const HoHeldReferenceVisit& visit);
 
     void attachElement(ESceneElement* element, const char* slotName);
     void detachElement(ESceneElement* element);

@@ -288,7 +288,7 @@ void cmdEffectChangepage(HoScriptContext* context, HoScriptCommand* command)
     for (ESceneElement* e : {element, front, back})
         e->referenced = true;
     const bool direction = number(context, command, 3) != 0.0f;
-    HoEffect::setupScriptEffect(new HoEffectChangePage(element, front->renderable, back->renderable, direction), 4,
+    HoEffect::setupScriptEffect(new HoEffectChangePage(element, front, back, direction), 4,
                                 context, command);
 }
 

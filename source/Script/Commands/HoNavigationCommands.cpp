@@ -197,6 +197,13 @@ void cmdGoto(HoScriptContext* context, HoScriptCommand* command)
                 reportError(context, missingTargetMessage("goto", given));
             return;
         }
+        // A content still being built (change_content) comes in the same
+        // way: the switch step waits for its build.
+        const bool nothingGiven = given == nullptr || given->isNone();
+        if (nothingGiven && content->engine() != nullptr && content->engine()->contentSwitchRunning()) {
+            content->gotoScene(nullptr, nullptr);
+            return;
+        }
         if (sceneName != nullptr && sceneName[0] != '\0')
             target = content->findScene(sceneName);
     }

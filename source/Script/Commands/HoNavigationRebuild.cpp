@@ -9,6 +9,7 @@
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoEngineHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
@@ -46,9 +47,12 @@ void emptyScene(HoScene* scene)
     // The hand and the pointer's slots let go of the old elements first: a
     // held object's item goes with the search below.
     HoContent* content = scene->content;
-    if (content != nullptr)
+    if (content != nullptr) {
         content->forgetElementsOf(scene);
+        dropEngineReferencesInto(*content, scene, nullptr);
+    }
     resetHiddenObjectSearch(scene);
+    scene->dropGameState();
     // The old elements never tick again (their pending callbacks go), and
     // with the old script and camera they wait in the limbo.
     scene->retireLoadedState(false);
@@ -88,6 +92,7 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         // Setup parses the element tasks into the block before the scene's
         // own scripts are read.
         scene->script->topBlock = scene->script->newBlock(false);
+        scene->startGameStateOver();
     }
     for (HoScene* scene : scenes)
         scene->loadLayout();
