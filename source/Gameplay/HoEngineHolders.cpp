@@ -37,7 +37,10 @@ void visitElement(ESceneElement* element, ElementHolder which, const HoHeldRefer
 void visitLoadedElements(HoContent& content, ElementHolder which, const HoHeldReferenceVisit& visit)
 {
     for (HoScene* scene : content.scenes()) {
-        if (scene == nullptr || !scene->loaded)
+        // Every scene's lists: a scene that is not lazily loaded ticks and
+        // holds effects without the loaded mark, and an unloaded one has
+        // none listed.
+        if (scene == nullptr)
             continue;
         for (ESceneElement* element : scene->elements())
             visitElement(element, which, visit);
