@@ -51,7 +51,10 @@ template <typename Visit>
 void forEachLoadedElement(HoContent& content, const Visit& visit)
 {
     for (HoScene* scene : content.scenes()) {
-        if (scene == nullptr || !scene->loaded)
+        // Every scene's lists: a scene that is not lazily loaded ticks and
+        // holds effects without the loaded mark, and an unloaded one has
+        // none listed.
+        if (scene == nullptr)
             continue;
         for (ESceneElement* element : scene->elements())
             visit(element);

@@ -131,12 +131,18 @@ TEST(HoContentLifetimes, AGotoCleanOfAChildLeavesItsParentRunning)
 // the frame rather than kept until the content ends.
 TEST(HoContentLifetimes, ARebuiltScriptStopsAndIsFreedAtTheEndOfTheFrame)
 {
-    TreeWorld world("", "", "on reset {\n goto_clean room\n add ##after 1\n}\n");
+    TreeWorld world("", "", "on reset {\n goto_clean room\n add ##after 1\n}\nfun greet { add ##greeted 1 }\n");
     HoScriptContext* old = world.room->script;
+    HoScriptFunction* oldGreet = old->getFunction("greet");
     world.room->script->getSignal("reset")->fireNext = true;
     world.content.tick();
     EXPECT_NE(world.room->script, old);
     EXPECT_EQ(world.global("##after"), -1.0f) << "the rest of the retired script's block does not run";
+    // What an effect or a skeleton kept of it calls nothing.
+    EValue argument = EValue::makeNumber(1.0f);
+    oldGreet->call(true, nullptr);
+    oldGreet->callWithArgument(&argument);
+    EXPECT_EQ(world.global("##greeted"), -1.0f);
     EXPECT_FALSE(world.content.retiredObjects().empty()) << "the old script waits in the limbo";
     world.content.endFrame();
     EXPECT_TRUE(world.content.retiredObjects().empty()) << "freed at the end of the frame";

@@ -500,6 +500,12 @@ EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, st
 
 void ETable::forgetBoardValues()
 {
+    // The values get_figures lists have had, in the game script's pools,
+    // name the board's figures whether or not a list still holds them.
+    for (auto& list : figureLists_) {
+        for (EValue* value : list.second)
+            value->setNone();
+    }
     // A value naming the board, one of its figures or one of its arrays
     // lets go of it: they all go with the board. Arrays the variables hold
     // (get_figures lists, lists a script built) are looked into as well.
