@@ -6,6 +6,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryIhoItem.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -53,8 +54,15 @@ HoSceneIho::~HoSceneIho() { items.deleteAll(); }
 
 void HoSceneIho::deleteItems()
 {
-    if (content != nullptr && items.count > 0)
+    if (content != nullptr && items.count > 0) {
         content->forgetItemsOf(this);
+        // Whatever else keeps one of the items (a script value, another
+        // scene's compiled word) lets go of it before it is deleted.
+        HoGoing going;
+        for (HoInventoryIhoItem* item : items)
+            going.addObject(item);
+        content->sweepReferencesInto(going);
+    }
     items.deleteAll();
 }
 

@@ -24,6 +24,10 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 
 EMatch3::~EMatch3()
 {
+    // A scene is deleted only with its content, after the other scenes'
+    // scripts and pools may have gone.
+    for (auto& board : boards)
+        board->forgetsValuesOnRetire = false;
     dropBoards();
     liveobjects::freed(&boardValues);
 }

@@ -88,7 +88,8 @@ void ETable::retire()
     if (retired)
         return;
     retired = true;
-    forgetBoardValues();
+    if (forgetsValuesOnRetire)
+        forgetBoardValues();
     // The element gets its own picture back before the renderer goes.
     if (element->renderable == &renderer)
         element->renderable = renderer.previous;

@@ -167,6 +167,9 @@ public:
     // Set by retire: the board calls no more events and its element has its
     // own picture back; it is freed once its update is over.
     bool retired = false;
+    // Off while the content itself goes: every value goes with it, and the
+    // scenes a retiring board would walk to forget its values may be gone.
+    bool forgetsValuesOnRetire = true;
     // The scene drops the board while its update may be on the stack (an
     // event's handler rebuilt or unloaded the scene).
     void retire();
