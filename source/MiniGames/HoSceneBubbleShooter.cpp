@@ -88,19 +88,31 @@ HoSceneBubbleShooter::~HoSceneBubbleShooter()
 
 void HoSceneBubbleShooter::clear()
 {
-    dropGameState();
+    // The bubbles go while their template elements still exist.
+    clearGame();
+    putBackRenderImage();
     HoScene::clear();
     initState();
 }
 
 void HoSceneBubbleShooter::dropGameState()
 {
-    // The bubbles go while their template elements still exist.
+    // An event of this scene's own steps may rebuild it: the bubbles and
+    // grid the steps hold stay until the steps end, and the game starts over
+    // then (the old elements wait in the limbo meanwhile).
+    if (walking_ > 0) {
+        rebuildPending_ = true;
+        return;
+    }
     clearGame();
     putBackRenderImage();
 }
 
-void HoSceneBubbleShooter::startGameStateOver() { initState(); }
+void HoSceneBubbleShooter::startGameStateOver()
+{
+    if (!rebuildPending_)
+        initState();
+}
 
 void HoSceneBubbleShooter::putBackRenderImage()
 {
@@ -219,6 +231,10 @@ ESceneElement* HoSceneBubbleShooter::templateAt(int index) const
 void HoSceneBubbleShooter::tick()
 {
     HoScene::tick();
+    // The rebuild's own setup ticks the scene while the old game's steps are
+    // still on the stack: that game is walked no more.
+    if (rebuildPending_)
+        return;
     if (tickCount < 2)
         return;
     if (!bound) {
@@ -268,6 +284,14 @@ void HoSceneBubbleShooter::runPending()
 {
     if (walking_ > 0)
         return;
+    if (rebuildPending_) {
+        // Started over as after an unload: no reset event.
+        rebuildPending_ = false;
+        clearGame();
+        putBackRenderImage();
+        initState();
+        return;
+    }
     if (resetPending) {
         resetPending = rowPending = gameOverPending = false;
         clearGame();
@@ -287,7 +311,7 @@ void HoSceneBubbleShooter::runPending()
         pushNewRow();
         --walking_;
     }
-    if (resetPending || rowPending || gameOverPending)
+    if (rebuildPending_ || resetPending || rowPending || gameOverPending)
         runPending();
 }
 
@@ -804,10 +828,16 @@ void HoSceneBubbleShooter::callBubbleEvent(const char* eventName, const Figure* 
     if (bubble == nullptr)
         return;
     const float values[3] = {static_cast<float>(bubble->colour), bubble->x, bubble->y};
-    shooter::callEvent(script, eventName, values, 3);
+    // The old game tells the new script nothing while it waits to go.
+    if (!rebuildPending_)
+        shooter::callEvent(script, eventName, values, 3);
 }
 
-void HoSceneBubbleShooter::plainEvent(const char* eventName) { shooter::callEvent(script, eventName, nullptr, 0); }
+void HoSceneBubbleShooter::plainEvent(const char* eventName)
+{
+    if (!rebuildPending_)
+        shooter::callEvent(script, eventName, nullptr, 0);
+}
 
 void HoSceneBubbleShooter::checkGameOver(bool force)
 {

@@ -190,4 +190,5 @@ private:
     void runPending();
 
     int walking_ = 0;
+    bool rebuildPending_ = false;  // a rebuild during the steps: the game starts over when they end
 };

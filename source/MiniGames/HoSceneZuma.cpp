@@ -81,18 +81,30 @@ HoSceneZuma::~HoSceneZuma()
 
 void HoSceneZuma::clear()
 {
-    dropGameState();
+    putBackRenderImage();
+    deleteFigures();
     HoScene::clear();
     initState();
 }
 
 void HoSceneZuma::dropGameState()
 {
+    // A ball event of this scene's own steps may rebuild it: the balls and
+    // samples the steps hold stay until the steps end, and the game starts
+    // over then (the old elements wait in the limbo meanwhile).
+    if (walking_ > 0) {
+        rebuildPending_ = resetPending = true;
+        return;
+    }
     putBackRenderImage();
     deleteFigures();
 }
 
-void HoSceneZuma::startGameStateOver() { initState(); }
+void HoSceneZuma::startGameStateOver()
+{
+    if (!rebuildPending_)
+        initState();
+}
 
 void HoSceneZuma::putBackRenderImage()
 {
@@ -238,6 +250,10 @@ ESceneElement* HoSceneZuma::specialTemplate(int index) const
 void HoSceneZuma::tick()
 {
     HoScene::tick();
+    // The rebuild's own setup ticks the scene while the old balls' steps are
+    // still on the stack: those balls are walked no more.
+    if (rebuildPending_)
+        return;
     shooter::setNative(script, "zuma_reset", nativeReset, this);
     if (!bound) {
         bindElements();
@@ -262,7 +278,8 @@ void HoSceneZuma::tick()
                                  static_cast<float>(lead->pathIndex / (sampleCount * 0.01)),
                                  static_cast<float>(sampleCount),
                                  static_cast<float>(lead->pathIndex)};
-        shooter::callEvent(script, "first_ball_position", values, 7);
+        if (!rebuildPending_)
+            shooter::callEvent(script, "first_ball_position", values, 7);
     }
     for (Figure* ball : dyingBalls)
         ball->tick();
@@ -539,7 +556,9 @@ void HoSceneZuma::callBallEvent(const char* eventName, const Figure* ball)
         return;
     const float values[4] = {static_cast<float>(static_cast<unsigned>(ball->kind)), static_cast<float>(ball->colour),
                              ball->x, ball->y};
-    shooter::callEvent(script, eventName, values, 4);
+    // The old balls tell the new script nothing while they wait to go.
+    if (!rebuildPending_)
+        shooter::callEvent(script, eventName, values, 4);
 }
 
 void HoSceneZuma::resetGame()
@@ -548,6 +567,10 @@ void HoSceneZuma::resetGame()
         resetPending = true;
         return;
     }
+    // A rebuild gives the render element its picture back, as an unload would.
+    if (rebuildPending_)
+        putBackRenderImage();
+    rebuildPending_ = false;
     deleteFigures();
     initState();
 }

@@ -164,4 +164,5 @@ private:
     void putBackRenderImage();
 
     int walking_ = 0;  // above 0 while the tick's steps hold balls
+    bool rebuildPending_ = false;  // a rebuild during the steps: the game starts over when they end
 };

@@ -193,7 +193,18 @@ void HoScenesMatch3::reset(const EValue* properties)
 
 void HoScenesMatch3::applyPendingReset()
 {
-    if (!resetPending || boardWalks > 0)
+    if (boardWalks > 0)
+        return;
+    if (rebuildPending) {
+        // Started over as after an unload; a reset asked before it is moot.
+        rebuildPending = resetPending = false;
+        delete pendingProperties;
+        pendingProperties = nullptr;
+        freeBoard();
+        init();
+        return;
+    }
+    if (!resetPending)
         return;
     resetPending = false;
     EValue* properties = pendingProperties;
@@ -204,14 +215,28 @@ void HoScenesMatch3::applyPendingReset()
 
 void HoScenesMatch3::clear()
 {
-    dropGameState();
+    freeBoard();
     HoScene::clear();
     init();
 }
 
-void HoScenesMatch3::dropGameState() { freeBoard(); }
+void HoScenesMatch3::dropGameState()
+{
+    // An event of this scene's own board walk may rebuild it: the board
+    // stays until the walk ends, and starts over then (the old elements wait
+    // in the limbo meanwhile).
+    if (boardWalks > 0) {
+        rebuildPending = true;
+        return;
+    }
+    freeBoard();
+}
 
-void HoScenesMatch3::startGameStateOver() { init(); }
+void HoScenesMatch3::startGameStateOver()
+{
+    if (!rebuildPending)
+        init();
+}
 
 void HoScenesMatch3::init()
 {
@@ -621,7 +646,8 @@ HoScenesMatch3::Figure* HoScenesMatch3::placeFigure(int kindIndex, int column, i
 
 void HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets)
 {
-    if (script == nullptr || figure == nullptr)
+    // The old board tells the new script nothing while it waits to go.
+    if (script == nullptr || figure == nullptr || rebuildPending)
         return;
     HoScriptFunction* function = script->getFunction(eventName);
     if (function == nullptr || !function->isDeclared())
@@ -648,7 +674,7 @@ void HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool wit
 
 void HoScenesMatch3::plainEvent(const char* eventName)
 {
-    if (script == nullptr)
+    if (script == nullptr || rebuildPending)
         return;
     HoScriptFunction* function = script->getFunction(eventName);
     if (function != nullptr && function->isDeclared())
@@ -691,6 +717,10 @@ void HoScenesMatch3::runTutorialRules()
 void HoScenesMatch3::tick()
 {
     HoScene::tick();
+    // The rebuild's own setup ticks the scene while the old board's walk is
+    // still on the stack: that board is walked no more.
+    if (rebuildPending)
+        return;
     readButton();
     ++tickCounter;
     if (!initialized) {

@@ -269,6 +269,7 @@ public:
     // waits until the walk is over.
     int boardWalks = 0;
     bool resetPending = false;
+    bool rebuildPending = false;  // a rebuild during a walk: the board starts over when it ends
     EValue* pendingProperties = nullptr;  // owned copy, or null
     void reset(const EValue* properties);
     void applyPendingReset();

@@ -2,7 +2,9 @@
 // match-3 scene whose script builds "#mg_match3Properties" from a small
 // description (columns, rows, kinds, a grid of figures and a grid of cell
 // types), whose event functions count their calls and keep their last
-// numbers, and whose ticks run with the mouse injected through the kit.
+// numbers ("onStartDestroying" and "onDestroyed" then call the test's own
+// "on_start_destroying" and "on_destroyed", when it has them), and whose
+// ticks run with the mouse injected through the kit.
 // The board element is 100 units a cell, centred on (1024, 768).
 #pragma once
 
@@ -157,7 +159,8 @@ private:
         for (const char* event : {"onDroped", "onClick", "onSelected", "onStartDestroying", "onDestroyed"})
             out << "fun " << event << " %t %k %x %y %c %r {\n  add #" << event << " 1\n  set #" << event
                 << "_c %c\n  set #" << event << "_r %r\n  set #" << event << "_t %t\n"
-                << (std::string(event) == "onStartDestroying" ? "  call on_start_destroying\n" : "") << "}\n";
+                << (std::string(event) == "onStartDestroying" ? "  call on_start_destroying\n" : "")
+                << (std::string(event) == "onDestroyed" ? "  call on_destroyed\n" : "") << "}\n";
         for (const char* event : {"onMove", "onResetFigures"})
             out << "fun " << event << " {\n  add #" << event << " 1\n}\n";
         out << moreScript << "\n";

@@ -325,6 +325,29 @@ TEST(HoSceneBubbleShooter, ABubbleBelowTheGunLineEndsTheGameAndResetsLater)
 
 // `goto_clean` of the scene starts the game over as an unload and a load
 // would: the natives on the new script, the new `render` element.
+// The bubbles the destroying step walks outlive a `goto_clean` of the scene
+// from "onDestroyed": the game starts over once the steps are done, and the
+// new script hears nothing of the old game meanwhile.
+TEST(HoSceneBubbleShooter, ADestroyedHandlerRebuildingTheSceneDoesNotFreeTheBubblesUnderTheStep)
+{
+    BubbleSetup setup = emptyBoard();
+    setup.functions = "fun onDestroyed %c %x %y {\n  goto_clean bubbleshooter\n}\n";
+    BubbleWorld world(setup);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    HoSceneBubbleShooter* scene = world.bubbles;
+    world.put(0, 0, 0);
+    world.put(0, 1, 0);
+    scene->matchAt(world.put(0, 2, 0));
+    ASSERT_EQ(scene->destroying.size(), 3u);
+    scene->tick();
+    EXPECT_FALSE(scene->bound);
+    EXPECT_TRUE(scene->destroying.empty());
+    EXPECT_TRUE(scene->grid.empty());
+    EXPECT_EQ(ShooterWorld::number(scene, "#onReset"), 0) << "a rebuild is no reset";
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    EXPECT_EQ(scene->renderElement, scene->findElement("render"));
+}
+
 TEST(HoSceneBubbleShooter, ARebuildStartsTheGameOver)
 {
     BubbleWorld world(emptyBoard());

@@ -292,6 +292,35 @@ TEST(HoSceneZuma, AResetFromAnEventWaitsForTheStepsAndRebinds)
     EXPECT_TRUE(world.bind());
 }
 
+// The hit ball and the samples the bullet step holds outlive a `goto_clean`
+// of the scene from "onHit": the game starts over once the step is done.
+TEST(HoSceneZuma, AHitHandlerRebuildingTheSceneDoesNotFreeTheBallsUnderTheStep)
+{
+    ZumaSetup setup;
+    setup.events = {"onGunFired", "onDestroyed"};
+    setup.functions = "fun onHit %k %c %x %y {\n  goto_clean zuma\n}\n";
+    ZumaWorld world(setup);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    HoSceneZuma* zuma = world.zuma;
+    ShooterWorld::set(zuma, "#zuma_start_speed", 0);
+    ShooterWorld::set(zuma, "#zuma_normal_speed", 0);
+    ShooterWorld::set(zuma, "#zuma_enable", 1);
+    world.addBall(0, 100);
+    world.addBall(1, 140);
+    zuma->gun->x.setNumber(zuma->samples[280]);
+    world.pointAt(zuma->samples[280] + 1, 200);
+    world.click(zuma);
+    ASSERT_NE(zuma->bullet, nullptr);
+    for (int i = 0; i < 100 && zuma->bound; ++i)
+        zuma->tick();
+    EXPECT_FALSE(zuma->bound);
+    EXPECT_TRUE(zuma->chain.empty());
+    EXPECT_EQ(zuma->bullet, nullptr);
+    EXPECT_FALSE(zuma->resetPending);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    EXPECT_EQ(zuma->renderElement, zuma->findElement("render"));
+}
+
 } // namespace
 
 // `goto_clean` of the scene starts the game over as an unload and a load

@@ -106,3 +106,23 @@ TEST(HoScenesMatch3Effects, AResetFromAnEventWaitsForTheWalk)
     EXPECT_TRUE(world.scene->initialized) << "rebuilt from the variable";
     EXPECT_EQ(world.colours(), "1114/2341/3412/4123");
 }
+
+TEST(HoScenesMatch3Effects, ARebuildFromAnEventWaitsForTheWalk)
+{
+    // `goto_clean` of the scene from the end of a removal: the board and the
+    // removal effect the cell step walks go once the step is over, and the
+    // new script hears nothing of the old board meanwhile.
+    Match3Board layout = quietBoard();
+    layout.figures = "0003" "1230" "2301" "3012";
+    Match3World world(layout, "fun on_destroyed {\n  goto_clean match3_test\n}\n");
+    world.settle();
+    ASSERT_TRUE(world.scene->initialized);
+    world.at(0, 0)->y -= 100;
+    for (int i = 0; i < 50 && world.scene->initialized; ++i)
+        world.tick();
+    EXPECT_FALSE(world.scene->initialized);
+    EXPECT_EQ(world.variable("#onDestroyed"), 0.0f);
+    world.tick();
+    EXPECT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.colours(), "1114/2341/3412/4123");
+}
