@@ -35,23 +35,27 @@ const char* referenceKindName(HoRefKind kind)
     return "object";
 }
 
+bool referenceKindOfValue(int32_t valueType, HoRefKind& kind)
+{
+    switch (valueType) {
+    case vtElement: kind = HoRefKind::element; return true;
+    case vtGroup: kind = HoRefKind::group; return true;
+    case vtScene: kind = HoRefKind::scene; return true;
+    case vtInventoryItem: kind = HoRefKind::inventoryItem; return true;
+    case vtFunction: kind = HoRefKind::function; return true;
+    case vtTask: kind = HoRefKind::task; return true;
+    case vtSignal: kind = HoRefKind::signal; return true;
+    case vtVariable: kind = HoRefKind::variable; return true;
+    case vtArray: kind = HoRefKind::array; return true;
+    case vtObject: kind = HoRefKind::object; return true;
+    default: return false;
+    }
+}
+
 void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot)
 {
     HoRefKind kind;
-    switch (slot.type) {
-    case vtElement: kind = HoRefKind::element; break;
-    case vtGroup: kind = HoRefKind::group; break;
-    case vtScene: kind = HoRefKind::scene; break;
-    case vtInventoryItem: kind = HoRefKind::inventoryItem; break;
-    case vtFunction: kind = HoRefKind::function; break;
-    case vtTask: kind = HoRefKind::task; break;
-    case vtSignal: kind = HoRefKind::signal; break;
-    case vtVariable: kind = HoRefKind::variable; break;
-    case vtArray: kind = HoRefKind::array; break;
-    case vtObject: kind = HoRefKind::object; break;
-    default: return;
-    }
-    if (slot.pointer == nullptr)
+    if (!referenceKindOfValue(slot.type, kind) || slot.pointer == nullptr)
         return;
     visitor.reference(holder, kind, slot.pointer, [&slot] { slot.setNone(); });
 }

@@ -66,6 +66,9 @@ public:
 // (elements, groups, scenes, items, functions, tasks, signals, variables,
 // arrays, objects); dropping it makes the value none.
 void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot);
+// The kind of reference a value of type code valueType keeps; false for the
+// types that name no object.
+bool referenceKindOfValue(int32_t valueType, HoRefKind& kind);
 // Every value of a property list (element named values, properties of
 // objects, functions, tasks and signals): the handed-out ones and the free
 // ones of its pool alike.

@@ -54,15 +54,10 @@ void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
 void visitCompiledWords(HoReferenceVisitor& visitor, HoScriptContext& script, HoScene* holderScene)
 {
     auto word = [&visitor, holderScene](EValue& slot) {
+        const bool byName = slot.type == vtFunction || slot.type == vtTask || slot.type == vtSignal ||
+                            slot.type == vtVariable || slot.type == vtElement || slot.type == vtGroup;
         HoRefKind kind;
-        switch (slot.type) {
-        case vtFunction: kind = HoRefKind::function; break;
-        case vtTask: kind = HoRefKind::task; break;
-        case vtSignal: kind = HoRefKind::signal; break;
-        case vtVariable: kind = HoRefKind::variable; break;
-        case vtElement: kind = HoRefKind::element; break;
-        case vtGroup: kind = HoRefKind::group; break;
-        default:
+        if (!byName || !referenceKindOfValue(slot.type, kind)) {
             visitValue(visitor, "a compiled word", slot);
             return;
         }

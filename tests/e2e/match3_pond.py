@@ -53,12 +53,10 @@ def click(window, x, y):
     button(window, False)
 
 
-def drag(window, start, end, steps=8):
-    """A press on start, a steady move to end, a release: one drag. The gem
-    does not follow the pointer: the press shows as the selection ring, and
-    the move, once it has gone a fifth of a cell, as the swap; each is
-    waited for before the next step, so a busy machine cannot fold the press,
-    the moves and the release into one click at the press's place."""
+def press_and_move(window, start, end, steps, what):
+    """A press on start, waited for until its selection ring shows, then a
+    steady move toward end with the button still down. Returns the picture
+    with the ring and the ring's place."""
     move(window, *start)
     button(window, True)
     # The ring's left side, which neither the pointer (drawn down and right
@@ -68,12 +66,22 @@ def drag(window, start, end, steps=8):
     if not shown:
         button(window, False)
         raise AssertionError(f"no selection ring after the press on {start}: {at(shot, ring)}; picture kept in "
-                             f"{keep_shot(shot, 'pool press')}")
+                             f"{keep_shot(shot, what)}")
     for i in range(1, steps + 1):
         move(window, start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
         # Pacing only: nothing shows until a step has gone far enough to
         # swap, and the moves may reach the game together.
         time.sleep(0.05)
+    return shot, ring
+
+
+def drag(window, start, end, steps=8):
+    """A press on start, a steady move to end, a release: one drag. The gem
+    does not follow the pointer: the press shows as the selection ring, and
+    the move, once it has gone a fifth of a cell, as the swap; each is
+    waited for before the next step, so a busy machine cannot fold the press,
+    the moves and the release into one click at the press's place."""
+    shot, _ = press_and_move(window, start, end, steps, "pool press")
     # The selected gem has left its cell: its colour is gone left of the
     # cell's middle (the pointer now rests on the neighbour).
     left = (start[0] - 40, start[1])
@@ -120,17 +128,7 @@ def wrong_swap_answered(window, start, end):
     another direction than the arrow's is answered in the message band;
     then a click on the sand lets go of the gem."""
     wait_or_raise(window, lambda s: not band_shown(s), "the tutorial's word never went", 30.0)
-    move(window, *start)
-    button(window, True)
-    ring = (start[0] - 76, start[1])
-    shot, shown = wait_for_shot(window, lambda s: near(at(s, ring), (255, 255, 255), 40), 30.0)
-    if not shown:
-        button(window, False)
-        raise AssertionError(f"no selection ring after the press on {start}; picture kept in "
-                             f"{keep_shot(shot, 'pool wrong press')}")
-    for i in range(1, 5):
-        move(window, start[0] + (end[0] - start[0]) * i / 4, start[1] + (end[1] - start[1]) * i / 4)
-        time.sleep(0.05)  # pacing only, as in drag
+    _, ring = press_and_move(window, start, end, 4, "pool wrong press")
     button(window, False)
     move(window, 1900, 100)
     wait_or_raise(window, band_shown, f"the wrong swap from {start} to {end} was not answered")
