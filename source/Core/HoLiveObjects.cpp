@@ -36,6 +36,20 @@ void add(Ranges& ranges, const void* begin, std::size_t bytes)
     ranges[address(begin)] = LiveRange{address(begin) + (bytes > 0 ? bytes : 1), false};
 }
 
+void addLocked(Ranges Registry::*ranges, const void* begin, std::size_t bytes)
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    add(r.*ranges, begin, bytes);
+}
+
+void eraseLocked(Ranges Registry::*ranges, const void* begin)
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    (r.*ranges).erase(address(begin));
+}
+
 // The innermost range that starts at or below p and still covers it;
 // objects may nest (a member group lies inside its scene).
 const LiveRange* covering(const Ranges& ranges, std::uintptr_t at)
@@ -53,33 +67,13 @@ const LiveRange* covering(const Ranges& ranges, std::uintptr_t at)
 
 namespace liveobjects {
 
-void made(const void* begin, std::size_t bytes)
-{
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    add(r.objects, begin, bytes);
-}
+void made(const void* begin, std::size_t bytes) { addLocked(&Registry::objects, begin, bytes); }
 
-void freed(const void* begin)
-{
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    r.objects.erase(address(begin));
-}
+void freed(const void* begin) { eraseLocked(&Registry::objects, begin); }
 
-void blockMade(const void* begin, std::size_t bytes)
-{
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    add(r.blocks, begin, bytes);
-}
+void blockMade(const void* begin, std::size_t bytes) { addLocked(&Registry::blocks, begin, bytes); }
 
-void blockFreed(const void* begin)
-{
-    Registry& r = registry();
-    std::lock_guard guard(r.lock);
-    r.blocks.erase(address(begin));
-}
+void blockFreed(const void* begin) { eraseLocked(&Registry::blocks, begin); }
 
 void markDead(const void* begin, bool dead)
 {
