@@ -180,7 +180,9 @@ TEST(Match3TableCommands, ABoardKeptInAPropertyGoesWithIt)
     TableWorld world(TableWorld::boardText("match3"), "");
     HoScriptContext* game = world.content.globalScene()->script;
     world.tick(1500);
-    world.runScript("new_object ##obj\nset #t #scene.table\nset #b #t[0]\nset ##obj.board #b\n"
+    // The object is the game script's: it outlives the table scene.
+    runInScene(world.content.globalScene(), "new_object ##obj");
+    world.runScript("set #t #scene.table\nset #b #t[0]\nset ##obj.board #b\n"
                     "get_figure #f #b 3 2\nset ##obj.figure #f");
     HoScriptObject* object = game->getVariable("##obj")->value->getObject();
     ASSERT_NE(object, nullptr) << world.allMessages();
