@@ -100,7 +100,8 @@ void HoSceneBubbleShooter::visitBoardReferences(HoReferenceVisitor& visitor)
 {
     auto slot = [&visitor](EValue*& value) {
         if (value != nullptr)
-            visitor.reference("a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value, [&value] { value = nullptr; });
+            visitor.reference("a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
     };
     for (EValue*& value : tuningValues)
         slot(value);

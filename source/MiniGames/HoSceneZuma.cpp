@@ -92,7 +92,8 @@ void HoSceneZuma::visitBoardReferences(HoReferenceVisitor& visitor)
 {
     auto slot = [&visitor](EValue*& value) {
         if (value != nullptr)
-            visitor.reference("a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value, [&value] { value = nullptr; });
+            visitor.reference("a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
     };
     for (EValue*& value : tuningValues)
         slot(value);

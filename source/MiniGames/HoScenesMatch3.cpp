@@ -225,7 +225,8 @@ void HoScenesMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
 {
     auto slot = [&visitor](EValue*& value) {
         if (value != nullptr)
-            visitor.reference("a grid match-3's speed or hint slot", HoRefKind::valueSlot, value, [&value] { value = nullptr; });
+            visitor.reference("a grid match-3's speed or hint slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
     };
     for (EValue** value : {&pingPongSpeed, &pingPongOffset, &movingSpeedValue, &hintTimeValue})
         slot(*value);

@@ -517,7 +517,8 @@ void ETable::visitReferences(HoReferenceVisitor& visitor)
             visitor.reference("a board's event", HoRefKind::function, *event, [event] { *event = nullptr; });
     }
     if (returnValue != nullptr)
-        visitor.reference("a board's return slot", HoRefKind::valueSlot, returnValue, [this] { returnValue = nullptr; });
+        visitor.reference("a board's return slot", HoRefKind::valueSlot, returnValue,
+                          [this] { returnValue = nullptr; });
     // A list and its values live in one script's pools: either going, the
     // board forgets the whole list.
     for (auto& list : figureLists_) {
