@@ -60,7 +60,13 @@ void ESceneElement::tickEffects()
     if (effects.count == 0)
         return;
     ++effectPassDepth;
-    for (int i = 0; i < effects.count; ++i) {
+    // Effects a finish callback starts are reached in this pass, so a chain
+    // of moves runs without a gap; those a per-tick callback starts wait for
+    // the next one. An effect whose per-tick callback starts its successor
+    // (which supersedes it) would otherwise start another at once, and the
+    // pass would never end.
+    int end = effects.count;
+    for (int i = 0; i < end && i < effects.count; ++i) {
         HoEffect* effect = effects.items[i];
         if (effect == nullptr)
             continue;
@@ -68,8 +74,10 @@ void ESceneElement::tickEffects()
             effect->tick();
             continue;
         }
+        const int before = effects.count;
         if (!effect->removed)
             effect->finish();
+        end += effects.count - before - 1;
         // The callback may have appended effects; the entry stays where it
         // was, as nothing else removes entries during the pass.
         effects.takeAt(i);

@@ -661,3 +661,17 @@ TEST(HoEffects, EffectsAimedAtAnotherScenesElementsEndWhenItUnloads)
         EXPECT_EQ(world.a->effects.count, 0);
     }
 }
+
+TEST(HoEffects, AnEffectRestartedByItsOwnTickCallbackTakesOverOnTheNextPass)
+{
+    // Each tick the running move starts its successor, which supersedes it:
+    // one call and one finish a tick, never more than the two on the list.
+    EffectWorld world("fun again { add ##calls 1\n effect_move $a 600 400 0 0.3 &again &fin }\n"
+                      "fun fin { add ##fins 1 }\n"
+                      "on go { effect_move $a 600 400 0 0.3 &again &fin }\n");
+    world.run();
+    world.step(5);
+    EXPECT_EQ(world.global("##calls"), 5.0f);
+    EXPECT_EQ(world.global("##fins"), 4.0f);
+    EXPECT_EQ(world.a->effects.count, 2);
+}
