@@ -140,6 +140,9 @@ public:
     // Deleted by a command while the owner's pass ran: the pass deletes it
     // without finishing it, and nothing else sees it meanwhile.
     bool removed = false;
+    // Done when the owner's current effect pass began: only such an effect
+    // is finished in that pass.
+    bool finishDue = false;
     struct {
         bool on = false;
         float rect[4] = {};

@@ -662,7 +662,7 @@ TEST(HoEffects, EffectsAimedAtAnotherScenesElementsEndWhenItUnloads)
     }
 }
 
-TEST(HoEffects, AnEffectRestartedByItsOwnTickCallbackTakesOverOnTheNextPass)
+TEST(HoEffects, AnEffectRestartedByItsOwnCallbacksTakesOverOnTheNextPass)
 {
     // Each tick the running move starts its successor, which supersedes it:
     // one call and one finish a tick, never more than the two on the list.
@@ -674,4 +674,14 @@ TEST(HoEffects, AnEffectRestartedByItsOwnTickCallbackTakesOverOnTheNextPass)
     EXPECT_EQ(world.global("##calls"), 5.0f);
     EXPECT_EQ(world.global("##fins"), 4.0f);
     EXPECT_EQ(world.a->effects.count, 2);
+
+    // Both callbacks start a successor: each finish starts one more effect
+    // that ends the one before, so the script adds an effect a tick, and
+    // every pass still ends.
+    EffectWorld both("fun again { add ##calls 1\n effect_move $a 600 400 0 0.3 &again &again }\n"
+                     "on go { effect_move $a 600 400 0 0.3 &again &again }\n");
+    both.run();
+    both.step(4);
+    EXPECT_EQ(both.global("##calls"), 10.0f);
+    EXPECT_EQ(both.a->effects.count, 5);
 }
