@@ -21,7 +21,8 @@
 //             picking it) and the commands (LiveScriptMaker)
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
-//             end, the scenes that were active
+//             end, the scenes that were active; past 5000 effects started
+//             the game quits
 // Every eighth frame is drawn, in a quarter-size window, which needs a
 // display (tools/run-fuzz.sh gives it an Xvfb); without one the ticks run
 // alone.
@@ -40,6 +41,7 @@
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
@@ -188,6 +190,7 @@ public:
             quit();
         KInput::reset();
         if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
+            std::fprintf(stderr, "== effects started: %u\n", HoEffect::peekNextId() - firstEffectId_);
             std::fprintf(stderr, "== scenes visited: %zu", visited_.size());
             for (const std::string& name : visited_)
                 std::fprintf(stderr, " %s", name.c_str());
@@ -330,6 +333,15 @@ private:
         if (HoContent* now = engine_->currentContent(); now != nullptr && now->activeScene() != nullptr &&
                                                        now->activeScene()->name != nullptr)
             visited_.insert(now->activeScene()->name);
+        // Callbacks that start effects from effects may add more each tick
+        // without end (every finish starting one more): past a bound the
+        // input has shown what it can and the game quits.
+        if (engine_ && HoEffect::peekNextId() - firstEffectId_ > kMaxEffects) {
+            if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
+                std::fprintf(stderr, "== more than %u effects started: the game quits\n", kMaxEffects);
+            quit();
+            return;
+        }
         // A script's `restart` makes a new engine in the same game, as the
         // game's loop does; its `quit` closes the window. A script restarting
         // on every tick rebuilt the content each frame for most of a minute:
@@ -563,6 +575,8 @@ private:
     std::vector<std::pair<int, int>> functions_;  // (scene, n) of each fz_n written
     bool forceWayOut_ = false;  // the next point is a way out when there is one
     static constexpr int kMaxScriptRestarts = 4;
+    static constexpr uint32_t kMaxEffects = 5000;
+    const uint32_t firstEffectId_ = HoEffect::peekNextId();
     int scriptRestarts_ = 0;
     bool onBoard_ = false;      // the last point fell on a match-3 board
     float boardCell_ = 0;       // that board's cell size, about

@@ -78,7 +78,20 @@ void ESceneElement::tickEffects()
     if (effects.count == 0)
         return;
     ++effectPassDepth;
+    // Effects a finish callback starts are reached in this pass, so a chain
+    // of moves runs without a gap; those a per-tick callback starts wait for
+    // the next one. An effect whose per-tick callback starts its successor
+    // (which supersedes it) would otherwise start another at once, and the
+    // pass would never end. Likewise only what was done before the pass is
+    // finished in it: what a callback of the pass ends (a successor
+    // superseding it) finishes in the next, or finish callbacks that start
+    // successors would end one another without end.
     for (int i = 0; i < effects.count; ++i) {
+        if (HoEffect* effect = effects.items[i])
+            effect->finishDue = effect->done;
+    }
+    int end = effects.count;
+    for (int i = 0; i < end && i < effects.count; ++i) {
         HoEffect* effect = effects.items[i];
         if (effect == nullptr)
             continue;
@@ -86,8 +99,12 @@ void ESceneElement::tickEffects()
             effect->tick();
             continue;
         }
+        if (!effect->removed && !effect->finishDue)
+            continue;
+        const int before = effects.count;
         if (!effect->removed)
             effect->finish();
+        end += effects.count - before - 1;
         // The callback may have appended effects; the entry stays where it
         // was, as nothing else takes entries out during the pass.
         effects.takeAt(i);

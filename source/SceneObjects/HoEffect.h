@@ -154,6 +154,9 @@ public:
     // Retired (retire): never finished, ticked or drawn again; the owner's
     // pass takes it out of the list when it was still there.
     bool removed = false;
+    // Done when the owner's current effect pass began: only such an effect
+    // is finished in that pass.
+    bool finishDue = false;
     struct {
         bool on = false;
         float rect[4] = {};

@@ -733,3 +733,27 @@ TEST(HoEffects, EffectsAimedAtAnotherScenesElementsEndWhenItUnloads)
         EXPECT_EQ(world.a->effects.count, 0);
     }
 }
+
+TEST(HoEffects, AnEffectRestartedByItsOwnCallbacksTakesOverOnTheNextPass)
+{
+    // Each tick the running move starts its successor, which supersedes it:
+    // one call and one finish a tick, never more than the two on the list.
+    EffectWorld world("fun again { add ##calls 1\n effect_move $a 600 400 0 0.3 &again &fin }\n"
+                      "fun fin { add ##fins 1 }\n"
+                      "on go { effect_move $a 600 400 0 0.3 &again &fin }\n");
+    world.run();
+    world.step(5);
+    EXPECT_EQ(world.global("##calls"), 5.0f);
+    EXPECT_EQ(world.global("##fins"), 4.0f);
+    EXPECT_EQ(world.a->effects.count, 2);
+
+    // Both callbacks start a successor: each finish starts one more effect
+    // that ends the one before, so the script adds an effect a tick, and
+    // every pass still ends.
+    EffectWorld both("fun again { add ##calls 1\n effect_move $a 600 400 0 0.3 &again &again }\n"
+                     "on go { effect_move $a 600 400 0 0.3 &again &again }\n");
+    both.run();
+    both.step(4);
+    EXPECT_EQ(both.global("##calls"), 10.0f);
+    EXPECT_EQ(both.a->effects.count, 5);
+}
