@@ -4,6 +4,7 @@
 // the board can be cleared.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoSceneHo.h"
@@ -85,12 +86,14 @@ HoSceneHo* hiddenObjectMainScene(const HoScene* scene)
 
 EFigure::EFigure()
 {
+    liveobjects::madeWhole(this);
     x.setNumber(0.0f);
     y.setNumber(0.0f);
 }
 
 EFigure::~EFigure()
 {
+    liveobjects::freedWhole(this);
     if (scene != nullptr)
         leaveScene(scene, this);
 }

@@ -29,6 +29,7 @@ void nativeReset(void* user, HoScriptCommand* command)
 
 HoSceneMahjong::~HoSceneMahjong()
 {
+    liveobjects::freedWhole(this);
     delete board;
     for (HoMahjongBoard* retired : retiredBoards_)
         delete retired;

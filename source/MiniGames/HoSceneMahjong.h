@@ -15,6 +15,7 @@
 // always made anew. Main thread only.
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
 #include <vector>
@@ -25,7 +26,7 @@ class HoXmlArchive;
 
 class HoSceneMahjong : public HoScene {
 public:
-    explicit HoSceneMahjong(HoContent* owningContent) : HoScene(owningContent) {}
+    explicit HoSceneMahjong(HoContent* owningContent) : HoScene(owningContent) { liveobjects::madeWhole(this); }
     ~HoSceneMahjong() override;
 
     void tick() override;

@@ -281,3 +281,15 @@ TEST(Match3TableCommands, AHandlerRebuildingItsSceneDoesNotFreeTheBoardUnderItsU
     world.tick(1500);
     EXPECT_GE(world.global("##resets"), 2.0f) << "the new board plays";
 }
+
+// A value slot among a derived scene's own members (a table scene's
+// "disable_logic") is as alive as the scene: an effect ticking it runs to its
+// end with the lifetime check on.
+TEST(Match3TableCommands, EffectTickRunsOnAPropertyOfTheTableScene)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(2);
+    world.runScript("effect_tick #scene.disable_logic 1 0.05");
+    world.tick(20);
+    EXPECT_TRUE(world.scene->logicDisabled());
+}

@@ -16,6 +16,7 @@ namespace NSMatch3 {
 
 EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 {
+    liveobjects::madeWhole(this);
     // Scripts hold the board list (#scene.table): the lifetime check knows it.
     liveobjects::made(&boardValues, sizeof(boardValues));
     table.setArray(&boardValues);
@@ -24,6 +25,7 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 
 EMatch3::~EMatch3()
 {
+    liveobjects::freedWhole(this);
     // A scene is deleted only with its content, after the other scenes'
     // scripts and pools may have gone.
     for (auto& board : boards)

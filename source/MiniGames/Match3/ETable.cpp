@@ -41,6 +41,7 @@ int truncatedSide(const EValue& value)
 ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneElement*>* templateSlots)
     : EElement(kBoardPart), element(boardElement), templates(templateSlots), renderer(this), scene(owner)
 {
+    liveobjects::madeWhole(this);
     renderer.previous = element->renderable;
     renderer.setImage(element->renderable != nullptr && element->renderable->name != nullptr
                           ? element->renderable->name
@@ -74,6 +75,7 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
 
 ETable::~ETable()
 {
+    liveobjects::freedWhole(this);
     for (const auto& array : arrays_)
         liveobjects::freed(array.get());
     retire();
