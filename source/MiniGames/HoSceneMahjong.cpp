@@ -35,6 +35,14 @@ HoSceneMahjong::~HoSceneMahjong()
         delete retired;
 }
 
+void HoSceneMahjong::forEachBoardPiece(const std::function<void(ESceneElement&)>& f)
+{
+    if (board != nullptr)
+        board->forEachPieceElement(f);
+    for (HoMahjongBoard* retired : retiredBoards_)
+        retired->forEachPieceElement(f);
+}
+
 void HoSceneMahjong::dropBoard()
 {
     if (board != nullptr && boardWalks_ > 0) {

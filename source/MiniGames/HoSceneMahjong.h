@@ -34,6 +34,8 @@ public:
     void unloadResources() override;
     // The board's tiles are elements of the scene: they go before the rest.
     void clear() override;
+    // The tiles and layer copies of the board and of retired boards.
+    void forEachBoardPiece(const std::function<void(ESceneElement&)>& f) override;
     // Marks a free pair with the first two normal templates and offers them
     // to the content's hint search; false without a free pair.
     bool findCustomHint() override;

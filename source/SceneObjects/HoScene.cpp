@@ -227,7 +227,7 @@ void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
     if (pools == nullptr)
         return;
     visitValuePool(visitor, "a scene value", pools->values);
-    forEachLoadedElement([&visitor](ESceneElement& element) {
+    forEachOwnedElement([&visitor](ESceneElement& element) {
         visitProperties(visitor, "an element's named value", element.namedValues);
     });
 }
@@ -244,6 +244,12 @@ void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)
         if (clone != nullptr)
             f(*clone);
     }
+}
+
+void HoScene::forEachOwnedElement(const std::function<void(ESceneElement&)>& f)
+{
+    forEachLoadedElement(f);
+    forEachBoardPiece(f);
 }
 
 // --- Names and look-ups --------------------------------------------------------------

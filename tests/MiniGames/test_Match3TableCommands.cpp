@@ -293,3 +293,25 @@ TEST(Match3TableCommands, EffectTickRunsOnAPropertyOfTheTableScene)
     world.tick(20);
     EXPECT_TRUE(world.scene->logicDisabled());
 }
+
+// A location's script starts an effect on a board figure, with a per-tick
+// and a finish function of its own; the location unloads. The effect lets go
+// of the functions: they are never called again (shown under
+// AddressSanitizer, and by the lifetime check).
+TEST(Match3TableCommands, AnEffectOnAFigureDropsTheCallbacksOfASceneThatUnloads)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    HoScene* room = world.add("room");
+    world.files(room, "O lid\n", "fun each { add ##ticks 1 }\nfun done { add ##done 1 }\n");
+    room->load();
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset ##board #t[0]");
+    runInScene(room, "get_figures $g ##board 0\neffect_move $g[0] 600 400 0 30 &each &done");
+    world.tick(3);
+    ASSERT_GT(world.global("##ticks"), 0.0f) << world.allMessages();
+    room->unload();
+    const float ticks = world.global("##ticks");
+    world.tick(5);
+    EXPECT_EQ(world.global("##ticks"), ticks) << "nothing of the script that went runs";
+    EXPECT_EQ(world.global("##done"), -1.0f);
+}

@@ -50,6 +50,16 @@ void EMatch3::dropBoards()
     levelsApplied = false;
 }
 
+void EMatch3::forEachBoardPiece(const std::function<void(ESceneElement&)>& f)
+{
+    for (const auto* list : {&boards, &retiredBoards}) {
+        for (const auto& board : *list) {
+            if (board != nullptr)
+                board->forEachFigure(f);
+        }
+    }
+}
+
 void EMatch3::clear()
 {
     dropBoards();

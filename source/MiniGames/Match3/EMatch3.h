@@ -35,6 +35,8 @@ public:
     void collectPreloadResources(EArray<const char*>& names) override;
     // A scene loaded again rebuilds its boards; the old ones go first.
     void clear() override;
+    // Every figure of every board, retired ones included.
+    void forEachBoardPiece(const std::function<void(ESceneElement&)>& f) override;
 
     bool logicDisabled() const { return disableLogic.isNumber() && disableLogic.number >= 0.01f; }
     // Drops the boards (their elements keep their own pictures).

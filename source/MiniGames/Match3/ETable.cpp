@@ -501,6 +501,12 @@ EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, st
     return array;
 }
 
+void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
+{
+    for (EFigure& figure : pool)
+        f(figure);
+}
+
 void ETable::forgetBoardValues()
 {
     // The values get_figures lists have had, in the game script's pools,

@@ -180,6 +180,8 @@ public:
     // a new one from the game script's pools, which the board then knows.
     // values: every value the list has had, for it to take again.
     EValueArray* figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values);
+    // Every figure the board made (drawn, markers, prototypes, free ones).
+    void forEachFigure(const std::function<void(ESceneElement&)>& f);
 
 private:
     // Every value of a variable of the board's scene and of the game scene
