@@ -282,6 +282,33 @@ TEST(Match3TableCommands, AHandlerRebuildingItsSceneDoesNotFreeTheBoardUnderItsU
     EXPECT_GE(world.global("##resets"), 2.0f) << "the new board plays";
 }
 
+// A list `get_figures` made is filled again only while nothing but its
+// target keeps it: a list an object's property or an element's named value
+// keeps stays as it was.
+TEST(Match3TableCommands, GetFiguresLeavesAListAnotherValueKeepsAsItWas)
+{
+    const struct Case {
+        const char* what;
+        const char* keep;
+    } cases[] = {
+        {"an object's property", "new_object #o\nset #o.keep #g"},
+        {"an element's named value", "set $match3.keep #g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableWorld world(TableWorld::boardText("match3"), "");
+        world.tick(1500);
+        world.runScript(std::string("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0\n") + c.keep);
+        EValueArray* first = world.value("#g")->getArray();
+        ASSERT_NE(first, nullptr) << world.allMessages();
+        const int before = first->count;
+        ASSERT_GT(before, 0);
+        world.runScript("get_figures #g #b 1");
+        EXPECT_NE(world.value("#g")->getArray(), first);
+        EXPECT_EQ(first->count, before) << "the kept list was refilled";
+    }
+}
+
 // A value slot among a derived scene's own members (a table scene's
 // "disable_logic") is as alive as the scene: an effect ticking it runs to its
 // end with the lifetime check on.
