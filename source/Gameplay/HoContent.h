@@ -623,6 +623,17 @@ public:
     // localization texts as globals (HoContentGlobals.cpp).
     void bindScriptGlobals();
     void publishLocalizedTexts();
+    // Whether bindScriptGlobals takes hooks, values or elements from scene
+    // (the game scene and the system scenes it reads).
+    bool bindsGlobalsFrom(const HoScene* scene);
+    // `goto_clean` made these scenes' scripts and elements again. With one
+    // the content binds its globals from among them, every global is bound
+    // again, as at the start-up: before the new scripts are compiled, and,
+    // for a rebuilt game scene, after their initialisation its profile
+    // names, localized texts and profile references
+    // (bindGameSceneStateAgain). Otherwise nothing happens.
+    void bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt);
+    void bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
     // percentage: scripts and layouts of every scene not lazy, then their
