@@ -7,6 +7,7 @@
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KRandom.h"
 #include "Kit/Base/KSystem.h"
@@ -96,6 +97,29 @@ EFigure::~EFigure()
     liveobjects::freedWhole(this);
     if (scene != nullptr)
         leaveScene(scene, this);
+}
+
+// --- Lifetimes -----------------------------------------------------------------------------
+
+void HoMahjongBoard::unlinkInto(HoGoing& going)
+{
+    going.addObject(this);
+    liveobjects::markDead(this);
+    auto goes = [this, &going](ESceneElement* element) {
+        if (element == nullptr)
+            return;
+        leaveScene(scene, element);
+        going.addObject(element);
+        liveobjects::markDead(element);
+    };
+    for (EArray<EFigure*>* list : {&placed, &pool, &removed}) {
+        for (EFigure* tile : *list)
+            goes(tile);
+    }
+    for (HoMahjongLayer* layer = bottomLayer; layer != nullptr; layer = layer->upper) {
+        goes(layer->face);
+        goes(layer->element);
+    }
 }
 
 // --- Layers --------------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 #include "MiniGames/HoSceneMahjong.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoLiveObjects.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoSceneHo.h"
 #include "MiniGames/HoMahjongBoard.h"
 #include "Script/HoScriptBlock.h"
@@ -30,28 +33,39 @@ void nativeReset(void* user, HoScriptCommand* command)
 HoSceneMahjong::~HoSceneMahjong()
 {
     liveobjects::freedWhole(this);
+    // Deleted only with its content: the board goes at once, unswept.
     delete board;
-    for (HoMahjongBoard* retired : retiredBoards_)
-        delete retired;
 }
 
 void HoSceneMahjong::forEachBoardPiece(const std::function<void(ESceneElement&)>& f)
 {
-    if (board != nullptr)
+    if (board != nullptr && !board->retired)
         board->forEachPieceElement(f);
-    for (HoMahjongBoard* retired : retiredBoards_)
-        retired->forEachPieceElement(f);
 }
 
 void HoSceneMahjong::dropBoard()
 {
-    if (board != nullptr && boardWalks_ > 0) {
-        board->retire();
-        retiredBoards_.push_back(board);
-    } else {
-        delete board;
-    }
+    HoMahjongBoard* going = board;
     board = nullptr;
+    if (going == nullptr)
+        return;
+    going->retire();
+    if (content == nullptr) {
+        delete going;
+        return;
+    }
+    HoGoing gone;
+    going->unlinkInto(gone);
+    content->sweepReferencesInto(gone);
+    content->retiredObjects().retire(going);
+}
+
+void HoSceneMahjong::dropGameState() { dropBoard(); }
+
+void HoSceneMahjong::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    if (board != nullptr && !board->retired)
+        board->visitReferences(visitor);
 }
 
 void HoSceneMahjong::tick()
@@ -61,11 +75,6 @@ void HoSceneMahjong::tick()
     if (board != nullptr)
         board->tick();
     --boardWalks_;
-    if (boardWalks_ == 0) {
-        for (HoMahjongBoard* retired : retiredBoards_)
-            delete retired;
-        retiredBoards_.clear();
-    }
     applyPendingRebuild();
 }
 
@@ -131,7 +140,7 @@ void HoSceneMahjong::rebuildBoard(int level)
         HoSceneHo* ho = content != nullptr ? dynamic_cast<HoSceneHo*>(content->mainScene()) : nullptr;
         level = ho != nullptr ? ho->countItemsToFind() : 12;
     }
-    delete board;
+    dropBoard();
     board = new HoMahjongBoard(this);
     const long long tiles = level == 0 ? 10LL : 6LL * level;
     board->generateLayout(static_cast<int>(std::clamp<long long>(tiles, -HoMahjongBoard::kMaxTiles - 1LL,

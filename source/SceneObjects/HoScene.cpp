@@ -128,9 +128,11 @@ void HoScene::retireLoadedState(bool unloading)
         return;
     }
     // Pending element closures point into the script context's tasks, so
-    // they go while the context is still there.
-    if (unloading)
-        deleteElementEffects(false);
+    // they go while the context is still there. The effects go now too (a
+    // rebuild's as well as an unload's): they give their owners back what
+    // they changed while the owners' pictures are there, and their copies
+    // leave the scene.
+    deleteElementEffects(false);
     // The elements never tick again: their pending callbacks go, and their
     // events leave the scripts whose signals they would fire.
     forEachLoadedElement([](ESceneElement& element) {
