@@ -19,6 +19,7 @@ class ESceneGroup;
 class HoAparatusInventoryItem : public HoInventoryItem {
 public:
     HoAparatusInventoryItem(const char* itemName, HoContent* owningContent);
+    ~HoAparatusInventoryItem() override;
     void render(float upscaleSize) override;
 
     // Draws the members of a hud layer group at the item's box centre.

@@ -626,6 +626,17 @@ public:
     // localization texts as globals (HoContentGlobals.cpp).
     void bindScriptGlobals();
     void publishLocalizedTexts();
+    // Whether bindScriptGlobals takes hooks, values or elements from scene
+    // (the game scene and the system scenes it reads).
+    bool bindsGlobalsFrom(const HoScene* scene);
+    // `goto_clean` made these scenes' scripts and elements again. With one
+    // the content binds its globals from among them, every global is bound
+    // again, as at the start-up: before the new scripts are compiled, and,
+    // for a rebuilt game scene, after their initialisation its profile
+    // names, localized texts and profile references
+    // (bindGameSceneStateAgain). Otherwise nothing happens.
+    void bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt);
+    void bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
     // percentage: scripts and layouts of every scene not lazy, then their
@@ -1127,16 +1138,13 @@ public:
     void sortHintCandidates();
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
-    // Retires a scene's script context that went (a rebuild replaced it, or
-    // its scene was unloaded): it lets go of everything elsewhere at once
-    // (its closures and events leave other scenes and scripts, nothing of it
-    // runs again), every holder drops what points into it (the sweep), and
-    // it waits in the limbo until the end of the frame, since it may be the
-    // script running the command.
-    void retireScript(HoScriptContext* script);
-    // The steps of retireScript, for a caller that sweeps the script along
-    // with more (a scene's loaded state): marking it retired, and handing it
-    // to the limbo after the sweep.
+    // A scene's script context that went (a rebuild replaced it, or its
+    // scene was unloaded) is retired in two steps around the sweep of its
+    // scene's loaded state (HoScene::retireLoadedState). Marked retired, it
+    // lets go of everything elsewhere at once (its closures and events leave
+    // other scenes and scripts, nothing of it runs again); handed to the
+    // limbo after the sweep, it waits until the end of the frame, since it
+    // may be the script running the command.
     void markScriptRetired(HoScriptContext* script);
     void handScriptToLimbo(HoScriptContext* script);
 

@@ -46,7 +46,9 @@ const char* skeletonHolderName(HoHeldReference::Kind kind)
     return kind == HoHeldReference::kElement ? "a skeleton's rider" : "a skeleton's after-loop or event function";
 }
 
-// Every element and clone of the loaded scenes.
+// Every element and clone of the loaded scenes, and the pieces their boards
+// own (a piece on the board may also be listed by its scene: it is shown
+// twice, which a drop or a check takes as well as once).
 template <typename Visit>
 void forEachLoadedElement(HoContent& content, const Visit& visit)
 {
@@ -62,6 +64,7 @@ void forEachLoadedElement(HoContent& content, const Visit& visit)
             if (!scene->elements().contains(clone))
                 visit(clone);
         }
+        scene->forEachBoardPiece([&visit](ESceneElement& piece) { visit(&piece); });
     }
 }
 

@@ -158,6 +158,7 @@ const std::vector<HoHolderRow>& referenceHolderRows()
         {"the pointer's items", holders::walkPointerItems},
         {"IHO pieces and zoom zones", holders::walkIhoPieces},
         {"boards", holders::walkBoards},
+        {"the content's bound globals", holders::walkContentGlobals},
     };
     return rows;
 }

@@ -140,6 +140,8 @@ void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
 void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
+// The content's bound globals (HoContentGlobalsHolders.cpp).
+void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor);
 // The script-side rows (HoScriptHolders.cpp).
 void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor);
 void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor);

@@ -1,6 +1,7 @@
 #include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
@@ -46,12 +47,17 @@ std::string withoutPieceNumber(const char* name)
 
 HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
 {
+    liveobjects::madeWhole(this);
     isInteractiveHiddenObject = true;
     scrollValue.setNumber(0.0f);
 }
 
 // A scene is deleted only with its content, which is past using any item.
-HoSceneIho::~HoSceneIho() { items.deleteAll(); }
+HoSceneIho::~HoSceneIho()
+{
+    liveobjects::freedWhole(this);
+    items.deleteAll();
+}
 
 void HoSceneIho::deleteItems()
 {

@@ -153,7 +153,7 @@ void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor)
             continue;
         if (scene->script != nullptr)
             collectClosures(*scene->script, closures);
-        scene->forEachLoadedElement([&events](ESceneElement& element) {
+        scene->forEachOwnedElement([&events](ESceneElement& element) {
             for (EScriptEvent* event : element.scriptEvents) {
                 if (event != nullptr && event->signal != nullptr)
                     events.push_back(event);

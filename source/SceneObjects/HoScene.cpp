@@ -144,13 +144,17 @@ void HoScene::retireLoadedState(bool unloading)
         drawList.remove(clone);
     }
     HoScriptContext* oldScript = script;
-    script = nullptr;
     if (oldScript != nullptr) {
-        // An unload runs what the script still had timed; a rebuild drops it.
+        // An unload runs what the script still had timed, while the scene
+        // is still the script's (commands that look a scene's script up
+        // find it); a rebuild drops it.
         if (unloading)
             oldScript->flushTimedClosures();
         content->markScriptRetired(oldScript);
     }
+    script = nullptr;
+    // The settings read from the old script's variables go with it.
+    forgetCachedSettings();
     // Everything goes out of the scene before the sweep, so the sweep walks
     // only what stays; the old elements, script and values are swept out of
     // every holder, then wait in the content's limbo for the end of the
@@ -204,6 +208,7 @@ void HoScene::forgetCachedSettings()
           &inventoryHoWidth, &backgroundR, &backgroundG, &backgroundB, &backgroundA, &zoomScale, &zoomAlpha, &noHud,
           &noPointer, &noInventory, &layer, &forcedPointer, &pointersDisabled})
         *setting = nullptr;
+    punishmentFunction = nullptr;
 }
 
 // --- Pools -----------------------------------------------------------------------
@@ -229,7 +234,7 @@ void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
     if (pools == nullptr)
         return;
     visitValuePool(visitor, "a scene value", pools->values);
-    forEachLoadedElement([&visitor](ESceneElement& element) {
+    forEachOwnedElement([&visitor](ESceneElement& element) {
         visitProperties(visitor, "an element's named value", element.namedValues);
     });
 }
@@ -246,6 +251,12 @@ void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)
         if (clone != nullptr)
             f(*clone);
     }
+}
+
+void HoScene::forEachOwnedElement(const std::function<void(ESceneElement&)>& f)
+{
+    forEachLoadedElement(f);
+    forEachBoardPiece(f);
 }
 
 // --- Names and look-ups --------------------------------------------------------------

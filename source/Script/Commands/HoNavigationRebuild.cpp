@@ -99,6 +99,8 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         scene->setup();
     for (HoScene* scene : scenes)
         scene->script->loadSceneScripts();
+    if (content != nullptr)
+        content->bindScriptGlobalsAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->compile();
     for (HoScene* scene : scenes) {
@@ -109,6 +111,8 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
     }
 
     HoScene::restoreContentScenes(content, active, main);
+    if (content != nullptr)
+        content->bindGameSceneStateAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->relinkFunctionReferences();
     for (HoScene* scene : heldResources) {
