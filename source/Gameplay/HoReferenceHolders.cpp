@@ -155,7 +155,8 @@ const std::vector<HoHolderRow>& referenceHolderRows()
         {"flights", holders::walkFlights},
         {"the hand", holders::walkHand},
         {"the inventory bar", holders::walkInventoryBar},
-        {"the pointer's items", holders::walkPointerItems},
+        {"the pointer's slots", holders::walkPointerItems},
+        {"the zoom and overlay openers", holders::walkOpeners},
         {"IHO pieces and zoom zones", holders::walkIhoPieces},
         {"boards", holders::walkBoards},
     };

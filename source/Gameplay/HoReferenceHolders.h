@@ -129,8 +129,8 @@ struct HoHolderRow {
 const std::vector<HoHolderRow>& referenceHolderRows();
 
 // The engine-side rows (HoEngineHolders.cpp): effects, skeletons, flights,
-// the hand, the inventory bar, the pointer's items, IHO pieces and zoom
-// zones, boards.
+// the hand, the inventory bar, the pointer's slots, the zoom and overlay
+// openers, IHO pieces and zoom zones, boards.
 namespace holders {
 void walkEffects(HoContent& content, HoReferenceVisitor& visitor);
 void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor);
@@ -138,6 +138,7 @@ void walkFlights(HoContent& content, HoReferenceVisitor& visitor);
 void walkHand(HoContent& content, HoReferenceVisitor& visitor);
 void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
+void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
 void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
 // The script-side rows (HoScriptHolders.cpp).

@@ -55,9 +55,9 @@ HoSceneIho::~HoSceneIho() { items.deleteAll(); }
 void HoSceneIho::deleteItems()
 {
     if (content != nullptr && items.count > 0) {
-        content->forgetItemsOf(this);
-        // Whatever else keeps one of the items (a script value, another
-        // scene's compiled word) lets go of it before it is deleted.
+        // Whatever keeps one of the items (the hand, the bar's slots, a
+        // flight, a zoom zone's element, a script value) lets go of it
+        // before it is deleted.
         HoGoing going;
         for (HoInventoryIhoItem* item : items)
             going.addObject(item);

@@ -127,6 +127,12 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
+    // Every element the scene lists goes, the copies its effects make
+    // (deleted with the effects, below) among them: holders such as the
+    // pointer's slots let go of them in the sweep.
+    HoGoing going;
+    for (ESceneElement* element : elements())
+        going.addObject(element);
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there.
     if (unloading)
@@ -160,7 +166,6 @@ void HoScene::retireLoadedState(bool unloading)
     std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
     clones.clear();
 
-    HoGoing going;
     going.addScript(oldScript);
     if (oldPools != nullptr)
         forEachScenePool(*oldPools, [&going](const auto& pool) { going.addPool(pool); });
