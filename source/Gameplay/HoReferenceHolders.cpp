@@ -147,6 +147,7 @@ const std::vector<HoHolderRow>& referenceHolderRows()
     static const std::vector<HoHolderRow> rows = {
         // Script side.
         {"script values", holders::walkScriptValues},
+        {"variable value slots", holders::walkVariableSlots},
         {"compiled words", holders::walkCompiledWords},
         {"closures and events", holders::walkClosuresAndEvents},
         // Engine side.

@@ -109,8 +109,8 @@ private:
     mutable bool sorted_ = true;
 };
 
-// The script-side rows for one script alone (its values, compiled words and
-// closures), swept against going; holderScene is the script's scene, where
+// The script-side rows for one script alone (its values, variable slots,
+// compiled words and closures), swept against going; holderScene is the script's scene, where
 // unlinked words wait by name.
 void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoing& going);
 
@@ -143,6 +143,7 @@ void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
 // The script-side rows (HoScriptHolders.cpp).
 void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor);
+void walkVariableSlots(HoContent& content, HoReferenceVisitor& visitor);
 void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor);
 void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor);
 } // namespace holders

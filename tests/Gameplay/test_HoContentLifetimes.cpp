@@ -279,3 +279,20 @@ TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
             std::string(holder.named) + " keeps a reference to a freed inventory item");
     }
 }
+
+// A variable bound to a value slot of another scene's pool is unbound when
+// that pool goes, and reads as none (it read the freed pool, shown under
+// AddressSanitizer).
+TEST(HoContentLifetimes, AVariableBoundIntoAPoolThatWentReadsAsNone)
+{
+    TreeWorld world("", "", "init { set $n 7 }\n");
+    HoScriptVariable* kept = world.hall->script->getVariable("$kept");
+    kept->value = world.room->script->getVariable("$n")->value;
+    ASSERT_EQ(kept->value->numberOr(0.0f), 7.0f);
+    world.room->unload();
+    world.tick();  // the room's pools are freed at the end of the frame
+    ASSERT_NE(kept->value, nullptr);
+    EXPECT_TRUE(kept->value->isNone());
+    kept->value->setNumber(2.0f);
+    world.tick();
+}
