@@ -127,12 +127,14 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
-    // Every element the scene lists goes, the copies its effects make
+    // Every element of the scene it lists goes, the copies its effects make
     // (deleted with the effects, below) among them: holders such as the
     // pointer's slots let go of them in the sweep.
     HoGoing going;
-    for (ESceneElement* element : elements())
-        going.addObject(element);
+    for (ESceneElement* element : elements()) {
+        if (element != nullptr && element->scene == this)
+            going.addObject(element);
+    }
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there.
     if (unloading)
