@@ -118,6 +118,7 @@ HoContent::~HoContent()
     // there (a retired script lets go of its scene as it goes).
     if (retiredObjects_)
         retiredObjects_->freeAll();
+    limboClosed_ = true;
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);
     // A scene's release may look at the fade-target scene and at the scenes

@@ -369,6 +369,9 @@ public:
     // The limbo: what is unloaded, rebuilt or removed while a pass may still
     // walk it waits here to be freed at a safe point.
     HoRetiredObjects& retiredObjects();
+    // The limbo, or null once the teardown has emptied it: what goes while
+    // the scenes are deleted is freed at once.
+    HoRetiredObjects* openLimbo();
     // Frees the limbo, unless a tick, draw, scene load or board walk is on
     // the stack (HoLifetimeBusy).
     void freeRetired();
@@ -1159,6 +1162,7 @@ private:
     friend void holders::walkOpeners(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
+    bool limboClosed_ = false;
     std::vector<std::pair<std::string, std::function<void(HoContent&, HoReferenceVisitor&)>>> extraHolderRows_;
 
 protected:

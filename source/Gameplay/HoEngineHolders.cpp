@@ -283,8 +283,16 @@ void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor)
     }
 }
 
-// Match-3 and mahjong board values.
-void walkBoards(HoContent&, HoReferenceVisitor&) {}
+// Match-3 and mahjong boards: their event functions and return slots, the
+// lists and values they handed out into script pools, the values scripts
+// put into their arrays and properties, their elements.
+void walkBoards(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (HoScene* scene : content.scenes()) {
+        if (scene != nullptr)
+            scene->visitBoardReferences(visitor);
+    }
+}
 
 } // namespace holders
 

@@ -65,6 +65,8 @@ HoRetiredObjects& HoContent::retiredObjects()
     return *retiredObjects_;
 }
 
+HoRetiredObjects* HoContent::openLimbo() { return limboClosed_ ? nullptr : &retiredObjects(); }
+
 void HoContent::freeRetired()
 {
     if (lifetimeBusyDepth_ > 0 || !retiredObjects_)

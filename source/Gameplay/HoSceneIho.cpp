@@ -7,6 +7,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
@@ -54,16 +55,27 @@ HoSceneIho::~HoSceneIho() { items.deleteAll(); }
 
 void HoSceneIho::deleteItems()
 {
-    if (content != nullptr && items.count > 0) {
+    if (items.count == 0)
+        return;
+    ++itemsGeneration_;
+    if (content != nullptr) {
         // Whatever keeps one of the items (the hand, the bar's slots, a
-        // flight, a zoom zone's element, a script value) lets go of it
-        // before it is deleted.
+        // flight, a zoom zone's element, a script value, another scene's
+        // compiled word) lets go of it before it goes.
         HoGoing going;
         for (HoInventoryIhoItem* item : items)
             going.addObject(item);
         content->sweepReferencesInto(going);
     }
-    items.deleteAll();
+    HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
+    if (limbo == nullptr) {
+        items.deleteAll();
+        return;
+    }
+    // The bar's walk may be running the take hook that made them go.
+    EArray<HoInventoryIhoItem*> gone = std::move(items);
+    for (HoInventoryIhoItem* item : gone)
+        limbo->retire(item);
 }
 
 float HoSceneIho::configFloat(const char* key, float fallback) const
@@ -299,7 +311,12 @@ void HoSceneIho::updateBar()
     const bool inputAllowed = !(blockInputValue != nullptr && blockInputValue->isNumber() && blockInputValue->number >= 1.0f);
     int k = 1;
     HoInventoryIhoItem* prev = nullptr;
-    for (HoInventoryIhoItem* item : items) {
+    // Taking an item runs the game's take hook, which may make the items go
+    // (a `goto_clean` of this scene): the walk ends there, and the new
+    // items are laid out from the next tick.
+    const unsigned generation = itemsGeneration_;
+    for (int i = 0; i < items.count; ++i) {
+        HoInventoryIhoItem* item = items.items[i];
         const bool used = item->isUsed();
         if (!used && k <= visibleItems) {
             float left = barOffset + barX;
@@ -309,6 +326,8 @@ void HoSceneIho::updateBar()
                     left -= static_cast<float>(tickCounter - prev->usedTick) * slotWidth / static_cast<float>(scrollTime);
             }
             item->layoutInBar(left, barY, inputAllowed);
+            if (generation != itemsGeneration_)
+                return;
             if (spreadPending && k == visibleItems) {
                 item->startSpread(configFloat("hud.inventory_iho.spread_time", 20.0f));
                 spreadPending = false;

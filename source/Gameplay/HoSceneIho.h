@@ -79,5 +79,10 @@ private:
     void bindItemPieces(HoScene* scene, bool makeTasks);
     // Bar geometry from the background element; false without one.
     bool takeBarGeometry();
+    // The items go: every holder lets go of them, and they wait in the
+    // content's limbo (a walk of the bar may hold them).
     void deleteItems();
+    // Counts the times the items went: a walk that runs scripts stops when
+    // its list went under it.
+    unsigned itemsGeneration_ = 0;
 };

@@ -4,8 +4,10 @@
 // spreading, the events and the state variable.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/KInput.h"
 #include "MiniGames/HoSceneMahjong.h"
@@ -113,6 +115,7 @@ HoMahjongBoard* boardOf(HoEffect* effect)
 
 HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
 {
+    liveobjects::made(this, sizeof(HoMahjongBoard));
     HoScriptContext* script = scene->script;
     xOffset = sceneNumber(script, "#e_x_offset", 20.0f);
     yOffset = sceneNumber(script, "#e_y_offset", 10.0f);
@@ -203,6 +206,28 @@ HoMahjongBoard::~HoMahjongBoard()
         list->count = 0;
     }
     delete explosionSettings_;
+    liveobjects::freed(this);
+}
+
+void HoMahjongBoard::visitReferences(HoReferenceVisitor& visitor)
+{
+    for (HoScriptFunction** event : {&onSelect, &onBadSelect, &onMatchNormal, &onMatchSpecial, &onFinish}) {
+        if (*event != nullptr)
+            visitor.reference("a board's event", HoRefKind::function, *event, [event] { *event = nullptr; });
+    }
+    // The scene drops its board before its elements go; a board that
+    // outlived them would stop.
+    auto element = [this, &visitor](ESceneElement* target) {
+        if (target != nullptr)
+            visitor.reference("a board's table, selection or template", HoRefKind::element, target,
+                              [this] { retire(); });
+    };
+    element(table);
+    element(selection);
+    for (ESceneElement* templateElement : normalTemplates)
+        element(templateElement);
+    for (ESceneElement* templateElement : specialTemplates)
+        element(templateElement);
 }
 
 void HoMahjongBoard::retire()
@@ -287,6 +312,9 @@ void HoMahjongBoard::tick()
 
     if (active)
         handleInput();
+    // An event's handler may have rebuilt or unloaded the scene.
+    if (retired)
+        return;
 
     if (placed.count == 0 && removed.count == 0) {
         HoSceneHo* ho = hiddenObjectMainScene(scene);

@@ -30,8 +30,10 @@
 #include <memory>
 #include <vector>
 
+class HoGoing;
 class HoMahjongBoard;
 class HoMahjongLayer;
+class HoReferenceVisitor;
 class HoSceneMahjong;
 class HoScriptFunction;
 struct HoMahjongCell;
@@ -179,6 +181,15 @@ public:
     // (a handler rebuilt or unloaded the scene): the selection goes back under
     // the table now, as the scene's elements may go before the board does.
     void retire();
+
+    // --- Lifetimes (Gameplay/HoReferenceHolders.h) ---
+    // Shows every reference the board keeps to visitor: its event functions
+    // and the scene's elements it plays over.
+    void visitReferences(HoReferenceVisitor& visitor);
+    // Takes the board's tiles and hidden layer copies out of the scene's
+    // lists (a retired board draws and ticks nothing more), adds them and
+    // the board to going and marks them dead for the lifetime check.
+    void unlinkInto(HoGoing& going);
 
     // The tile lists; every tile object is in exactly one of them.
     EArray<EFigure*> placed;

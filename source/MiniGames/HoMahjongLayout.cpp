@@ -4,8 +4,10 @@
 // the board can be cleared.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KRandom.h"
 #include "Kit/Base/KSystem.h"
@@ -93,6 +95,29 @@ EFigure::~EFigure()
 {
     if (scene != nullptr)
         leaveScene(scene, this);
+}
+
+// --- Lifetimes -----------------------------------------------------------------------------
+
+void HoMahjongBoard::unlinkInto(HoGoing& going)
+{
+    going.addObject(this);
+    liveobjects::markDead(this);
+    auto goes = [this, &going](ESceneElement* element) {
+        if (element == nullptr)
+            return;
+        leaveScene(scene, element);
+        going.addObject(element);
+        liveobjects::markDead(element);
+    };
+    for (EArray<EFigure*>* list : {&placed, &pool, &removed}) {
+        for (EFigure* tile : *list)
+            goes(tile);
+    }
+    for (HoMahjongLayer* layer = bottomLayer; layer != nullptr; layer = layer->upper) {
+        goes(layer->face);
+        goes(layer->element);
+    }
 }
 
 // --- Layers --------------------------------------------------------------------------------

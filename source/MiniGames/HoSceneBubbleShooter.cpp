@@ -9,6 +9,7 @@
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentSettings.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/Base/KRandom.h"
 #include "MiniGames/HoSceneZuma.h"
 #include "MiniGames/HoShooterShared.h"
@@ -93,6 +94,18 @@ void HoSceneBubbleShooter::clear()
     putBackRenderImage();
     HoScene::clear();
     initState();
+}
+
+void HoSceneBubbleShooter::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    auto slot = [&visitor](EValue*& value) {
+        if (value != nullptr)
+            visitor.reference("a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
+    };
+    for (EValue*& value : tuningValues)
+        slot(value);
+    slot(templatesValue);
 }
 
 void HoSceneBubbleShooter::dropGameState()

@@ -72,6 +72,9 @@ public:
     void clear() override;
     void dropGameState() override;
     void startGameStateOver() override;
+    // Shows the value slots the game keeps of its script (tuning, templates,
+    // path) to visitor (Gameplay/HoReferenceHolders.h).
+    void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
     // --- Scene side (HoSceneBubbleShooter.cpp) ---
     void initState();

@@ -2,7 +2,10 @@
 #include "MiniGames/HoSceneMahjong.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoLiveObjects.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoSceneHo.h"
 #include "MiniGames/HoMahjongBoard.h"
 #include "Script/HoScriptBlock.h"
@@ -29,20 +32,33 @@ void nativeReset(void* user, HoScriptCommand* command)
 
 HoSceneMahjong::~HoSceneMahjong()
 {
+    // Deleted only with its content: the board goes at once, unswept.
     delete board;
-    for (HoMahjongBoard* retired : retiredBoards_)
-        delete retired;
 }
 
 void HoSceneMahjong::dropBoard()
 {
-    if (board != nullptr && boardWalks_ > 0) {
-        board->retire();
-        retiredBoards_.push_back(board);
-    } else {
-        delete board;
-    }
+    HoMahjongBoard* going = board;
     board = nullptr;
+    if (going == nullptr)
+        return;
+    going->retire();
+    if (content == nullptr) {
+        delete going;
+        return;
+    }
+    HoGoing gone;
+    going->unlinkInto(gone);
+    content->sweepReferencesInto(gone);
+    content->retiredObjects().retire(going);
+}
+
+void HoSceneMahjong::dropGameState() { dropBoard(); }
+
+void HoSceneMahjong::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    if (board != nullptr && !board->retired)
+        board->visitReferences(visitor);
 }
 
 void HoSceneMahjong::tick()
@@ -52,11 +68,6 @@ void HoSceneMahjong::tick()
     if (board != nullptr)
         board->tick();
     --boardWalks_;
-    if (boardWalks_ == 0) {
-        for (HoMahjongBoard* retired : retiredBoards_)
-            delete retired;
-        retiredBoards_.clear();
-    }
     applyPendingRebuild();
 }
 
@@ -122,7 +133,7 @@ void HoSceneMahjong::rebuildBoard(int level)
         HoSceneHo* ho = content != nullptr ? dynamic_cast<HoSceneHo*>(content->mainScene()) : nullptr;
         level = ho != nullptr ? ho->countItemsToFind() : 12;
     }
-    delete board;
+    dropBoard();
     board = new HoMahjongBoard(this);
     const long long tiles = level == 0 ? 10LL : 6LL * level;
     board->generateLayout(static_cast<int>(std::clamp<long long>(tiles, -HoMahjongBoard::kMaxTiles - 1LL,

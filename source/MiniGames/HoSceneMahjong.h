@@ -17,8 +17,6 @@
 
 #include "SceneObjects/HoScene.h"
 
-#include <vector>
-
 class HoMahjongBoard;
 class HoSaveStream;
 class HoXmlArchive;
@@ -33,6 +31,11 @@ public:
     void unloadResources() override;
     // The board's tiles are elements of the scene: they go before the rest.
     void clear() override;
+    // A rebuild by `goto_clean` drops the board while the old elements and
+    // script are still listed.
+    void dropGameState() override;
+    // Shows every reference the live board keeps (Gameplay/HoReferenceHolders.h).
+    void visitBoardReferences(HoReferenceVisitor& visitor) override;
     // Marks a free pair with the first two normal templates and offers them
     // to the content's hint search; false without a free pair.
     bool findCustomHint() override;
@@ -54,10 +57,12 @@ public:
 
 private:
     void applyPendingRebuild();
-    // Deletes the board, or, while its walk is on the stack (an event's
-    // handler rebuilt or unloaded the scene), retires it until the walk is over.
+    // Retires the board: it leaves the scene's lists, is swept out of every
+    // holder and waits in the content's limbo until the end of the frame,
+    // as its walk may be on the stack (an event's handler rebuilt or
+    // unloaded the scene).
     void dropBoard();
-    std::vector<HoMahjongBoard*> retiredBoards_;  // owned
+    // Open while the board is at work: a rebuild asked for meanwhile waits.
     int boardWalks_ = 0;
     bool rebuildPending_ = false;
     int pendingLevel_ = 0;

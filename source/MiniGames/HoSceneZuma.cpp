@@ -6,6 +6,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/Base/KRandom.h"
 #include "MiniGames/HoShooterShared.h"
 #include "SceneObjects/ESceneElement.h"
@@ -85,6 +86,19 @@ void HoSceneZuma::clear()
     deleteFigures();
     HoScene::clear();
     initState();
+}
+
+void HoSceneZuma::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    auto slot = [&visitor](EValue*& value) {
+        if (value != nullptr)
+            visitor.reference("a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
+    };
+    for (EValue*& value : tuningValues)
+        slot(value);
+    slot(templatesValue);
+    slot(pathPointsValue);
 }
 
 void HoSceneZuma::dropGameState()

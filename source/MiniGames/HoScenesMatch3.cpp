@@ -5,6 +5,7 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "MiniGames/HoScenesMatch3Effects.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
@@ -218,6 +219,19 @@ void HoScenesMatch3::clear()
     freeBoard();
     HoScene::clear();
     init();
+}
+
+void HoScenesMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    auto slot = [&visitor](EValue*& value) {
+        if (value != nullptr)
+            visitor.reference("a grid match-3's speed or hint slot", HoRefKind::valueSlot, value,
+                              [&value] { value = nullptr; });
+    };
+    for (EValue** value : {&pingPongSpeed, &pingPongOffset, &movingSpeedValue, &hintTimeValue})
+        slot(*value);
+    if (pendingProperties != nullptr)
+        visitValue(visitor, "a grid match-3's properties for the next game", *pendingProperties);
 }
 
 void HoScenesMatch3::dropGameState()

@@ -157,6 +157,10 @@ public:
     void clear() override;
     void dropGameState() override;
     void startGameStateOver() override;
+    // Shows the value slots the game keeps of its script (tuning, speeds,
+    // the properties waiting for the next game) to visitor
+    // (Gameplay/HoReferenceHolders.h).
+    void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
     // --- Setup (HoScenesMatch3.cpp) ---
     void init();

@@ -597,17 +597,21 @@ public:
 
     // --- Effects (ESceneElementEffects.cpp) ---
     // The effect pass: ticks every running effect in list order (effects
-    // added meanwhile included) and finishes and deletes those that are done.
+    // added meanwhile included) and finishes and disposes of those that are
+    // done.
     void tickEffects();
     // Appends an effect the element then owns.
     void addEffect(HoEffect* effect);
     // The effect of this element with the id, not removed; null when none.
     HoEffect* findEffect(uint32_t effectId);
-    // Takes the effect out of the list and deletes it without finishing it;
-    // during the element's own pass the pass does it (see HoEffect.h).
+    // Retires the effect without finishing it and takes it out of the list;
+    // during the element's own pass the pass takes it out (see HoEffect.h).
     void removeEffect(HoEffect* effect);
-    // Deletes every effect without finishing it (deferred likewise).
+    // Removes every effect so.
     void deleteEffects();
+    // An effect out of the list: retired, then handed to the content's
+    // limbo (deleted at once where there is none).
+    void disposeEffect(HoEffect* effect);
 
     // --- Owned parts ---
     // Replace the shader, skeleton or text input; the old one is deleted

@@ -2,6 +2,7 @@
 // script attachment and the crop clip.
 #include "SceneObjects/HoEffect.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
@@ -38,18 +39,47 @@ float numberOf(const EValue* value) { return value != nullptr && value->isNumber
 
 HoEffect::HoEffect(ESceneElement* ownerElement, int32_t type) : typeCode(type), owner(ownerElement), id(g_nextEffectId++)
 {
+    liveobjects::made(this, sizeof(HoEffect));
     if (owner != nullptr && owner->scene != nullptr)
         context = owner->scene->script;
 }
 
 HoEffect::~HoEffect()
 {
+    liveobjects::freed(this);
+    // The kinds that change their owner gave it back in their own
+    // destructors already.
+    if (!removed) {
+        removed = true;
+        if (owner != nullptr && owner->currentEffect == this)
+            owner->currentEffect = nullptr;
+    }
+    dropCompletionClosure();
+}
+
+void HoEffect::retire()
+{
+    if (removed)
+        return;
+    removed = true;
     if (owner != nullptr && owner->currentEffect == this)
         owner->currentEffect = nullptr;
-    if (completionClosure != nullptr)
-        HoScriptContext::finishClosure(completionClosure);
+    dropCompletionClosure();
+    releaseOwner();
+}
+
+void HoEffect::dropCompletionClosure()
+{
+    // A block that removes its own effect is still running: the pass drops
+    // it once it returned (ESceneElement::disposeEffect).
+    if (completionClosure == nullptr || completionRunning_)
+        return;
+    // The block belongs to the script: it goes while that is surely there.
+    HoScriptContext::finishClosure(completionClosure);
     completionClosure = nullptr;
 }
+
+void HoEffect::releaseOwner() {}
 
 uint32_t HoEffect::peekNextId() { return g_nextEffectId; }
 
@@ -91,7 +121,10 @@ void HoEffect::finish() { runCallback(finishCallback); }
 void HoEffect::forEachReference(const HoHeldReferenceVisit& visit)
 {
     if (context != nullptr)
-        visit(HoHeldReference::kScript, context, [this] { context = nullptr; });
+        visit(HoHeldReference::kScript, context, [this] {
+            context = nullptr;
+            dropCompletionClosure();
+        });
     for (HoEffectCallback* callback : {&tickCallback, &finishCallback}) {
         if (callback->kind == HoEffectCallback::kFunction && callback->function != nullptr)
             visit(HoHeldReference::kFunction, callback->function, [callback] { *callback = HoEffectCallback(); });
@@ -121,8 +154,11 @@ void HoEffect::runCallback(const HoEffectCallback& callback)
         setUnsavedVariable(context, "#effect_id", value);
         value.setElement(owner);
         setUnsavedVariable(context, "#effect_element", value);
-        if (completionClosure != nullptr)
+        if (completionClosure != nullptr) {
+            completionRunning_ = true;
             completionClosure->run();
+            completionRunning_ = false;
+        }
         break;
     }
     case HoEffectCallback::kFunction: {

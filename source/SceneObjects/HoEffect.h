@@ -8,10 +8,14 @@
 // deleted by the next pass, so an effect ending in its own tick calls back one
 // tick later. Deleting an effect never runs a callback.
 //
-// Callbacks run inside the pass and may run commands that delete effects or
-// unload the owner. Such deletions are deferred while the owner's pass runs:
-// the effect is marked removed (no longer found, ticked, drawn or finished)
-// and the pass deletes it, so the pass never holds a freed effect.
+// Callbacks run inside the pass and may run commands that remove effects or
+// unload the owner. An effect that ends or is removed is retired at once: it
+// is marked removed (no longer found, ticked, drawn or finished), lets go of
+// its completion block and gives back what it changed on its owner (a
+// shine's look, a wobble's scale, the copies a ghost or shine added to the
+// scene). It leaves its owner's list at once, or at the end of the owner's
+// pass when that pass runs, and waits in the content's limbo to be freed at
+// the end of the frame, so no pass ever holds a freed effect or copy.
 //
 // Script-started effects are attached by setupScriptEffect, which reads the
 // completion callbacks from the command and sets "#effect_id" and
@@ -80,8 +84,8 @@ public:
     HoEffect& operator=(const HoEffect&) = delete;
 
     // --- Virtual operations, in slot order ---
-    // Clears the owner's current effect when it is this one and frees the
-    // completion closure.
+    // Retires the effect when that was not done (an effect deleted without
+    // it); frees what the effect owns.
     virtual ~HoEffect();
     // The base tick: baseTick and nothing else.
     virtual void tick();
@@ -97,6 +101,16 @@ public:
     // Called on a new effect with each effect already on the element: one of
     // the same type on the same owner is ended.
     virtual void supersede(HoEffect* other);
+
+    // The first step of its going (see the top of this file): marks it
+    // removed, clears the owner's current effect when it is this one,
+    // finishes the completion closure and gives the owner back what the
+    // effect changed (releaseOwner). Once; the effect is freed later
+    // (ESceneElement::disposeEffect).
+    void retire();
+    // Finishes the completion closure unless it is running (the going of an
+    // effect whose own block removed it ends with this).
+    void dropCompletionClosure();
 
     // Visits what the effect points at outside its owner: its script, its
     // callbacks and what each kind of effect adds. A dropped callback is not
@@ -137,8 +151,8 @@ public:
     bool showOwner = true;
     bool drawsOwner = false;
     bool done = false;
-    // Deleted by a command while the owner's pass ran: the pass deletes it
-    // without finishing it, and nothing else sees it meanwhile.
+    // Retired (retire): never finished, ticked or drawn again; the owner's
+    // pass takes it out of the list when it was still there.
     bool removed = false;
     struct {
         bool on = false;
@@ -149,7 +163,15 @@ protected:
     void runCallback(const HoEffectCallback& callback);
     // The references a kind of effect adds to the base's.
     virtual void forEachOwnReference(const HoHeldReferenceVisit& visit);
+    // Gives the owner and its scene back what this kind of effect changed;
+    // run once, by retire (a kind that overrides it also calls it from its
+    // destructor when the effect was never retired).
+    virtual void releaseOwner();
+
+private:
+    bool completionRunning_ = false;
 };
 
 // The element side of effects (ESceneElementEffects.cpp) is declared in
-// ESceneElement.h: tickEffects, addEffect, removeEffect, deleteEffects.
+// ESceneElement.h: tickEffects, addEffect, removeEffect, deleteEffects,
+// disposeEffect.

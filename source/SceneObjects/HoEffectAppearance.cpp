@@ -4,10 +4,13 @@
 
 #include "Core/HoAtlas.h"
 #include "Core/HoAtlasTexture.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Kit/KBatch.h"
 #include "Kit/KGraphic.h"
 #include "SceneObjects/ESceneElement.h"
@@ -62,6 +65,22 @@ int brushIndex(float offset, int pixel, float step, int count)
     return std::clamp(truncateToInt((std::trunc(offset) + static_cast<float>(pixel)) / step), 0, count - 1);
 }
 
+// A copy taken out of its scene, freed with its renderable.
+class RetiredCopy final : public HoRetiredObject {
+public:
+    RetiredCopy(ESceneElement* copy, bool loaded) : element(copy), resourcesLoaded(loaded) {}
+    ~RetiredCopy() override
+    {
+        if (resourcesLoaded)
+            element->unloadResources();
+        delete element->renderable;
+        element->renderable = nullptr;
+        delete element;
+    }
+    ESceneElement* element;
+    bool resourcesLoaded;
+};
+
 } // namespace
 
 // --- Copies --------------------------------------------------------------------------------
@@ -100,16 +119,27 @@ void HoEffectCopy::drop()
 {
     if (element == nullptr)
         return;
-    if (HoScene* scene = element->scene) {
-        scene->elements().removeSwapLast(element);
-        scene->drawList.removeSwapLast(element);
-    }
-    if (resourcesLoaded)
-        element->unloadResources();
-    delete element->renderable;
-    element->renderable = nullptr;
-    delete element;
+    auto* going = new RetiredCopy(element, resourcesLoaded);
     element = nullptr;
+    resourcesLoaded = false;
+    HoScene* scene = going->element->scene;
+    if (scene != nullptr) {
+        scene->elements().removeSwapLast(going->element);
+        scene->drawList.removeSwapLast(going->element);
+    }
+    // A walk over the scene's elements may hold the copy, and a script may
+    // have found it among them (by its owner's name, in a group walk).
+    HoContent* content = scene != nullptr ? scene->content : nullptr;
+    HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
+    if (limbo == nullptr) {
+        delete going;
+        return;
+    }
+    HoGoing sweep;
+    sweep.addObject(going->element);
+    content->sweepReferencesInto(sweep);
+    liveobjects::markDead(going->element);
+    limbo->add(std::unique_ptr<HoRetiredObject>(going));
 }
 
 // --- Hover ---------------------------------------------------------------------------------
@@ -218,6 +248,12 @@ HoEffectGhost* HoEffectGhost::create(ESceneElement* owner, int mode, float secon
 
 HoEffectGhost::~HoEffectGhost()
 {
+    if (!removed)
+        HoEffectGhost::releaseOwner();
+}
+
+void HoEffectGhost::releaseOwner()
+{
     nearCopy.drop();
     farCopy.drop();
 }
@@ -296,6 +332,12 @@ HoEffectShine::HoEffectShine(float shineSpeed, ESceneElement* owner, bool loops,
 }
 
 HoEffectShine::~HoEffectShine()
+{
+    if (!removed)
+        HoEffectShine::releaseOwner();
+}
+
+void HoEffectShine::releaseOwner()
 {
     if (owner->renderable != nullptr)
         owner->renderable->blendMode = 0;

@@ -39,7 +39,8 @@ struct HoEffectCopy {
     bool resourcesLoaded = false;
     // Copies source (with a renderable of its own) into source's scene.
     void make(ESceneElement* source);
-    // Takes the copy out of the scene and frees it.
+    // Takes the copy out of the scene at once; every holder lets go of it
+    // and it waits in the content's limbo (freed at once without one).
     void drop();
 };
 
@@ -59,6 +60,10 @@ public:
     float angleStep = 0;
     float fastAlpha = 0, slowAlpha = 0, ownerAlphaStep = 0;
 
+protected:
+    // Takes the copies away.
+    void releaseOwner() override;
+
 private:
     HoEffectGhost(ESceneElement* owner) : HoEffect(owner, kGhost) {}
 };
@@ -73,6 +78,10 @@ public:
     bool loop;
     float width = 0, height = 0;
     HoEffectCopy copy;
+
+protected:
+    // The owner's look and size back, the copy away.
+    void releaseOwner() override;
 };
 
 class HoEffectGradient : public HoEffect {

@@ -50,6 +50,9 @@ public:
     float smoothing = 5.0f;
     float baseSx, baseSy;
 
+protected:
+    void releaseOwner() override { release(); }
+
 private:
     void release();
     bool listed_ = true;

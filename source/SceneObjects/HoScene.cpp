@@ -127,8 +127,8 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
-    // Every element of the scene it lists goes, the copies its effects make
-    // (deleted with the effects, below) among them: holders such as the
+    // Every element of the scene it lists goes, the copies its effects made
+    // (which leave with the effects, below) among them: holders such as the
     // pointer's slots let go of them in the sweep.
     HoGoing going;
     for (ESceneElement* element : elements()) {
@@ -136,9 +136,11 @@ void HoScene::retireLoadedState(bool unloading)
             going.addObject(element);
     }
     // Pending element closures point into the script context's tasks, so
-    // they go while the context is still there.
-    if (unloading)
-        deleteElementEffects(false);
+    // they go while the context is still there. The effects go now too (a
+    // rebuild's as well as an unload's): they give their owners back what
+    // they changed while the owners' pictures are there, and their copies
+    // leave the scene.
+    deleteElementEffects(false);
     // The elements never tick again: their pending callbacks go, and their
     // events leave the scripts whose signals they would fire.
     forEachLoadedElement([](ESceneElement& element) {

@@ -390,6 +390,9 @@ public:
     // Shows every value the scene's pools keep (its values and its
     // elements' named values) to visitor.
     void visitLoadedValues(HoReferenceVisitor& visitor);
+    // Shows every reference the scene's game boards keep (a match-3 or
+    // mahjong board's events, slots and handed-out values); none here.
+    virtual void visitBoardReferences(HoReferenceVisitor&) {}
     // Calls f with every element of the scene's pool (listed or not) and
     // every clone.
     void forEachLoadedElement(const std::function<void(ESceneElement&)>& f);

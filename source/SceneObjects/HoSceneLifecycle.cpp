@@ -378,8 +378,8 @@ void HoScene::settleOnLeaving(bool runElementCallbacks)
     if (script != nullptr)
         script->flushTimedClosures();
     // A callback may clone elements; the elements of now are settled. It may
-    // also end a shine or ghost, whose copies leave the list and are freed:
-    // those are passed over.
+    // also end a shine or ghost, whose copies leave the list (and wait in
+    // the limbo): those are passed over.
     std::vector<ESceneElement*> settled(elements().begin(), elements().end());
     for (ESceneElement* element : settled) {
         if (runElementCallbacks && !elements().contains(element))

@@ -186,6 +186,51 @@ TEST_F(StrovaContentThreads, NewContentIsBuiltWhileTheOldRunsThenHandedOver)
     EXPECT_EQ(countOf("construct ce from extras"), 1);
 }
 
+// A content built on the switch thread selects a profile and fills its
+// "&" variables while the main thread ticks the current content, whose
+// script fills the same profile's variables: each content fills its own
+// slots, and the current content's are never touched from the switch thread.
+TEST_F(StrovaContentThreads, AContentBeingBuiltFillsItsOwnProfileSlotsWhileTheCurrentOneTicks)
+{
+    fixtures::writeFile(folder / "data/game.script",
+                        "fun on_startup {\n call select_profile 2\n set #i 0\n"
+                        " while #i < 20000 {\n  add #&coins 1\n  add #i 1\n }\n}\n"
+                        "fun spend {\n add #&coins 1\n}\n");
+    Gate gate;
+    hooks.onStartup = [&gate](RecordingContent& content) {
+        if (std::string(content.name()) == "se")
+            gate.arriveAndWait();
+    };
+    hooks.onTick = [](RecordingContent& content) {
+        if (std::string(content.name()) == "main")
+            content.gameScene()->script->getFunction("spend")->call(true, nullptr);
+    };
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    main->makeActiveScene();
+    const char* coins = Strova::internName("#&coins");
+    HoScriptVariable* mainCoins = main->profileSlot(2).variables.find(coins);
+    ASSERT_NE(mainCoins, nullptr);
+    ASSERT_EQ(mainCoins->value->numberOr(0.0f), 20000.0f);
+
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    gate.waitForArrival();
+    gate.open();
+    int ticks = 0;
+    while (engine.contentSwitchRunning()) {
+        main->forceTicks(1);
+        engine.frame();
+        ++ticks;
+    }
+    engine.waitForContentSwitch();
+    RecordingContent* se = recording(engine.pendingContent());
+    ASSERT_NE(se, nullptr);
+    EXPECT_EQ(mainCoins->value->numberOr(0.0f), 20000.0f + float(ticks)) << "only the current content's ticks";
+    HoScriptVariable* seCoins = se->profileSlot(2).variables.find(coins);
+    ASSERT_NE(seCoins, nullptr);
+    EXPECT_EQ(seCoins->value->numberOr(0.0f), 20000.0f);
+}
+
 TEST_F(StrovaContentThreads, PushThenPopRestoresTheFirstContentWithoutRebuild)
 {
     std::filesystem::create_directories(folder / "data/sounds");

@@ -5,10 +5,13 @@
 #include "MiniGames/SpecialSceneWorld.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
@@ -556,4 +559,56 @@ TEST(HoSceneIho, AnUnloadEndsFlightsBeforeTheirSignalsScriptGoes)
     EXPECT_EQ(content.pickingAnimations()[0]->item, nullptr);
     for (int tick = 0; tick < 3; ++tick)
         content.tick();
+}
+
+// Taking a picked item from the bar runs the game's take hook inside the
+// bar's walk; a hook that rebuilds the scene with `goto_clean` makes new
+// items. The walk neither writes the old item nor goes on over the old
+// list (both were freed under it, shown under AddressSanitizer); the old
+// items wait in the limbo until the end of the frame.
+TEST(HoSceneIho, ATakeHookThatRebuildsTheSceneLeavesTheBarsWalkNothingFreed)
+{
+    buildSinCosTables();  // the hit test turns the pointer into the item's frame
+    IhoWorld world("", "fun on_take_inventory_item %item {\n add ##taken 1\n goto_clean iho_room\n}\n");
+    HoContent& content = *world.content;
+    world.bar(25);  // slid in
+    HoInventoryIhoItem* cup = world.item("cup");
+    cup->landPiece(world.room->findElement(lookupName("iho_cup")));
+    ASSERT_TRUE(cup->isPicked());
+    content.setActiveScene(world.room);
+    HoPointerSlots& pointer = content.pointer();
+    pointer.x = cup->transform.absX.numberOr(0) + screenMetrics().offsetX;
+    pointer.y = cup->transform.absY.numberOr(0) + screenMetrics().offsetY;
+    pointer.clickThisTick = true;
+
+    world.bar(1);
+    EXPECT_EQ(SpecialSceneWorld::number(content.globalScene(), "##taken"), 1.0f);
+    ASSERT_EQ(world.room->items.count, 3) << "the rebuilt scene's items";
+    EXPECT_NE(world.item("cup"), cup);
+    EXPECT_FALSE(world.item("cup")->isPicked());
+    EXPECT_EQ(content.handItem(), nullptr);
+    EXPECT_FALSE(content.retiredObjects().empty());
+    content.endFrame();
+    EXPECT_TRUE(content.retiredObjects().empty());
+}
+
+// An item the scene let go of is known to the lifetime check as dead until
+// the end of the frame: a holder that keeps it stops the run.
+TEST(HoSceneIhoDeathTest, AReferenceKeptToAnItemOfARebuiltSceneStopsTheRun)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            IhoWorld world;
+            HoInventoryIhoItem* cup = world.item("cup");
+            world.content->addHolderRow("a test holder", [cup](HoContent&, HoReferenceVisitor& visitor) {
+                visitor.reference("its cup", HoRefKind::inventoryItem, cup, [] {});
+            });
+            world.content->endFrame();
+            SpecialSceneWorld::run(world.content->findScene("home"), "goto_clean iho_room");
+            world.content->endFrame();
+        },
+        "a test holder \\(its cup\\) keeps a reference to a dead inventory item");
 }

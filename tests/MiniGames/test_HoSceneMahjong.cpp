@@ -412,3 +412,24 @@ TEST(HoSceneMahjong, AFinishHandlerRebuildingTheSceneDoesNotFreeTheBoardUnderIt)
     ASSERT_NE(world.board(), nullptr);
     EXPECT_GT(world.board()->tileCount(), 0);
 }
+
+// `goto_clean` of the scene while its board is not at work (its resources
+// not held): the board goes with the old script rather than staying to call
+// its functions once they are freed (shown under AddressSanitizer); a click
+// then meets no board until the scene is entered or reset again.
+TEST(HoSceneMahjong, AGotoCleanDropsTheBoardWithTheOldScript)
+{
+    MahjongWorld world;
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}});
+    const float x = t[0]->transform.absX.numberOr(0.0f) + 5.0f;
+    const float y = t[0]->transform.absY.numberOr(0.0f) + 5.0f;
+    runInScene(world.content.globalScene(), "goto_clean mj_test");
+    world.tick();
+    EXPECT_EQ(world.board(), nullptr);
+    world.clickAt(x, y);
+    EXPECT_EQ(world.variable("#e_mj_on_select"), 0.0f);
+    world.run("call e_mahjong_reset 1");
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_GT(world.board()->tileCount(), 0);
+}

@@ -2,7 +2,10 @@
 // built-in 9 x 9 level.
 #include "TableWorld.h"
 
+#include "Core/HoLiveObjects.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Saves/HoSaveStream.h"
+#include "Script/HoScriptObject.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,55 @@ TEST(Match3TableCommands, ValuesNamingABoardOrItsFiguresGoWithIt)
     HoSaveStream stream;
     stream.beginWrite();
     EXPECT_TRUE(world.content.globalScene()->serializeBinary(stream));
+}
+
+// Values deeper than variables and lists (here properties of an object)
+// that name a board, one of its figures or one of its event arrays go with
+// the board too, swept out when the scene drops it.
+TEST(Match3TableCommands, ABoardKeptInAPropertyGoesWithIt)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    HoScriptContext* game = world.content.globalScene()->script;
+    world.tick(1500);
+    // The object is the game script's: it outlives the table scene.
+    runInScene(world.content.globalScene(), "new_object ##obj");
+    world.runScript("set #t #scene.table\nset #b #t[0]\nset ##obj.board #b\n"
+                    "get_figure #f #b 3 2\nset ##obj.figure #f");
+    HoScriptObject* object = game->getVariable("##obj")->value->getObject();
+    ASSERT_NE(object, nullptr) << world.allMessages();
+    EValue* board = object->findProperty(internName("board"), true);
+    EValue* figure = object->findProperty(internName("figure"), true);
+    ASSERT_EQ(board->type, vtFunction);
+    ASSERT_EQ(figure->type, vtElement);
+
+    world.scene->unload();
+    // The end of the frame: the check finds nothing left, the limbo goes.
+    world.content.endFrame();
+    EXPECT_TRUE(board->isNone());
+    EXPECT_TRUE(figure->isNone());
+}
+
+// The check knows a board as alive while its scene keeps it and as dead
+// once it went: a holder that keeps it after that stops the run.
+TEST(Match3TableCommandsDeathTest, AHolderKeepingABoardThatWentStopsTheRun)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TableWorld world(TableWorld::boardText("match3"), "");
+            world.tick(2);
+            ETable* board = world.board();
+            // A holder that never lets go.
+            world.content.addHolderRow("a test holder", [board](HoContent&, HoReferenceVisitor& visitor) {
+                visitor.reference("its board", HoRefKind::board, board, [] {});
+            });
+            world.tick(2);
+            world.scene->unload();
+            world.content.endFrame();
+        },
+        "a test holder \\(its board\\) keeps a reference to a dead board");
 }
 
 TEST(Match3TableCommands, GetFiguresMatchesTheIndexAsItIsNotItsWholePart)

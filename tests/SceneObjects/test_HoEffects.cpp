@@ -4,7 +4,9 @@
 // unlink and hash commands. Pixels are checked in test_HoEffectsDrawing.cpp.
 #include "ContentWorld.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "SceneObjects/HoEffectAppearance.h"
 #include "SceneObjects/HoEffectBreakUp.h"
 #include "SceneObjects/HoEffectMotion.h"
@@ -630,6 +632,76 @@ TEST(HoEffects, ClosingPassesOverCopiesThatAnEarlierCallbackEnded)
     EXPECT_EQ(world.global("##stopped"), 1.0f);
     EXPECT_EQ(world.a->effects.count, 0);
     EXPECT_EQ(world.room->elements().count, before);
+}
+
+// A walk over elements that holds a shine's copy (elements_by_name finds it
+// by its owner's name) and ends the shine before it comes to the copy: the
+// copy is none by then, not read once freed (shown under AddressSanitizer).
+TEST(HoEffects, AWalkPastAShineItEndedFindsItsCopyGone)
+{
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\n"
+                      "on walk {\n elements_by_name ##found a 1\n set ##n 0\n"
+                      " for_each %e ##found {\n  effect_shine $a 0 0\n  add ##n 1\n  set ##x %e.x\n }\n}\n");
+    const int before = world.room->elements().count;
+    world.run();
+    ASSERT_EQ(world.room->elements().count, before + 1) << "the shine's copy";
+    EffectWorld::place(world.a, 10, 20);
+    world.run("walk");
+    EXPECT_EQ(world.global("##n"), 2.0f) << "the owner and its copy were found";
+    EXPECT_EQ(world.room->elements().count, before);
+    EXPECT_EQ(world.a->effects.count, 0);
+    world.step();
+}
+
+// A scene rebuilt by goto_clean while a shine runs on one of its elements:
+// the shine gives its owner back and takes its copy away at once, not when
+// the old elements are freed at the end of the frame (their pictures went
+// first and were written once freed, shown under the sanitizers).
+TEST(HoEffects, AShineOfARebuiltSceneEndsBeforeItsElementsGo)
+{
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\non clean { goto_clean room }\n");
+    const int before = world.room->elements().count;
+    world.run();
+    world.step();
+    ESceneElement* oldA = world.a;
+    world.run("clean");
+    EXPECT_EQ(oldA->effects.count, 0);
+    EXPECT_EQ(world.room->elements().count, before) << "the rebuilt scene, without the old copy";
+    world.step(2);
+}
+
+// The lifetime check knows effects and the copies a shine adds: a holder
+// that keeps one is fine while it runs, and stops the run once the shine
+// ended, naming the holder and the dead object.
+TEST(HoEffectsDeathTest, AReferenceKeptToAnEndedShineOrItsCopyStopsTheRun)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        HoRefKind kind;
+        const char* message;
+    } cases[] = {
+        {HoRefKind::effect, "a test holder \\(its shine\\) keeps a reference to a dead effect"},
+        {HoRefKind::element, "a test holder \\(its shine\\) keeps a reference to a dead element \"a\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\non stop { effect_shine $a 0 0 }\n");
+                world.run();
+                auto* shine = static_cast<HoEffectShine*>(world.a->effects.items[0]);
+                const void* kept = c.kind == HoRefKind::effect ? static_cast<const void*>(shine)
+                                                               : static_cast<const void*>(shine->copy.element);
+                world.content.addHolderRow("a test holder", [&c, kept](HoContent&, HoReferenceVisitor& visitor) {
+                    visitor.reference("its shine", c.kind, kept, [] {});
+                });
+                world.step();
+                world.run("stop");
+                world.tick();
+            },
+            c.message);
+    }
 }
 
 // A stretch between elements of another scene, a page turn showing another

@@ -3,6 +3,8 @@
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "MiniGames/Match3/ETable.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoCommandTable.h"
@@ -25,27 +27,44 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 EMatch3::~EMatch3()
 {
     // A scene is deleted only with its content, after the other scenes'
-    // scripts and pools may have gone.
+    // scripts and pools may have gone: the boards go at once, unswept.
     for (auto& board : boards)
-        board->forgetsValuesOnRetire = false;
-    dropBoards();
+        board->retire();
+    boards.clear();
     liveobjects::freed(&boardValues);
 }
 
 void EMatch3::dropBoards()
 {
-    if (boardWalks > 0) {
-        for (auto& board : boards) {
-            board->retire();
-            retiredBoards.push_back(std::move(board));
-        }
-    }
-    boards.clear();
+    std::vector<std::unique_ptr<ETable>> going;
+    going.swap(boards);
     boardValues.clear();
     templates.clear();
     selectionTemplate = hintTemplate = nullptr;
     levels.reset();
     levelsApplied = false;
+    for (auto& board : going)
+        board->retire();
+    if (content == nullptr || going.empty())
+        return;
+    HoGoing gone;
+    for (auto& board : going) {
+        board->addTo(gone);
+        board->markDead();
+    }
+    content->sweepReferencesInto(gone);
+    for (auto& board : going)
+        content->retiredObjects().retire(std::move(board));
+}
+
+void EMatch3::dropGameState() { dropBoards(); }
+
+void EMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
+{
+    for (auto& board : boards) {
+        if (!board->retired)
+            board->visitReferences(visitor);
+    }
 }
 
 void EMatch3::clear()
@@ -63,17 +82,14 @@ void EMatch3::tick()
     if (!levelsApplied && levels != nullptr && content != nullptr && content->started())
         applyLevels();
     // The boards of now: a handler may rebuild the scene, whose old boards
-    // then wait, retired, until the walk is over.
+    // then wait, retired, in the content's limbo until the frame is over.
     std::vector<ETable*> walked;
     for (auto& board : boards)
         walked.push_back(board.get());
-    ++boardWalks;
     for (ETable* board : walked) {
         if (!board->retired && board->element->visible && levelsApplied)
             board->update();
     }
-    if (--boardWalks == 0)
-        retiredBoards.clear();
 }
 
 EValue* EMatch3::getProperty(const char* propertyName)

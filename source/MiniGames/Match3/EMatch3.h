@@ -35,17 +35,22 @@ public:
     void collectPreloadResources(EArray<const char*>& names) override;
     // A scene loaded again rebuilds its boards; the old ones go first.
     void clear() override;
+    // A rebuild by `goto_clean` drops the boards while the old elements and
+    // script are still listed.
+    void dropGameState() override;
+    // Shows every reference the live boards keep (Gameplay/HoReferenceHolders.h).
+    void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
     bool logicDisabled() const { return disableLogic.isNumber() && disableLogic.number >= 0.01f; }
-    // Drops the boards (their elements keep their own pictures).
+    // Drops the boards (their elements keep their own pictures): each is
+    // retired, swept out of every holder and handed to the content's limbo,
+    // as its update may be on the stack (an event's handler rebuilt or
+    // unloaded the scene).
     void dropBoards();
     // Gives board i level record i and starts it.
     void applyLevels();
 
     std::vector<std::unique_ptr<ETable>> boards;
-    // Boards dropped while the boards' update ran, freed once it is over.
-    std::vector<std::unique_ptr<ETable>> retiredBoards;
-    int boardWalks = 0;
     EValueArray boardValues;
     EValue table;
     std::vector<ESceneElement*> templates;

@@ -8,6 +8,7 @@
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/KInput.h"
 #include "Kit/KWindow.h"
 #include "MiniGames/Match3/EMatch3.h"
@@ -41,6 +42,9 @@ int truncatedSide(const EValue& value)
 ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneElement*>* templateSlots)
     : EElement(kBoardPart), element(boardElement), templates(templateSlots), renderer(this), scene(owner)
 {
+    // Scripts keep the board (a function value) and what it hands out: the
+    // lifetime check knows it.
+    liveobjects::made(this, sizeof(ETable));
     renderer.previous = element->renderable;
     renderer.setImage(element->renderable != nullptr && element->renderable->name != nullptr
                           ? element->renderable->name
@@ -81,6 +85,7 @@ ETable::~ETable()
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
     detached.clear();
+    liveobjects::freed(this);
 }
 
 void ETable::retire()
@@ -88,8 +93,6 @@ void ETable::retire()
     if (retired)
         return;
     retired = true;
-    if (forgetsValuesOnRetire)
-        forgetBoardValues();
     // The element gets its own picture back before the renderer goes.
     if (element->renderable == &renderer)
         element->renderable = renderer.previous;
@@ -366,9 +369,12 @@ void ETable::render(float alpha)
 bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
                        std::initializer_list<EventArgument> arguments)
 {
+    // A retired board tells its old script nothing more.
+    if (retired)
+        return true;
     if (returnValue != nullptr)
         returnValue->setNumber(1.0f);
-    if (function == nullptr || retired)
+    if (function == nullptr)
         return true;
     if (function != events.idleReset && function != events.arrowNeeded)
         idleCounter = 0;
@@ -467,6 +473,8 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
 
 EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values)
 {
+    // Lists whose script went were let go of by the sweep.
+    std::erase_if(figureLists_, [](const auto& list) { return list.first == nullptr; });
     EValueArray* held = target != nullptr ? target->getArray() : nullptr;
     auto known = std::find_if(figureLists_.begin(), figureLists_.end(),
                               [held](const auto& list) { return list.first == held; });
@@ -499,38 +507,60 @@ EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, st
     return array;
 }
 
-void ETable::forgetBoardValues()
+void ETable::visitReferences(HoReferenceVisitor& visitor)
 {
-    // The values get_figures lists have had, in the game script's pools,
-    // name the board's figures whether or not a list still holds them.
+    for (HoScriptFunction** event : {&events.dragIn, &events.dragInFigure, &events.mouseUp, &events.select,
+                                     &events.diselect, &events.drag, &events.drop, &events.dropToBorder,
+                                     &events.spawn, &events.mix, &events.match, &events.idleReset,
+                                     &events.arrowNeeded}) {
+        if (*event != nullptr)
+            visitor.reference("a board's event", HoRefKind::function, *event, [event] { *event = nullptr; });
+    }
+    if (returnValue != nullptr)
+        visitor.reference("a board's return slot", HoRefKind::valueSlot, returnValue,
+                          [this] { returnValue = nullptr; });
+    // A list and its values live in one script's pools: either going, the
+    // board forgets the whole list.
     for (auto& list : figureLists_) {
-        for (EValue* value : list.second)
-            value->setNone();
+        auto forget = [&list] {
+            list.first = nullptr;
+            list.second.clear();
+        };
+        if (list.first != nullptr)
+            visitor.reference("a list get_figures made", HoRefKind::array, list.first, forget);
+        for (size_t i = 0; i < list.second.size(); ++i)
+            visitor.reference("a value get_figures handed out", HoRefKind::valueSlot, list.second[i], forget);
     }
-    // A value naming the board, one of its figures or one of its arrays
-    // lets go of it: they all go with the board. Arrays the variables hold
-    // (get_figures lists, lists a script built) are looked into as well.
-    std::unordered_set<const ESceneElement*> figures;
-    for (EFigure& figure : pool)
-        figures.insert(&figure);
-    const HoScriptFunction* board = this;
-    std::vector<EValue*> pending;
-    forEachVariableValue([&pending](EValue* value) { pending.push_back(value); }, true);
-    // Lists nest as deep as a script made them: walked without recursion.
-    std::unordered_set<const EValueArray*> seen;
-    while (!pending.empty()) {
-        EValue* value = pending.back();
-        pending.pop_back();
-        if (value == nullptr)
-            continue;
-        EValueArray* array = value->getArray();
-        if (isTemporary(array) || value->getFunction() == board || figures.count(value->getElement()) > 0) {
-            value->setNone();
-            continue;
-        }
-        if (array != nullptr && seen.insert(array).second)
-            pending.insert(pending.end(), array->begin(), array->end());
-    }
+    for (EValue& value : values_)
+        visitValue(visitor, "a value of a board's event array", value);
+    for (EValue* property : {&columnsCount, &rowsCount, &dropSide, &dropSpeed, &disableInput, &hintTimeValue,
+                             &hintDuration, &arrowTimeValue, &requiredDistance})
+        visitValue(visitor, "a board's property", *property);
+    // The scene drops its boards before its elements go; a board that
+    // outlived its element would stop.
+    if (element != nullptr)
+        visitor.reference("a board's element", HoRefKind::element, element, [this] { retire(); });
+}
+
+void ETable::addTo(HoGoing& going) const
+{
+    going.addObject(this);
+    for (const EFigure& figure : pool)
+        going.addObject(&figure);
+    for (const auto& array : arrays_)
+        going.addObject(array.get());
+    for (const EValue& value : values_)
+        going.addObject(&value);
+}
+
+void ETable::markDead() const
+{
+    liveobjects::markDead(this);
+    liveobjects::markDead(static_cast<const HoScriptFunction*>(this));
+    for (const EFigure& figure : pool)
+        liveobjects::markDead(static_cast<const ESceneElement*>(&figure));
+    for (const auto& array : arrays_)
+        liveobjects::markDead(array.get());
 }
 
 void ETable::forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene) const

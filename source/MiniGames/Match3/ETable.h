@@ -16,6 +16,9 @@
 
 #include <deque>
 #include <functional>
+
+class HoGoing;
+class HoReferenceVisitor;
 #include <memory>
 #include <vector>
 
@@ -167,12 +170,22 @@ public:
     // Set by retire: the board calls no more events and its element has its
     // own picture back; it is freed once its update is over.
     bool retired = false;
-    // Off while the content itself goes: every value goes with it, and the
-    // scenes a retiring board would walk to forget its values may be gone.
-    bool forgetsValuesOnRetire = true;
     // The scene drops the board while its update may be on the stack (an
     // event's handler rebuilt or unloaded the scene).
     void retire();
+
+    // --- Lifetimes (Gameplay/HoReferenceHolders.h) ---
+    // Shows every reference the board keeps to visitor: its event
+    // functions and return slot, the lists `get_figures` made and their
+    // values, the values of its event arrays and of its properties (a
+    // script may put anything there), and its element.
+    void visitReferences(HoReferenceVisitor& visitor);
+    // Adds what goes with the board to going: the board, its figures, its
+    // event arrays and their values.
+    void addTo(HoGoing& going) const;
+    // Marks the board, its figures and its event arrays dead for the
+    // lifetime check (it waits in the content's limbo).
+    void markDead() const;
 
     // A list for `get_figures` to fill and put into target: the list target
     // already holds when this board made it and no variable of any scene
@@ -186,8 +199,6 @@ private:
     // (the variables that may keep one of the board's arrays), or of every
     // scene.
     void forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene = false) const;
-    // Empties the variables' values that would outlive what they name.
-    void forgetBoardValues();
     bool isTemporary(const EValueArray* array) const;
     void recycleTemporaries();
     void copyTransform();
