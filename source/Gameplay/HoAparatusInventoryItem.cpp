@@ -144,6 +144,14 @@ bool HoGroupInventoryItem::bindGroup(ESceneGroup* group, const char* rootName, b
     return true;
 }
 
+void HoGroupInventoryItem::unbindGroups()
+{
+    groups.clear();
+    roots.clear();
+    hasMainGroup_ = false;
+    groupsLoaded_ = false;
+}
+
 void HoGroupInventoryItem::resolveImages()
 {
     HoInventoryItem::resolveImages();

@@ -37,6 +37,10 @@ public:
     void updateInBar() override;
     void render(float upscaleSize) override;
 
+    // Lets go of the groups and roots without touching them (their scene's
+    // elements went): the item draws no group from then on.
+    void unbindGroups();
+
     ENamedArray<ESceneGroup*> groups{10};  // the main group (when the scene has it), then one per piece
     EArray<ESceneElement*> roots{10};      // the root of each group
 

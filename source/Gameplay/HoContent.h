@@ -139,6 +139,15 @@ class HoRetiredObjects;
 class HoLifetimeBusy;
 class HoGoing;
 class HoReferenceVisitor;
+class HoContent;
+
+// The holder rows that walk the content's own slots (HoEngineHolders.cpp).
+namespace holders {
+void walkHand(HoContent& content, HoReferenceVisitor& visitor);
+void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
+void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
+void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
+} // namespace holders
 
 class HoContent {
 public:
@@ -1155,6 +1164,10 @@ protected:
 
 private:
     friend class HoLifetimeBusy;
+    friend void holders::walkHand(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkInventoryBar(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkPointerItems(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkOpeners(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;
@@ -1234,6 +1247,7 @@ public:
         reopenOpener_ = opener;
     }
     HoScene* reopenZoomZone() const { return reopenZoomZone_; }
+    ESceneElement* reopenOpener() const { return reopenOpener_; }
     // The item tooltip shows while this is above 0; a goto hides it.
     float itemTooltipTimer() const { return itemTooltipTimer_; }
     void setItemTooltipTimer(float ticks) { itemTooltipTimer_ = ticks; }
@@ -1277,15 +1291,6 @@ public:
     // The first of the look, pick, hand-target, use-target, pointed and goto
     // elements under the pointer this tick; null when there is none.
     ESceneElement* findClickedElement() const;
-    // Lets go of every element of scene that the content points to across
-    // ticks (pointer slots, drag, held element, zoom and overlay openers):
-    // the scene is about to free its elements.
-    void forgetElementsOf(const HoScene* scene);
-    // Lets go of every item of an interactive hidden-object scene that the
-    // content or a script variable points to (the hand, the bar's pointer
-    // and scroll-to slots, flights, values such as the HUD's hint item): the
-    // scene is about to free its items.
-    void forgetItemsOf(const HoScene* scene);
     // The pointer is in the band at the bottom of the screen where the
     // inventory bar slides in ("hud.inventory.x_range*", "y_range_*").
     bool isPointerInInventoryRange() const;

@@ -65,9 +65,9 @@ void HoSceneIho::deleteItems()
         return;
     ++itemsGeneration_;
     if (content != nullptr) {
-        content->forgetItemsOf(this);
-        // Whatever else keeps one of the items (a script value, another
-        // scene's compiled word) lets go of it before it goes.
+        // Whatever keeps one of the items (the hand, the bar's slots, a
+        // flight, a zoom zone's element, a script value, another scene's
+        // compiled word) lets go of it before it goes.
         HoGoing going;
         for (HoInventoryIhoItem* item : items)
             going.addObject(item);

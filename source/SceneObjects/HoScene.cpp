@@ -127,6 +127,14 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
+    // Every element of the scene it lists goes, the copies its effects made
+    // (which leave with the effects, below) among them: holders such as the
+    // pointer's slots let go of them in the sweep.
+    HoGoing going;
+    for (ESceneElement* element : elements()) {
+        if (element != nullptr && element->scene == this)
+            going.addObject(element);
+    }
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there. The effects go now too (a
     // rebuild's as well as an unload's): they give their owners back what
@@ -166,7 +174,6 @@ void HoScene::retireLoadedState(bool unloading)
     std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
     clones.clear();
 
-    HoGoing going;
     going.addScript(oldScript);
     if (oldPools != nullptr)
         forEachScenePool(*oldPools, [&going](const auto& pool) { going.addPool(pool); });
