@@ -161,6 +161,7 @@ const std::vector<HoHolderRow>& referenceHolderRows()
         {"IHO pieces and zoom zones", holders::walkIhoPieces},
         {"boards", holders::walkBoards},
         {"the content's bound globals", holders::walkContentGlobals},
+        {"inventory items' values", holders::walkItemValues},
     };
     return rows;
 }

@@ -143,6 +143,8 @@ void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
 // The content's bound globals (HoContentGlobalsHolders.cpp).
 void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor);
+// The inventory items' values and properties (HoItemValueHolders.cpp).
+void walkItemValues(HoContent& content, HoReferenceVisitor& visitor);
 // The script-side rows (HoScriptHolders.cpp).
 void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor);
 void walkVariableSlots(HoContent& content, HoReferenceVisitor& visitor);

@@ -5,6 +5,7 @@
 #include "SceneObjects/ContentWorld.h"
 
 #include "Core/HoLiveObjects.h"
+#include "Core/HoNameTable.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
@@ -176,8 +177,8 @@ TEST(HoContentLifetimesDeathTest, AReferenceLeftToWhatWentStopsTheRun)
 namespace {
 
 // One holder of the content (the hand, the bar, the pointer, the openers,
-// an element's item) given a reference to `lid`, or to `item` (an item of
-// the content's own list).
+// an item's values, an element's item) given a reference to `lid`, or to
+// `item` (an item of the content's own list).
 struct EngineHolder {
     const char* named;  // the row and holder the check names
     std::function<void(HoContent&, ESceneElement* lid, HoInventoryItem* item)> keep;
@@ -211,6 +212,14 @@ std::vector<EngineHolder> engineHolders()
         {"the inventory bar \\(an item's use target\\)",
          [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->targets.add(lid); },
          [](HoContent&, HoInventoryItem* item) { return item->targets.count > 0; }},
+        {"inventory items' values \\(an item's value\\)",
+         [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->hoverPointer.setElement(lid); },
+         [](HoContent&, HoInventoryItem* item) { return !item->hoverPointer.isNone(); }},
+        {"inventory items' values \\(an item's property\\)",
+         [](HoContent&, ESceneElement* lid, HoInventoryItem* item) {
+             item->properties.findValue(internName("kept"), true)->setElement(lid);
+         },
+         [](HoContent&, HoInventoryItem* item) { return !item->properties.findValue(internName("kept"), true)->isNone(); }},
     };
 }
 
