@@ -32,6 +32,9 @@ void blockFreed(const void* begin);
 void markDead(const void* begin, bool dead = true);
 // What the registry knows of the object at p: alive, dead, or not listed.
 HoLiveState stateOf(const void* p);
+// How many objects and blocks are listed, alive or dead (tests of what a
+// path leaves behind).
+std::size_t listedCount();
 } // namespace liveobjects
 
 #else
@@ -44,6 +47,7 @@ inline void blockMade(const void*, std::size_t) {}
 inline void blockFreed(const void*) {}
 inline void markDead(const void*, bool = true) {}
 inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
+inline std::size_t listedCount() { return 0; }
 } // namespace liveobjects
 
 #endif
