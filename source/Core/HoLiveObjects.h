@@ -35,6 +35,22 @@ HoLiveState stateOf(const void* p);
 // How many objects and blocks are listed, alive or dead (tests of what a
 // path leaves behind).
 std::size_t listedCount();
+// Lists the whole object of class T that self is part of. A listed base
+// class lists only its own part, so the constructor of every class derived
+// from one calls this, and its destructor freedWhole: a value slot among
+// the derived class's members (a scene's property) is then alive too. In a
+// constructor or destructor the dynamic type is T, so the range starts
+// where T's object does.
+template <typename T>
+void madeWhole(const T* self)
+{
+    made(dynamic_cast<const void*>(self), sizeof(T));
+}
+template <typename T>
+void freedWhole(const T* self)
+{
+    freed(dynamic_cast<const void*>(self));
+}
 } // namespace liveobjects
 
 #else
@@ -48,6 +64,14 @@ inline void blockFreed(const void*) {}
 inline void markDead(const void*, bool = true) {}
 inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
 inline std::size_t listedCount() { return 0; }
+template <typename T>
+void madeWhole(const T*)
+{
+}
+template <typename T>
+void freedWhole(const T*)
+{
+}
 } // namespace liveobjects
 
 #endif

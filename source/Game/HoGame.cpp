@@ -3,6 +3,7 @@
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/ENotificationCenter.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
@@ -42,6 +43,8 @@ HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
     names_->registerBuiltinNames();
     KSystem::initialize();
     options_ = HoGameOptions();
+    // The option globals of every content are the options themselves.
+    liveobjects::made(&options_, sizeof(options_));
     mountMainArchive();
     collectorsEdition_ = info_.collectorsEdition;
     wideScreen_ = info_.wideScreen;
@@ -56,6 +59,7 @@ HoGame::~HoGame()
     engine_.reset();
     splash_.reset();
     window_.reset();
+    liveobjects::freed(&options_);
     if (HoNameTable::current() == names_.get())
         HoNameTable::install(nullptr);
     if (g_game == this)

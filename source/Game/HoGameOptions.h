@@ -13,12 +13,20 @@
 // are ignored; a key given twice takes its last value.
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "Script/EValue.h"
 
 #include <cstddef>
 #include <string>
 
 struct HoGameOptions {
+    // Script globals are bound to the options: the lifetime check knows them
+    // while they live.
+    HoGameOptions() { liveobjects::made(this, sizeof(HoGameOptions)); }
+    HoGameOptions(const HoGameOptions& other) : HoGameOptions() { *this = other; }
+    HoGameOptions& operator=(const HoGameOptions&) = default;
+    ~HoGameOptions() { liveobjects::freed(this); }
+
     EValue fullscreen = EValue::makeNumber(1);
     EValue hardwareCursor = EValue::makeNumber(0);
     EValue music = EValue::makeNumber(0.75f);

@@ -1,6 +1,7 @@
 #include "Gameplay/HoAparatusInventoryItem.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoTexture.h"
@@ -37,8 +38,11 @@ void applyAparatusPointer(HoInventoryItem& item)
 HoAparatusInventoryItem::HoAparatusInventoryItem(const char* itemName, HoContent* owningContent)
     : HoInventoryItem(itemName, owningContent, kKindAparatus)
 {
+    liveobjects::madeWhole(this);
     applyAparatusPointer(*this);
 }
+
+HoAparatusInventoryItem::~HoAparatusInventoryItem() { liveobjects::freedWhole(this); }
 
 void HoAparatusInventoryItem::drawLayer(const char* groupName)
 {
@@ -86,11 +90,16 @@ void HoAparatusInventoryItem::render(float upscaleSize)
 HoGroupInventoryItem::HoGroupInventoryItem(const char* itemName, HoContent* owningContent)
     : HoInventoryItem(itemName, owningContent, kKindGroup)
 {
+    liveobjects::madeWhole(this);
     applyAparatusPointer(*this);
 }
 
 // Virtual calls here reach this class: its members go with the pictures.
-HoGroupInventoryItem::~HoGroupInventoryItem() { releaseAllResources(); }
+HoGroupInventoryItem::~HoGroupInventoryItem()
+{
+    liveobjects::freedWhole(this);
+    releaseAllResources();
+}
 
 void HoGroupInventoryItem::report(const char* text) const
 {
@@ -133,6 +142,14 @@ bool HoGroupInventoryItem::bindGroup(ESceneGroup* group, const char* rootName, b
     roots.add(root);
     groups.add(group);
     return true;
+}
+
+void HoGroupInventoryItem::unbindGroups()
+{
+    groups.clear();
+    roots.clear();
+    hasMainGroup_ = false;
+    groupsLoaded_ = false;
 }
 
 void HoGroupInventoryItem::resolveImages()

@@ -19,6 +19,7 @@ class ESceneGroup;
 class HoAparatusInventoryItem : public HoInventoryItem {
 public:
     HoAparatusInventoryItem(const char* itemName, HoContent* owningContent);
+    ~HoAparatusInventoryItem() override;
     void render(float upscaleSize) override;
 
     // Draws the members of a hud layer group at the item's box centre.
@@ -35,6 +36,10 @@ public:
     void releaseResources() override;
     void updateInBar() override;
     void render(float upscaleSize) override;
+
+    // Lets go of the groups and roots without touching them (their scene's
+    // elements went): the item draws no group from then on.
+    void unbindGroups();
 
     ENamedArray<ESceneGroup*> groups{10};  // the main group (when the scene has it), then one per piece
     EArray<ESceneElement*> roots{10};      // the root of each group

@@ -140,6 +140,15 @@ class HoRetiredObjects;
 class HoLifetimeBusy;
 class HoGoing;
 class HoReferenceVisitor;
+class HoContent;
+
+// The holder rows that walk the content's own slots (HoEngineHolders.cpp).
+namespace holders {
+void walkHand(HoContent& content, HoReferenceVisitor& visitor);
+void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
+void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
+void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
+} // namespace holders
 
 class HoContent {
 public:
@@ -635,6 +644,17 @@ public:
     // localization texts as globals (HoContentGlobals.cpp).
     void bindScriptGlobals();
     void publishLocalizedTexts();
+    // Whether bindScriptGlobals takes hooks, values or elements from scene
+    // (the game scene and the system scenes it reads).
+    bool bindsGlobalsFrom(const HoScene* scene);
+    // `goto_clean` made these scenes' scripts and elements again. With one
+    // the content binds its globals from among them, every global is bound
+    // again, as at the start-up: before the new scripts are compiled, and,
+    // for a rebuilt game scene, after their initialisation its profile
+    // names, localized texts and profile references
+    // (bindGameSceneStateAgain). Otherwise nothing happens.
+    void bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt);
+    void bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
     // percentage: scripts and layouts of every scene not lazy, then their
@@ -1136,16 +1156,13 @@ public:
     void sortHintCandidates();
     // Whether the hint search looks into scene as an open plus item's scene.
     bool plusSceneOpen(HoScene* scene) const;
-    // Retires a scene's script context that went (a rebuild replaced it, or
-    // its scene was unloaded): it lets go of everything elsewhere at once
-    // (its closures and events leave other scenes and scripts, nothing of it
-    // runs again), every holder drops what points into it (the sweep), and
-    // it waits in the limbo until the end of the frame, since it may be the
-    // script running the command.
-    void retireScript(HoScriptContext* script);
-    // The steps of retireScript, for a caller that sweeps the script along
-    // with more (a scene's loaded state): marking it retired, and handing it
-    // to the limbo after the sweep.
+    // A scene's script context that went (a rebuild replaced it, or its
+    // scene was unloaded) is retired in two steps around the sweep of its
+    // scene's loaded state (HoScene::retireLoadedState). Marked retired, it
+    // lets go of everything elsewhere at once (its closures and events leave
+    // other scenes and scripts, nothing of it runs again); handed to the
+    // limbo after the sweep, it waits until the end of the frame, since it
+    // may be the script running the command.
     void markScriptRetired(HoScriptContext* script);
     void handScriptToLimbo(HoScriptContext* script);
 
@@ -1156,6 +1173,10 @@ protected:
 
 private:
     friend class HoLifetimeBusy;
+    friend void holders::walkHand(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkInventoryBar(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkPointerItems(HoContent&, HoReferenceVisitor&);
+    friend void holders::walkOpeners(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;
@@ -1237,6 +1258,7 @@ public:
         reopenOpener_ = opener;
     }
     HoScene* reopenZoomZone() const { return reopenZoomZone_; }
+    ESceneElement* reopenOpener() const { return reopenOpener_; }
     // The item tooltip shows while this is above 0; a goto hides it.
     float itemTooltipTimer() const { return itemTooltipTimer_; }
     void setItemTooltipTimer(float ticks) { itemTooltipTimer_ = ticks; }
@@ -1280,15 +1302,6 @@ public:
     // The first of the look, pick, hand-target, use-target, pointed and goto
     // elements under the pointer this tick; null when there is none.
     ESceneElement* findClickedElement() const;
-    // Lets go of every element of scene that the content points to across
-    // ticks (pointer slots, drag, held element, zoom and overlay openers):
-    // the scene is about to free its elements.
-    void forgetElementsOf(const HoScene* scene);
-    // Lets go of every item of an interactive hidden-object scene that the
-    // content or a script variable points to (the hand, the bar's pointer
-    // and scroll-to slots, flights, values such as the HUD's hint item): the
-    // scene is about to free its items.
-    void forgetItemsOf(const HoScene* scene);
     // The pointer is in the band at the bottom of the screen where the
     // inventory bar slides in ("hud.inventory.x_range*", "y_range_*").
     bool isPointerInInventoryRange() const;

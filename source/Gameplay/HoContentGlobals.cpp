@@ -26,6 +26,7 @@
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -475,7 +476,10 @@ void HoContent::bindScriptGlobals()
             g.pointerLightElements[i] = numberedElement(pointers, "pointer_light_%.2d", i);
         }
     }
-    loadCursors(g);
+    if (!g.cursorsRead) {
+        loadCursors(g);
+        g.cursorsRead = true;
+    }
 
     if (HoScene* hud = systemScene(this, "hud")) {
         HoScriptContext* hudScript = hud->script;
@@ -529,6 +533,44 @@ void HoContent::bindScriptGlobals()
 
     if (HoScene* inventory = findScene("inventory_scene"); inventory != nullptr && g.inventorySceneValue != nullptr)
         g.inventorySceneValue->setScene(inventory);
+}
+
+bool HoContent::bindsGlobalsFrom(const HoScene* scene)
+{
+    if (scene == nullptr)
+        return false;
+    if (scene == globalScene_)
+        return true;
+    for (const char* name : {"images", "pointers", "hud", "journal", "inventory_scene"}) {
+        if (findScene(name) == scene)
+            return true;
+    }
+    return false;
+}
+
+void HoContent::bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt)
+{
+    // The profile names are the old game script's values until
+    // bindGameSceneStateAgain binds the new ones.
+    if (globalScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), globalScene_) != rebuilt.end()) {
+        for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number)
+            profiles_[number].name = nullptr;
+    }
+    for (HoScene* scene : rebuilt) {
+        if (bindsGlobalsFrom(scene)) {
+            bindScriptGlobals();
+            return;
+        }
+    }
+}
+
+void HoContent::bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt)
+{
+    if (globalScene_ == nullptr || std::find(rebuilt.begin(), rebuilt.end(), globalScene_) == rebuilt.end())
+        return;
+    loadProfilesList();
+    publishLocalizedTexts();
+    bindProfileVariables();
 }
 
 void HoContent::handOverEngineBindings()

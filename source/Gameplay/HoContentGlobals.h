@@ -80,6 +80,7 @@ struct HoContentGlobals {
     ESceneElement* pointerElements[kPointerCount] = {};
     ESceneElement* pointerLightElements[kPointerCount] = {};
     std::unique_ptr<KSystemCursor> cursors[kPointerCount];
+    bool cursorsRead = false;  // once: a rebuild binding again keeps them
 
     // hud: pick-up animation, the inventory bar and its band's top left.
     ESceneElement* pickupBack = nullptr;

@@ -621,37 +621,3 @@ bool HoContent::hasItem(const HoInventoryItem* item) const
     }
     return false;
 }
-
-void HoContent::forgetItemsOf(const HoScene* scene)
-{
-    if (scene == nullptr)
-        return;
-    auto isOfScene = [scene](const HoInventoryItem* item) {
-        return item != nullptr && item->kind == HoInventoryItem::kKindIho &&
-               static_cast<const HoInventoryIhoItem*>(item)->iho == scene;
-    };
-    for (HoInventoryItem** slot : {&handItem_, &inventoryScrollToItem_, &barHoverItem_, &barClickItem_,
-                                   &pointer_.droppedItem, &pointer_.hoverUseItem}) {
-        if (isOfScene(*slot))
-            *slot = nullptr;
-    }
-    // A flight into one of the items ends where it is: the piece it carries
-    // belongs to the scene too and is not touched either.
-    for (const auto& animation : pickingAnimations_) {
-        if (!isOfScene(animation->item))
-            continue;
-        animation->item = nullptr;
-        animation->element = nullptr;
-        finishPickingAnimation(animation.get());
-    }
-    // A value naming an item (the HUD's hint item, a script's copy of it)
-    // would be read when its scene is saved.
-    for (HoScene* owner : scenes_) {
-        if (owner == nullptr || owner->script == nullptr)
-            continue;
-        for (HoScriptVariable* variable : owner->script->variables) {
-            if (variable != nullptr && variable->value != nullptr && isOfScene(variable->value->getInventoryItem()))
-                variable->value->setNone();
-        }
-    }
-}

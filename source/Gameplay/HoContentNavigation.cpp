@@ -19,17 +19,6 @@ void HoContent::markScriptRetired(HoScriptContext* script)
     HoScriptContext::forgetCachedLookups();
 }
 
-void HoContent::retireScript(HoScriptContext* script)
-{
-    if (script == nullptr || script->retired)
-        return;
-    markScriptRetired(script);
-    HoGoing going;
-    going.addScript(script);
-    sweepReferencesInto(going);
-    handScriptToLimbo(script);
-}
-
 void HoContent::handScriptToLimbo(HoScriptContext* script)
 {
     if (script == nullptr)

@@ -3,13 +3,16 @@
 // holder keeps to the visitor, with the way to drop it.
 #include "Gameplay/HoReferenceHolders.h"
 
+#include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoPlusInventoryItem.h"
 #include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneHoRecords.h"
 #include "SceneObjects/Spine/SpineAnimation.h"
 #include "Script/HoScriptFunction.h"
 
@@ -46,7 +49,9 @@ const char* skeletonHolderName(HoHeldReference::Kind kind)
     return kind == HoHeldReference::kElement ? "a skeleton's rider" : "a skeleton's after-loop or event function";
 }
 
-// Every element and clone of the loaded scenes.
+// Every element and clone of the loaded scenes, and the pieces their boards
+// own (a piece on the board may also be listed by its scene: it is shown
+// twice, which a drop or a check takes as well as once).
 template <typename Visit>
 void forEachLoadedElement(HoContent& content, const Visit& visit)
 {
@@ -62,6 +67,48 @@ void forEachLoadedElement(HoContent& content, const Visit& visit)
             if (!scene->elements().contains(clone))
                 visit(clone);
         }
+        scene->forEachBoardPiece([&visit](ESceneElement& piece) { visit(&piece); });
+    }
+}
+
+// An element slot: dropping it empties the slot.
+void visitElementSlot(HoReferenceVisitor& visitor, const char* holder, ESceneElement*& slot)
+{
+    if (slot != nullptr)
+        visitor.reference(holder, HoRefKind::element, slot, [&slot] { slot = nullptr; });
+}
+
+void visitItemSlot(HoReferenceVisitor& visitor, const char* holder, HoInventoryItem*& slot)
+{
+    if (slot != nullptr)
+        visitor.reference(holder, HoRefKind::inventoryItem, slot, [&slot] { slot = nullptr; });
+}
+
+// A list of elements: dropping one takes it out (from the back, so the
+// indices still to come stay put).
+void visitElementList(HoReferenceVisitor& visitor, const char* holder, EArray<ESceneElement*>& list)
+{
+    for (int i = list.count - 1; i >= 0; --i) {
+        if (list.items[i] != nullptr)
+            visitor.reference(holder, HoRefKind::element, list.items[i], [&list, i] { list.takeAt(i); });
+    }
+}
+
+// The elements an item keeps: this tick's use targets, the frame and
+// template roots its copies were made from, a group item's groups.
+void visitItemElements(HoReferenceVisitor& visitor, HoInventoryItem& item)
+{
+    visitElementList(visitor, "an item's use target", item.targets);
+    visitElementSlot(visitor, "an item's frame root", item.frameRoot);
+    if (item.kind == HoInventoryItem::kKindPlus)
+        visitElementSlot(visitor, "a plus item's template root", static_cast<HoPlusInventoryItem&>(item).templateRoot);
+    if (auto* grouped = dynamic_cast<HoGroupInventoryItem*>(&item)) {
+        auto unbind = [grouped] { grouped->unbindGroups(); };
+        // Unbinding empties both lists: counted again at every step.
+        for (int i = 0; i < grouped->roots.count; ++i)
+            visitor.reference("a group item's root", HoRefKind::element, grouped->roots.items[i], unbind);
+        for (int i = 0; i < grouped->groups.count; ++i)
+            visitor.reference("a group item's group", HoRefKind::group, grouped->groups.items[i], unbind);
     }
 }
 
@@ -126,21 +173,82 @@ void walkFlights(HoContent& content, HoReferenceVisitor& visitor)
     }
 }
 
-// The held element, its drop targets and the item in hand: let go of by
-// forgetElementsOf and forgetItemsOf for now (not yet a row: items made
-// outside the content are not registered with the check).
-void walkHand(HoContent&, HoReferenceVisitor&) {}
+// The hand: the held element (and the hidden-object twin it shows), the
+// targets it may be dropped on and the item in hand. Letting go of the held
+// element gives back its picture too.
+void walkHand(HoContent& content, HoReferenceVisitor& visitor)
+{
+    auto letGo = [&content] {
+        content.releaseHeldElementImage();
+        content.heldElement_ = nullptr;
+    };
+    if (content.heldElement_ != nullptr)
+        visitor.reference("the held element", HoRefKind::element, content.heldElement_, letGo);
+    // Read only while the hand still holds its element.
+    ESceneElement* held = content.heldElement_;
+    if (held != nullptr && held->hoInfo != nullptr && held->hoInfo->target != nullptr)
+        visitor.reference("the held element's twin", HoRefKind::element, held->hoInfo->target, letGo);
+    visitElementList(visitor, "a drop target of the held element", content.heldDropTargets_);
+    visitItemSlot(visitor, "the item in hand", content.handItem_);
+}
 
-// The inventory bar's items: let go of by forgetItemsOf for now (not yet a
-// row: the bar outlives the content's items at its teardown).
-void walkInventoryBar(HoContent&, HoReferenceVisitor&) {}
+// The inventory bar: its items, the items it scrolls to, hovers and clicks,
+// and the elements every item keeps.
+void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor)
+{
+    EArray<HoInventoryItem*>& bar = content.barItems_;
+    for (int i = bar.count - 1; i >= 0; --i) {
+        if (bar.items[i] != nullptr)
+            visitor.reference("an item of the bar", HoRefKind::inventoryItem, bar.items[i],
+                              [&bar, i] { bar.takeAt(i); });
+    }
+    visitItemSlot(visitor, "the item the bar scrolls to", content.inventoryScrollToItem_);
+    visitItemSlot(visitor, "the bar item under the pointer", content.barHoverItem_);
+    visitItemSlot(visitor, "the bar item clicked", content.barClickItem_);
+    for (HoInventoryItem* item : content.items_)
+        visitItemElements(visitor, *item);
+    for (HoInventoryItem* item : content.barItems_) {
+        if (!content.items_.contains(item))
+            visitItemElements(visitor, *item);
+    }
+}
 
-// The pointer slots' elements and items: let go of by forgetElementsOf and
-// forgetItemsOf for now (not yet a row).
-void walkPointerItems(HoContent&, HoReferenceVisitor&) {}
+// The pointer's slots across ticks and this tick's, and the press a drag
+// may start from.
+void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor)
+{
+    HoPointerSlots& p = content.pointer_;
+    for (ESceneElement** slot :
+         {&p.pointedElement, &p.previousPointedElement, &p.hoverEnteredElement, &p.hoverLeftElement, &p.lookPointed,
+          &p.lookClicked, &p.pickPointed, &p.pickClicked, &p.useTargetPointed, &p.useTargetClicked, &p.gotoPointed,
+          &p.gotoClicked, &p.slidePointed, &p.slideClicked, &p.handTargetPointed, &p.dropTarget, &p.clickedElement,
+          &p.movePointed, &p.dragElement, &p.dragStartedElement, &p.dragEndedElement, &p.rotatedElement,
+          &p.pressedElement, &p.hoveredElement})
+        visitElementSlot(visitor, "a pointer slot", *slot);
+    visitElementList(visitor, "a use target under the pointer", p.useTargets);
+    visitItemSlot(visitor, "the item dropped by the pointer", p.droppedItem);
+    visitItemSlot(visitor, "the item the pointer would use", p.hoverUseItem);
+    visitElementSlot(visitor, "the press a drag may start from", content.dragCandidate_);
+}
+
+// The element a zoom transition grows from, the opener of a zoom zone to
+// open again, and the openers of overlays.
+void walkOpeners(HoContent& content, HoReferenceVisitor& visitor)
+{
+    visitElementSlot(visitor, "the zoom transition's element", content.zoomElement_);
+    visitElementSlot(visitor, "the opener of a zoom zone to reopen", content.reopenOpener_);
+    for (EArray<EMiniSceneInfo*>* stack : {&content.bottomStack_, &content.topStack_}) {
+        for (EMiniSceneInfo* record : *stack) {
+            if (record != nullptr)
+                visitElementSlot(visitor, "an overlay's opener", record->opener);
+        }
+    }
+}
 
 // IHO pieces and zoom zones: the elements each item's pieces are and show,
-// and the silhouette.
+// and this tick's use targets of the items; what every element keeps of an
+// item (its `inventory` value, the item its loads hold), such as a zoom
+// zone's pieces under an IHO scene that set itself up again.
 void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor)
 {
     for (HoScene* scene : content.scenes()) {
@@ -159,7 +267,22 @@ void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor)
                         });
                 }
             }
+            visitElementList(visitor, "an IHO item's use target", item->targets);
         }
+    }
+    for (HoScene* scene : content.scenes()) {
+        if (scene == nullptr)
+            continue;
+        scene->forEachLoadedElement([&visitor](ESceneElement& element) {
+            visitValue(visitor, "an element's inventory item", element.inventory);
+            if (element.heldItem != nullptr)
+                visitor.reference("the item an element's load holds", HoRefKind::inventoryItem, element.heldItem,
+                                  [&element] {
+                                      element.heldItem = nullptr;
+                                      element.heldItemLoads = 0;
+                                      element.heldItemHolds = 0;
+                                  });
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Gameplay/HoInventoryIhoItem.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
@@ -38,6 +39,7 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
                       scene != nullptr ? scene->content : nullptr),
       iho(scene), silhouette(silhouetteElement)
 {
+    liveobjects::madeWhole(this);
     kind = kKind;
     if (iho != nullptr && iho->configText("hud.inventory.item_aparatus.hover_pointer") != nullptr)
         hoverPointer.setNumber(iho->configFloat("hud.inventory.item_aparatus.hover_pointer", 0.0f));
@@ -49,7 +51,11 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
     upscale = 1.0f;
 }
 
-HoInventoryIhoItem::~HoInventoryIhoItem() { pieces.deleteAll(); }
+HoInventoryIhoItem::~HoInventoryIhoItem()
+{
+    liveobjects::freedWhole(this);
+    pieces.deleteAll();
+}
 
 HoInventoryIhoItem::Piece* HoInventoryIhoItem::findPiece(const char* elementName) const
 {

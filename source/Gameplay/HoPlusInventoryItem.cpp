@@ -1,6 +1,7 @@
 #include "Gameplay/HoPlusInventoryItem.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
@@ -47,6 +48,7 @@ std::string baseNameOf(const char* itemName)
 HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* itemName)
     : HoInventoryItem(baseNameOf(itemName).c_str(), owningContent, kKindPlus)
 {
+    liveobjects::madeWhole(this);
     hoverPointer.setNumber(setting("hud.inventory.item.hover_pointer", 1.0f));
     if (content != nullptr) {
         itemScene = content->findScene(name);
@@ -63,6 +65,7 @@ HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* i
 
 HoPlusInventoryItem::~HoPlusInventoryItem()
 {
+    liveobjects::freedWhole(this);
     // The content deletes its items together: the others may be gone.
     destroying_ = true;
     releaseAllResources();

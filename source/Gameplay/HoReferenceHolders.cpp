@@ -147,6 +147,7 @@ const std::vector<HoHolderRow>& referenceHolderRows()
     static const std::vector<HoHolderRow> rows = {
         // Script side.
         {"script values", holders::walkScriptValues},
+        {"variable value slots", holders::walkVariableSlots},
         {"compiled words", holders::walkCompiledWords},
         {"closures and events", holders::walkClosuresAndEvents},
         // Engine side.
@@ -155,9 +156,11 @@ const std::vector<HoHolderRow>& referenceHolderRows()
         {"flights", holders::walkFlights},
         {"the hand", holders::walkHand},
         {"the inventory bar", holders::walkInventoryBar},
-        {"the pointer's items", holders::walkPointerItems},
+        {"the pointer's slots", holders::walkPointerItems},
+        {"the zoom and overlay openers", holders::walkOpeners},
         {"IHO pieces and zoom zones", holders::walkIhoPieces},
         {"boards", holders::walkBoards},
+        {"the content's bound globals", holders::walkContentGlobals},
     };
     return rows;
 }

@@ -109,8 +109,8 @@ private:
     mutable bool sorted_ = true;
 };
 
-// The script-side rows for one script alone (its values, compiled words and
-// closures), swept against going; holderScene is the script's scene, where
+// The script-side rows for one script alone (its values, variable slots,
+// compiled words and closures), swept against going; holderScene is the script's scene, where
 // unlinked words wait by name.
 void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoing& going);
 
@@ -129,8 +129,8 @@ struct HoHolderRow {
 const std::vector<HoHolderRow>& referenceHolderRows();
 
 // The engine-side rows (HoEngineHolders.cpp): effects, skeletons, flights,
-// the hand, the inventory bar, the pointer's items, IHO pieces and zoom
-// zones, boards.
+// the hand, the inventory bar, the pointer's slots, the zoom and overlay
+// openers, IHO pieces and zoom zones, boards.
 namespace holders {
 void walkEffects(HoContent& content, HoReferenceVisitor& visitor);
 void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor);
@@ -138,10 +138,14 @@ void walkFlights(HoContent& content, HoReferenceVisitor& visitor);
 void walkHand(HoContent& content, HoReferenceVisitor& visitor);
 void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
+void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
 void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
+// The content's bound globals (HoContentGlobalsHolders.cpp).
+void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor);
 // The script-side rows (HoScriptHolders.cpp).
 void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor);
+void walkVariableSlots(HoContent& content, HoReferenceVisitor& visitor);
 void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor);
 void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor);
 } // namespace holders

@@ -1,6 +1,7 @@
 #include "Gameplay/HoSceneHo.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
@@ -148,6 +149,7 @@ void nativePickNextItem(void* user, HoScriptCommand*)
 
 HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 {
+    liveobjects::madeWhole(this);
     isHiddenObject = true;
     extraItemsTotal.setNumber(0.0f);
     currentIterationValue.setNumber(0.0f);
@@ -155,6 +157,7 @@ HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 
 HoSceneHo::~HoSceneHo()
 {
+    liveobjects::freedWhole(this);
     // The strip's emitters are the content's: those it still keeps are told
     // to stop emitting so that they end, and all are forgotten.
     stopSilhouetteParticles();

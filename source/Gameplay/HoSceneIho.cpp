@@ -1,6 +1,7 @@
 #include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
@@ -46,12 +47,17 @@ std::string withoutPieceNumber(const char* name)
 
 HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
 {
+    liveobjects::madeWhole(this);
     isInteractiveHiddenObject = true;
     scrollValue.setNumber(0.0f);
 }
 
 // A scene is deleted only with its content, which is past using any item.
-HoSceneIho::~HoSceneIho() { items.deleteAll(); }
+HoSceneIho::~HoSceneIho()
+{
+    liveobjects::freedWhole(this);
+    items.deleteAll();
+}
 
 void HoSceneIho::deleteItems()
 {
@@ -59,9 +65,9 @@ void HoSceneIho::deleteItems()
         return;
     ++itemsGeneration_;
     if (content != nullptr) {
-        content->forgetItemsOf(this);
-        // Whatever else keeps one of the items (a script value, another
-        // scene's compiled word) lets go of it before it goes.
+        // Whatever keeps one of the items (the hand, the bar's slots, a
+        // flight, a zoom zone's element, a script value, another scene's
+        // compiled word) lets go of it before it goes.
         HoGoing going;
         for (HoInventoryIhoItem* item : items)
             going.addObject(item);

@@ -1,5 +1,6 @@
 #include "Gameplay/HoSceneUntangle.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
@@ -144,10 +145,11 @@ bool HoSceneUntangle::stringsTangle(const UntangleString& a, const UntangleStrin
 
 // --- Scene ---------------------------------------------------------------------
 
-HoSceneUntangle::HoSceneUntangle(HoContent* owningContent) : HoScene(owningContent) {}
+HoSceneUntangle::HoSceneUntangle(HoContent* owningContent) : HoScene(owningContent) { liveobjects::madeWhole(this); }
 
 HoSceneUntangle::~HoSceneUntangle()
 {
+    liveobjects::freedWhole(this);
     // Before the base destructor frees the templates.
     clearStrings();
     pins.clear();

@@ -1,13 +1,16 @@
 // The script-side rows of the holder table (HoReferenceHolders.h): values at
-// any depth, compiled words of other scenes, closures and events.
+// any depth, the value slots variables are bound to, compiled words of other
+// scenes, closures and events.
 #include "Gameplay/HoReferenceHolders.h"
 
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/EScriptEvent.h"
+#include "Script/HoScriptBlock.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptVariable.h"
 
 #include <algorithm>
 #include <vector>
@@ -108,6 +111,23 @@ void visitClosures(HoReferenceVisitor& visitor, const std::vector<HoScriptClosur
     }
 }
 
+// The value slot each variable of script is bound to (its own, a block
+// local's, or one bound elsewhere at its making). A slot that goes with
+// another pool is unbound: the variable gets a value of its own, none.
+void visitVariableSlots(HoReferenceVisitor& visitor, HoScriptContext& script)
+{
+    forEachPooled(script.variablePool, [&](HoScriptVariable& variable) {
+        if (variable.value == nullptr)
+            return;
+        visitor.reference("a variable's value slot", HoRefKind::valueSlot, variable.value, [&variable, &script] {
+            HoScriptContext* owner = variable.context != nullptr ? variable.context : &script;
+            variable.value = owner->newSceneValue();
+            // Compiled records keep the value a variable had.
+            HoScriptCommand::slotsChanged();
+        });
+    });
+}
+
 class ScriptSweep final : public HoReferenceVisitor {
 public:
     explicit ScriptSweep(const HoGoing& going) : going_(going) {}
@@ -136,6 +156,14 @@ void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor)
     }
 }
 
+void walkVariableSlots(HoContent& content, HoReferenceVisitor& visitor)
+{
+    for (HoScene* scene : content.scenes()) {
+        if (scene != nullptr && scene->script != nullptr)
+            visitVariableSlots(visitor, *scene->script);
+    }
+}
+
 void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor)
 {
     for (HoScene* scene : content.scenes()) {
@@ -153,7 +181,7 @@ void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor)
             continue;
         if (scene->script != nullptr)
             collectClosures(*scene->script, closures);
-        scene->forEachLoadedElement([&events](ESceneElement& element) {
+        scene->forEachOwnedElement([&events](ESceneElement& element) {
             for (EScriptEvent* event : element.scriptEvents) {
                 if (event != nullptr && event->signal != nullptr)
                     events.push_back(event);
@@ -175,6 +203,7 @@ void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoin
 {
     ScriptSweep sweep(going);
     visitScript(sweep, script);
+    visitVariableSlots(sweep, script);
     visitCompiledWords(sweep, script, holderScene);
     std::vector<HoScriptClosure*> closures;
     collectClosures(script, closures);

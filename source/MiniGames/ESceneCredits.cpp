@@ -49,6 +49,7 @@ int truncatedNumber(float number)
 
 ESceneCredits::~ESceneCredits()
 {
+    liveobjects::freedWhole(this);
     if (Strova* engine = Strova::instance()) {
         for (int id : heldFonts_)
             engine->useFont(id, false);

@@ -15,6 +15,7 @@
 // ("e_on_end_credits", once per entry into the scene).
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
     // "ss:Index" would otherwise add millions of empty lines.
     static constexpr int kMaxSheetRows = 65536;
 
-    explicit ESceneCredits(HoContent* owningContent) : HoScene(owningContent) {}
+    explicit ESceneCredits(HoContent* owningContent) : HoScene(owningContent) { liveobjects::madeWhole(this); }
     ~ESceneCredits() override;
 
     void tick() override;

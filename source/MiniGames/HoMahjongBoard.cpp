@@ -230,6 +230,22 @@ void HoMahjongBoard::visitReferences(HoReferenceVisitor& visitor)
         element(templateElement);
 }
 
+void HoMahjongBoard::forEachPieceElement(const std::function<void(ESceneElement&)>& f)
+{
+    for (EArray<EFigure*>* list : {&placed, &pool, &removed}) {
+        for (EFigure* tile : *list) {
+            if (tile != nullptr)
+                f(*tile);
+        }
+    }
+    for (HoMahjongLayer* layer = bottomLayer; layer != nullptr; layer = layer->upper) {
+        for (ESceneElement* copy : {layer->element, layer->face}) {
+            if (copy != nullptr)
+                f(*copy);
+        }
+    }
+}
+
 void HoMahjongBoard::retire()
 {
     retired = true;

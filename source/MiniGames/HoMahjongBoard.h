@@ -27,6 +27,7 @@
 #include "Core/ETree.h"
 #include "SceneObjects/ESceneElement.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -199,6 +200,10 @@ public:
     int pendingMoves = 0;
     // What the running gather lays out once its tiles have met.
     LayoutOf gatherLayout = LayoutOf::kTilesInPlay;
+
+    // Every tile (placed, in the pool, removed) and every layer's copy of
+    // the table and tile face.
+    void forEachPieceElement(const std::function<void(ESceneElement&)>& f);
 
     // Detaches a placed tile: its cells drop it and it leaves its layer and
     // the placed list; its layer becomes the bottom layer, which it then

@@ -87,12 +87,14 @@ HoSceneHo* hiddenObjectMainScene(const HoScene* scene)
 
 EFigure::EFigure()
 {
+    liveobjects::madeWhole(this);
     x.setNumber(0.0f);
     y.setNumber(0.0f);
 }
 
 EFigure::~EFigure()
 {
+    liveobjects::freedWhole(this);
     if (scene != nullptr)
         leaveScene(scene, this);
 }

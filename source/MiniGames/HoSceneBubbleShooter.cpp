@@ -4,6 +4,7 @@
 #include "MiniGames/HoSceneBubbleShooter.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
@@ -79,10 +80,15 @@ HoSceneBubbleShooter::Figure::Figure(HoSceneBubbleShooter* owner, ESceneElement*
     square = elementNumber(templateElement, "square") != 0.0f;
 }
 
-HoSceneBubbleShooter::HoSceneBubbleShooter(HoContent* owningContent) : HoScene(owningContent) { initState(); }
+HoSceneBubbleShooter::HoSceneBubbleShooter(HoContent* owningContent) : HoScene(owningContent)
+{
+    liveobjects::madeWhole(this);
+    initState();
+}
 
 HoSceneBubbleShooter::~HoSceneBubbleShooter()
 {
+    liveobjects::freedWhole(this);
     clearGame();
     putBackRenderImage();
 }

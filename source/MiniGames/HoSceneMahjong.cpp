@@ -32,8 +32,15 @@ void nativeReset(void* user, HoScriptCommand* command)
 
 HoSceneMahjong::~HoSceneMahjong()
 {
+    liveobjects::freedWhole(this);
     // Deleted only with its content: the board goes at once, unswept.
     delete board;
+}
+
+void HoSceneMahjong::forEachBoardPiece(const std::function<void(ESceneElement&)>& f)
+{
+    if (board != nullptr && !board->retired)
+        board->forEachPieceElement(f);
 }
 
 void HoSceneMahjong::dropBoard()

@@ -15,6 +15,7 @@
 // always made anew. Main thread only.
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
 class HoMahjongBoard;
@@ -23,7 +24,7 @@ class HoXmlArchive;
 
 class HoSceneMahjong : public HoScene {
 public:
-    explicit HoSceneMahjong(HoContent* owningContent) : HoScene(owningContent) {}
+    explicit HoSceneMahjong(HoContent* owningContent) : HoScene(owningContent) { liveobjects::madeWhole(this); }
     ~HoSceneMahjong() override;
 
     void tick() override;
@@ -36,6 +37,8 @@ public:
     void dropGameState() override;
     // Shows every reference the live board keeps (Gameplay/HoReferenceHolders.h).
     void visitBoardReferences(HoReferenceVisitor& visitor) override;
+    // The tiles and layer copies of the live board.
+    void forEachBoardPiece(const std::function<void(ESceneElement&)>& f) override;
     // Marks a free pair with the first two normal templates and offers them
     // to the content's hint search; false without a free pair.
     bool findCustomHint() override;

@@ -88,7 +88,11 @@ void cmdSgGotoPage(void* user, HoScriptCommand* command)
 
 } // namespace
 
-HoSceneStrategyGuide::~HoSceneStrategyGuide() { releaseScreens(); }
+HoSceneStrategyGuide::~HoSceneStrategyGuide()
+{
+    liveobjects::freedWhole(this);
+    releaseScreens();
+}
 
 bool HoSceneStrategyGuide::update() { return HoScene::update(); }
 

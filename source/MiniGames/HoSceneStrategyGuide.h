@@ -14,6 +14,7 @@
 // the scene is shown, and every acquisition is matched by one release.
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ class HoSceneStrategyGuide : public HoScene {
 public:
     static constexpr int kImageSlots = 5;
 
-    explicit HoSceneStrategyGuide(HoContent* owningContent) : HoScene(owningContent) {}
+    explicit HoSceneStrategyGuide(HoContent* owningContent) : HoScene(owningContent) { liveobjects::madeWhole(this); }
     ~HoSceneStrategyGuide() override;
 
     void loadLayout() override;

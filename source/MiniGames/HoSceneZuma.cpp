@@ -3,6 +3,7 @@
 #include "MiniGames/HoSceneZuma.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoTextureBatch.h"
 #include "Gameplay/HoContent.h"
@@ -72,10 +73,15 @@ void HoSceneZuma::Figure::moveTo(int index)
     pathIndex = index;
 }
 
-HoSceneZuma::HoSceneZuma(HoContent* owningContent) : HoScene(owningContent) { initState(); }
+HoSceneZuma::HoSceneZuma(HoContent* owningContent) : HoScene(owningContent)
+{
+    liveobjects::madeWhole(this);
+    initState();
+}
 
 HoSceneZuma::~HoSceneZuma()
 {
+    liveobjects::freedWhole(this);
     putBackRenderImage();
     deleteFigures();
 }

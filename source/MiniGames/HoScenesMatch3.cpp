@@ -2,6 +2,7 @@
 // built-in tutorial and the tick.
 #include "MiniGames/HoScenesMatch3.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
 #include "Gameplay/HoContent.h"
@@ -168,10 +169,15 @@ void nativeChangeFigure(void* user, HoScriptCommand* command)
 
 } // namespace
 
-HoScenesMatch3::HoScenesMatch3(HoContent* owningContent) : HoScene(owningContent) { init(); }
+HoScenesMatch3::HoScenesMatch3(HoContent* owningContent) : HoScene(owningContent)
+{
+    liveobjects::madeWhole(this);
+    init();
+}
 
 HoScenesMatch3::~HoScenesMatch3()
 {
+    liveobjects::freedWhole(this);
     freeBoard();
     delete pendingProperties;
 }

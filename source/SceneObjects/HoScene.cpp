@@ -127,6 +127,14 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
+    // Every element of the scene it lists goes, the copies its effects made
+    // (which leave with the effects, below) among them: holders such as the
+    // pointer's slots let go of them in the sweep.
+    HoGoing going;
+    for (ESceneElement* element : elements()) {
+        if (element != nullptr && element->scene == this)
+            going.addObject(element);
+    }
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there. The effects go now too (a
     // rebuild's as well as an unload's): they give their owners back what
@@ -144,13 +152,17 @@ void HoScene::retireLoadedState(bool unloading)
         drawList.remove(clone);
     }
     HoScriptContext* oldScript = script;
-    script = nullptr;
     if (oldScript != nullptr) {
-        // An unload runs what the script still had timed; a rebuild drops it.
+        // An unload runs what the script still had timed, while the scene
+        // is still the script's (commands that look a scene's script up
+        // find it); a rebuild drops it.
         if (unloading)
             oldScript->flushTimedClosures();
         content->markScriptRetired(oldScript);
     }
+    script = nullptr;
+    // The settings read from the old script's variables go with it.
+    forgetCachedSettings();
     // Everything goes out of the scene before the sweep, so the sweep walks
     // only what stays; the old elements, script and values are swept out of
     // every holder, then wait in the content's limbo for the end of the
@@ -162,7 +174,6 @@ void HoScene::retireLoadedState(bool unloading)
     std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
     clones.clear();
 
-    HoGoing going;
     going.addScript(oldScript);
     if (oldPools != nullptr)
         forEachScenePool(*oldPools, [&going](const auto& pool) { going.addPool(pool); });
@@ -204,6 +215,7 @@ void HoScene::forgetCachedSettings()
           &inventoryHoWidth, &backgroundR, &backgroundG, &backgroundB, &backgroundA, &zoomScale, &zoomAlpha, &noHud,
           &noPointer, &noInventory, &layer, &forcedPointer, &pointersDisabled})
         *setting = nullptr;
+    punishmentFunction = nullptr;
 }
 
 // --- Pools -----------------------------------------------------------------------
@@ -229,7 +241,7 @@ void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
     if (pools == nullptr)
         return;
     visitValuePool(visitor, "a scene value", pools->values);
-    forEachLoadedElement([&visitor](ESceneElement& element) {
+    forEachOwnedElement([&visitor](ESceneElement& element) {
         visitProperties(visitor, "an element's named value", element.namedValues);
     });
 }
@@ -246,6 +258,12 @@ void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)
         if (clone != nullptr)
             f(*clone);
     }
+}
+
+void HoScene::forEachOwnedElement(const std::function<void(ESceneElement&)>& f)
+{
+    forEachLoadedElement(f);
+    forEachBoardPiece(f);
 }
 
 // --- Names and look-ups --------------------------------------------------------------

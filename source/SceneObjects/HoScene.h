@@ -387,8 +387,8 @@ public:
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
     // --- Lifetimes (HoReferenceHolders.h) ---
-    // Shows every value the scene's pools keep (its values and its
-    // elements' named values) to visitor.
+    // Shows every value the scene's pools keep (its values and the named
+    // values of its elements and board pieces) to visitor.
     void visitLoadedValues(HoReferenceVisitor& visitor);
     // Shows every reference the scene's game boards keep (a match-3 or
     // mahjong board's events, slots and handed-out values); none here.
@@ -396,6 +396,12 @@ public:
     // Calls f with every element of the scene's pool (listed or not) and
     // every clone.
     void forEachLoadedElement(const std::function<void(ESceneElement&)>& f);
+    // Calls f with every element a minigame's boards own outside the
+    // scene's pool (match-3 figures, mahjong tiles off the board): effects
+    // and skeletons run on them as on any element.
+    virtual void forEachBoardPiece(const std::function<void(ESceneElement&)>&) {}
+    // forEachLoadedElement, then forEachBoardPiece.
+    void forEachOwnedElement(const std::function<void(ESceneElement&)>& f);
     // Takes the loaded state out of the scene (the script context, the
     // pools with every element, group and value, the clones, the camera),
     // sweeps it out of every holder and hands it to the content's limbo,

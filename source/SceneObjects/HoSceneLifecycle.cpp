@@ -210,10 +210,8 @@ void HoScene::unload()
     if (resourcesHeld)
         unloadResources();
     loaded = false;
-    // The content may still point at elements freed below (the pointer's
-    // last hover, a drag, an overlay's opener).
-    if (content != nullptr)
-        content->forgetElementsOf(this);
+    // What the content still points at (the pointer's last hover, a drag,
+    // the hand, an overlay's opener) lets go in clear's sweep.
     clear();
     layoutLoaded = false;
     beingSaved.store(false, std::memory_order_release);

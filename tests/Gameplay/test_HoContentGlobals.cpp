@@ -124,6 +124,21 @@ TEST(HoContentGlobals, PlatformGameAndOptionGlobalsAreBuiltIn)
     EXPECT_EQ(world.content->globals().currentTaskValue, world.globalScript()->currentTaskValue());
 }
 
+// An option global is the option's own value, which lives with the game: an
+// effect ticking it runs to its end with the lifetime check on.
+TEST(HoContentGlobals, AnEffectTicksAnOptionGlobalToItsEnd)
+{
+    ContentGlobalsWorld world;
+    world.addGame();
+    HoScene* room = world.add("room", "O lid\n", "init { effect_tick ##music_volume 0 0.05 }\n");
+    world.start();
+    for (int i = 0; i < 20; ++i) {
+        room->tick();
+        world.content->endFrame();
+    }
+    EXPECT_FLOAT_EQ(optionNumber(world.game->options().music), 0.0f);
+}
+
 TEST(HoContentGlobals, SurveyAndLargeTextureRules)
 {
     struct Case {

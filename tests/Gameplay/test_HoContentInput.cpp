@@ -252,8 +252,9 @@ TEST(HoContentInput, EscapeEmptiesTheHandAndCallsOnEscape)
 {
     InputWorld world("fun on_escape { print room_escape }\n", "fun on_escape { print game_escape }\n");
     world.begin();
-    HoInventoryItem lamp("lamp", &world.content);
-    world.content.setHandItem(&lamp);
+    auto* lamp = new HoInventoryItem("lamp", &world.content);
+    world.content.items().add(lamp);
+    world.content.setHandItem(lamp);
     KInput::injectVirtualKey(27, true);
     world.frame();
     EXPECT_EQ(world.content.handItem(), nullptr);
@@ -262,12 +263,12 @@ TEST(HoContentInput, EscapeEmptiesTheHandAndCallsOnEscape)
     world.frame();
 
     // While input is blocked (an overlay opening) Escape waits.
-    world.content.setHandItem(&lamp);
+    world.content.setHandItem(lamp);
     world.content.openScene(world.addLoaded("hall", "", ""), nullptr, false);
     world.frame();
     KInput::injectVirtualKey(27, true);
     world.frame();
-    EXPECT_EQ(world.content.handItem(), &lamp);
+    EXPECT_EQ(world.content.handItem(), lamp);
     EXPECT_TRUE(world.takePrinted().empty());
 }
 
@@ -380,12 +381,13 @@ TEST(HoContentInput, ScrollArrowsStayWithinTheBar)
     InputWorld::place(hud, "_hud_inventory_left", 100, 1450, 100, 100, 0);
     InputWorld::place(hud, "_hud_inventory_right", 1900, 1450, 100, 100, 0);
     world.begin();
-    std::vector<std::unique_ptr<HoInventoryItem>> items;
+    // The content owns the items: they go after its bar.
     auto fillBar = [&](int n) {
         world.content.barItems().clear();
         for (int i = 0; i < n; ++i) {
-            items.push_back(std::make_unique<HoInventoryItem>(("item" + std::to_string(i)).c_str(), &world.content));
-            world.content.barItems().add(items.back().get());
+            auto* item = new HoInventoryItem(("item" + std::to_string(i)).c_str(), &world.content);
+            world.content.items().add(item);
+            world.content.barItems().add(item);
         }
     };
 

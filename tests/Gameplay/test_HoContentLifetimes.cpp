@@ -5,15 +5,19 @@
 #include "SceneObjects/ContentWorld.h"
 
 #include "Core/HoLiveObjects.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
 #include "Saves/HoSaveStream.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptVariable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,4 +171,128 @@ TEST(HoContentLifetimesDeathTest, AReferenceLeftToWhatWentStopsTheRun)
             world.tick();
         },
         "a test holder \\(its lid\\) keeps a reference to a dead element \"lid\"");
+}
+
+namespace {
+
+// One holder of the content (the hand, the bar, the pointer, the openers,
+// an element's item) given a reference to `lid`, or to `item` (an item of
+// the content's own list).
+struct EngineHolder {
+    const char* named;  // the row and holder the check names
+    std::function<void(HoContent&, ESceneElement* lid, HoInventoryItem* item)> keep;
+    std::function<bool(HoContent&, HoInventoryItem* item)> keeps;
+};
+
+std::vector<EngineHolder> engineHolders()
+{
+    return {
+        {"the hand \\(the held element\\)", [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setHeldElement(lid); },
+         [](HoContent& c, HoInventoryItem*) { return c.heldElement() != nullptr; }},
+        {"the hand \\(a drop target of the held element\\)",
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.heldDropTargets().add(lid); },
+         [](HoContent& c, HoInventoryItem*) { return c.heldDropTargets().count > 0; }},
+        {"the pointer's slots \\(a pointer slot\\)",
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
+         [](HoContent& c, HoInventoryItem*) { return c.pointer().pressedElement != nullptr; }},
+        {"the pointer's slots \\(a use target under the pointer\\)",
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().useTargets.add(lid); },
+         [](HoContent& c, HoInventoryItem*) { return c.pointer().useTargets.count > 0; }},
+        {"the zoom and overlay openers \\(the opener of a zoom zone to reopen\\)",
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
+         [](HoContent& c, HoInventoryItem*) { return c.reopenOpener() != nullptr; }},
+        {"the zoom and overlay openers \\(an overlay's opener\\)",
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) {
+             auto* record = new EMiniSceneInfo;
+             record->opener = lid;
+             c.topStack().add(record);
+         },
+         [](HoContent& c, HoInventoryItem*) { return c.topStack().count > 0 && c.topStack().items[0]->opener != nullptr; }},
+        {"the inventory bar \\(an item's use target\\)",
+         [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->targets.add(lid); },
+         [](HoContent&, HoInventoryItem* item) { return item->targets.count > 0; }},
+    };
+}
+
+} // namespace
+
+// Every engine holder lets go of the elements of a tree that unloads, in the
+// one sweep.
+TEST(HoContentLifetimes, TheHandTheBarThePointerAndTheOpenersLetGoOfAnUnloadedTree)
+{
+    for (const EngineHolder& holder : engineHolders()) {
+        SCOPED_TRACE(holder.named);
+        TreeWorld world("", "", "");
+        auto* item = new HoInventoryItem("lamp", &world.content);
+        world.content.items().add(item);
+        holder.keep(world.content, world.room->findElement("lid"), item);
+        world.room->unload();
+        EXPECT_FALSE(holder.keeps(world.content, item));
+        world.tick();  // the check (sanitizer build) finds nothing left
+    }
+}
+
+// The check finds a reference any engine holder keeps to what went: here
+// one handed to it after the sweep.
+TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const EngineHolder& holder : engineHolders()) {
+        SCOPED_TRACE(holder.named);
+        EXPECT_DEATH(
+            {
+                TreeWorld world("", "", "");
+                auto* item = new HoInventoryItem("lamp", &world.content);
+                world.content.items().add(item);
+                ESceneElement* lid = world.room->findElement("lid");
+                world.room->unload();
+                holder.keep(world.content, lid, item);
+                world.content.endFrame();
+            },
+            std::string(holder.named) + " keeps a reference to a dead element \"lid\"");
+    }
+    // Items that went without a sweep: the bar's, the hand's, an element's.
+    const struct {
+        const char* named;
+        std::function<void(HoContent&, HoScene* hall, HoInventoryItem* gone)> keep;
+    } items[] = {
+        {"the inventory bar \\(an item of the bar\\)",
+         [](HoContent& c, HoScene*, HoInventoryItem* gone) { c.barItems().add(gone); }},
+        {"the hand \\(the item in hand\\)", [](HoContent& c, HoScene*, HoInventoryItem* gone) { c.setHandItem(gone); }},
+        {"IHO pieces and zoom zones \\(an element's inventory item\\)",
+         [](HoContent&, HoScene* hall, HoInventoryItem* gone) {
+             hall->findElement("door")->inventory.setInventoryItem(gone);
+         }},
+    };
+    for (const auto& holder : items) {
+        SCOPED_TRACE(holder.named);
+        EXPECT_DEATH(
+            {
+                TreeWorld world("", "", "");
+                auto* gone = new HoInventoryItem("lamp", &world.content);
+                holder.keep(world.content, world.hall, gone);
+                delete gone;
+                world.content.endFrame();
+            },
+            std::string(holder.named) + " keeps a reference to a freed inventory item");
+    }
+}
+
+// A variable bound to a value slot of another scene's pool is unbound when
+// that pool goes, and reads as none (it read the freed pool, shown under
+// AddressSanitizer).
+TEST(HoContentLifetimes, AVariableBoundIntoAPoolThatWentReadsAsNone)
+{
+    TreeWorld world("", "", "init { set $n 7 }\n");
+    HoScriptVariable* kept = world.hall->script->getVariable("$kept");
+    kept->value = world.room->script->getVariable("$n")->value;
+    ASSERT_EQ(kept->value->numberOr(0.0f), 7.0f);
+    world.room->unload();
+    world.tick();  // the room's pools are freed at the end of the frame
+    ASSERT_NE(kept->value, nullptr);
+    EXPECT_TRUE(kept->value->isNone());
+    kept->value->setNumber(2.0f);
+    world.tick();
 }

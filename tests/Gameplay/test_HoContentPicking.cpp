@@ -274,10 +274,11 @@ TEST_F(HoContentPicking, AFlightBackWithAnEmptyHandFliesTheItemsOwnPicture)
     EXPECT_TRUE(colourNear(pixel(100, 40), kGreen)) << pixel(100, 40) << " the item's own picture, at the pointer";
 
     // Without any picture the flight ends at once and releases nothing.
-    HoInventoryItem bare("bare", &world.content);
-    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, &bare, nullptr);
+    auto* bare = new HoInventoryItem("bare", &world.content);
+    world.content.items().add(bare);
+    world.content.startPickingAnimation(HoContent::kPickBackToBar, nullptr, bare, nullptr);
     EXPECT_EQ(world.content.pickingAnimations().back()->kind, 0);
-    EXPECT_EQ(bare.flights, 0);
+    EXPECT_EQ(bare->flights, 0);
 }
 
 TEST_F(HoContentPicking, TheBarDrawsItsItemsInTheirPlaces)

@@ -210,3 +210,48 @@ TEST(HoContentScriptLifetimes, EffectsOnOtherScenesElementsDropCallbacksIntoAScr
         EXPECT_EQ(arrow->effects.count, 0) << "it ended at its time";
     }
 }
+
+// What a room's script still had timed runs as the room unloads, with the
+// room still the script's own: a command looking the room's script up by its
+// scene finds it.
+TEST(HoContentScriptLifetimes, TimedClosuresAnUnloadRunsStillFindTheirScenesScript)
+{
+    LifetimeWorld world("", "", "init {\n set #count 7\n after 100000 { set ##seen ::#count }\n}\n");
+    world.play(2);
+    ASSERT_EQ(world.global("##seen"), -1.0f) << world.allMessages();
+    world.room->unload();
+    EXPECT_EQ(world.global("##seen"), 7.0f) << world.allMessages();
+}
+
+namespace {
+
+// Notes, as its rebuild starts over, whether it still holds settings read
+// from the script that went.
+class SettingsNotingScene : public HoScene {
+public:
+    using HoScene::HoScene;
+    void startGameStateOver() override
+    {
+        heldOldSettings = noHud != nullptr || backgroundMusic != nullptr || openTime != nullptr;
+    }
+    bool heldOldSettings = false;
+};
+
+} // namespace
+
+// A `goto_clean` lets go of the settings the scene read from its old script
+// as the script goes, not only when the rebuild's setup reads them again.
+TEST(HoContentScriptLifetimes, ARebuiltSceneLetsGoOfTheSettingsOfItsOldScript)
+{
+    ContentWorld world;
+    world.addGlobal("on clean { goto_clean room }\n");
+    auto* room = world.add<SettingsNotingScene>("room");
+    world.files(room, "O lid\n", "");
+    world.content.globalScene()->load();
+    room->load();
+    ASSERT_NE(room->noHud, nullptr);
+    world.content.globalScene()->script->getSignal("clean")->fireNext = true;
+    world.tick();
+    ASSERT_NE(room->noHud, nullptr) << "the rebuild's setup read them from the new script";
+    EXPECT_FALSE(room->heldOldSettings);
+}

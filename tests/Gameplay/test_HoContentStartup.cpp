@@ -218,3 +218,52 @@ TEST(ContentKind, FromTheFirst32CharactersOfTheName)
     EContentType type(longName.c_str());
     EXPECT_EQ(std::string(type.name), longName.substr(0, 31));
 }
+
+// `goto_clean` of the game scene, the HUD or the pointers makes their scripts
+// and elements again: what the content took from the old ones (hooks, stored
+// values, option globals, profile names, HUD and pointer elements) is taken
+// from the new ones, and nothing keeps pointing into the old ones (the next
+// ticks write the pointer's position into the new "##pointer_x"; shown under
+// AddressSanitizer and by the lifetime check).
+TEST_F(ContentStartup, GotoCleanOfAGlobalsSceneBindsTheGlobalsToItsNewScriptAndElements)
+{
+    for (const char* target : {"game", "hud", "pointers"}) {
+        SCOPED_TRACE(target);
+        write("data/game.script", std::string("fun on_invalid_use { }\non clean { goto_clean ") +
+                                      (std::string(target) == "game" ? "#scene" : target) + " }\n");
+        write("data/scenes/hud/hud.scene", "O pickup_back\nO msg_text\n");
+        write("data/scenes/hud/hud.script", "init { set #hint_shown 0 }\n");
+        write("data/scenes/pointers/pointers.scene", "O pointer_00\n");
+        write("data/scenes/pointers/pointers.script", "");
+        ProbeContent* content = start("../../data/scenes/hud/hud\n../../data/scenes/pointers/pointers\n");
+        HoScene* gameScene = content->globalScene();
+        HoScene* hud = content->findScene("hud");
+        HoScene* pointers = content->findScene("pointers");
+        ASSERT_NE(gameScene, nullptr);
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(pointers, nullptr);
+        HoScene* rebuilt = content->findScene(target);
+        HoScriptContext* old = rebuilt->script;
+        gameScene->script->getSignal("clean")->fireNext = true;
+        content->tick();
+        content->endFrame();
+        ASSERT_NE(rebuilt->script, old);
+
+        HoScriptContext* script = gameScene->script;
+        const HoContentGlobals& g = content->globals();
+        EXPECT_EQ(g.onInvalidUse, script->getFunction("on_invalid_use"));
+        EXPECT_EQ(g.pointerXValue, script->findVariable("##pointer_x")->value);
+        EXPECT_EQ(script->findVariable("##music_volume")->value, &game->options().music);
+        EXPECT_EQ(content->profileSlot(3).name, script->findVariable("##profile_name_03")->value);
+        EXPECT_EQ(g.hintShownValue, hud->script->findVariable("#hint_shown")->value);
+        EXPECT_EQ(g.pickupBack, hud->findElement("pickup_back"));
+        EXPECT_EQ(g.messageText, hud->findElement("msg_text"));
+        EXPECT_EQ(g.pointerElements[0], pointers->findElement("pointer_00"));
+        for (int i = 0; i < 3; ++i) {
+            content->tick();
+            content->endFrame();
+        }
+        engine.reset();
+        game.reset();
+    }
+}

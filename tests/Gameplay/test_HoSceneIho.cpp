@@ -499,6 +499,26 @@ TEST(HoSceneIho, PiecesOfAZoomZoneBindOnceToTheItemsAfterARebuild)
     }
 }
 
+// A zoom zone's piece loaded under the scene holds its item; the scene set
+// up again frees its items, and the piece lets go of the old one (its hold
+// was kept as a pointer to the freed item) and is bound to the new one.
+TEST(HoSceneIho, AZoomZonesPieceLetsGoOfTheItemsItsSceneMadeAgain)
+{
+    IhoWorld world;
+    ESceneElement* shelfPiece = world.shelf->findElement(lookupName("iho_key_03"));
+    ASSERT_NE(shelfPiece, nullptr);
+    shelfPiece->loadResources();
+    ASSERT_EQ(shelfPiece->heldItem, world.item("key"));
+    rebuildScenesFromFiles({world.room});
+    HoInventoryIhoItem* key = world.item("key");
+    EXPECT_EQ(shelfPiece->heldItem, nullptr) << "the old item is kept nowhere";
+    EXPECT_EQ(shelfPiece->inventory.getInventoryItem(), key);
+    const int holds = key->resourceHolds();
+    shelfPiece->unloadResources();
+    EXPECT_EQ(key->resourceHolds(), holds) << "no hold it never took is given back";
+    world.content->endFrame();
+}
+
 // A landed piece whose zone is rebuilt binds its new element, which rests in
 // the bar as the landed one did: out of its scene, at the item's place; the
 // bar draws it by its "picked_" companion.

@@ -333,3 +333,64 @@ TEST(Match3TableCommands, AHandlerRebuildingItsSceneDoesNotFreeTheBoardUnderItsU
     world.tick(1500);
     EXPECT_GE(world.global("##resets"), 2.0f) << "the new board plays";
 }
+
+// A list `get_figures` made is filled again only while nothing but its
+// target keeps it: a list an object's property or an element's named value
+// keeps stays as it was.
+TEST(Match3TableCommands, GetFiguresLeavesAListAnotherValueKeepsAsItWas)
+{
+    const struct Case {
+        const char* what;
+        const char* keep;
+    } cases[] = {
+        {"an object's property", "new_object #o\nset #o.keep #g"},
+        {"an element's named value", "set $match3.keep #g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableWorld world(TableWorld::boardText("match3"), "");
+        world.tick(1500);
+        world.runScript(std::string("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0\n") + c.keep);
+        EValueArray* first = world.value("#g")->getArray();
+        ASSERT_NE(first, nullptr) << world.allMessages();
+        const int before = first->count;
+        ASSERT_GT(before, 0);
+        world.runScript("get_figures #g #b 1");
+        EXPECT_NE(world.value("#g")->getArray(), first);
+        EXPECT_EQ(first->count, before) << "the kept list was refilled";
+    }
+}
+
+// A value slot among a derived scene's own members (a table scene's
+// "disable_logic") is as alive as the scene: an effect ticking it runs to its
+// end with the lifetime check on.
+TEST(Match3TableCommands, EffectTickRunsOnAPropertyOfTheTableScene)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(2);
+    world.runScript("effect_tick #scene.disable_logic 1 0.05");
+    world.tick(20);
+    EXPECT_TRUE(world.scene->logicDisabled());
+}
+
+// A location's script starts an effect on a board figure, with a per-tick
+// and a finish function of its own; the location unloads. The effect lets go
+// of the functions: they are never called again (shown under
+// AddressSanitizer, and by the lifetime check).
+TEST(Match3TableCommands, AnEffectOnAFigureDropsTheCallbacksOfASceneThatUnloads)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    HoScene* room = world.add("room");
+    world.files(room, "O lid\n", "fun each { add ##ticks 1 }\nfun done { add ##done 1 }\n");
+    room->load();
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset ##board #t[0]");
+    runInScene(room, "get_figures $g ##board 0\neffect_move $g[0] 600 400 0 30 &each &done");
+    world.tick(3);
+    ASSERT_GT(world.global("##ticks"), 0.0f) << world.allMessages();
+    room->unload();
+    const float ticks = world.global("##ticks");
+    world.tick(5);
+    EXPECT_EQ(world.global("##ticks"), ticks) << "nothing of the script that went runs";
+    EXPECT_EQ(world.global("##done"), -1.0f);
+}

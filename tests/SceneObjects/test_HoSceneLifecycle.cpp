@@ -6,6 +6,7 @@
 #include "ContentWorld.h"
 
 #include "Gameplay/HoInventoryItem.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoXmlArchive.h"
 
@@ -385,6 +386,11 @@ TEST(HoSceneLifecycle, AnElementLoadsItsInventoryItemAndReleasesItUnlessPicked)
     key->pickedValue.setNumber(0.0f);
     attic->onOpen();
     stray.releaseResources();
+    // The stray goes before the content: what keeps it lets go, as of any
+    // item that goes.
+    HoGoing going;
+    going.addObject(&stray);
+    world.content.sweepReferencesInto(going);
 }
 
 // An element and its clone each hold the item while loaded (drawn at

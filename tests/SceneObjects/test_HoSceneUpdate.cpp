@@ -46,17 +46,19 @@ void countCall(void* counter, HoScriptCommand*) { ++*static_cast<int*>(counter);
 struct PointerScene {
     explicit PointerScene(SceneWorld& world) : content(nullptr, "data/main", "main")
     {
-        scene = std::make_unique<HoScene>(&content);
+        // The content owns the scene: the pointer's slots keep its elements
+        // until the content goes.
+        scene = new HoScene(&content);
+        content.registerScene(scene);
         scene->setNames("room", nullptr);
         scene->folder = internName(world.path("scenes/room").c_str());
-        content.setActiveScene(scene.get());
+        content.setActiveScene(scene);
     }
-    ~PointerScene() { scene.reset(); }
 
     ESceneElement* add(const char* name, float x, float y, float size, float depth = 0)
     {
         ESceneElement* element = scene->newElement();
-        element->initFromSceneName(scene.get(), name);
+        element->initFromSceneName(scene, name);
         element->x.setNumber(x);
         element->y.setNumber(y);
         element->z.setNumber(depth);
@@ -88,7 +90,7 @@ struct PointerScene {
     }
 
     HoContent content;
-    std::unique_ptr<HoScene> scene;
+    HoScene* scene = nullptr;
     std::vector<std::unique_ptr<int>> counters;
 };
 

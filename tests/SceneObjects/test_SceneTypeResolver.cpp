@@ -4,6 +4,7 @@
 #include "ContentWorld.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoResourceManager.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Gameplay/HoSceneIho.h"
@@ -102,6 +103,31 @@ TEST(SceneTypeResolver, WithoutATemplatesListOnlyTheRulesApply)
     SceneTypeResolver& shared = SceneTypeResolver::shared(&cache);
     EXPECT_EQ(&SceneTypeResolver::shared(nullptr), &shared) << "one resolver for the process";
     SceneTypeResolver::resetShared();
+}
+
+// The lifetime check knows every scene class whole, its own members too: a
+// value slot among them (a table scene's "disable_logic") is alive while the
+// scene is, not an unknown address taken for a freed one.
+TEST(SceneTypeResolver, TheLifetimeCheckKnowsEverySceneClassWhole)
+{
+    SceneWorld world;
+    world.write("data/templates.cfg", "credits=ESceneCredits\nguide=HoSceneStrategyGuide\nboard=NSMatch3::EMatch3\n"
+                                      "tiles=HoSceneMahjong\n");
+    WorkingFolder here(world.folder);
+    HoResourceManager cache;
+    SceneTypeResolver resolver(&cache);
+    const std::pair<const char*, size_t> classes[] = {
+        {"credits", sizeof(ESceneCredits)},       {"guide", sizeof(HoSceneStrategyGuide)},
+        {"board", sizeof(NSMatch3::EMatch3)},     {"tiles", sizeof(HoSceneMahjong)},
+        {"match3_beach", sizeof(HoScenesMatch3)}, {"zuma", sizeof(HoSceneZuma)},
+        {"bubbleshooter", sizeof(HoSceneBubbleShooter)}, {"mg_untangle", sizeof(HoSceneUntangle)},
+        {"ho_kitchen", sizeof(HoSceneHo)},        {"iho_cellar", sizeof(HoSceneIho)},
+    };
+    for (const auto& [name, size] : classes) {
+        std::unique_ptr<HoScene> scene(resolver.createScene(name, nullptr));
+        const char* last = static_cast<const char*>(dynamic_cast<const void*>(scene.get())) + size - 1;
+        EXPECT_EQ(liveobjects::stateOf(last), HoLiveState::alive) << name;
+    }
 }
 
 TEST(SceneTypeResolver, EverySceneClassLivesAsAScene)

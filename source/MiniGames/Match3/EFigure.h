@@ -6,6 +6,7 @@
 // free list; none is deleted while the board lives.
 #pragma once
 
+#include "Core/HoLiveObjects.h"
 #include "MiniGames/Match3/EElement.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementProperty.h"
@@ -17,8 +18,8 @@ namespace NSMatch3 {
 
 class EFigure : public EElement, public ESceneElement {
 public:
-    EFigure() : EElement(kFigurePart) {}
-    ~EFigure() override = default;
+    EFigure() : EElement(kFigurePart) { liveobjects::madeWhole(this); }
+    ~EFigure() override { liveobjects::freedWhole(this); }
 
     // The element tick and render of the scene run the board part's.
     void tick() override { update(); }

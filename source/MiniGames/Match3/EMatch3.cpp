@@ -18,6 +18,7 @@ namespace NSMatch3 {
 
 EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 {
+    liveobjects::madeWhole(this);
     // Scripts hold the board list (#scene.table): the lifetime check knows it.
     liveobjects::made(&boardValues, sizeof(boardValues));
     table.setArray(&boardValues);
@@ -26,6 +27,7 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 
 EMatch3::~EMatch3()
 {
+    liveobjects::freedWhole(this);
     // A scene is deleted only with its content, after the other scenes'
     // scripts and pools may have gone: the boards go at once, unswept.
     for (auto& board : boards)
@@ -64,6 +66,14 @@ void EMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
     for (auto& board : boards) {
         if (!board->retired)
             board->visitReferences(visitor);
+    }
+}
+
+void EMatch3::forEachBoardPiece(const std::function<void(ESceneElement&)>& f)
+{
+    for (const auto& board : boards) {
+        if (board != nullptr && !board->retired)
+            board->forEachFigure(f);
     }
 }
 

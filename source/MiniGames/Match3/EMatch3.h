@@ -40,6 +40,8 @@ public:
     void dropGameState() override;
     // Shows every reference the live boards keep (Gameplay/HoReferenceHolders.h).
     void visitBoardReferences(HoReferenceVisitor& visitor) override;
+    // Every figure of every live board.
+    void forEachBoardPiece(const std::function<void(ESceneElement&)>& f) override;
 
     bool logicDisabled() const { return disableLogic.isNumber() && disableLogic.number >= 0.01f; }
     // Drops the boards (their elements keep their own pictures): each is

@@ -471,7 +471,7 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
     return figureArray(figures);
 }
 
-EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values)
+EValueArray* ETable::figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values)
 {
     // Lists whose script went were let go of by the sweep.
     std::erase_if(figureLists_, [](const auto& list) { return list.first == nullptr; });
@@ -479,21 +479,13 @@ EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, st
     auto known = std::find_if(figureLists_.begin(), figureLists_.end(),
                               [held](const auto& list) { return list.first == held; });
     if (held != nullptr && known != figureLists_.end()) {
-        // Kept anywhere else (another variable, a slot of a list a variable
-        // holds), it stays as it is.
-        bool keptElsewhere = false;
-        std::vector<const EValue*> pending;
-        std::unordered_set<const EValueArray*> seen;
-        forEachVariableValue([&pending](EValue* value) { pending.push_back(value); }, true);
-        while (!pending.empty() && !keptElsewhere) {
-            const EValue* value = pending.back();
-            pending.pop_back();
-            EValueArray* array = value != nullptr && value != target ? value->getArray() : nullptr;
-            if (array == held)
-                keptElsewhere = true;
-            else if (array != nullptr && seen.insert(array).second)
-                pending.insert(pending.end(), array->begin(), array->end());
-        }
+        // Kept by any other value (a variable, a slot of another list, an
+        // object's property, an element's named value, a local), it stays
+        // as it is. The target lets go of it for the search.
+        const EValue kept = *target;
+        target->setNone();
+        const bool keptElsewhere = heldByAnyValue(held);
+        *target = kept;
         if (!keptElsewhere) {
             values = &known->second;
             return held;
@@ -505,6 +497,36 @@ EValueArray* ETable::figureList(HoScriptContext* owner, const EValue* target, st
     figureLists_.emplace_back(array, std::vector<EValue*>());
     values = &figureLists_.back().second;
     return array;
+}
+
+bool ETable::heldByAnyValue(const EValueArray* array) const
+{
+    class Search final : public HoReferenceVisitor {
+    public:
+        explicit Search(const EValueArray* wanted) : wanted_(wanted) {}
+        void reference(const char*, HoRefKind kind, const void* target, const std::function<void()>&) override
+        {
+            found = found || (kind == HoRefKind::array && target == wanted_);
+        }
+        bool found = false;
+
+    private:
+        const EValueArray* wanted_;
+    };
+    HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
+    if (content == nullptr)
+        return false;
+    Search search(array);
+    holders::walkScriptValues(*content, search);
+    if (!search.found)
+        holders::walkClosuresAndEvents(*content, search);
+    return search.found;
+}
+
+void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
+{
+    for (EFigure& figure : pool)
+        f(figure);
 }
 
 void ETable::visitReferences(HoReferenceVisitor& visitor)
@@ -557,8 +579,10 @@ void ETable::markDead() const
 {
     liveobjects::markDead(this);
     liveobjects::markDead(static_cast<const HoScriptFunction*>(this));
-    for (const EFigure& figure : pool)
+    for (const EFigure& figure : pool) {
+        liveobjects::markDead(&figure);
         liveobjects::markDead(static_cast<const ESceneElement*>(&figure));
+    }
     for (const auto& array : arrays_)
         liveobjects::markDead(array.get());
 }

@@ -188,17 +188,22 @@ public:
     void markDead() const;
 
     // A list for `get_figures` to fill and put into target: the list target
-    // already holds when this board made it and no variable of any scene
-    // holds it too (so a script asking every update reuses one list), else
-    // a new one from the game script's pools, which the board then knows.
-    // values: every value the list has had, for it to take again.
-    EValueArray* figureList(HoScriptContext* owner, const EValue* target, std::vector<EValue*>*& values);
+    // already holds when this board made it and no other value holds it too
+    // (so a script asking every update reuses one list), else a new one from
+    // the game script's pools, which the board then knows. values: every
+    // value the list has had, for it to take again.
+    EValueArray* figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values);
+    // Every figure the board made (drawn, markers, prototypes, free ones).
+    void forEachFigure(const std::function<void(ESceneElement&)>& f);
 
 private:
     // Every value of a variable of the board's scene and of the game scene
     // (the variables that may keep one of the board's arrays), or of every
     // scene.
     void forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene = false) const;
+    // Whether a script value anywhere in the content (the holder table's
+    // value rows) keeps array.
+    bool heldByAnyValue(const EValueArray* array) const;
     bool isTemporary(const EValueArray* array) const;
     void recycleTemporaries();
     void copyTransform();

@@ -2,10 +2,10 @@
 //
 // A rebuilt scene starts over as if it had never been played: its elements,
 // groups, tracks, camera and script are made again from its files. Nothing
-// the old ones were is freed here: the pointer slots and the hand let go of
-// them, and the old script, pools and camera are swept out of every holder
-// and wait in the content's limbo until the end of the frame (the command
-// running the rebuild may be one of the old script's).
+// the old ones were is freed here: they are swept out of every holder (the
+// pointer's slots and the hand among them) and wait in the content's limbo
+// until the end of the frame (the command running the rebuild may be one of
+// the old script's).
 #include "Script/Commands/HoNavigationRoutines.h"
 
 #include "Gameplay/HoContent.h"
@@ -43,11 +43,9 @@ void resetHiddenObjectSearch(HoScene* scene)
 // scenes' compiled words keep of them comes back by name after the rebuild).
 void emptyScene(HoScene* scene)
 {
-    // The hand and the pointer's slots let go of the old elements first: a
-    // held object's item goes with the search below.
-    HoContent* content = scene->content;
-    if (content != nullptr)
-        content->forgetElementsOf(scene);
+    // The hand and the pointer's slots let go of the old elements in the
+    // sweep of retireLoadedState, below; nothing reads them meanwhile (a
+    // held object's item goes with the search first).
     resetHiddenObjectSearch(scene);
     scene->dropGameState();
     // The old elements never tick again (their pending callbacks go), and
@@ -99,6 +97,8 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         scene->setup();
     for (HoScene* scene : scenes)
         scene->script->loadSceneScripts();
+    if (content != nullptr)
+        content->bindScriptGlobalsAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->compile();
     for (HoScene* scene : scenes) {
@@ -109,6 +109,8 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
     }
 
     HoScene::restoreContentScenes(content, active, main);
+    if (content != nullptr)
+        content->bindGameSceneStateAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->relinkFunctionReferences();
     for (HoScene* scene : heldResources) {
