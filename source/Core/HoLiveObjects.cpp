@@ -103,6 +103,13 @@ HoLiveState stateOf(const void* p)
     return HoLiveState::unknown;
 }
 
+std::size_t listedCount()
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    return r.objects.size() + r.blocks.size();
+}
+
 } // namespace liveobjects
 
 #endif

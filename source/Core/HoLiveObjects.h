@@ -32,6 +32,9 @@ void blockFreed(const void* begin);
 void markDead(const void* begin, bool dead = true);
 // What the registry knows of the object at p: alive, dead, or not listed.
 HoLiveState stateOf(const void* p);
+// How many objects and blocks are listed, alive or dead (tests of what a
+// path leaves behind).
+std::size_t listedCount();
 // Lists the whole object of class T that self is part of. A listed base
 // class lists only its own part, so the constructor of every class derived
 // from one calls this, and its destructor freedWhole: a value slot among
@@ -60,6 +63,7 @@ inline void blockMade(const void*, std::size_t) {}
 inline void blockFreed(const void*) {}
 inline void markDead(const void*, bool = true) {}
 inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
+inline std::size_t listedCount() { return 0; }
 template <typename T>
 void madeWhole(const T*)
 {

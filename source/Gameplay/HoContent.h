@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -379,6 +380,14 @@ public:
     // The safe point at the end of a frame (the engine's, or a test's tick
     // helper): the lifetime check, then freeRetired.
     void endFrame();
+    // The old state of every `goto_clean` rebuild waits in the limbo until
+    // it is emptied, so a script rebuilding in a loop, or callbacks that all
+    // rebuild in one frame, would grow it without bound: a scene is rebuilt
+    // at most kRebuildsBeforeFree times in between. countRebuilds counts one
+    // rebuild of each of scenes and returns true, or counts none and returns
+    // false when one of them is at the limit.
+    static constexpr int kRebuildsBeforeFree = 16;
+    bool countRebuilds(const std::vector<HoScene*>& scenes);
     // The one sweep: every holder (the table of HoReferenceHolders.cpp)
     // drops its references whose target is going.
     void sweepReferencesInto(const HoGoing& going);
@@ -1171,6 +1180,8 @@ private:
     int lifetimeBusyDepth_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;
+    // Rebuilds of each scene since the limbo was last emptied.
+    std::map<const HoScene*, int> rebuildsWaiting_;
     std::vector<std::pair<std::string, std::function<void(HoContent&, HoReferenceVisitor&)>>> extraHolderRows_;
 
 protected:

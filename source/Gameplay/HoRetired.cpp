@@ -69,9 +69,23 @@ HoRetiredObjects* HoContent::openLimbo() { return limboClosed_ ? nullptr : &reti
 
 void HoContent::freeRetired()
 {
-    if (lifetimeBusyDepth_ > 0 || !retiredObjects_)
+    if (lifetimeBusyDepth_ > 0)
         return;
-    retiredObjects_->freeAll();
+    rebuildsWaiting_.clear();
+    if (retiredObjects_)
+        retiredObjects_->freeAll();
+}
+
+bool HoContent::countRebuilds(const std::vector<HoScene*>& scenes)
+{
+    for (HoScene* scene : scenes) {
+        auto found = rebuildsWaiting_.find(scene);
+        if (found != rebuildsWaiting_.end() && found->second >= kRebuildsBeforeFree)
+            return false;
+    }
+    for (HoScene* scene : scenes)
+        ++rebuildsWaiting_[scene];
+    return true;
 }
 
 void HoContent::endFrame()

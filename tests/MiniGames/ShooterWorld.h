@@ -106,6 +106,7 @@ struct ZumaSetup {
     std::string moreScript;  // lines of the init block
     std::vector<const char*> events = {"onGunFired", "onHit", "onDestroyed", "onBallReachedEnd"};
     std::string functions;  // more script text
+    std::string globalScript;  // the script of the global scene "game"
 };
 
 class ZumaWorld : public ShooterWorld {
@@ -133,6 +134,7 @@ public:
         script << countingEvents(setup.events, 4) << setup.functions << "init {\n  set #zuma_main_points $pt\n" << setup.moreScript << "\n}\n";
         zuma = add<HoSceneZuma>("zuma");
         files(zuma, scene.str(), script.str());
+        files(content.globalScene(), "", setup.globalScript);
         content.globalScene()->load();
         zuma->load();
     }

@@ -1,5 +1,7 @@
 #include "ShooterWorld.h"
 
+#include "Core/HoLiveObjects.h"
+#include "Gameplay/HoRetired.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Support/SceneScriptRun.h"
 
@@ -338,4 +340,53 @@ TEST(HoSceneZuma, ARebuildStartsTheGameOver)
     EXPECT_NE(reset->native, nullptr) << "bound on the new script";
     ASSERT_TRUE(world.bind()) << world.allMessages();
     EXPECT_EQ(world.zuma->renderElement, world.zuma->findElement("render"));
+}
+
+// Every rebuild's old state waits in the limbo until the frame ends: a loop
+// of the game script rebuilds the ball chain at most kRebuildsBeforeFree
+// times in one frame, and rebuilds again in the next.
+TEST(HoSceneZuma, RebuildsInALoopStopAtTheLimitUntilTheFrameEnds)
+{
+    ZumaSetup setup;
+    setup.moreScript = "  add ##rebuilds 1";
+    setup.globalScript = "init {\n  set ##rebuilds 0\n}\n";
+    ZumaWorld world(setup);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    HoScene* game = world.content.globalScene();
+    runInScene(game, "goto_clean zuma");
+    const std::size_t oneRebuild = world.content.retiredObjects().size();
+    ASSERT_GT(oneRebuild, 0u);
+    world.tick();
+    ASSERT_TRUE(world.content.retiredObjects().empty());
+
+    runInScene(game, "for #i 1 200 1 {\n  goto_clean zuma\n}");
+    const float limit = HoContent::kRebuildsBeforeFree;
+    EXPECT_EQ(world.global("##rebuilds"), 2 + limit);
+    EXPECT_LE(world.content.retiredObjects().size(), oneRebuild * HoContent::kRebuildsBeforeFree);
+    EXPECT_TRUE(world.hasMessage({"goto_clean: zuma", "in this frame already"})) << world.allMessages();
+    world.tick();
+    EXPECT_TRUE(world.content.retiredObjects().empty());
+    runInScene(game, "goto_clean zuma");
+    EXPECT_EQ(world.global("##rebuilds"), 3 + limit);
+}
+
+// A game-script effect whose finish callback starts the next one and
+// rebuilds the ball chain, a rebuild every frame: what each rebuild retires
+// is freed at the end of its frame, so as many objects stay listed as after
+// the first.
+TEST(HoSceneZuma, ARebuildEveryFrameFromAnEffectCallbackLeavesNothingBehind)
+{
+    ZumaSetup setup;
+    setup.globalScript = "fun again {\n  add ##rebuilds 1\n  effect_tick ##t 1 0 &again\n  goto_clean zuma\n}\n"
+                         "init {\n  set ##rebuilds 0\n  set ##t 0\n}\n";
+    ZumaWorld world(setup);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    runInScene(world.content.globalScene(), "call again");
+    world.tick(3);
+    const float before = world.global("##rebuilds");
+    const std::size_t listed = liveobjects::listedCount();
+    world.tick(30);
+    EXPECT_GE(world.global("##rebuilds"), before + 15) << world.allMessages();
+    EXPECT_TRUE(world.content.retiredObjects().empty());
+    EXPECT_EQ(liveobjects::listedCount(), listed);
 }

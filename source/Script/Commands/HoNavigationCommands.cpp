@@ -266,7 +266,6 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
                                  " asked for while scenes are being rebuilt; ignored");
         return;
     }
-    returnElementParticles(target);
     // The scene and its direct children, in registry order.
     HoContent* registryOwner = pending != nullptr ? pending : content;
     std::vector<HoScene*> rebuilt{target};
@@ -274,6 +273,16 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         if (scene != nullptr && scene != target && scene->parentScene == target)
             rebuilt.push_back(scene);
     }
+    // Each rebuild's old state waits in the limbo until the frame ends. A
+    // loop meets the limit on every pass: its line is told once.
+    if (!registryOwner->countRebuilds(rebuilt)) {
+        const std::string message = "goto_clean: " + std::string(target->name != nullptr ? target->name : "") +
+                                    " was rebuilt " + std::to_string(HoContent::kRebuildsBeforeFree) +
+                                    " times in this frame already; ignored";
+        context->reportErrorAt(command, message.c_str());
+        return;
+    }
+    returnElementParticles(target);
     rebuilding = true;
     rebuildScenesFromFiles(rebuilt);
     rebuilding = false;
