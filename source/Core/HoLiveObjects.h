@@ -8,10 +8,15 @@
 // reference every holder keeps, whether its target is alive.
 //
 // The registry is process-wide: contents are built on the switch thread, so
-// every call takes a lock. Without the check every call is an empty inline.
+// every call takes a lock. A check asks about every reference of a content
+// at once: it takes a HoLiveView, one lock for the lot, and looks objects up
+// in a flat sorted copy of the registry, made again only when objects were
+// made, freed or marked since the last one. Without the check every call is
+// an empty inline.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 enum class HoLiveState { alive, dead, unknown };
 
@@ -32,7 +37,19 @@ void blockFreed(const void* begin);
 void markDead(const void* begin, bool dead = true);
 // What the registry knows of the object at p: alive, dead, or not listed.
 HoLiveState stateOf(const void* p);
+struct Snapshot;
 } // namespace liveobjects
+
+// The registry as it stood when the view was taken, for many look-ups in a
+// row; each answers as liveobjects::stateOf would have then.
+class HoLiveView {
+public:
+    HoLiveView();
+    HoLiveState stateOf(const void* p) const;
+
+private:
+    std::shared_ptr<const liveobjects::Snapshot> snapshot_;
+};
 
 #else
 
@@ -45,5 +62,10 @@ inline void blockFreed(const void*) {}
 inline void markDead(const void*, bool = true) {}
 inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
 } // namespace liveobjects
+
+class HoLiveView {
+public:
+    HoLiveState stateOf(const void*) const { return HoLiveState::alive; }
+};
 
 #endif
