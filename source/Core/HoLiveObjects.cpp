@@ -184,7 +184,12 @@ HoLiveView::HoLiveView()
 HoLiveState HoLiveView::stateOf(const void* p) const
 {
     std::uintptr_t at = address(p);
-    return stateFrom(covering(snapshot_->blocks, at), covering(snapshot_->objects, at));
+    Remembered& slot = remembered_[((at >> 3) * 0x9E3779B97F4A7C15ull >> 40) & (kRemembered - 1)];
+    if (slot.address != p || p == nullptr) {
+        slot.address = p;
+        slot.state = stateFrom(covering(snapshot_->blocks, at), covering(snapshot_->objects, at));
+    }
+    return slot.state;
 }
 
 #endif

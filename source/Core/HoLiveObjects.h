@@ -15,6 +15,7 @@
 // an empty inline.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 
@@ -41,14 +42,24 @@ struct Snapshot;
 } // namespace liveobjects
 
 // The registry as it stood when the view was taken, for many look-ups in a
-// row; each answers as liveobjects::stateOf would have then.
+// row; each answers as liveobjects::stateOf would have then. The holders
+// name the same objects many times over (every compiled word naming a
+// function or a variable): the last answers are remembered by address.
+// For one thread at a time.
 class HoLiveView {
 public:
     HoLiveView();
     HoLiveState stateOf(const void* p) const;
 
 private:
+    struct Remembered {
+        const void* address = nullptr;
+        HoLiveState state = HoLiveState::unknown;
+    };
+    static constexpr std::size_t kRemembered = 2048;  // a power of two
+
     std::shared_ptr<const liveobjects::Snapshot> snapshot_;
+    mutable std::array<Remembered, kRemembered> remembered_{};
 };
 
 #else
