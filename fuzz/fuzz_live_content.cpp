@@ -67,6 +67,8 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+// Empty frames swapped at an input's end (see LLVMFuzzerTestOneInput).
+constexpr int kEmptyFramesAtEnd = 3;
 
 // The scenes by global name, with the folder whose fz.txt their script
 // includes and the element the input's tasks serve.
@@ -322,6 +324,11 @@ private:
         // for several frames.
         if (window_ != nullptr && frameCount_++ % 8 == 0) {
             engine_->frame();
+            // Shown, as the game's loop does: the software GL driver bins
+            // every draw until a swap, so without one a whole input's
+            // drawing piled up in one scene (tens of MB) that was only
+            // rasterized and freed in the next input.
+            window_->flipBackBuffer(false);
         } else {
             engine_->input().poll();
             content->update(1);
@@ -614,11 +621,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all("home", ignored);
     HoMessageHookScope hook(&showMessage, nullptr);
     LiveRun(input, window).play();
-    // The GL driver frees the input's last drawing blocks at a swap; without
-    // one every input ended with more allocations than frees, and libFuzzer
-    // ran it again with a leak scan.
-    if (window != nullptr)
-        window->flipBackBuffer(false);
+    // The GL driver frees a frame's binned drawing when it reuses that
+    // frame's scene, a few swaps later. A few empty frames at the end free
+    // the input's own drawing within it, and what stays over for the next
+    // input is the same after every input: without them an input ended with
+    // more allocations than frees, and libFuzzer ran it again under a leak
+    // scan.
+    if (window != nullptr) {
+        for (int i = 0; i < kEmptyFramesAtEnd; ++i) {
+            window->setWorldView(0, 0, 0, 1, true);
+            window->flipBackBuffer(false);
+        }
+    }
     std::filesystem::remove_all("state", ignored);
     std::filesystem::remove_all("home", ignored);
     return 0;

@@ -74,6 +74,12 @@ fuzz_one() {
   local options=(-max_total_time="$time" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048
     -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$out/")
   [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+  # An input of the live content hits over a hundred thousand coverage
+  # features, and the entropic schedule keeps a frequency for each at every
+  # run: with the lifetime check made cheap, that took half of a worker's
+  # time. Without it a worker runs about twice as many inputs, and reaches
+  # more. Given again on the command line, the caller's choice wins.
+  [ "$target" = live_content ] && options+=(-entropic=0)
   local status=0
   # The live content draws its frames: without a display it gets an Xvfb of
   # its own.

@@ -165,6 +165,22 @@ public:
         for (int i = 0; i < bigArrays.count; ++i)
             f(static_cast<const T*>(bigArrays.items[i]), bigSizes_[static_cast<size_t>(i)]);
     }
+    // Calls f(first, count) for the objects ever handed out: the front of
+    // every block up to its use mark, and every separate array. The rest of
+    // a block was never handed out and keeps its first value, so walks that
+    // look for what objects hold (the lifetime check, every frame) skip it.
+    // Plain loops over the fields: this runs per object alive every frame.
+    template <typename F>
+    void forEachHandedOut(F&& f) const
+    {
+        for (int i = 0; i < blocks.count; ++i) {
+            const EProducerBuffer<T>* block = blocks.items[i];
+            if (block->used > 0)
+                f(static_cast<const T*>(block->items), block->used);
+        }
+        for (int i = 0; i < bigArrays.count; ++i)
+            f(static_cast<const T*>(bigArrays.items[i]), bigSizes_[static_cast<size_t>(i)]);
+    }
     // True when p lies among the objects of this pool.
     bool owns(const void* p) const
     {

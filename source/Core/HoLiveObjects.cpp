@@ -1,11 +1,14 @@
-// The lifetime check's registry: ranges by start address, in a sorted map.
+// The lifetime check's registry: ranges by start address, in a sorted map,
+// and a flat sorted copy of it for the checks' many look-ups.
 #include "Core/HoLiveObjects.h"
 
 #ifdef STROVA_LIFETIME_CHECK
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -16,10 +19,35 @@ struct LiveRange {
 
 using Ranges = std::map<std::uintptr_t, LiveRange>;
 
+struct FlatRange {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    bool dead = false;
+};
+
+using FlatRanges = std::vector<FlatRange>;
+
+} // namespace
+
+namespace liveobjects {
+// Both lists of the registry, sorted by start address. Never changed once
+// made: a view keeps the one it took while a newer one replaces it.
+struct Snapshot {
+    FlatRanges objects;
+    FlatRanges blocks;
+};
+} // namespace liveobjects
+
+namespace {
+
 struct Registry {
     std::mutex lock;
     Ranges objects;
     Ranges blocks;
+    // Counts every change; the snapshot is made again when it moved on.
+    std::uint64_t changes = 0;
+    std::uint64_t snapshotChanges = 0;
+    std::shared_ptr<const liveobjects::Snapshot> snapshot;
 };
 
 // Never destroyed: objects of static storage may go after it would.
@@ -41,26 +69,67 @@ void addLocked(Ranges Registry::*ranges, const void* begin, std::size_t bytes)
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     add(r.*ranges, begin, bytes);
+    ++r.changes;
 }
 
 void eraseLocked(Ranges Registry::*ranges, const void* begin)
 {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    (r.*ranges).erase(address(begin));
+    if ((r.*ranges).erase(address(begin)) > 0)
+        ++r.changes;
 }
 
-// The innermost range that starts at or below p and still covers it;
-// objects may nest (a member group lies inside its scene).
+// How many ranges below a pointer a look-up tries: objects may nest (a
+// member group lies inside its scene), not deeper than this.
+constexpr int kNestingLooked = 8;
+
+// The innermost range that starts at or below p and still covers it.
 const LiveRange* covering(const Ranges& ranges, std::uintptr_t at)
 {
     auto next = ranges.upper_bound(at);
-    for (int looked = 0; next != ranges.begin() && looked < 8; ++looked) {
+    for (int looked = 0; next != ranges.begin() && looked < kNestingLooked; ++looked) {
         --next;
         if (at < next->second.end)
             return &next->second;
     }
     return nullptr;
+}
+
+// The same over a flat copy.
+const FlatRange* covering(const FlatRanges& ranges, std::uintptr_t at)
+{
+    auto next = std::upper_bound(ranges.begin(), ranges.end(), at,
+                                 [](std::uintptr_t p, const FlatRange& range) { return p < range.begin; });
+    for (int looked = 0; next != ranges.begin() && looked < kNestingLooked; ++looked) {
+        --next;
+        if (at < next->end)
+            return &*next;
+    }
+    return nullptr;
+}
+
+// An object listed on its own inside a dead block (an element of a retired
+// pool) is as dead as its block.
+template <typename Range>
+HoLiveState stateFrom(const Range* block, const Range* object)
+{
+    if (block != nullptr && block->dead)
+        return HoLiveState::dead;
+    if (object != nullptr)
+        return object->dead ? HoLiveState::dead : HoLiveState::alive;
+    if (block != nullptr)
+        return HoLiveState::alive;
+    return HoLiveState::unknown;
+}
+
+FlatRanges flatCopy(const Ranges& ranges)
+{
+    FlatRanges flat;
+    flat.reserve(ranges.size());
+    for (const auto& [begin, range] : ranges)
+        flat.push_back(FlatRange{begin, range.end, range.dead});
+    return flat;
 }
 
 } // namespace
@@ -81,8 +150,10 @@ void markDead(const void* begin, bool dead)
     std::lock_guard guard(r.lock);
     for (Ranges* ranges : {&r.objects, &r.blocks}) {
         auto found = ranges->find(address(begin));
-        if (found != ranges->end())
+        if (found != ranges->end() && found->second.dead != dead) {
             found->second.dead = dead;
+            ++r.changes;
+        }
     }
 }
 
@@ -91,16 +162,7 @@ HoLiveState stateOf(const void* p)
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     std::uintptr_t at = address(p);
-    // An object listed on its own inside a dead block (an element of a
-    // retired pool) is as dead as its block.
-    const LiveRange* block = covering(r.blocks, at);
-    if (block != nullptr && block->dead)
-        return HoLiveState::dead;
-    if (const LiveRange* object = covering(r.objects, at))
-        return object->dead ? HoLiveState::dead : HoLiveState::alive;
-    if (block != nullptr)
-        return HoLiveState::alive;
-    return HoLiveState::unknown;
+    return stateFrom(covering(r.blocks, at), covering(r.objects, at));
 }
 
 std::size_t listedCount()
@@ -111,5 +173,30 @@ std::size_t listedCount()
 }
 
 } // namespace liveobjects
+
+HoLiveView::HoLiveView()
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    if (r.snapshot == nullptr || r.snapshotChanges != r.changes) {
+        auto fresh = std::make_shared<liveobjects::Snapshot>();
+        fresh->objects = flatCopy(r.objects);
+        fresh->blocks = flatCopy(r.blocks);
+        r.snapshot = std::move(fresh);
+        r.snapshotChanges = r.changes;
+    }
+    snapshot_ = r.snapshot;
+}
+
+HoLiveState HoLiveView::stateOf(const void* p) const
+{
+    std::uintptr_t at = address(p);
+    Remembered& slot = remembered_[((at >> 3) * 0x9E3779B97F4A7C15ull >> 40) & (kRemembered - 1)];
+    if (slot.address != p || p == nullptr) {
+        slot.address = p;
+        slot.state = stateFrom(covering(snapshot_->blocks, at), covering(snapshot_->objects, at));
+    }
+    return slot.state;
+}
 
 #endif

@@ -8,10 +8,16 @@
 // reference every holder keeps, whether its target is alive.
 //
 // The registry is process-wide: contents are built on the switch thread, so
-// every call takes a lock. Without the check every call is an empty inline.
+// every call takes a lock. A check asks about every reference of a content
+// at once: it takes a HoLiveView, one lock for the lot, and looks objects up
+// in a flat sorted copy of the registry, made again only when objects were
+// made, freed or marked since the last one. Without the check every call is
+// an empty inline.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <memory>
 
 enum class HoLiveState { alive, dead, unknown };
 
@@ -51,7 +57,29 @@ void freedWhole(const T* self)
 {
     freed(dynamic_cast<const void*>(self));
 }
+struct Snapshot;
 } // namespace liveobjects
+
+// The registry as it stood when the view was taken, for many look-ups in a
+// row; each answers as liveobjects::stateOf would have then. The holders
+// name the same objects many times over (every compiled word naming a
+// function or a variable): the last answers are remembered by address.
+// For one thread at a time.
+class HoLiveView {
+public:
+    HoLiveView();
+    HoLiveState stateOf(const void* p) const;
+
+private:
+    struct Remembered {
+        const void* address = nullptr;
+        HoLiveState state = HoLiveState::unknown;
+    };
+    static constexpr std::size_t kRemembered = 2048;  // a power of two
+
+    std::shared_ptr<const liveobjects::Snapshot> snapshot_;
+    mutable std::array<Remembered, kRemembered> remembered_{};
+};
 
 #else
 
@@ -73,5 +101,10 @@ void freedWhole(const T*)
 {
 }
 } // namespace liveobjects
+
+class HoLiveView {
+public:
+    HoLiveState stateOf(const void*) const { return HoLiveState::alive; }
+};
 
 #endif

@@ -128,7 +128,7 @@ void walkEffects(HoContent& content, HoReferenceVisitor& visitor)
             if (effect == nullptr || effect->removed)
                 continue;
             effect->forEachReference(
-                [&visitor](HoHeldReference::Kind kind, const void* target, const std::function<void()>& drop) {
+                [&visitor](HoHeldReference::Kind kind, const void* target, HoDropRef drop) {
                     visitor.reference(effectHolderName(kind), refKindOf(kind), target, drop);
                 });
         }
@@ -142,7 +142,7 @@ void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor)
         if (element == nullptr || element->spine == nullptr)
             return;
         element->spine->forEachReference(
-            [&visitor](HoHeldReference::Kind kind, const void* target, const std::function<void()>& drop) {
+            [&visitor](HoHeldReference::Kind kind, const void* target, HoDropRef drop) {
                 visitor.reference(skeletonHolderName(kind), refKindOf(kind), target, drop);
             });
     });

@@ -60,9 +60,11 @@ void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot)
     visitor.reference(holder, kind, slot.pointer, [&slot] { slot.setNone(); });
 }
 
+// Records a pool never handed out hold nothing: only the handed-out ones
+// (listed now or let go of) are walked.
 void visitProperties(HoReferenceVisitor& visitor, const char* holder, EPropertiesArray& properties)
 {
-    properties.pool.forEachRange([&](const ENamedValue* first, int count) {
+    properties.pool.forEachHandedOut([&](const ENamedValue* first, int count) {
         for (int i = 0; i < count; ++i)
             visitValue(visitor, holder, const_cast<ENamedValue&>(first[i]).value);
     });
@@ -70,7 +72,7 @@ void visitProperties(HoReferenceVisitor& visitor, const char* holder, EPropertie
 
 void visitValuePool(HoReferenceVisitor& visitor, const char* holder, EProducer<EValue>& pool)
 {
-    pool.forEachRange([&](const EValue* first, int count) {
+    pool.forEachHandedOut([&](const EValue* first, int count) {
         for (int i = 0; i < count; ++i)
             visitValue(visitor, holder, const_cast<EValue&>(first[i]));
     });
@@ -171,7 +173,7 @@ namespace {
 class SweepVisitor final : public HoReferenceVisitor {
 public:
     explicit SweepVisitor(const HoGoing& going) : going_(going) {}
-    void reference(const char*, HoRefKind, const void* target, const std::function<void()>& drop) override
+    void reference(const char*, HoRefKind, const void* target, HoDropRef drop) override
     {
         if (target != nullptr && going_.going(target) && drop)
             drop();
@@ -197,12 +199,13 @@ std::string describe(HoRefKind kind, const void* target, HoLiveState state)
 
 class CheckVisitor final : public HoReferenceVisitor {
 public:
-    CheckVisitor(const char* row, const char* when) : row_(row), when_(when) {}
-    void reference(const char* holder, HoRefKind kind, const void* target, const std::function<void()>&) override
+    CheckVisitor(const HoLiveView& alive, const char* when) : alive_(alive), when_(when) {}
+    void setRow(const char* row) { row_ = row; }
+    void reference(const char* holder, HoRefKind kind, const void* target, HoDropRef) override
     {
         if (target == nullptr)
             return;
-        HoLiveState state = liveobjects::stateOf(target);
+        HoLiveState state = alive_.stateOf(target);
         if (state == HoLiveState::alive)
             return;
         std::string message = std::string("Lifetime check at ") + when_ + ": " + row_ + " (" +
@@ -214,7 +217,8 @@ public:
     }
 
 private:
-    const char* row_;
+    const HoLiveView& alive_;
+    const char* row_ = "";
     const char* when_;
 };
 
@@ -235,12 +239,16 @@ void HoContent::checkReferences(const char* when)
 {
     if constexpr (!liveobjects::kChecked)
         return;
+    // The registry as it stands now, looked up without a lock per reference:
+    // nothing the walks below reach is made or freed while they run.
+    const HoLiveView alive;
+    CheckVisitor visitor(alive, when);
     for (const HoHolderRow& row : referenceHolderRows()) {
-        CheckVisitor visitor(row.name, when);
+        visitor.setRow(row.name);
         row.walk(*this, visitor);
     }
     for (const auto& extra : extraHolderRows_) {
-        CheckVisitor visitor(extra.first.c_str(), when);
+        visitor.setRow(extra.first.c_str());
         extra.second(*this, visitor);
     }
 }

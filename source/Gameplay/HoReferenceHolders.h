@@ -20,10 +20,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "Core/EProducer.h"
+#include "SceneObjects/HoHeldReference.h"
 
 class HoContent;
 class HoScene;
@@ -57,9 +57,9 @@ class HoReferenceVisitor {
 public:
     virtual ~HoReferenceVisitor() = default;
     // One reference kept by holder (a short text naming it). drop clears or
-    // ends the holder's reference; the sweep calls it for targets that go.
-    virtual void reference(const char* holder, HoRefKind kind, const void* target,
-                           const std::function<void()>& drop) = 0;
+    // ends the holder's reference; the sweep calls it for targets that go,
+    // within this call (a HoDropRef is never kept).
+    virtual void reference(const char* holder, HoRefKind kind, const void* target, HoDropRef drop) = 0;
 };
 
 // The reference a script value keeps, when its type names an object

@@ -20,7 +20,7 @@ namespace {
 template <typename T, typename F>
 void forEachPooled(EProducer<T>& pool, F&& f)
 {
-    pool.forEachRange([&](const T* first, int count) {
+    pool.forEachHandedOut([&](const T* first, int count) {
         for (int i = 0; i < count; ++i)
             f(const_cast<T&>(first[i]));
     });
@@ -28,9 +28,9 @@ void forEachPooled(EProducer<T>& pool, F&& f)
 
 // Every value a script keeps in its pools: values, and the values and
 // properties of its functions, tasks, signals and objects. Pools hand out
-// objects from blocks and never take one back, so walking the blocks finds
-// every value at any depth (array slots, properties, locals) without
-// following a single pointer.
+// objects from blocks and never take one back, so walking what the blocks
+// handed out finds every value at any depth (array slots, properties,
+// locals) without following a single pointer.
 void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
 {
     visitValuePool(visitor, "a script value", script.valuePool);
@@ -131,7 +131,7 @@ void visitVariableSlots(HoReferenceVisitor& visitor, HoScriptContext& script)
 class ScriptSweep final : public HoReferenceVisitor {
 public:
     explicit ScriptSweep(const HoGoing& going) : going_(going) {}
-    void reference(const char*, HoRefKind, const void* target, const std::function<void()>& drop) override
+    void reference(const char*, HoRefKind, const void* target, HoDropRef drop) override
     {
         if (target != nullptr && going_.going(target) && drop)
             drop();

@@ -5,7 +5,7 @@
 // or ends what holds it, so nothing reads the target once it is freed.
 #pragma once
 
-#include <functional>
+#include "Core/HoFunctionRef.h"
 
 struct HoHeldReference {
     enum Kind {
@@ -17,6 +17,10 @@ struct HoHeldReference {
     };
 };
 
+// How to let go of one reference (clear it, end what holds it).
+using HoDropRef = HoFunctionRef<void()>;
+
 // Called once per reference: its kind, its target and how to let go of it.
-using HoHeldReferenceVisit =
-    std::function<void(HoHeldReference::Kind kind, const void* target, const std::function<void()>& drop)>;
+// Both are references to callables of the walk: nothing is copied or
+// allocated per reference, which the lifetime check makes every frame.
+using HoHeldReferenceVisit = HoFunctionRef<void(HoHeldReference::Kind kind, const void* target, HoDropRef drop)>;

@@ -249,7 +249,7 @@ void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
 void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)
 {
     if (pools != nullptr) {
-        pools->elements.forEachRange([&f](const ESceneElement* first, int count) {
+        pools->elements.forEachHandedOut([&f](const ESceneElement* first, int count) {
             for (int i = 0; i < count; ++i)
                 f(const_cast<ESceneElement&>(first[i]));
         });

@@ -393,8 +393,8 @@ public:
     // Shows every reference the scene's game boards keep (a match-3 or
     // mahjong board's events, slots and handed-out values); none here.
     virtual void visitBoardReferences(HoReferenceVisitor&) {}
-    // Calls f with every element of the scene's pool (listed or not) and
-    // every clone.
+    // Calls f with every element the scene's pool handed out (listed or
+    // not) and every clone.
     void forEachLoadedElement(const std::function<void(ESceneElement&)>& f);
     // Calls f with every element a minigame's boards own outside the
     // scene's pool (match-3 figures, mahjong tiles off the board): effects

@@ -120,6 +120,25 @@ TEST(EProducer, AllocAboveHundredIsSeparateArray)
     EXPECT_EQ(pool.bigArrays.items[1], q);
 }
 
+// The walks of what objects hold see every object ever handed out and none
+// of a block's untouched rest.
+TEST(EProducer, ForEachHandedOutSkipsWhatNoOneWasGiven)
+{
+    EProducer<Record> pool;
+    EXPECT_TRUE([&] {
+        bool called = false;
+        pool.forEachHandedOut([&](const Record*, int) { called = true; });
+        return !called;
+    }());
+    Record* first = pool.alloc(30);
+    pool.alloc(80);  // does not fit beside the 30: a second block
+    Record* big = pool.alloc(120);
+    std::vector<std::pair<const Record*, int>> ranges;
+    pool.forEachHandedOut([&](const Record* begin, int count) { ranges.emplace_back(begin, count); });
+    EXPECT_EQ(ranges, (std::vector<std::pair<const Record*, int>>{
+                          {first, 30}, {pool.blocks.items[1]->items, 80}, {big, 120}}));
+}
+
 // Mended fault: every pool, not only the "run" pools, takes the separate-array
 // path above 100 instead of overrunning a block.
 TEST(EProducer, EveryPoolTakesBigArrayPath)

@@ -195,7 +195,7 @@ TEST_F(HoSpineCommandsTest, DroppedCallbacksAndRidersAreNeitherCalledNorKept)
     runScript("set #loops 0\nset #steps 0\nsp_animate $door walk\nsp_after_loop $door &counted\n"
               "sp_after_event $door step &stepped\nsp_attach_element $door $key hand");
     std::vector<HoHeldReference::Kind> kinds;
-    spine()->forEachReference([&kinds](HoHeldReference::Kind kind, const void*, const std::function<void()>& drop) {
+    spine()->forEachReference([&kinds](HoHeldReference::Kind kind, const void*, HoDropRef drop) {
         kinds.push_back(kind);
         drop();
     });
