@@ -504,7 +504,7 @@ bool ETable::heldByAnyValue(const EValueArray* array) const
     class Search final : public HoReferenceVisitor {
     public:
         explicit Search(const EValueArray* wanted) : wanted_(wanted) {}
-        void reference(const char*, HoRefKind kind, const void* target, const std::function<void()>&) override
+        void reference(const char*, HoRefKind kind, const void* target, HoDropRef) override
         {
             found = found || (kind == HoRefKind::array && target == wanted_);
         }
