@@ -10,17 +10,6 @@
 
 #include "Gameplay/HoContent.h"
 
-namespace {
-
-template <typename T>
-void visitSlot(HoReferenceVisitor& visitor, const char* holder, HoRefKind kind, T*& slot)
-{
-    if (slot != nullptr)
-        visitor.reference(holder, kind, slot, [&slot] { slot = nullptr; });
-}
-
-} // namespace
-
 namespace holders {
 
 void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor)

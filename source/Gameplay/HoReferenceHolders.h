@@ -66,6 +66,14 @@ public:
 // (elements, groups, scenes, items, functions, tasks, signals, variables,
 // arrays, objects); dropping it makes the value none.
 void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot);
+// A pointer kept in slot, shown as a reference of kind; dropping it makes
+// the slot null.
+template <typename T>
+void visitSlot(HoReferenceVisitor& visitor, const char* holder, HoRefKind kind, T*& slot)
+{
+    if (slot != nullptr)
+        visitor.reference(holder, kind, slot, [&slot] { slot = nullptr; });
+}
 // The kind of reference a value of type code valueType keeps; false for the
 // types that name no object.
 bool referenceKindOfValue(int32_t valueType, HoRefKind& kind);

@@ -104,11 +104,7 @@ void HoSceneBubbleShooter::clear()
 
 void HoSceneBubbleShooter::visitBoardReferences(HoReferenceVisitor& visitor)
 {
-    auto slot = [&visitor](EValue*& value) {
-        if (value != nullptr)
-            visitor.reference("a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value,
-                              [&value] { value = nullptr; });
-    };
+    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value); };
     for (EValue*& value : tuningValues)
         slot(value);
     slot(templatesValue);

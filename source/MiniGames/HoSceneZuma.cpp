@@ -96,11 +96,7 @@ void HoSceneZuma::clear()
 
 void HoSceneZuma::visitBoardReferences(HoReferenceVisitor& visitor)
 {
-    auto slot = [&visitor](EValue*& value) {
-        if (value != nullptr)
-            visitor.reference("a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value,
-                              [&value] { value = nullptr; });
-    };
+    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value); };
     for (EValue*& value : tuningValues)
         slot(value);
     slot(templatesValue);

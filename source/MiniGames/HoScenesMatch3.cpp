@@ -229,11 +229,7 @@ void HoScenesMatch3::clear()
 
 void HoScenesMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
 {
-    auto slot = [&visitor](EValue*& value) {
-        if (value != nullptr)
-            visitor.reference("a grid match-3's speed or hint slot", HoRefKind::valueSlot, value,
-                              [&value] { value = nullptr; });
-    };
+    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a grid match-3's speed or hint slot", HoRefKind::valueSlot, value); };
     for (EValue** value : {&pingPongSpeed, &pingPongOffset, &movingSpeedValue, &hintTimeValue})
         slot(*value);
     if (pendingProperties != nullptr)
