@@ -111,12 +111,29 @@ for target in "${targets[@]}"; do
   logs=("$out"/fuzz-*.log)
   [ -e "${logs[0]}" ] || logs=("$out/log")
   runs=$({ grep -ho 'stat::number_of_executed_units: *[0-9]*' "${logs[@]}" 2>/dev/null || true; } | awk '{s += $2} END {print s + 0}')
-  if [ "$(cat "$out/status" 2>/dev/null || echo 1)" = 0 ]; then
+  # A process that dies leaves its input here even when the program ends
+  # with status 0: in -fork mode the parent merges each job's new inputs in
+  # a process of its own whose output goes to /dev/null and whose death it
+  # neither counts nor logs.
+  artifacts=()
+  for artifact in "$out"/crash-* "$out"/leak-* "$out"/timeout-* "$out"/oom-*; do
+    [ -e "$artifact" ] && artifacts+=("$artifact")
+  done
+  if [ "$(cat "$out/status" 2>/dev/null || echo 1)" = 0 ] && [ ${#artifacts[@]} -eq 0 ]; then
     printf '%-20s ok, %s runs\n' "$target" "$runs"
   else
     failed=1
     printf '%-20s FAILED after %s runs; log: %s\n' "$target" "$runs" "$out/log"
-    grep -hE '^==[0-9]+==.*ERROR|^SUMMARY|Test unit written|ERROR: libFuzzer|no seed corpus' "${logs[@]}" | head -20 || tail -30 "$out/log"
+    grep -hE '^==[0-9]+==.*ERROR|^==[0-9]+==.*fatal error|^SUMMARY|Test unit written|ERROR: libFuzzer|no seed corpus' "${logs[@]}" | head -20 || tail -30 "$out/log"
+    for artifact in "${artifacts[@]}"; do
+      if [ -s "$artifact" ]; then
+        echo "  left $artifact"
+      else
+        # libFuzzer writes the input being run when a process dies, and
+        # between inputs that is nothing.
+        echo "  left $artifact, empty: a process died outside any input (while ending, or in libFuzzer's leak check after an input); see README, Fuzzing"
+      fi
+    done
   fi
 done
 if [ "$failed" -ne 0 ]; then
