@@ -57,6 +57,14 @@ void HoInput::poll()
                            : KInput::isKeyDown(KInput::kKeyReturn) || KInput::wasKeyPressed(KInput::kKeyReturn);
     buttonDown_[kButtonPrimary] = primaryHeld || KInput::clickFlag(KInput::kButtonPrimary);
     buttonDown_[kButtonSecondary] = KInput::isMouseButtonDown(secondary) || KInput::clickFlag(KInput::kButtonSecondary);
+    // A click of a new press is pressed even when the button read as down
+    // the poll before: the button went up between the two presses.
+    for (int b = 0; b < kButtonCount; ++b) {
+        const unsigned presses = KInput::pressCount(b);
+        if (presses != pressesSeen_[b] && KInput::clickFlag(b))
+            buttonLatched_[b] = 0;
+        pressesSeen_[b] = presses;
+    }
 
     wheel_ = static_cast<int16_t>(std::clamp(KInput::takeWheelDelta(), -32768, 32767));
 

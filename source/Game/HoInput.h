@@ -6,7 +6,8 @@
 //   down           at the last poll, or pressed since the last tick ended
 //                  (num lock and scroll lock: their light);
 //   latched        down at the end of the previous tick;
-//   just pressed   found down by a poll while not latched; cleared after
+//   just pressed   found down by a poll while not latched, or a click of a
+//                  press the kit offered since the last poll; cleared after
 //                  every tick, so a held key is just pressed in one tick only.
 // Beside them the wheel delta (120 per notch) since the previous poll.
 //
@@ -74,4 +75,6 @@ private:
     std::array<uint8_t, kButtonCount> buttonLatched_ {};
     std::array<uint8_t, kButtonCount> buttonJustPressed_ {};
     int16_t wheel_ = 0;
+    // The kit's press counts at the last poll, per button.
+    std::array<unsigned, kButtonCount> pressesSeen_ {};
 };

@@ -62,6 +62,8 @@ void report(const std::string& text)
 
 void nativeCheckFullscreenMode(void* user, HoScriptCommand*)
 {
+    // The options screen asks for the desktop as it is now, not as kept.
+    KWindow::forgetDesktopArea();
     if (HoGame* game = gameOf(user))
         game->forceFullscreenIfSmallScreen();
 }

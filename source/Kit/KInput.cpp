@@ -132,6 +132,15 @@ constexpr KeyIndex makeKeyIndex()
 
 constexpr KeyIndex kKeyIndex = makeKeyIndex();
 
+struct QueuedPress {
+    int logical = 0;
+    float x = 0;
+    float y = 0;
+};
+
+// Presses beyond this many waiting at once are dropped.
+constexpr int kQueuedPressLength = 8;
+
 struct InputState {
     std::array<bool, SDL_NUM_SCANCODES> keyDown {};
     // Went down since the end of the last tick.
@@ -151,6 +160,16 @@ struct InputState {
     float pressY = 0;
     bool pressHeld = false;
     bool pressUnpolled = false;
+    // Presses made while a click still waited for its tick, oldest first,
+    // each with the place it was made.
+    std::array<QueuedPress, kQueuedPressLength> queued {};
+    int queuedCount = 0;
+    // A tick without a click ended since a tick last took one: the next
+    // press may be offered, and whoever reads the buttons tick by tick has
+    // seen them up between two clicks.
+    bool tickSinceClick = true;
+    // Presses offered as clicks, per logical button.
+    std::array<unsigned, 2> pressCount {};
     int boundsWidth = 1024;
     int boundsHeight = 768;
     bool mouseEnabled = true;
@@ -192,22 +211,35 @@ bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
 // polled it: the pointer reads as where it was pressed.
 bool pressShown() { return g_state.pressHeld || clickPending(); }
 
+// Makes the oldest queued press the click, once no click waits for its
+// tick and a tick without one has ended since the last: two presses in one
+// frame's events (a quick double click on a slow frame, or two places
+// clicked) are two clicks, each at its own place, with the button up
+// between them for one tick at least.
+void offerQueuedPress()
+{
+    if (g_state.queuedCount == 0 || clickPending() || !g_state.tickSinceClick)
+        return;
+    const QueuedPress press = g_state.queued[0];
+    std::copy(g_state.queued.begin() + 1, g_state.queued.begin() + g_state.queuedCount, g_state.queued.begin());
+    --g_state.queuedCount;
+    g_state.pressX = press.x;
+    g_state.pressY = press.y;
+    g_state.pressUnpolled = true;
+    g_state.clickFlag[press.logical] = true;
+    ++g_state.pressCount[press.logical];
+}
+
 void setButton(int physicalButton, bool down)
 {
     if (physicalButton != KInput::kButtonLeft && physicalButton != KInput::kButtonRight)
         return;
     g_state.buttonDown[physicalButton] = down;
     if (down) {
-        // A press joins one still waiting for a tick; one after a tick took
-        // the last (read as the next frame begins, while the last frame's
-        // press still holds the pointer) has a place of its own.
-        if (!clickPending()) {
-            g_state.pressX = g_state.cursorX;
-            g_state.pressY = g_state.cursorY;
-        }
-        g_state.pressUnpolled = true;
         int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
-        g_state.clickFlag[logical] = true;
+        if (g_state.queuedCount < kQueuedPressLength)
+            g_state.queued[g_state.queuedCount++] = {logical, g_state.cursorX, g_state.cursorY};
+        offerQueuedPress();
     }
 }
 
@@ -310,6 +342,11 @@ bool KInput::clickFlag(int logicalButton)
     return (logicalButton == kButtonPrimary || logicalButton == kButtonSecondary) && g_state.clickFlag[logicalButton];
 }
 
+unsigned KInput::pressCount(int logicalButton)
+{
+    return logicalButton == kButtonPrimary || logicalButton == kButtonSecondary ? g_state.pressCount[logicalButton] : 0;
+}
+
 int KInput::takeWheelDelta()
 {
     float wheel = std::clamp(g_state.wheel, -32768.0f, 32767.0f);
@@ -322,6 +359,7 @@ int KInput::getMouseY() { return static_cast<int>(pressShown() ? g_state.pressY 
 
 void KInput::beginFrame()
 {
+    offerQueuedPress();
     g_state.pressHeld = g_state.pressUnpolled;
     g_state.pressUnpolled = false;
 }
@@ -345,6 +383,7 @@ void KInput::setCursorBounds(int width, int height)
 
 void KInput::endTick()
 {
+    g_state.tickSinceClick = !clickPending();
     g_state.clickFlag = {};
     g_state.keyPressed = {};
     if (g_state.mouseEnabled)

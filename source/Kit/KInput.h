@@ -18,7 +18,11 @@
 // click shorter than a frame still reaches the engine's poll. Until then the
 // cursor reads as where the press was made: a slow frame may take the press
 // together with the pointer's later moves, and the click belongs where it
-// was made, not where the pointer went next.
+// was made, not where the pointer went next. A press made while a click
+// still waits for its tick waits in a short queue with its place and is
+// offered as a click of its own at a later frame's poll, after a tick in
+// which the buttons read up: a quick double click or two places clicked
+// during one slow frame are two clicks, each where it was made.
 //
 // The mouse switch (the game's disable_mouse setting) off puts the cursor
 // under the arrow keys: each tick moves it by the cursor speed.
@@ -68,6 +72,11 @@ public:
 
     // Set by a press of the logical button, cleared by endTick.
     static bool clickFlag(int logicalButton);
+    // How many presses of the logical button were offered as clicks so far:
+    // a poll that finds it grown knows its click is a new press, even when
+    // the button read as down at the poll before (the second press of a
+    // double click).
+    static unsigned pressCount(int logicalButton);
 
     // The wheel movement since the last take (120 per notch, positive away
     // from the user), then 0. Held within the range of a 16-bit value.
@@ -78,7 +87,7 @@ public:
     static int getMouseX();
     static int getMouseY();
     // A frame polls the input for its ticks: a press since the last poll
-    // holds the pointer until the next.
+    // holds the pointer until the next. A queued press may become the click.
     static void beginFrame();
 
     // The mouse switch: off hands the cursor to the arrow keys.

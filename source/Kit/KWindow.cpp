@@ -158,14 +158,30 @@ void watchDisplayConnection(SDL_Window* window, KWindow* owner)
     XSetIOErrorExitHandler(info.info.x11.display, onDisplayLost, owner);
 }
 
+// The desktop's usable area, asked of the display once and kept: asking is
+// a round trip to the X server, which the game would otherwise make every
+// tick (the small-screen check), waiting on a busy server each time.
+struct UsableAreaCache {
+    bool known = false;
+    SDL_Rect area {};
+    int queries = 0;
+};
+UsableAreaCache g_usableArea;
+
 SDL_Rect usableDesktop()
 {
     SDL_Rect area {0, 0, g_fakeDesktopWidth, g_fakeDesktopHeight};
     if (g_fakeDesktopWidth > 0 && g_fakeDesktopHeight > 0)
         return area;
-    area = {0, 0, 0, 0};
-    if (startVideo() && SDL_GetDisplayUsableBounds(0, &area) != 0)
+    if (g_usableArea.known)
+        return g_usableArea.area;
+    if (!startVideo())
+        return {0, 0, 0, 0};
+    ++g_usableArea.queries;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
         area = {0, 0, 0, 0};
+    g_usableArea.area = area;
+    g_usableArea.known = true;
     return area;
 }
 } // namespace
@@ -202,6 +218,10 @@ bool KWindow::fitsOnScreen(int width, int height)
     SDL_Rect area = usableDesktop();
     return width + kFrameWidth <= area.w && height + kFrameHeight <= area.h;
 }
+
+void KWindow::forgetDesktopArea() { g_usableArea.known = false; }
+
+int KWindow::desktopAreaQueries() { return g_usableArea.queries; }
 
 void KWindow::fakeDesktopSize(int width, int height)
 {
@@ -325,6 +345,7 @@ KWindow::~KWindow()
         if (native_->window)
             SDL_DestroyWindow(native_->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        forgetDesktopArea();
     }
 }
 
@@ -461,8 +482,14 @@ void KWindow::processMessages()
         case SDL_QUIT:
             quitRequested_ = true;
             break;
+        case SDL_DISPLAYEVENT:
+            forgetDesktopArea();
+            break;
         case SDL_WINDOWEVENT:
             switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                forgetDesktopArea();
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 measureDrawable();
                 updateSurface();

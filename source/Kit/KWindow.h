@@ -47,8 +47,13 @@ public:
     static int getDesktopWidth();
     static int getDesktopHeight();
     // True when a window with a client area of width x height and its frame
-    // fits the desktop's usable area.
+    // fits the desktop's usable area. The area is asked of the display once
+    // and kept; a display change (seen by processMessages) or
+    // forgetDesktopArea makes the next look ask again.
     static bool fitsOnScreen(int width, int height);
+    static void forgetDesktopArea();
+    // Tests: how many times the display was asked for its usable area.
+    static int desktopAreaQueries();
     // Tests: pretend the desktop has this size (0, 0 to stop pretending).
     static void fakeDesktopSize(int width, int height);
     // Tests: pretend the largest texture side is this (0 to stop pretending).

@@ -184,6 +184,22 @@ TEST_F(HoGameFullScreenTest, ASmallDesktopForcesFullScreenAndRunsTheHookOnce)
     game->engine()->setForcedFullscreenFunction(nullptr);
 }
 
+// The small-screen check runs every tick; the desktop's usable area it
+// reads is a round trip to the X server, asked once, not every tick.
+TEST_F(HoGameFullScreenTest, TicksAskTheDisplayForItsUsableAreaOnce)
+{
+    describe("");
+    openGame(1920, 1080);
+    startEngine();
+    KWindow::fakeDesktopSize(0, 0); // Xvfb's own screen from here on
+    KWindow::forgetDesktopArea();
+    const int before = KWindow::desktopAreaQueries();
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ(KWindow::desktopAreaQueries() - before, 1);
+    EXPECT_FALSE(fullscreenOption()) << "800x600 fits Xvfb's screen";
+}
+
 // With no window manager (Xvfb's own display, as a player may have) the
 // window cannot be full screen: it opens in a window, and the first tick
 // turns the option off, so the options show what the player sees.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +125,45 @@ TEST_F(HoInputTest, KeyTappedBetweenTwoPollsIsPressedOnceThenReleased)
     input.endTick();
     input.poll();
     EXPECT_FALSE(input.isButtonDown(HoInput::kButtonPrimary));
+}
+
+// A double click on a slow frame: both presses in one frame's events, or
+// the second in the next frame's while the first still reads as down, or
+// the second still held. Each press is just pressed in a tick of its own,
+// however many ticks the frames run.
+TEST_F(HoInputTest, EachPressOfADoubleClickIsPressedOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> pressesBeforeFrame; // a press and release each
+        bool lastHeld;
+    };
+    const Case cases[] = {
+        {"both presses in one frame's events", {2, 0, 0, 0}, false},
+        {"one press in each of two frames' events", {1, 1, 0, 0}, false},
+        {"the second press held", {2, 0, 0, 0}, true},
+    };
+    for (int ticksPerFrame : {1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", ticks per frame " + std::to_string(ticksPerFrame));
+            KInput::reset();
+            input = HoInput();
+            int pressed = 0;
+            for (size_t f = 0; f < c.pressesBeforeFrame.size(); ++f) {
+                for (int p = 0; p < c.pressesBeforeFrame[f]; ++p) {
+                    KInput::injectMouseButton(KInput::kButtonLeft, true);
+                    if (!(c.lastHeld && p + 1 == c.pressesBeforeFrame[f]))
+                        KInput::injectMouseButton(KInput::kButtonLeft, false);
+                }
+                input.poll();
+                for (int t = 0; t < ticksPerFrame; ++t) {
+                    pressed += input.isButtonJustPressed(HoInput::kButtonPrimary);
+                    input.endTick();
+                }
+            }
+            EXPECT_EQ(pressed, 2);
+        }
+    }
 }
 
 TEST_F(HoInputTest, PrimaryButtonFollowsSwapAndMouseSwitch)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,7 @@ TEST_F(KInputTest, ClickFlagsFollowTheLogicalButtonUntilTheTickEnds)
     EXPECT_FALSE(KInput::clickFlag(KInput::kButtonSecondary));
     KInput::endTick();
     EXPECT_FALSE(KInput::clickFlag(KInput::kButtonPrimary));
+    KInput::endTick(); // a tick with the buttons up: the next press is a click at once
 
     KInput::setButtonsSwapped(true);
     KInput::injectMouseButton(KInput::kButtonRight, true);
@@ -99,15 +102,13 @@ TEST_F(KInputTest, ClickFlagsFollowTheLogicalButtonUntilTheTickEnds)
 
 // A slow frame takes a click together with the pointer's later moves: the
 // tick that takes the click sees the pointer where it was pressed, the next
-// one where it went. A second press in the same tick keeps the first place.
+// one where it went.
 TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
 {
     KInput::setCursorBounds(800, 600);
     KInput::injectMouseMove(30, 40);
     KInput::injectMouseButton(KInput::kButtonLeft, true);
     KInput::injectMouseButton(KInput::kButtonLeft, false);
-    KInput::injectMouseMove(500, 100);
-    KInput::injectMouseButton(KInput::kButtonRight, true);
     KInput::injectMouseMove(600, 200);
     EXPECT_EQ(KInput::getMouseX(), 30);
     EXPECT_EQ(KInput::getMouseY(), 40);
@@ -121,17 +122,61 @@ TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
     KInput::beginFrame();
     EXPECT_EQ(KInput::getMouseX(), 600);
     EXPECT_EQ(KInput::getMouseY(), 200);
+}
 
-    // A press made while that slow frame ran reaches the game as the next
-    // frame begins, still holding the last one: it gets its own place.
-    KInput::injectMouseButton(KInput::kButtonLeft, true);
+// Presses that come while a click still waits for its tick (a double click,
+// or two places clicked, during one slow frame) are clicks of their own, in
+// order, each at its place and its button: one per frame's poll, each after
+// a tick that read the buttons up.
+TEST_F(KInputTest, PressesInOneFramesEventsAreClicksOfTheirOwn)
+{
+    struct Press {
+        int button, x, y;
+    };
+    const Press presses[] = {{KInput::kButtonLeft, 30, 40},
+                             {KInput::kButtonLeft, 30, 40},
+                             {KInput::kButtonRight, 500, 100},
+                             {KInput::kButtonLeft, 700, 300}};
+    KInput::setCursorBounds(800, 600);
+    for (const Press& press : presses) {
+        KInput::injectMouseMove(press.x, press.y);
+        KInput::injectMouseButton(press.button, true);
+        KInput::injectMouseButton(press.button, false);
+    }
+    KInput::injectMouseMove(10, 10);
+    // A queued press waits for a tick without a click: frames of one tick
+    // take a click every other frame, frames of two every frame.
+    std::vector<int> ticksPerFrame = {1, 1, 2, 2, 2, 1};
+    std::vector<Press> taken;
+    unsigned primaries = 0, secondaries = 0;
+    for (int ticks : ticksPerFrame) {
+        KInput::beginFrame();
+        for (int t = 0; t < ticks; ++t) {
+            const bool primary = KInput::clickFlag(KInput::kButtonPrimary);
+            const bool secondary = KInput::clickFlag(KInput::kButtonSecondary);
+            EXPECT_FALSE(primary && secondary);
+            if (primary || secondary) {
+                EXPECT_EQ(t, 0) << "a click is taken by the first tick of the frame that polls it";
+                taken.push_back({primary ? KInput::kButtonLeft : KInput::kButtonRight, KInput::getMouseX(),
+                                 KInput::getMouseY()});
+            }
+            KInput::endTick();
+        }
+        primaries = KInput::pressCount(KInput::kButtonPrimary);
+        secondaries = KInput::pressCount(KInput::kButtonSecondary);
+    }
+    ASSERT_EQ(taken.size(), std::size(presses));
+    for (size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(taken[i].button, presses[i].button);
+        EXPECT_EQ(taken[i].x, presses[i].x);
+        EXPECT_EQ(taken[i].y, presses[i].y);
+    }
+    EXPECT_EQ(primaries, 3u);
+    EXPECT_EQ(secondaries, 1u);
     KInput::beginFrame();
-    KInput::endTick();
-    KInput::injectMouseMove(700, 300);
-    KInput::injectMouseButton(KInput::kButtonLeft, true);
-    KInput::beginFrame();
-    EXPECT_EQ(KInput::getMouseX(), 700);
-    EXPECT_EQ(KInput::getMouseY(), 300);
+    EXPECT_FALSE(KInput::clickFlag(KInput::kButtonPrimary) || KInput::clickFlag(KInput::kButtonSecondary));
+    EXPECT_EQ(KInput::getMouseX(), 10);
 }
 
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
