@@ -138,8 +138,10 @@ struct QueuedPress {
     float y = 0;
 };
 
-// Presses beyond this many waiting at once are dropped.
-constexpr int kQueuedPressLength = 8;
+// One press may wait behind a click: a quick double click is kept whole,
+// while a burst of presses made as the game loads or stands paused arrives
+// as two clicks at most, not as a string of stale clicks on what shows next.
+constexpr int kQueuedPressLength = 1;
 
 struct InputState {
     std::array<bool, SDL_NUM_SCANCODES> keyDown {};

@@ -19,10 +19,11 @@
 // cursor reads as where the press was made: a slow frame may take the press
 // together with the pointer's later moves, and the click belongs where it
 // was made, not where the pointer went next. A press made while a click
-// still waits for its tick waits in a short queue with its place and is
-// offered as a click of its own at a later frame's poll, after a tick in
-// which the buttons read up: a quick double click or two places clicked
-// during one slow frame are two clicks, each where it was made.
+// still waits for its tick waits with its place (one such press; later
+// ones are dropped) and is offered as a click of its own at a later frame's
+// poll, after a tick in which the buttons read up: a quick double click or
+// two places clicked during one slow frame are two clicks, each where it
+// was made.
 //
 // The mouse switch (the game's disable_mouse setting) off puts the cursor
 // under the arrow keys: each tick moves it by the cursor speed.

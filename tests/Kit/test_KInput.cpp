@@ -127,56 +127,69 @@ TEST_F(KInputTest, APendingClickKeepsThePointerWhereItWasPressed)
 // Presses that come while a click still waits for its tick (a double click,
 // or two places clicked, during one slow frame) are clicks of their own, in
 // order, each at its place and its button: one per frame's poll, each after
-// a tick that read the buttons up.
+// a tick that read the buttons up. One press waits behind a click; a burst
+// (clicks made while the game loads) arrives as two clicks, not as a string
+// of stale ones.
 TEST_F(KInputTest, PressesInOneFramesEventsAreClicksOfTheirOwn)
 {
     struct Press {
         int button, x, y;
     };
-    const Press presses[] = {{KInput::kButtonLeft, 30, 40},
-                             {KInput::kButtonLeft, 30, 40},
-                             {KInput::kButtonRight, 500, 100},
-                             {KInput::kButtonLeft, 700, 300}};
+    struct Case {
+        const char* name;
+        std::vector<Press> pressed;
+        std::vector<Press> taken;
+        std::vector<int> ticksPerFrame;  // frames of one tick take a click every other frame
+    };
+    const Press doubleClick = {KInput::kButtonLeft, 30, 40};
+    const Press secondary = {KInput::kButtonRight, 500, 100};
+    const Press elsewhere = {KInput::kButtonLeft, 700, 300};
+    const Case cases[] = {
+        {"double click", {doubleClick, doubleClick}, {doubleClick, doubleClick}, {1, 1, 2}},
+        {"two places", {secondary, elsewhere}, {secondary, elsewhere}, {2, 2, 1}},
+        {"burst", {doubleClick, secondary, elsewhere, doubleClick}, {doubleClick, secondary}, {1, 2, 2, 1}},
+    };
     KInput::setCursorBounds(800, 600);
-    for (const Press& press : presses) {
-        KInput::injectMouseMove(press.x, press.y);
-        KInput::injectMouseButton(press.button, true);
-        KInput::injectMouseButton(press.button, false);
-    }
-    KInput::injectMouseMove(10, 10);
-    // A queued press waits for a tick without a click: frames of one tick
-    // take a click every other frame, frames of two every frame.
-    std::vector<int> ticksPerFrame = {1, 1, 2, 2, 2, 1};
-    std::vector<Press> taken;
-    unsigned primaries = 0, secondaries = 0;
-    for (int ticks : ticksPerFrame) {
-        KInput::beginFrame();
-        for (int t = 0; t < ticks; ++t) {
-            const bool primary = KInput::clickFlag(KInput::kButtonPrimary);
-            const bool secondary = KInput::clickFlag(KInput::kButtonSecondary);
-            EXPECT_FALSE(primary && secondary);
-            if (primary || secondary) {
-                EXPECT_EQ(t, 0) << "a click is taken by the first tick of the frame that polls it";
-                taken.push_back({primary ? KInput::kButtonLeft : KInput::kButtonRight, KInput::getMouseX(),
-                                 KInput::getMouseY()});
-            }
-            KInput::endTick();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KInput::reset();
+        KInput::setCursorBounds(800, 600);
+        for (const Press& press : c.pressed) {
+            KInput::injectMouseMove(press.x, press.y);
+            KInput::injectMouseButton(press.button, true);
+            KInput::injectMouseButton(press.button, false);
         }
-        primaries = KInput::pressCount(KInput::kButtonPrimary);
-        secondaries = KInput::pressCount(KInput::kButtonSecondary);
+        KInput::injectMouseMove(10, 10);
+        std::vector<Press> taken;
+        for (int ticks : c.ticksPerFrame) {
+            KInput::beginFrame();
+            for (int t = 0; t < ticks; ++t) {
+                const bool primary = KInput::clickFlag(KInput::kButtonPrimary);
+                const bool secondaryClick = KInput::clickFlag(KInput::kButtonSecondary);
+                EXPECT_FALSE(primary && secondaryClick);
+                if (primary || secondaryClick) {
+                    EXPECT_EQ(t, 0) << "a click is taken by the first tick of the frame that polls it";
+                    taken.push_back({primary ? KInput::kButtonLeft : KInput::kButtonRight, KInput::getMouseX(),
+                                     KInput::getMouseY()});
+                }
+                KInput::endTick();
+            }
+        }
+        ASSERT_EQ(taken.size(), c.taken.size());
+        unsigned primaries = 0;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(taken[i].button, c.taken[i].button);
+            EXPECT_EQ(taken[i].x, c.taken[i].x);
+            EXPECT_EQ(taken[i].y, c.taken[i].y);
+            primaries += c.taken[i].button == KInput::kButtonLeft ? 1 : 0;
+        }
+        EXPECT_EQ(KInput::pressCount(KInput::kButtonPrimary), primaries);
+        EXPECT_EQ(KInput::pressCount(KInput::kButtonSecondary), taken.size() - primaries);
+        KInput::beginFrame();
+        EXPECT_FALSE(KInput::clickFlag(KInput::kButtonPrimary) || KInput::clickFlag(KInput::kButtonSecondary));
+        EXPECT_EQ(KInput::getMouseX(), 10);
     }
-    ASSERT_EQ(taken.size(), std::size(presses));
-    for (size_t i = 0; i < taken.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(taken[i].button, presses[i].button);
-        EXPECT_EQ(taken[i].x, presses[i].x);
-        EXPECT_EQ(taken[i].y, presses[i].y);
-    }
-    EXPECT_EQ(primaries, 3u);
-    EXPECT_EQ(secondaries, 1u);
-    KInput::beginFrame();
-    EXPECT_FALSE(KInput::clickFlag(KInput::kButtonPrimary) || KInput::clickFlag(KInput::kButtonSecondary));
-    EXPECT_EQ(KInput::getMouseX(), 10);
 }
 
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
