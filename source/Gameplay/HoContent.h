@@ -647,14 +647,15 @@ public:
     // Whether bindScriptGlobals takes hooks, values or elements from scene
     // (the game scene and the system scenes it reads).
     bool bindsGlobalsFrom(const HoScene* scene);
-    // `goto_clean` made these scenes' scripts and elements again. With one
-    // the content binds its globals from among them, every global is bound
-    // again, as at the start-up: before the new scripts are compiled, and,
-    // for a rebuilt game scene, after their initialisation its profile
-    // names, localized texts and profile references
-    // (bindGameSceneStateAgain). Otherwise nothing happens.
+    // `goto_clean` or a lazy load made these scenes' scripts and elements
+    // again. With one the content binds its globals from among them, every
+    // global is bound again, as at the start-up: before the new scripts are
+    // compiled; and after their initialisation (bindInitializedStateAgain),
+    // for the game scene its profile names, localized texts and profile
+    // references, for the inventory scene the items' hover hooks that wait
+    // for its functions. Otherwise nothing happens.
     void bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt);
-    void bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt);
+    void bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
     // percentage: scripts and layouts of every scene not lazy, then their
@@ -999,6 +1000,11 @@ protected:
     void createOverclickParticle();
     void loadInventoryList();
     void initInventoryItems();
+    // Gives each item's hover hooks that wait for a function of the
+    // inventory scene (HoInventoryItem::hookWaitsFor) that function, once
+    // the scene's script is there: at start-up, and when a `goto_clean` or
+    // a lazy load made the script again.
+    void bindInventoryItemHooks();
     void loadProfilesList();
     // Reads the list; a corrupt one is cleared and moved aside, and the
     // profiles whose saves are whole are offered again.

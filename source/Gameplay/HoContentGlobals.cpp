@@ -553,7 +553,7 @@ bool HoContent::bindsGlobalsFrom(const HoScene* scene)
 void HoContent::bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt)
 {
     // The profile names are the old game script's values until
-    // bindGameSceneStateAgain binds the new ones.
+    // bindInitializedStateAgain binds the new ones.
     if (globalScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), globalScene_) != rebuilt.end()) {
         for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number)
             profiles_[number].name = nullptr;
@@ -566,8 +566,10 @@ void HoContent::bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt)
     }
 }
 
-void HoContent::bindGameSceneStateAgain(const std::vector<HoScene*>& rebuilt)
+void HoContent::bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt)
 {
+    if (inventoryScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), inventoryScene_) != rebuilt.end())
+        bindInventoryItemHooks();
     if (globalScene_ == nullptr || std::find(rebuilt.begin(), rebuilt.end(), globalScene_) == rebuilt.end())
         return;
     loadProfilesList();

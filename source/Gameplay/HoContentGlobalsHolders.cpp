@@ -1,11 +1,11 @@
 // The content's bound globals as a row of the holder table
 // (HoReferenceHolders.h): the game scene's hooks and stored values, the HUD's
 // hint values, the HUD, pointer and journal elements (HoContentGlobals). A
-// `goto_clean` of the game scene or a system scene sweeps them out with its
-// old script and elements; the rebuild binds them again
-// (HoContent::bindScriptGlobalsAgain). The profile names, which tools and
-// tests may bind to values of their own, are let go of and bound again by
-// the rebuild itself.
+// `goto_clean` or a lazy unload of the game scene or a system scene sweeps
+// them out with its old script and elements; the rebuild or the next load
+// binds them again (HoContent::bindScriptGlobalsAgain). The profile names,
+// which tools and tests may bind to values of their own, are let go of and
+// bound again by the rebuild itself.
 #include "Gameplay/HoReferenceHolders.h"
 
 #include "Gameplay/HoContent.h"

@@ -41,7 +41,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 
 using namespace contentscripts;
 
@@ -198,25 +200,34 @@ void HoContent::initInventoryItems()
     inventoryVisibleCount_ = contentsettings::integer(engine_, "hud.inventory.visible_items", 8);
     for (HoInventoryItem* item : items_)
         item->resolveImages();
-    const struct {
-        const char* function;
-        EValue HoInventoryItem::*hook;
-    } hooks[] = {
-        {"s_inventory_item_hover", &HoInventoryItem::onHover},
-        {"s_inventory_item_hovering", &HoInventoryItem::onHovering},
-        {"s_inventory_item_mouse_out", &HoInventoryItem::onMouseOut},
-    };
+    // Every hook no script set at its initialisation waits for the
+    // inventory scene's default.
+    const char* const defaults[] = {"s_inventory_item_hovering", "s_inventory_item_hover",
+                                    "s_inventory_item_mouse_out"};
+    static_assert(std::size(defaults) == std::size(kItemHoverHooks));
+    for (HoInventoryItem* item : items_) {
+        for (size_t i = 0; i < std::size(kItemHoverHooks); ++i) {
+            if ((item->*kItemHoverHooks[i]).getFunction() == nullptr)
+                item->hookWaitsFor[i] = internName(defaults[i]);
+        }
+    }
+    bindInventoryItemHooks();
+}
+
+void HoContent::bindInventoryItemHooks()
+{
     HoScene* scene = inventoryScene_;
-    for (const auto& hook : hooks) {
-        const char* interned = lookupName(hook.function);
-        HoScriptFunction* function = scene != nullptr && scene->script != nullptr && interned != nullptr
-                                         ? scene->script->functions.find(interned)
-                                         : nullptr;
-        if (function == nullptr)
-            continue;
-        for (HoInventoryItem* item : items_) {
-            if ((item->*hook.hook).getFunction() == nullptr)
-                (item->*hook.hook).setFunction(function);
+    // A lazy inventory scene not loaded yet has no functions: the hooks wait
+    // for its load.
+    if (scene == nullptr || scene->script == nullptr || (scene->lazy && !scene->loaded))
+        return;
+    for (HoInventoryItem* item : items_) {
+        for (size_t i = 0; i < std::size(kItemHoverHooks); ++i) {
+            const char* name = std::exchange(item->hookWaitsFor[i], nullptr);
+            HoScriptFunction* function = name != nullptr ? scene->script->functions.find(name) : nullptr;
+            EValue& hook = item->*kItemHoverHooks[i];
+            if (function != nullptr && hook.getFunction() == nullptr)
+                hook.setFunction(function);
         }
     }
 }

@@ -23,7 +23,9 @@
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
 
+#include <iterator>
 #include <string>
+#include <type_traits>
 
 class ESceneElement;
 class HoContent;
@@ -131,6 +133,14 @@ public:
     EValue onHovering;
     EValue onHover;
     EValue onMouseOut;
+    // Per hover hook (in kItemHoverHooks' order): the interned name of the
+    // inventory scene's function it waits for. Start-up sets the
+    // `s_inventory_item_*` default of every hook no script set; the sweep
+    // sets the name of the function a hook held when that scene's script
+    // went (a `goto_clean`, a lazy unload). The hook takes the function of
+    // that name once the scene's script is initialised again, unless a
+    // script gave it a function meanwhile (HoContent::bindInventoryItemHooks).
+    const char* hookWaitsFor[3] = {};
     EValue hoverPointer;
     // Plus items only (HoPlusInventoryItem answers them as properties).
     EValue stateValue;
@@ -235,3 +245,8 @@ private:
     bool barHold_ = false;  // one of the holds is the bar's
     unsigned uses_ = 0;     // each use gives back every hold
 };
+
+// The item's hover hooks, in the order of HoInventoryItem::hookWaitsFor.
+inline constexpr EValue HoInventoryItem::*kItemHoverHooks[] = {&HoInventoryItem::onHovering, &HoInventoryItem::onHover,
+                                                              &HoInventoryItem::onMouseOut};
+static_assert(std::extent_v<decltype(HoInventoryItem::hookWaitsFor)> == std::size(kItemHoverHooks));

@@ -134,6 +134,12 @@ void HoScene::load()
         scene->afterLayout();
     for (HoScene* scene : scenes)
         scene->setup();
+    // A scene the content binds globals from (the HUD, the pointers...) that
+    // loads lazily took them along when it last went: they are bound to its
+    // new script and elements as at the start-up, before its scripts are
+    // compiled and run (what waits for its initialisation, below, after).
+    if (content != nullptr)
+        content->bindScriptGlobalsAgain(scenes);
     for (HoScene* scene : scenes) {
         if (scene->script != nullptr)
             scene->script->compile();
@@ -146,6 +152,8 @@ void HoScene::load()
         scene->loadSavedState();
 
     restoreContentScenes(content, active, main);
+    if (content != nullptr)
+        content->bindInitializedStateAgain(scenes);
     for (HoScene* scene : scenes) {
         if (scene->script != nullptr)
             scene->script->relinkFunctionReferences();

@@ -5,6 +5,8 @@
 
 #include "Core/HoNameTable.h"
 #include "Gameplay/EContentType.h"
+#include "Gameplay/HoContentScripts.h"
+#include "Gameplay/HoInventoryItem.h"
 #include "Script/HoScriptContext.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +237,7 @@ TEST_F(ContentStartup, GotoCleanOfAGlobalsSceneBindsTheGlobalsToItsNewScriptAndE
         write("data/scenes/hud/hud.script", "init { set #hint_shown 0 }\n");
         write("data/scenes/pointers/pointers.scene", "O pointer_00\n");
         write("data/scenes/pointers/pointers.script", "");
-        ProbeContent* content = start("../../data/scenes/hud/hud\n../../data/scenes/pointers/pointers\n");
+        ProbeContent* content = start("data/scenes/hud/hud\ndata/scenes/pointers/pointers\n");
         HoScene* gameScene = content->globalScene();
         HoScene* hud = content->findScene("hud");
         HoScene* pointers = content->findScene("pointers");
@@ -259,11 +261,108 @@ TEST_F(ContentStartup, GotoCleanOfAGlobalsSceneBindsTheGlobalsToItsNewScriptAndE
         EXPECT_EQ(g.pickupBack, hud->findElement("pickup_back"));
         EXPECT_EQ(g.messageText, hud->findElement("msg_text"));
         EXPECT_EQ(g.pointerElements[0], pointers->findElement("pointer_00"));
+        EXPECT_NE(g.pickupBack, nullptr);
+        EXPECT_NE(g.pointerElements[0], nullptr);
         for (int i = 0; i < 3; ++i) {
             content->tick();
             content->endFrame();
         }
         engine.reset();
         game.reset();
+    }
+}
+
+// The items' hover hooks hold the inventory scene's functions: a
+// `goto_clean` of that scene binds the ones its old script gave them to the
+// new script's functions of the same names (the sweep made them none; the
+// call went into the freed script before, shown under AddressSanitizer). A
+// hook a script set to another scene's function, or cleared, stays so.
+TEST_F(ContentStartup, GotoCleanOfTheInventorySceneBindsTheItemsHoverHooksAgain)
+{
+    write("data/game.script", "fun own_out %item { }\non clean { goto_clean inventory_scene }\n");
+    write("data/scenes/common/inventory_scene/inventory_scene.scene", "");
+    write("data/scenes/common/inventory_scene/inventory_scene.script",
+          "fun s_inventory_item_hover %item { add ##hovered 1 }\nfun s_inventory_item_hovering %item { }\n"
+          "fun s_inventory_item_mouse_out %item { }\nfun special_hover %item { }\n");
+    write("data/main/data/inventory/inventory.cfg", "lamp\nkey\n");
+    ProbeContent* content = start("data/scenes/common/inventory_scene/inventory_scene\n");
+    HoScene* gameScene = content->globalScene();
+    HoScene* inventory = content->findScene("inventory_scene");
+    HoInventoryItem* lamp = content->findInventoryItem("lamp");
+    HoInventoryItem* key = content->findInventoryItem("key");
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(lamp->onHover.getFunction(), inventory->script->getFunction("s_inventory_item_hover"));
+    lamp->onHovering.setNone();
+    lamp->onMouseOut.setFunction(gameScene->script->getFunction("own_out"));
+    key->onHover.setFunction(inventory->script->getFunction("special_hover"));
+    HoScriptContext* old = inventory->script;
+
+    gameScene->script->getSignal("clean")->fireNext = true;
+    content->tick();
+    content->endFrame();  // the old script is freed
+    HoScriptContext* script = inventory->script;
+    ASSERT_NE(script, old);
+    EXPECT_EQ(lamp->onHover.getFunction(), script->getFunction("s_inventory_item_hover"));
+    EXPECT_TRUE(lamp->onHovering.isNone());
+    EXPECT_EQ(lamp->onMouseOut.getFunction(), gameScene->script->getFunction("own_out"));
+    EXPECT_EQ(key->onHover.getFunction(), script->getFunction("special_hover"));
+    EXPECT_EQ(key->onHovering.getFunction(), script->getFunction("s_inventory_item_hovering"));
+    EXPECT_EQ(key->onMouseOut.getFunction(), script->getFunction("s_inventory_item_mouse_out"));
+    ASSERT_NE(lamp->onHover.getFunction(), nullptr);
+    EValue self;
+    self.setInventoryItem(lamp);
+    contentscripts::callWith(lamp->onHover.getFunction(), self);
+    EXPECT_EQ(gameScene->script->findVariable("##hovered")->value->numberOr(0.0f), 1.0f);
+    content->tick();
+    content->endFrame();
+}
+
+// A scene the content binds globals from may load lazily
+// ("data/lazyLoadedScenes.cfg"): each load, the first and one after an
+// unload, binds the HUD's elements, values and engine functions and the
+// items' hover hooks to its new elements and script, as the start-up does
+// for a scene loaded at once (the unload's sweep made them none, and nothing
+// bound them again before).
+TEST_F(ContentStartup, ALazyGlobalsSceneBindsTheGlobalsAtEachLoad)
+{
+    write("data/lazyLoadedScenes.cfg", "hud=1\ninventory_scene=1\n");
+    write("data/scenes/hud/hud.scene", "O pickup_back\nO msg_text\n");
+    write("data/scenes/hud/hud.script", "init { set #hint_shown 0 }\n");
+    write("data/scenes/common/inventory_scene/inventory_scene.scene", "");
+    write("data/scenes/common/inventory_scene/inventory_scene.script", "fun s_inventory_item_hover %item { }\n");
+    write("data/main/data/inventory/inventory.cfg", "lamp\n");
+    ProbeContent* content = start("data/scenes/hud/hud\ndata/scenes/common/inventory_scene/inventory_scene\n");
+    HoScene* hud = content->findScene("hud");
+    HoScene* inventory = content->findScene("inventory_scene");
+    HoInventoryItem* lamp = content->findInventoryItem("lamp");
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_TRUE(hud->lazy);
+    ASSERT_TRUE(inventory->lazy);
+    const HoContentGlobals& g = content->globals();
+    for (const char* round : {"first load", "load after an unload"}) {
+        SCOPED_TRACE(round);
+        hud->load();
+        inventory->load();
+        ASSERT_TRUE(hud->loaded);
+        ASSERT_TRUE(inventory->loaded);
+        EXPECT_EQ(g.pickupBack, hud->findElement("pickup_back"));
+        EXPECT_EQ(g.messageText, hud->findElement("msg_text"));
+        EXPECT_NE(g.pickupBack, nullptr);
+        EXPECT_EQ(g.hintShownValue, hud->script->findVariable("#hint_shown")->value);
+        EXPECT_NE(hud->script->getFunction("engine_request_hint")->native, nullptr);
+        EXPECT_EQ(lamp->onHover.getFunction(), inventory->script->getFunction("s_inventory_item_hover"));
+        EXPECT_NE(lamp->onHover.getFunction(), nullptr);
+        content->tick();
+        content->endFrame();
+        hud->unload();
+        inventory->unload();
+        EXPECT_EQ(g.pickupBack, nullptr);
+        EXPECT_TRUE(lamp->onHover.isNone());
+        content->tick();
+        content->endFrame();  // the old scripts and elements are freed
     }
 }

@@ -110,7 +110,7 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
 
     HoScene::restoreContentScenes(content, active, main);
     if (content != nullptr)
-        content->bindGameSceneStateAgain(scenes);
+        content->bindInitializedStateAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->relinkFunctionReferences();
     for (HoScene* scene : heldResources) {
