@@ -598,6 +598,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    // Mesa's software rasterizer draws on the calling thread: with its own
+    // worker threads LeakSanitizer's tracer, stopping every thread for a leak
+    // scan, often dies (a fatal error that leaves an empty crash file).
+    setenv("LP_NUM_THREADS", "0", 0);
     registerMainCommandTable();
     // The match-3 commands join the table when the first board is made; the
     // script maker must see the same rows from the first input on.

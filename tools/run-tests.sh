@@ -51,6 +51,9 @@ sanitized_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DC
   -DSTROVA_FUZZ=ON)
 
 export ALSOFT_DRIVERS=null
+# Mesa's software rasterizer on the drawing thread: its worker threads make
+# LeakSanitizer's tracer die now and then at a test program's leak scan.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
