@@ -133,6 +133,7 @@ constexpr KeyIndex makeKeyIndex()
 constexpr KeyIndex kKeyIndex = makeKeyIndex();
 
 struct QueuedPress {
+    int physical = 0;
     int logical = 0;
     float x = 0;
     float y = 0;
@@ -206,6 +207,16 @@ void setKey(SDL_Scancode scancode, bool down)
     }
 }
 
+// Whether a press of the button waits behind a click. Its button reads up
+// until the press is offered: seen held before, it would be pressed once
+// through the button, where the earlier click was, and again as its click.
+bool pressQueued(int physicalButton)
+{
+    const auto queued = g_state.queued.begin();
+    return std::any_of(queued, queued + g_state.queuedCount,
+                       [physicalButton](const QueuedPress& press) { return press.physical == physicalButton; });
+}
+
 // A click not yet taken by a tick.
 bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
 
@@ -240,7 +251,7 @@ void setButton(int physicalButton, bool down)
     if (down) {
         int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
         if (g_state.queuedCount < kQueuedPressLength)
-            g_state.queued[g_state.queuedCount++] = {logical, g_state.cursorX, g_state.cursorY};
+            g_state.queued[g_state.queuedCount++] = {physicalButton, logical, g_state.cursorX, g_state.cursorY};
         offerQueuedPress();
     }
 }
@@ -333,7 +344,9 @@ bool KInput::isToggleOn(int virtualKey)
 
 bool KInput::isMouseButtonDown(int physicalButton)
 {
-    return (physicalButton == kButtonLeft || physicalButton == kButtonRight) && g_state.buttonDown[physicalButton];
+    if (physicalButton != kButtonLeft && physicalButton != kButtonRight)
+        return false;
+    return g_state.buttonDown[physicalButton] && !pressQueued(physicalButton);
 }
 
 bool KInput::areButtonsSwapped() { return g_state.buttonsSwapped; }

@@ -23,7 +23,8 @@
 // ones are dropped) and is offered as a click of its own at a later frame's
 // poll, after a tick in which the buttons read up: a quick double click or
 // two places clicked during one slow frame are two clicks, each where it
-// was made.
+// was made. A button whose press waits reads up until the press is offered,
+// even when held, so a reader of the button sees that press once.
 //
 // The mouse switch (the game's disable_mouse setting) off puts the cursor
 // under the arrow keys: each tick moves it by the cursor speed.
@@ -67,6 +68,8 @@ public:
     // The toggle of num lock (144) or scroll lock (145); false for other codes.
     static bool isToggleOn(int virtualKey);
 
+    // Whether the button is held; up while its press still waits behind a
+    // click, so that a held press reaches the engine once, as its click.
     static bool isMouseButtonDown(int physicalButton);
     static bool areButtonsSwapped();
     static void setButtonsSwapped(bool swapped);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,93 @@ TEST_F(HoInputTest, EachPressOfADoubleClickIsPressedOnce)
                 }
             }
             EXPECT_EQ(pressed, 2);
+        }
+    }
+}
+
+// A button just pressed in a tick, and where the pointer read then.
+struct Pressed {
+    int logicalButton, x, y;
+    bool operator==(const Pressed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pressed& p)
+{
+    return out << (p.logicalButton == HoInput::kButtonPrimary ? "primary" : "secondary") << " at " << p.x << "," << p.y;
+}
+
+// Presses of either button made while a click still waits for its tick,
+// released or still held at the poll: each is just pressed in one tick only,
+// in order, with the pointer where it was made. A held press is not seen
+// through its button before its click comes.
+TEST_F(HoInputTest, EveryPressIsPressedOnceAtItsPlace)
+{
+    struct Action {
+        int physicalButton;
+        bool down;
+        int x, y;
+    };
+    constexpr int L = KInput::kButtonLeft, R = KInput::kButtonRight;
+    constexpr int P = HoInput::kButtonPrimary, S = HoInput::kButtonSecondary;
+    struct Case {
+        const char* what;
+        bool swapped;
+        std::vector<std::vector<Action>> framesEvents;
+        std::vector<Pressed> pressed;
+    };
+    const Case cases[] = {
+        {"a double click of one button in one frame", false,
+         {{{L, true, 30, 40}, {L, false, 30, 40}, {L, true, 30, 40}, {L, false, 30, 40}}},
+         {{P, 30, 40}, {P, 30, 40}}},
+        {"a double click whose second press is held", false,
+         {{{L, true, 30, 40}, {L, false, 30, 40}, {L, true, 30, 40}}},
+         {{P, 30, 40}, {P, 30, 40}}},
+        {"the other button behind a click, released before the poll", false,
+         {{{L, true, 30, 40}, {L, false, 30, 40}, {R, true, 500, 100}, {R, false, 500, 100}}},
+         {{P, 30, 40}, {S, 500, 100}}},
+        {"the other button behind a click, held at the poll", false,
+         {{{L, true, 30, 40}, {L, false, 30, 40}, {R, true, 500, 100}}},
+         {{P, 30, 40}, {S, 500, 100}}},
+        {"the other button pressed in the next frame and held", false,
+         {{{R, true, 30, 40}, {R, false, 30, 40}}, {{L, true, 500, 100}}},
+         {{S, 30, 40}, {P, 500, 100}}},
+        {"both buttons at once, held", false,
+         {{{L, true, 30, 40}, {R, true, 30, 40}}},
+         {{P, 30, 40}, {S, 30, 40}}},
+        {"swapped buttons: the other button held behind a click", true,
+         {{{R, true, 30, 40}, {R, false, 30, 40}, {L, true, 500, 100}}},
+         {{P, 30, 40}, {S, 500, 100}}},
+        {"one press held across several frames", false,
+         {{{L, true, 30, 40}}, {}, {}},
+         {{P, 30, 40}}},
+    };
+    for (int ticksPerFrame : {1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", ticks per frame " + std::to_string(ticksPerFrame));
+            KInput::reset();
+            input = HoInput();
+            KInput::setCursorBounds(800, 600);
+            KInput::setButtonsSwapped(c.swapped);
+            std::vector<Pressed> pressed;
+            // Frames enough for the queued press to come; held buttons stay held.
+            for (size_t f = 0; f < c.framesEvents.size() + 4; ++f) {
+                if (f < c.framesEvents.size()) {
+                    for (const Action& a : c.framesEvents[f]) {
+                        KInput::injectMouseMove(a.x, a.y);
+                        KInput::injectMouseButton(a.physicalButton, a.down);
+                    }
+                }
+                KInput::injectMouseMove(10, 10);
+                input.poll();
+                for (int t = 0; t < ticksPerFrame; ++t) {
+                    for (int b : {P, S}) {
+                        if (input.isButtonJustPressed(b))
+                            pressed.push_back({b, KInput::getMouseX(), KInput::getMouseY()});
+                    }
+                    input.endTick();
+                }
+            }
+            EXPECT_EQ(pressed, c.pressed);
         }
     }
 }

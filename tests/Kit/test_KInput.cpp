@@ -192,6 +192,56 @@ TEST_F(KInputTest, PressesInOneFramesEventsAreClicksOfTheirOwn)
     }
 }
 
+// The match-3 boards read a button tick by tick as held or clicked, and
+// take a press where it goes down. A press waiting behind a click leaves its
+// button up until its click comes, held or not: the second press of a double
+// click is not lost in a button that never read up, and a press of the other
+// button is not taken early, at the first click's place.
+TEST_F(KInputTest, AButtonReadTickByTickGoesDownOncePerPressAtItsPlace)
+{
+    struct Action {
+        int button, x, y;
+        bool held;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Action> pressed;
+        int readButton;
+        std::vector<int> pressedAtX;
+    };
+    const int L = KInput::kButtonLeft, R = KInput::kButtonRight;
+    const Case cases[] = {
+        {"a double click whose second press is held", {{L, 30, 40, false}, {L, 30, 40, true}}, L, {30, 30}},
+        {"the other button held behind a click", {{L, 30, 40, false}, {R, 500, 100, true}}, R, {500}},
+        {"both buttons at once", {{L, 30, 40, true}, {R, 500, 100, true}}, R, {500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KInput::reset();
+        KInput::setCursorBounds(800, 600);
+        for (const Action& a : c.pressed) {
+            KInput::injectMouseMove(a.x, a.y);
+            KInput::injectMouseButton(a.button, true);
+            if (!a.held)
+                KInput::injectMouseButton(a.button, false);
+        }
+        KInput::injectMouseMove(10, 10);
+        const int logical = c.readButton == L ? KInput::kButtonPrimary : KInput::kButtonSecondary;
+        std::vector<int> pressedAtX;
+        bool wasDown = false;
+        for (int frame = 0; frame < 6; ++frame) {
+            KInput::beginFrame();
+            const bool down = KInput::isMouseButtonDown(c.readButton) || KInput::clickFlag(logical);
+            if (down && !wasDown)
+                pressedAtX.push_back(KInput::getMouseX());
+            wasDown = down;
+            KInput::endTick();
+        }
+        EXPECT_EQ(pressedAtX, c.pressedAtX);
+        EXPECT_TRUE(KInput::isMouseButtonDown(c.readButton)) << "the held press reads held once it came";
+    }
+}
+
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
 {
     KInput::injectKey("Escape", true);
