@@ -1,6 +1,7 @@
 // The content's bound globals as a row of the holder table
 // (HoReferenceHolders.h): the game scene's hooks and stored values, the HUD's
-// hint values, the HUD, pointer and journal elements (HoContentGlobals). A
+// hint values, the HUD, pointer and journal elements, the pictures it draws
+// the fill, the tooltips and the pointer with (HoContentGlobals). A
 // `goto_clean` or a lazy unload of the game scene or a system scene sweeps
 // them out with its old script and elements; the rebuild or the next load
 // binds them again (HoContent::bindScriptGlobalsAgain). The profile names,
@@ -28,6 +29,14 @@ void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor)
           &g.inventorySceneValue, &g.pausedValue, &g.profileIndexValue, &g.saveDisabledValue, &g.hintShownValue,
           &g.hintForGlitterValue, &g.hintElementValue, &g.hintElementItemValue, &g.hintGlitterElementValue})
         visitSlot(visitor, "a stored value the content reads", HoRefKind::valueSlot, *value);
+    // The fill, tooltip and pointer pictures live in the images and pointers
+    // scenes' pools.
+    visitSlot(visitor, "the white fill's picture", HoRefKind::picture, g.whitePicture);
+    for (auto& set : g.tooltipPictures) {
+        for (HoRenderable*& piece : set)
+            visitSlot(visitor, "a tooltip picture", HoRefKind::picture, piece);
+    }
+    visitSlot(visitor, "the pointer sheet", HoRefKind::picture, g.pointersPicture);
     for (int i = 0; i < HoContentGlobals::kPointerCount; ++i) {
         visitSlot(visitor, "a pointer element", HoRefKind::element, g.pointerElements[i]);
         visitSlot(visitor, "a pointer element", HoRefKind::element, g.pointerLightElements[i]);

@@ -7,6 +7,7 @@
 #include "Gameplay/EContentType.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptContext.h"
 
 #include <gtest/gtest.h>
@@ -364,5 +365,59 @@ TEST_F(ContentStartup, ALazyGlobalsSceneBindsTheGlobalsAtEachLoad)
         EXPECT_TRUE(lamp->onHover.isNone());
         content->tick();
         content->endFrame();  // the old scripts and elements are freed
+    }
+}
+
+// The pictures the content draws with (the fade's white fill, the tooltip's
+// frame, the pointer sheet) are pictures of the images and pointers scenes'
+// elements, from those scenes' pools. Listed lazy, such a scene takes them
+// along when it unloads (a `goto` with single_scene unloads it), and binds
+// them again when it loads.
+TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
+{
+    struct Case {
+        const char* scene;
+        const char* element;
+        std::vector<HoRenderable*> (*pictures)(const HoContentGlobals& g);
+    };
+    const Case cases[] = {
+        {"images", "white",
+         [](const HoContentGlobals& g) {
+             return std::vector<HoRenderable*>{g.whitePicture, g.tooltipPictures[0][HoContentGlobals::kTooltipBack],
+                                               g.tooltipPictures[1][HoContentGlobals::kTooltipBack]};
+         }},
+        {"pointers", "pointers", [](const HoContentGlobals& g) { return std::vector<HoRenderable*>{g.pointersPicture}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string folder = std::string("data/scenes/") + c.scene + "/";
+        write("data/lazyLoadedScenes.cfg", std::string(c.scene) + "=1\n");
+        write(folder + c.scene + ".scene", std::string("O ") + c.element + ":" + c.element + ".png\nI " + c.element +
+                                               ".png\nW 8\nH 8\nO tooltip_back:back.png\nI back.png\nW 8\nH 8\n");
+        write(folder + c.scene + ".script", "");
+        ProbeContent* content = start(folder + c.scene + "\n");
+        HoScene* scene = content->findScene(c.scene);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->lazy);
+        const HoContentGlobals& g = content->globals();
+        for (const char* round : {"first load", "load after an unload"}) {
+            SCOPED_TRACE(round);
+            scene->load();
+            ASSERT_TRUE(scene->loaded);
+            const std::vector<HoRenderable*> bound = c.pictures(g);
+            EXPECT_EQ(bound[0], scene->findElement(c.element)->renderable);
+            for (HoRenderable* picture : bound)
+                EXPECT_NE(picture, nullptr);
+            content->tick();
+            content->endFrame();
+            scene->unload();
+            for (HoRenderable* picture : c.pictures(g))
+                EXPECT_EQ(picture, nullptr);
+            content->tick();
+            content->endFrame();  // the old pools are freed
+            content->fillScreen(0.0f, 0.0f, 0.0f, 0.5f);  // a fade's fill
+        }
+        engine.reset();
+        game.reset();
     }
 }
