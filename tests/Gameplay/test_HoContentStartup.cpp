@@ -2,6 +2,7 @@
 // the profile binding after the game scene's on_startup, the settings it
 // reads, and its kind.
 #include "ContentFixture.h"
+#include "Support/MessageCatcher.h"
 
 #include "Core/HoNameTable.h"
 #include "Gameplay/EContentType.h"
@@ -420,4 +421,40 @@ TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
         engine.reset();
         game.reset();
     }
+}
+
+// The game scene is always loaded: its initialisation sets the content up
+// and its script keeps the profiles' names. Listed lazy, it would never be
+// initialised at the start, and every scene change would free the values the
+// profile slots name. The line is refused, with the file and line; so is one
+// naming the particles scene, which the content always keeps loaded.
+TEST_F(ContentStartup, TheLazyListRefusesTheScenesThatAreAlwaysLoaded)
+{
+    MessageCatcher caught;
+    write("data/lazyLoadedScenes.cfg", "particles=1\ngame=1\nharbour=1\n");
+    write("data/game.script", "init { set ##started 1 }\n");
+    write("data/scenes/particles/particles.scene", "");
+    write("data/scenes/particles/particles.script", "");
+    ProbeContent* content = start("../../data/scenes/harbour/harbour\ndata/scenes/particles/particles\n");
+    HoScene* gameScene = content->globalScene();
+    ASSERT_NE(gameScene, nullptr);
+    EXPECT_FALSE(gameScene->lazy);
+    EXPECT_FALSE(content->findScene("particles")->lazy);
+    EXPECT_TRUE(content->findScene("harbour")->lazy);
+    EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 2", "game", "always loaded"})) << caught.allMessages();
+    EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 1", "particles", "always loaded"}))
+        << caught.allMessages();
+    EXPECT_FALSE(caught.hasMessage({"harbour"})) << caught.allMessages();
+    HoScriptVariable* started = gameScene->script->findVariable("##started");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->value->numberOr(-1.0f), 1.0f);  // init ran at the start
+    EValue* name = content->profileSlot(1).name;
+    ASSERT_NE(name, nullptr);
+    // A scene change with single_scene unloads the lazy scenes; the game
+    // scene stays, and so do the values the profile slots name.
+    gameScene->unload();
+    content->tick();
+    content->endFrame();
+    EXPECT_EQ(content->profileSlot(1).name, name);
+    EXPECT_EQ(gameScene->script->findVariable("##profile_name_01")->value, name);
 }
