@@ -9,6 +9,7 @@
 // bound again by the rebuild itself.
 #include "Gameplay/HoReferenceHolders.h"
 
+#include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 
 namespace holders {
@@ -29,6 +30,13 @@ void walkContentGlobals(HoContent& content, HoReferenceVisitor& visitor)
           &g.inventorySceneValue, &g.pausedValue, &g.profileIndexValue, &g.saveDisabledValue, &g.hintShownValue,
           &g.hintForGlitterValue, &g.hintElementValue, &g.hintElementItemValue, &g.hintGlitterElementValue})
         visitSlot(visitor, "a stored value the content reads", HoRefKind::valueSlot, *value);
+    // The engine runs the content's hook when the game is forced into full
+    // screen. A content being built by a switch leaves the engine's function
+    // alone: it is the current content's, on the main thread.
+    Strova* engine = content.engine();
+    if (engine != nullptr && content.holdsEngineBindings() && engine->forcedFullscreenFunction() != nullptr)
+        visitor.reference("the engine's forced-full-screen hook", HoRefKind::function,
+                          engine->forcedFullscreenFunction(), [engine] { engine->setForcedFullscreenFunction(nullptr); });
     // The fill, tooltip and pointer pictures live in the images and pointers
     // scenes' pools.
     visitSlot(visitor, "the white fill's picture", HoRefKind::picture, g.whitePicture);
