@@ -88,6 +88,7 @@ Strova::~Strova()
 
     // The pushed content while it is not the current one, the current one,
     // then a pending one.
+    forcedFullscreenFunction_ = nullptr;  // a function of the current content's game scene
     pushed_.reset();
     content_.reset();
     pending_.reset();

@@ -82,6 +82,9 @@ public:
 
     HoGame* game() const { return game_; }
     HoContent* currentContent() const { return content_.get(); }
+    // Whether content is the current one, from any thread (a content built
+    // by a switch asks from the switch thread).
+    bool isCurrentContent(const HoContent* content) const;
     // The resource cache; it outlives the contents that hold its resources.
     HoResourceManager& resources() { return *resources_; }
     // The video layer's manager; null until load runs.
@@ -112,7 +115,8 @@ public:
     bool fullScreenState() const { return fullScreen_; }
     void setFullScreenState(bool fullScreen) { fullScreen_ = fullScreen; }
     // The game scene's on_forced_fullscreen_mode (null when none), run when
-    // the game is forced into full screen.
+    // the game is forced into full screen. The current content hands it over
+    // and keeps it as a row of its holder table (main thread only).
     void setForcedFullscreenFunction(HoScriptFunction* function) { forcedFullscreenFunction_ = function; }
     HoScriptFunction* forcedFullscreenFunction() const { return forcedFullscreenFunction_; }
     void runForcedFullscreenFunction();

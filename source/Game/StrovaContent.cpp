@@ -382,6 +382,12 @@ void Strova::runContentSwitch(const char* name, bool anew)
     loading_.store(false);
 }
 
+bool Strova::isCurrentContent(const HoContent* content) const
+{
+    std::lock_guard lock(contentLock_);
+    return content != nullptr && content_.get() == content;
+}
+
 void Strova::startContent(HoContent& content)
 {
     struct BuildingMark {

@@ -413,8 +413,10 @@ void HoContent::bindScriptGlobals()
         bindNative(script, "update_aspect_ratio", nativeUpdateAspectRatio, this);
         bindNative(script, "update_hd_graphics", nativeUpdateHdGraphics, this);
         // A content built by a switch is not current yet: the engine keeps
-        // the current content's function until the hand-over.
-        if (engine_ != nullptr && !engine_->isLoading())
+        // the current content's function until the hand-over. The current
+        // one hands its new function over at once, even while a switch
+        // builds another content: the old one goes with its script.
+        if (holdsEngineBindings())
             handOverEngineBindings();
 
         g.onUntakeElement = script->getFunction("on_untake_element");
@@ -575,6 +577,11 @@ void HoContent::bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt)
     loadProfilesList();
     publishLocalizedTexts();
     bindProfileVariables();
+}
+
+bool HoContent::holdsEngineBindings() const
+{
+    return engine_ != nullptr && (!engine_->isLoading() || engine_->isCurrentContent(this));
 }
 
 void HoContent::handOverEngineBindings()

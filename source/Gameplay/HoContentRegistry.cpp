@@ -4,6 +4,7 @@
 #include "Gameplay/HoContent.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Game/Strova.h"
@@ -94,6 +95,23 @@ std::vector<SceneEntry> readSceneList(HoConfiguration* list)
 std::string listedAt(const std::string& listPath, int line)
 {
     return listPath + ", line " + std::to_string(line);
+}
+
+// The game scene (its initialisation sets up the content at the start, and
+// its script keeps the profiles' names and the content's hooks) and the
+// particles scene (the content draws from it every frame) are loaded with
+// the content and stay: a lazy one would never be initialised, or would be
+// unloaded at the next scene change under what uses it.
+bool isAlwaysLoaded(const HoScene* scene, bool gameScene)
+{
+    return gameScene || (scene->name != nullptr && std::strcmp(scene->name, "particles") == 0);
+}
+
+std::string lazyListingRefusal(const HoConfigurationValue& listed, const char* sceneName)
+{
+    return std::string(listed.file != nullptr ? listed.file : "data/lazyLoadedScenes.cfg") + ", line " +
+           std::to_string(listed.line) + ": the scene " + sceneName +
+           " is always loaded, so it cannot load lazily; the line is left out";
 }
 
 } // namespace
@@ -213,12 +231,19 @@ HoScene* HoContent::createScene(const char* sceneFolder, HoScene* parent, const 
         inventoryPlus->lazy = false;
     if (engine_ != nullptr) {
         HoConfiguration* lazyList = engine_->lazyLoadedScenesConfig();
+        std::string refusal;
         if (lazyList != nullptr) {
             std::lock_guard guard(HoConfiguration::lock());
             const HoConfigurationValue* listed = lazyList->find(scene->name);
-            if (listed != nullptr && listed->switchValue(0) == 1)
-                scene->lazy = true;
+            if (listed != nullptr && listed->switchValue(0) == 1) {
+                if (isAlwaysLoaded(scene, forceSystem))
+                    refusal = lazyListingRefusal(*listed, scene->name);
+                else
+                    scene->lazy = true;
+            }
         }
+        if (!refusal.empty())
+            HoMessages::reportOnce(refusal.c_str());
     }
 
     registerScene(scene);

@@ -31,6 +31,7 @@ const char* referenceKindName(HoRefKind kind)
     case HoRefKind::closure: return "closure";
     case HoRefKind::effect: return "effect";
     case HoRefKind::board: return "board";
+    case HoRefKind::picture: return "picture";
     }
     return "object";
 }

@@ -48,6 +48,7 @@ enum class HoRefKind {
     closure,
     effect,
     board,
+    picture,  // an element's picture (HoRenderable), from its scene's pools
 };
 
 // "element", "function"...: for the check's messages.

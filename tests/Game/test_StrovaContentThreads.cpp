@@ -469,3 +469,32 @@ TEST_F(StrovaContentThreads, AQualityChangeWaitsForTheContentBeingBuilt)
     EXPECT_EQ(lookUps.load(), 1000);
     EXPECT_NE(engine.pendingContent(), nullptr);
 }
+
+// A `goto_clean` of the current content's game scene while a switch builds
+// another content: the current content hands its new forced-full-screen hook
+// to the engine at once, so the engine never runs the old script's function,
+// freed at the frame's end.
+TEST_F(StrovaContentThreads, AGameSceneRebuiltDuringASwitchHandsItsNewHookToTheEngine)
+{
+    fixtures::writeFile(folder / "data/game.script", "fun on_forced_fullscreen_mode { }\non clean { goto_clean #scene }\n");
+    Gate gate;
+    hooks.onStartup = [&gate](RecordingContent& content) {
+        if (std::string(content.name()) == "se")
+            gate.arriveAndWait();
+    };
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    main->makeActiveScene();
+    ASSERT_EQ(engine.forcedFullscreenFunction(), main->globals().onForcedFullscreenMode);
+    HoScriptContext* old = main->globalScene()->script;
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    gate.waitForArrival();
+    main->globalScene()->script->getSignal("clean")->fireNext = true;
+    main->forceTicks(1);
+    engine.frame();  // the old script is freed at its end
+    EXPECT_NE(main->globalScene()->script, old);
+    EXPECT_EQ(engine.forcedFullscreenFunction(), main->globals().onForcedFullscreenMode);
+    engine.runForcedFullscreenFunction();  // a small desktop asks for full screen
+    gate.open();
+    engine.waitForContentSwitch();
+}

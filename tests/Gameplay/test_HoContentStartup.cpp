@@ -2,11 +2,13 @@
 // the profile binding after the game scene's on_startup, the settings it
 // reads, and its kind.
 #include "ContentFixture.h"
+#include "Support/MessageCatcher.h"
 
 #include "Core/HoNameTable.h"
 #include "Gameplay/EContentType.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptContext.h"
 
 #include <gtest/gtest.h>
@@ -365,4 +367,94 @@ TEST_F(ContentStartup, ALazyGlobalsSceneBindsTheGlobalsAtEachLoad)
         content->tick();
         content->endFrame();  // the old scripts and elements are freed
     }
+}
+
+// The pictures the content draws with (the fade's white fill, the tooltip's
+// frame, the pointer sheet) are pictures of the images and pointers scenes'
+// elements, from those scenes' pools. Listed lazy, such a scene takes them
+// along when it unloads (a `goto` with single_scene unloads it), and binds
+// them again when it loads.
+TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
+{
+    struct Case {
+        const char* scene;
+        const char* element;
+        std::vector<HoRenderable*> (*pictures)(const HoContentGlobals& g);
+    };
+    const Case cases[] = {
+        {"images", "white",
+         [](const HoContentGlobals& g) {
+             return std::vector<HoRenderable*>{g.whitePicture, g.tooltipPictures[0][HoContentGlobals::kTooltipBack],
+                                               g.tooltipPictures[1][HoContentGlobals::kTooltipBack]};
+         }},
+        {"pointers", "pointers", [](const HoContentGlobals& g) { return std::vector<HoRenderable*>{g.pointersPicture}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string folder = std::string("data/scenes/") + c.scene + "/";
+        write("data/lazyLoadedScenes.cfg", std::string(c.scene) + "=1\n");
+        write(folder + c.scene + ".scene", std::string("O ") + c.element + ":" + c.element + ".png\nI " + c.element +
+                                               ".png\nW 8\nH 8\nO tooltip_back:back.png\nI back.png\nW 8\nH 8\n");
+        write(folder + c.scene + ".script", "");
+        ProbeContent* content = start(folder + c.scene + "\n");
+        HoScene* scene = content->findScene(c.scene);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->lazy);
+        const HoContentGlobals& g = content->globals();
+        for (const char* round : {"first load", "load after an unload"}) {
+            SCOPED_TRACE(round);
+            scene->load();
+            ASSERT_TRUE(scene->loaded);
+            const std::vector<HoRenderable*> bound = c.pictures(g);
+            EXPECT_EQ(bound[0], scene->findElement(c.element)->renderable);
+            for (HoRenderable* picture : bound)
+                EXPECT_NE(picture, nullptr);
+            content->tick();
+            content->endFrame();
+            scene->unload();
+            for (HoRenderable* picture : c.pictures(g))
+                EXPECT_EQ(picture, nullptr);
+            content->tick();
+            content->endFrame();  // the old pools are freed
+            content->fillScreen(0.0f, 0.0f, 0.0f, 0.5f);  // a fade's fill
+        }
+        engine.reset();
+        game.reset();
+    }
+}
+
+// The game scene is always loaded: its initialisation sets the content up
+// and its script keeps the profiles' names. Listed lazy, it would never be
+// initialised at the start, and every scene change would free the values the
+// profile slots name. The line is refused, with the file and line; so is one
+// naming the particles scene, which the content always keeps loaded.
+TEST_F(ContentStartup, TheLazyListRefusesTheScenesThatAreAlwaysLoaded)
+{
+    MessageCatcher caught;
+    write("data/lazyLoadedScenes.cfg", "particles=1\ngame=1\nharbour=1\n");
+    write("data/game.script", "init { set ##started 1 }\n");
+    write("data/scenes/particles/particles.scene", "");
+    write("data/scenes/particles/particles.script", "");
+    ProbeContent* content = start("../../data/scenes/harbour/harbour\ndata/scenes/particles/particles\n");
+    HoScene* gameScene = content->globalScene();
+    ASSERT_NE(gameScene, nullptr);
+    EXPECT_FALSE(gameScene->lazy);
+    EXPECT_FALSE(content->findScene("particles")->lazy);
+    EXPECT_TRUE(content->findScene("harbour")->lazy);
+    EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 2", "game", "always loaded"})) << caught.allMessages();
+    EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 1", "particles", "always loaded"}))
+        << caught.allMessages();
+    EXPECT_FALSE(caught.hasMessage({"harbour"})) << caught.allMessages();
+    HoScriptVariable* started = gameScene->script->findVariable("##started");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->value->numberOr(-1.0f), 1.0f);  // init ran at the start
+    EValue* name = content->profileSlot(1).name;
+    ASSERT_NE(name, nullptr);
+    // A scene change with single_scene unloads the lazy scenes; the game
+    // scene stays, and so do the values the profile slots name.
+    gameScene->unload();
+    content->tick();
+    content->endFrame();
+    EXPECT_EQ(content->profileSlot(1).name, name);
+    EXPECT_EQ(gameScene->script->findVariable("##profile_name_01")->value, name);
 }
