@@ -85,6 +85,9 @@ public:
     // Whether content is the current one, from any thread (a content built
     // by a switch asks from the switch thread).
     bool isCurrentContent(const HoContent* content) const;
+    // Whether content is the current one, or no content is current and no
+    // switch is building one (a content made outside the switches).
+    bool isCurrentOrLoneContent(const HoContent* content) const;
     // The resource cache; it outlives the contents that hold its resources.
     HoResourceManager& resources() { return *resources_; }
     // The video layer's manager; null until load runs.

@@ -388,6 +388,14 @@ bool Strova::isCurrentContent(const HoContent* content) const
     return content != nullptr && content_.get() == content;
 }
 
+bool Strova::isCurrentOrLoneContent(const HoContent* content) const
+{
+    std::lock_guard lock(contentLock_);
+    if (content == nullptr)
+        return false;
+    return content_ != nullptr ? content_.get() == content : !isLoading();
+}
+
 void Strova::startContent(HoContent& content)
 {
     struct BuildingMark {

@@ -1118,9 +1118,9 @@ public:
     // fullscreen option. Main thread, when the content becomes current; a
     // content built on the main thread does it as it binds its globals.
     void handOverEngineBindings();
-    // Whether what the engine holds of a content is this one's: not while a
-    // switch builds another content and this one is not the current one
-    // (the one being built, on the switch thread).
+    // Whether what the engine holds of a content is this one's: the current
+    // content's (never one being built on the switch thread, nor a pushed or
+    // pending one), or a lone content's made outside the switches.
     bool holdsEngineBindings() const;
 
 protected:

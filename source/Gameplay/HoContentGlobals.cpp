@@ -581,7 +581,7 @@ void HoContent::bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt)
 
 bool HoContent::holdsEngineBindings() const
 {
-    return engine_ != nullptr && (!engine_->isLoading() || engine_->isCurrentContent(this));
+    return engine_ != nullptr && engine_->isCurrentOrLoneContent(this);
 }
 
 void HoContent::handOverEngineBindings()

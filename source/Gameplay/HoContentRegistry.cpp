@@ -98,13 +98,22 @@ std::string listedAt(const std::string& listPath, int line)
 }
 
 // The game scene (its initialisation sets up the content at the start, and
-// its script keeps the profiles' names and the content's hooks) and the
-// particles scene (the content draws from it every frame) are loaded with
-// the content and stay: a lazy one would never be initialised, or would be
-// unloaded at the next scene change under what uses it.
+// its script keeps the profiles' names and the content's hooks), the
+// particles scene (the content draws from it every frame) and the images and
+// pointers scenes (the fade's fill, the tooltips, the pause menu's backing
+// and the pointer sheet; nothing enters them to load them again) are loaded
+// with the content and stay: a lazy one would never be initialised, or would
+// be unloaded at the next scene change under what uses it.
 bool isAlwaysLoaded(const HoScene* scene, bool gameScene)
 {
-    return gameScene || (scene->name != nullptr && std::strcmp(scene->name, "particles") == 0);
+    if (gameScene)
+        return true;
+    if (scene->name == nullptr)
+        return false;
+    for (const char* name : {"particles", "images", "pointers"})
+        if (std::strcmp(scene->name, name) == 0)
+            return true;
+    return false;
 }
 
 std::string lazyListingRefusal(const HoConfigurationValue& listed, const char* sceneName)

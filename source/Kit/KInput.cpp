@@ -250,6 +250,9 @@ void setButton(int physicalButton, bool down)
     g_state.buttonDown[physicalButton] = down;
     if (down) {
         int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
+        // A press already due as its click makes room first: a click in a
+        // later frame behind two quick ones is not dropped.
+        offerQueuedPress();
         if (g_state.queuedCount < kQueuedPressLength)
             g_state.queued[g_state.queuedCount++] = {physicalButton, logical, g_state.cursorX, g_state.cursorY};
         offerQueuedPress();

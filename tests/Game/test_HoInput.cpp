@@ -222,6 +222,14 @@ TEST_F(HoInputTest, EveryPressIsPressedOnceAtItsPlace)
         {"one press held across several frames", false,
          {{{L, true, 30, 40}}, {}, {}},
          {{P, 30, 40}}},
+        {"the other button pressed again and held while a press still waits", false,
+         {{{R, true, 30, 40}, {L, true, 500, 100}}, {{R, false, 30, 40}}, {{R, true, 200, 300}}},
+         {{S, 30, 40}, {P, 500, 100}, {S, 200, 300}}},
+        {"a third click in a later frame than two quick ones", false,
+         {{{L, true, 30, 40}, {L, false, 30, 40}, {L, true, 500, 100}, {L, false, 500, 100}},
+          {},
+          {{L, true, 200, 300}, {L, false, 200, 300}}},
+         {{P, 30, 40}, {P, 500, 100}, {P, 200, 300}}},
     };
     for (int ticksPerFrame : {1, 3}) {
         for (const Case& c : cases) {

@@ -498,3 +498,24 @@ TEST_F(StrovaContentThreads, AGameSceneRebuiltDuringASwitchHandsItsNewHookToTheE
     gate.open();
     engine.waitForContentSwitch();
 }
+
+// A content built and waiting for its hand-over is not the current one: what
+// it binds (a lazy globals scene loading in it) leaves the engine's hook to
+// the current content, whose script it names; were the waiting content then
+// dropped (a failed load), the engine would keep a freed function.
+TEST_F(StrovaContentThreads, APendingContentLeavesTheEnginesHookToTheCurrentOne)
+{
+    fixtures::writeFile(folder / "data/game.script", "fun on_forced_fullscreen_mode { }\n");
+    Strova engine(game.get());
+    RecordingContent* main = startMainContent(engine);
+    main->makeActiveScene();
+    ASSERT_NE(main->globals().onForcedFullscreenMode, nullptr);
+    ASSERT_TRUE(engine.switchContentAsync("se"));
+    engine.waitForContentSwitch();
+    HoContent* pending = engine.pendingContent();
+    ASSERT_NE(pending, nullptr);
+    ASSERT_FALSE(engine.isLoading());
+    EXPECT_FALSE(pending->holdsEngineBindings());
+    pending->bindScriptGlobals();
+    EXPECT_EQ(engine.forcedFullscreenFunction(), main->globals().onForcedFullscreenMode);
+}

@@ -371,10 +371,10 @@ TEST_F(ContentStartup, ALazyGlobalsSceneBindsTheGlobalsAtEachLoad)
 
 // The pictures the content draws with (the fade's white fill, the tooltip's
 // frame, the pointer sheet) are pictures of the images and pointers scenes'
-// elements, from those scenes' pools. Listed lazy, such a scene takes them
-// along when it unloads (a `goto` with single_scene unloads it), and binds
-// them again when it loads.
-TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
+// elements, from those scenes' pools. A `goto_clean` of such a scene takes
+// them along with its old state and binds the new elements' pictures: the
+// fade's fill after the old pools are freed draws with the new one.
+TEST_F(ContentStartup, AGotoCleanOfTheImagesOrPointersSceneBindsItsNewPictures)
 {
     struct Case {
         const char* scene;
@@ -392,32 +392,31 @@ TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         const std::string folder = std::string("data/scenes/") + c.scene + "/";
-        write("data/lazyLoadedScenes.cfg", std::string(c.scene) + "=1\n");
         write(folder + c.scene + ".scene", std::string("O ") + c.element + ":" + c.element + ".png\nI " + c.element +
                                                ".png\nW 8\nH 8\nO tooltip_back:back.png\nI back.png\nW 8\nH 8\n");
         write(folder + c.scene + ".script", "");
+        write("data/game.script", std::string("on clean { goto_clean ") + c.scene + " }\n");
         ProbeContent* content = start(folder + c.scene + "\n");
         HoScene* scene = content->findScene(c.scene);
         ASSERT_NE(scene, nullptr);
-        ASSERT_TRUE(scene->lazy);
+        ASSERT_FALSE(scene->lazy);
         const HoContentGlobals& g = content->globals();
-        for (const char* round : {"first load", "load after an unload"}) {
-            SCOPED_TRACE(round);
-            scene->load();
-            ASSERT_TRUE(scene->loaded);
-            const std::vector<HoRenderable*> bound = c.pictures(g);
-            EXPECT_EQ(bound[0], scene->findElement(c.element)->renderable);
-            for (HoRenderable* picture : bound)
-                EXPECT_NE(picture, nullptr);
-            content->tick();
-            content->endFrame();
-            scene->unload();
-            for (HoRenderable* picture : c.pictures(g))
-                EXPECT_EQ(picture, nullptr);
-            content->tick();
-            content->endFrame();  // the old pools are freed
-            content->fillScreen(0.0f, 0.0f, 0.0f, 0.5f);  // a fade's fill
+        std::vector<HoRenderable*> before = c.pictures(g);
+        EXPECT_EQ(before[0], scene->findElement(c.element)->renderable);
+        for (HoRenderable* picture : before)
+            EXPECT_NE(picture, nullptr);
+        content->globalScene()->script->getSignal("clean")->fireNext = true;
+        content->tick();
+        content->endFrame();  // the old pools are freed
+        const std::vector<HoRenderable*> after = c.pictures(g);
+        EXPECT_EQ(after[0], scene->findElement(c.element)->renderable);
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_NE(after[i], nullptr);
+            EXPECT_NE(after[i], before[i]);
         }
+        content->fillScreen(0.0f, 0.0f, 0.0f, 0.5f);  // a fade's fill
+        content->tick();
+        content->endFrame();
         engine.reset();
         game.reset();
     }
@@ -426,20 +425,33 @@ TEST_F(ContentStartup, ALazyImagesOrPointersSceneTakesItsPicturesAlong)
 // The game scene is always loaded: its initialisation sets the content up
 // and its script keeps the profiles' names. Listed lazy, it would never be
 // initialised at the start, and every scene change would free the values the
-// profile slots name. The line is refused, with the file and line; so is one
-// naming the particles scene, which the content always keeps loaded.
+// profile slots name. The line is refused, with the file and line; so are
+// lines naming the particles, images and pointers scenes, which the content
+// draws from and nothing enters to load again.
 TEST_F(ContentStartup, TheLazyListRefusesTheScenesThatAreAlwaysLoaded)
 {
     MessageCatcher caught;
-    write("data/lazyLoadedScenes.cfg", "particles=1\ngame=1\nharbour=1\n");
+    write("data/lazyLoadedScenes.cfg", "particles=1\ngame=1\nharbour=1\nimages=1\npointers=1\n");
     write("data/game.script", "init { set ##started 1 }\n");
     write("data/scenes/particles/particles.scene", "");
     write("data/scenes/particles/particles.script", "");
-    ProbeContent* content = start("../../data/scenes/harbour/harbour\ndata/scenes/particles/particles\n");
+    for (const char* name : {"images", "pointers"}) {
+        write(std::string("data/scenes/") + name + "/" + name + ".scene", "");
+        write(std::string("data/scenes/") + name + "/" + name + ".script", "");
+    }
+    ProbeContent* content = start(
+        "../../data/scenes/harbour/harbour\ndata/scenes/particles/particles\ndata/scenes/images/images\n"
+        "data/scenes/pointers/pointers\n");
     HoScene* gameScene = content->globalScene();
     ASSERT_NE(gameScene, nullptr);
     EXPECT_FALSE(gameScene->lazy);
     EXPECT_FALSE(content->findScene("particles")->lazy);
+    for (const char* name : {"images", "pointers"}) {
+        HoScene* scene = content->findScene(name);
+        ASSERT_NE(scene, nullptr) << name;
+        EXPECT_FALSE(scene->lazy) << name;
+        EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line", name, "always loaded"})) << caught.allMessages();
+    }
     EXPECT_TRUE(content->findScene("harbour")->lazy);
     EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 2", "game", "always loaded"})) << caught.allMessages();
     EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 1", "particles", "always loaded"}))
