@@ -32,6 +32,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ public:
     // every separate array, then frees the blocks, the arrays and both lists.
     virtual ~EProducer()
     {
+        keptrefs::InPoolTeardown wholeBlocks;
         forgetLiveRanges();
         blocks.deleteAll();
         bigArrays.deleteAll();
@@ -79,6 +81,7 @@ public:
     // Destroys every object and empties the pool (the grow step stays).
     void clear()
     {
+        keptrefs::InPoolTeardown wholeBlocks;
         forgetLiveRanges();
         blocks.deleteAll();
         bigArrays.deleteAll();

@@ -1,6 +1,7 @@
 #include "Gameplay/HoAparatusInventoryItem.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
@@ -42,7 +43,11 @@ HoAparatusInventoryItem::HoAparatusInventoryItem(const char* itemName, HoContent
     applyAparatusPointer(*this);
 }
 
-HoAparatusInventoryItem::~HoAparatusInventoryItem() { liveobjects::freedWhole(this); }
+HoAparatusInventoryItem::~HoAparatusInventoryItem()
+{
+    liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
+}
 
 void HoAparatusInventoryItem::drawLayer(const char* groupName)
 {
@@ -98,6 +103,7 @@ HoGroupInventoryItem::HoGroupInventoryItem(const char* itemName, HoContent* owni
 HoGroupInventoryItem::~HoGroupInventoryItem()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     releaseAllResources();
 }
 

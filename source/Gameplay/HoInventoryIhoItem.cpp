@@ -1,6 +1,7 @@
 #include "Gameplay/HoInventoryIhoItem.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
@@ -54,6 +55,7 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
 HoInventoryIhoItem::~HoInventoryIhoItem()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     pieces.deleteAll();
 }
 

@@ -1,5 +1,6 @@
 #include "Gameplay/HoInventoryItem.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoMath.h"
@@ -62,6 +63,7 @@ HoInventoryItem::HoInventoryItem(const char* itemName, HoContent* owningContent,
 HoInventoryItem::~HoInventoryItem()
 {
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
     // Virtual calls here reach this class only: each kind releases its own
     // first in its destructor.
     releaseAllResources();

@@ -1,6 +1,7 @@
 #include "Gameplay/HoPlusInventoryItem.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
@@ -66,6 +67,7 @@ HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* i
 HoPlusInventoryItem::~HoPlusInventoryItem()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     // The content deletes its items together: the others may be gone.
     destroying_ = true;
     releaseAllResources();

@@ -1,6 +1,7 @@
 // The table of holders, the sweep and the lifetime check.
 #include "Gameplay/HoReferenceHolders.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
@@ -234,6 +235,13 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
         row.walk(*this, visitor);
     for (const auto& extra : extraHolderRows_)
         extra.second(*this, visitor);
+    // The kept references last: a row's own drop (let the hand go, end the
+    // effect) comes first, then whatever still points into what goes is
+    // made null or dropped as its holder set.
+    keptrefs::forEach([&going](HoKeptBase& ref) {
+        if (going.going(ref.address()))
+            ref.drop();
+    });
 }
 
 void HoContent::checkReferences(const char* when)
@@ -252,6 +260,23 @@ void HoContent::checkReferences(const char* when)
         visitor.setRow(extra.first.c_str());
         extra.second(*this, visitor);
     }
+    // Every kept reference of the process: another content being built on
+    // the switch thread may have made its target after the view was taken,
+    // so what the view does not know is asked of the registry itself.
+    keptrefs::forEach([&alive, when](HoKeptBase& ref) {
+        const void* target = ref.address();
+        if (alive.stateOf(target) == HoLiveState::alive)
+            return;
+        HoLiveState state = liveobjects::stateOf(target);
+        if (state == HoLiveState::alive)
+            return;
+        char address[32];
+        std::snprintf(address, sizeof(address), " at %p", target);
+        std::fprintf(stderr, "Lifetime check at %s: a kept reference (%s) keeps a reference to a %s object%s\n", when,
+                     ref.type().name, state == HoLiveState::dead ? "dead" : "freed", address);
+        std::fflush(stderr);
+        std::abort();
+    });
 }
 
 void HoContent::addHolderRow(const char* name, std::function<void(HoContent&, HoReferenceVisitor&)> walk)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Core/EProducer.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoHeldReference.h"
 
 class HoContent;
@@ -71,6 +72,14 @@ void visitValue(HoReferenceVisitor& visitor, const char* holder, EValue& slot);
 // the slot null.
 template <typename T>
 void visitSlot(HoReferenceVisitor& visitor, const char* holder, HoRefKind kind, T*& slot)
+{
+    if (slot != nullptr)
+        visitor.reference(holder, kind, slot, [&slot] { slot = nullptr; });
+}
+// The same for a kept reference (a row that shows one lets its holder drop
+// it its own way before the sweep makes it null).
+template <typename T>
+void visitSlot(HoReferenceVisitor& visitor, const char* holder, HoRefKind kind, HoKept<T>& slot)
 {
     if (slot != nullptr)
         visitor.reference(holder, kind, slot, [&slot] { slot = nullptr; });

@@ -1,6 +1,7 @@
 #include "Gameplay/HoSceneHo.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
@@ -158,6 +159,7 @@ HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 HoSceneHo::~HoSceneHo()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     // The strip's emitters are the content's: those it still keeps are told
     // to stop emitting so that they end, and all are forgotten.
     stopSilhouetteParticles();

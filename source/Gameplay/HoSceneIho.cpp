@@ -1,6 +1,7 @@
 #include "Gameplay/HoSceneIho.h"
 
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
@@ -56,6 +57,7 @@ HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
 HoSceneIho::~HoSceneIho()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     items.deleteAll();
 }
 

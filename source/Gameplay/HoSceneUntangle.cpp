@@ -1,5 +1,6 @@
 #include "Gameplay/HoSceneUntangle.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoMessages.h"
@@ -150,6 +151,7 @@ HoSceneUntangle::HoSceneUntangle(HoContent* owningContent) : HoScene(owningConte
 HoSceneUntangle::~HoSceneUntangle()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     // Before the base destructor frees the templates.
     clearStrings();
     pins.clear();

@@ -1,6 +1,7 @@
 // The credits roll: reading the sheet, setting its lines in columns, placing
 // them on the line elements and rolling them upward.
 #include "MiniGames/ESceneCredits.h"
+#include "Core/HoKept.h"
 
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
@@ -50,6 +51,7 @@ int truncatedNumber(float number)
 ESceneCredits::~ESceneCredits()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     if (Strova* engine = Strova::instance()) {
         for (int id : heldFonts_)
             engine->useFont(id, false);

@@ -4,6 +4,7 @@
 // spreading, the events and the state variable.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -207,6 +208,7 @@ HoMahjongBoard::~HoMahjongBoard()
     }
     delete explosionSettings_;
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
 }
 
 void HoMahjongBoard::visitReferences(HoReferenceVisitor& visitor)

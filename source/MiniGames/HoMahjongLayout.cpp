@@ -4,6 +4,7 @@
 // the board can be cleared.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -95,6 +96,7 @@ EFigure::EFigure()
 EFigure::~EFigure()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     if (scene != nullptr)
         leaveScene(scene, this);
 }

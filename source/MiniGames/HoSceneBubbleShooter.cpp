@@ -4,6 +4,7 @@
 #include "MiniGames/HoSceneBubbleShooter.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoScreenMetrics.h"
@@ -89,6 +90,7 @@ HoSceneBubbleShooter::HoSceneBubbleShooter(HoContent* owningContent) : HoScene(o
 HoSceneBubbleShooter::~HoSceneBubbleShooter()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     clearGame();
     putBackRenderImage();
 }

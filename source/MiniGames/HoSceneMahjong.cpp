@@ -2,6 +2,7 @@
 #include "MiniGames/HoSceneMahjong.h"
 
 #include "Core/HoNameTable.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
@@ -33,6 +34,7 @@ void nativeReset(void* user, HoScriptCommand* command)
 HoSceneMahjong::~HoSceneMahjong()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     // Deleted only with its content: the board goes at once, unswept.
     delete board;
 }

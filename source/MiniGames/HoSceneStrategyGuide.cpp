@@ -1,6 +1,7 @@
 // The strategy guide: reading and limiting guide.xml, registering its
 // screenshots, the contents lines, paging and the screenshots' textures.
 #include "MiniGames/HoSceneStrategyGuide.h"
+#include "Core/HoKept.h"
 
 #include "Core/HoConfiguration.h"
 #include "Core/HoMessages.h"
@@ -91,6 +92,7 @@ void cmdSgGotoPage(void* user, HoScriptCommand* command)
 HoSceneStrategyGuide::~HoSceneStrategyGuide()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     releaseScreens();
 }
 

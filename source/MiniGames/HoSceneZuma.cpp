@@ -3,6 +3,7 @@
 #include "MiniGames/HoSceneZuma.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoTextureBatch.h"
@@ -82,6 +83,7 @@ HoSceneZuma::HoSceneZuma(HoContent* owningContent) : HoScene(owningContent)
 HoSceneZuma::~HoSceneZuma()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     putBackRenderImage();
     deleteFigures();
 }

@@ -2,6 +2,7 @@
 // built-in tutorial and the tick.
 #include "MiniGames/HoScenesMatch3.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
@@ -178,6 +179,7 @@ HoScenesMatch3::HoScenesMatch3(HoContent* owningContent) : HoScene(owningContent
 HoScenesMatch3::~HoScenesMatch3()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     freeBoard();
     delete pendingProperties;
 }

@@ -4,6 +4,7 @@
 // transform and the per-tick update in ESceneElementTransform.cpp.
 #include "SceneObjects/ESceneElement.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
@@ -308,6 +309,7 @@ ESceneElement::ESceneElement() { liveobjects::made(this, sizeof(ESceneElement));
 ESceneElement::~ESceneElement()
 {
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
     if (hoverSound != nullptr && hoverSound->hoverOwner == this) {
         if (hoverSound->isPlaying())
             hoverSound->stop();

@@ -6,6 +6,7 @@
 
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
@@ -60,6 +61,7 @@ HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::
 HoScene::~HoScene()
 {
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
     referenceLinks.deleteAll();
     closures.clear();
     releaseResources();

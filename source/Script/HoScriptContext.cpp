@@ -1,5 +1,6 @@
 #include "Script/HoScriptContext.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
@@ -62,6 +63,7 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 HoScriptContext::~HoScriptContext()
 {
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
     forgetCachedLookups();
     detachFromOthers();
 }

@@ -1,5 +1,6 @@
 #include "Script/HoScriptFunction.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoBuiltinNames.h"
 #include "Gameplay/HoContent.h"
@@ -10,7 +11,11 @@
 
 HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction)); }
 
-HoScriptFunction::~HoScriptFunction() { liveobjects::freed(this); }
+HoScriptFunction::~HoScriptFunction()
+{
+    liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
+}
 
 void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedName)
 {

@@ -6,6 +6,7 @@
 // free list; none is deleted while the board lives.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "MiniGames/Match3/EElement.h"
 #include "SceneObjects/ESceneElement.h"
@@ -19,7 +20,11 @@ namespace NSMatch3 {
 class EFigure : public EElement, public ESceneElement {
 public:
     EFigure() : EElement(kFigurePart) { liveobjects::madeWhole(this); }
-    ~EFigure() override { liveobjects::freedWhole(this); }
+    ~EFigure() override
+    {
+        liveobjects::freedWhole(this);
+        keptrefs::releasedWhole(this);
+    }
 
     // The element tick and render of the scene run the board part's.
     void tick() override { update(); }

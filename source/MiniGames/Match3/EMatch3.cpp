@@ -1,5 +1,6 @@
 #include "MiniGames/Match3/EMatch3.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -28,6 +29,7 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 EMatch3::~EMatch3()
 {
     liveobjects::freedWhole(this);
+    keptrefs::releasedWhole(this);
     // A scene is deleted only with its content, after the other scenes'
     // scripts and pools may have gone: the boards go at once, unswept.
     for (auto& board : boards)

@@ -2,6 +2,7 @@
 // swaps. The rules it plays by are in ETableRules.cpp.
 #include "MiniGames/Match3/ETable.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
@@ -86,6 +87,7 @@ ETable::~ETable()
         releaseFigure(record.figure);
     detached.clear();
     liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
 }
 
 void ETable::retire()

@@ -1,0 +1,159 @@
+// HoKept<T>: a pointer kept past the current call to something a scene, a
+// script or a board owns (an element, a group, a picture, a particle
+// emitter, a script, a function, a value slot, an item, a figure, a board...).
+//
+// A kept reference makes itself known while it points somewhere: every one
+// that is set is linked into one process-wide list, so the content's sweep
+// (when a scene's loaded state, a script or a board goes) and the lifetime
+// check (the sanitizer build, every frame) walk every live one without a
+// holder having to be listed anywhere. When its target goes, the sweep drops
+// it: it becomes null, or runs the drop its holder set (take back its own
+// picture, stop the emitter...). The objects that own others (a scene's
+// pools, a parent's list of children) keep plain pointers: those go with
+// their owner.
+//
+// Apart from that it reads like the plain pointer it holds: it converts to
+// T*, and is set from one. A copy or a move copies the target only; the drop
+// a holder set stays with the holder's own reference, so a reference in a
+// container or a copied record is made null when its target goes.
+//
+// Contents are built on a switch thread beside the running one, so linking
+// takes a lock; reading the target does not.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class HoKeptBase;
+
+namespace keptrefs {
+// The name of a kept reference's target type, for the check's messages.
+struct TypeInfo {
+    const char* name;
+};
+// Calls visit(ref) for every kept reference that points somewhere, under
+// the list's lock (visit may set or clear kept references: the lock is
+// recursive and the walk is safe against links and unlinks it makes).
+template <typename F>
+void forEach(F&& visit);
+// Drops every kept reference whose target lies in [begin, begin + bytes):
+// an object that goes without a sweep (freed at once) lets go of them.
+void released(const void* begin, std::size_t bytes);
+// The same for the whole object of class T that self is part of (called
+// from the destructor of each class of objects made one by one).
+template <typename T>
+void releasedWhole(const T* self)
+{
+    released(dynamic_cast<const void*>(self), sizeof(T));
+}
+// While one is open on a thread, released does nothing there: a pool's
+// blocks are destroyed whole (their objects go with their owner, after
+// the sweep that the owner's retirement made).
+inline thread_local int poolTeardowns = 0;
+class InPoolTeardown {
+public:
+    InPoolTeardown() { ++poolTeardowns; }
+    ~InPoolTeardown() { --poolTeardowns; }
+    InPoolTeardown(const InPoolTeardown&) = delete;
+    InPoolTeardown& operator=(const InPoolTeardown&) = delete;
+};
+// How many kept references point somewhere now (tests).
+std::size_t count();
+
+// What forEach needs, not for use elsewhere.
+using Visit = void (*)(void* context, HoKeptBase& ref);
+void walk(void* context, Visit visit);
+} // namespace keptrefs
+
+class HoKeptBase {
+public:
+    using DropFunction = void (*)(void* holder);
+
+    const void* address() const { return target_.load(std::memory_order_relaxed); }
+    const keptrefs::TypeInfo& type() const { return *type_; }
+    // Makes the reference null, or runs the drop its holder set (which then
+    // makes it null if the drop did not).
+    void drop();
+    // Makes the sweep run drop(holder) instead of only making this null. The
+    // drop is not copied with the reference.
+    void setDrop(void* holder, DropFunction drop)
+    {
+        dropHolder_ = holder;
+        dropFunction_ = drop;
+    }
+
+protected:
+    explicit HoKeptBase(const keptrefs::TypeInfo& type) : type_(&type) {}
+    ~HoKeptBase() { assign(nullptr); }
+    HoKeptBase(const HoKeptBase&) = delete;
+    HoKeptBase& operator=(const HoKeptBase&) = delete;
+
+    void assign(const void* target)
+    {
+        const void* old = target_.load(std::memory_order_relaxed);
+        if (old == target)
+            return;
+        if (old != nullptr && target != nullptr)
+            target_.store(target, std::memory_order_relaxed);
+        else
+            relink(target);
+    }
+
+private:
+    friend void keptrefs::walk(void*, keptrefs::Visit);
+    friend void keptrefs::released(const void*, std::size_t);
+    void relink(const void* target);
+
+    std::atomic<const void*> target_{nullptr};
+    const keptrefs::TypeInfo* type_;
+    HoKeptBase* previous_ = nullptr;
+    HoKeptBase* next_ = nullptr;
+    void* dropHolder_ = nullptr;
+    DropFunction dropFunction_ = nullptr;
+};
+
+namespace keptrefs {
+template <typename T>
+const TypeInfo& typeOf()
+{
+    static const TypeInfo info{__PRETTY_FUNCTION__};
+    return info;
+}
+} // namespace keptrefs
+
+template <typename T>
+class HoKept final : public HoKeptBase {
+public:
+    HoKept() : HoKeptBase(keptrefs::typeOf<T>()) {}
+    HoKept(T* target) : HoKeptBase(keptrefs::typeOf<T>()) { assign(target); }  // NOLINT: reads as T*
+    HoKept(const HoKept& other) : HoKeptBase(keptrefs::typeOf<T>()) { assign(other.get()); }
+    HoKept& operator=(const HoKept& other)
+    {
+        assign(other.get());
+        return *this;
+    }
+    HoKept& operator=(T* target)
+    {
+        assign(target);
+        return *this;
+    }
+
+    T* get() const { return static_cast<T*>(const_cast<void*>(address())); }
+    operator T*() const { return get(); }  // NOLINT: reads as T*
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+
+    // Makes the sweep call (holder->*Method)() when the target goes.
+    template <auto Method, typename H>
+    void dropCalls(H* holder)
+    {
+        setDrop(holder, [](void* h) { (static_cast<H*>(h)->*Method)(); });
+    }
+};
+
+template <typename F>
+void keptrefs::forEach(F&& visit)
+{
+    walk(&visit, [](void* context, HoKeptBase& ref) { (*static_cast<F*>(context))(ref); });
+}

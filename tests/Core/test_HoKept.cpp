@@ -1,0 +1,122 @@
+// Kept references: each one that points somewhere is on the list the sweep
+// and the lifetime check walk, and none is left pointing at what went.
+#include "Core/HoKept.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Target {
+    int value = 0;
+};
+
+// A holder that falls back to a thing of its own when what it borrowed goes.
+struct Borrower {
+    Target own;
+    HoKept<Target> borrowed;
+    int drops = 0;
+    Borrower() { borrowed.dropCalls<&Borrower::fallBack>(this); }
+    void fallBack() { ++drops; }
+    Target* shown() { return borrowed != nullptr ? borrowed.get() : &own; }
+};
+
+std::vector<const void*> listed()
+{
+    std::vector<const void*> targets;
+    keptrefs::forEach([&](HoKeptBase& ref) { targets.push_back(ref.address()); });
+    return targets;
+}
+
+} // namespace
+
+// Set, copied, moved in a container, cleared and destroyed: the list holds
+// exactly the references that point somewhere.
+TEST(HoKept, TheListHoldsEveryReferenceThatPointsSomewhere)
+{
+    const std::size_t before = keptrefs::count();
+    Target a, b;
+    {
+        HoKept<Target> one(&a);
+        HoKept<Target> none;
+        EXPECT_EQ(keptrefs::count(), before + 1);
+        std::vector<HoKept<Target>> many;
+        for (int i = 0; i < 50; ++i)  // the vector moves them as it grows
+            many.push_back(i % 2 == 0 ? &a : &b);
+        EXPECT_EQ(keptrefs::count(), before + 51);
+        HoKept<Target> copy = one;
+        EXPECT_EQ(copy.get(), &a);
+        one = nullptr;
+        none = &b;
+        none = &a;  // pointing elsewhere keeps it listed once
+        EXPECT_EQ(keptrefs::count(), before + 52);
+        many.erase(many.begin(), many.begin() + 10);
+        EXPECT_EQ(keptrefs::count(), before + 42);
+        int onA = 0;
+        for (const void* target : listed())
+            onA += target == &a ? 1 : 0;
+        EXPECT_EQ(onA, 20 + 2);
+    }
+    EXPECT_EQ(keptrefs::count(), before);
+}
+
+// What goes without a sweep lets go of every reference into it: plain ones
+// read null, a holder's own drop runs once, and references elsewhere stay.
+TEST(HoKept, ReleasingARangeDropsTheReferencesIntoIt)
+{
+    Target gone[3], stays;
+    Borrower borrower;
+    borrower.borrowed = &gone[1];
+    std::vector<HoKept<Target>> refs = {&gone[0], &gone[2], &stays};
+    HoKept<Target> copyOfBorrowed = borrower.borrowed;
+
+    keptrefs::released(gone, sizeof(gone));
+
+    EXPECT_EQ(borrower.drops, 1);
+    EXPECT_EQ(borrower.shown(), &borrower.own);
+    EXPECT_EQ(copyOfBorrowed.get(), nullptr) << "a copy does not take the holder's drop";
+    EXPECT_EQ(refs[0].get(), nullptr);
+    EXPECT_EQ(refs[1].get(), nullptr);
+    EXPECT_EQ(refs[2].get(), &stays);
+    EXPECT_EQ(borrower.drops, 1);
+}
+
+// A drop that clears or destroys other references, the next in the walk
+// among them, leaves the walk whole.
+TEST(HoKept, ADropMayClearOtherReferencesUnderTheWalk)
+{
+    Target gone, other;
+    struct Chain {
+        HoKept<Target> first;
+        std::vector<HoKept<Target>>* others = nullptr;
+        void dropOthers() { others->clear(); }
+    } chain;
+    std::vector<HoKept<Target>> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(i % 2 == 0 ? &gone : &other);
+    chain.others = &others;
+    chain.first.dropCalls<&Chain::dropOthers>(&chain);
+    chain.first = &gone;
+    HoKept<Target> after(&gone);
+
+    keptrefs::released(&gone, sizeof(gone));
+
+    EXPECT_TRUE(others.empty());
+    EXPECT_EQ(chain.first.get(), nullptr);
+    EXPECT_EQ(after.get(), nullptr);
+}
+
+// A pool's whole blocks go with their owner: no walk per object.
+TEST(HoKept, APoolTeardownReleasesNothingOnItsOwn)
+{
+    Target inPool;
+    HoKept<Target> ref(&inPool);
+    {
+        keptrefs::InPoolTeardown teardown;
+        keptrefs::released(&inPool, sizeof(inPool));
+    }
+    EXPECT_EQ(ref.get(), &inPool);
+    keptrefs::released(&inPool, sizeof(inPool));
+    EXPECT_EQ(ref.get(), nullptr);
+}
