@@ -48,7 +48,8 @@ struct Board {
     }
     NSMatch3::EMatch3 scene{nullptr};
     ESceneElement* element = nullptr;
-    std::vector<ESceneElement*> templates = std::vector<ESceneElement*>(NSMatch3::kPrototypeCount, nullptr);
+    std::vector<HoKept<ESceneElement>> templates =
+        std::vector<HoKept<ESceneElement>>(NSMatch3::kPrototypeCount, HoKept<ESceneElement>());
     std::unique_ptr<NSMatch3::ETable> board;
 };
 

@@ -259,7 +259,7 @@ void ESceneCredits::onContentStartup()
         return;
     // Both templates' fonts are held while the roll exists: a title font
     // that nothing else holds would otherwise not be loaded.
-    for (ESceneElement* layout : {textTemplate_, titleTemplate_}) {
+    for (ESceneElement* layout : {textTemplate_.get(), titleTemplate_.get()}) {
         if (std::find(heldFonts_.begin(), heldFonts_.end(), layout->fontId) == heldFonts_.end()) {
             engine->useFont(layout->fontId, true);
             heldFonts_.push_back(layout->fontId);

@@ -15,6 +15,7 @@
 // ("e_on_end_credits", once per entry into the scene).
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
@@ -93,17 +94,17 @@ private:
     std::vector<CreditsEnty> entries_;
     ESceneElement* lines_[kMaxLineElements] = {};
     bool visible_[kMaxLineElements] = {};
-    ESceneElement* target_ = nullptr;
-    ESceneElement* titleTemplate_ = nullptr;
-    ESceneElement* textTemplate_ = nullptr;
-    HoScriptFunction* endFunction_ = nullptr;  // null once called, until the next entry
-    HoScriptFunction* enterFunction_ = nullptr;
-    HoScriptFunction* leaveFunction_ = nullptr;
-    HoScriptFunction* setFunction_ = nullptr;
-    EValue* speed_ = nullptr;
-    EValue* paused_ = nullptr;
-    EValue* verticalOffset_ = nullptr;
-    EValue* horizontalOffset_ = nullptr;
+    HoKept<ESceneElement> target_;
+    HoKept<ESceneElement> titleTemplate_;
+    HoKept<ESceneElement> textTemplate_;
+    HoKept<HoScriptFunction> endFunction_;  // null once called, until the next entry
+    HoKept<HoScriptFunction> enterFunction_;
+    HoKept<HoScriptFunction> leaveFunction_;
+    HoKept<HoScriptFunction> setFunction_;
+    HoKept<EValue> speed_;
+    HoKept<EValue> paused_;
+    HoKept<EValue> verticalOffset_;
+    HoKept<EValue> horizontalOffset_;
     float topLimit_ = 0.0f;
     float bottomLimit_ = 0.0f;
     float endBorder_ = -10.0f;

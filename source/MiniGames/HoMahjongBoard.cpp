@@ -66,7 +66,7 @@ int countSetting(HoScriptContext* script, const char* name)
 }
 
 // Templates by their "index" (a missing number counts as 0), stable.
-void sortByIndex(EArray<ESceneElement*>& list)
+void sortByIndex(EArray<HoKept<ESceneElement>>& list)
 {
     for (int i = 1; i < list.count; ++i) {
         ESceneElement* element = list.items[i];
@@ -179,7 +179,7 @@ HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
         explosionNumbers.offsetX = table->width / static_cast<float>(columns) / 2.0f;
         explosionNumbers.offsetY = table->height / static_cast<float>(rows) / 2.0f;
     }
-    explosionSettings_ = new HoScriptFunction();
+    explosionSettings_ = std::make_unique<HoScriptFunction>();
     const struct {
         const char* name;
         float value;
@@ -206,17 +206,13 @@ HoMahjongBoard::~HoMahjongBoard()
             delete tile;
         list->count = 0;
     }
-    delete explosionSettings_;
+    explosionSettings_.reset();
     liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
 }
 
 void HoMahjongBoard::visitReferences(HoReferenceVisitor& visitor)
 {
-    for (HoScriptFunction** event : {&onSelect, &onBadSelect, &onMatchNormal, &onMatchSpecial, &onFinish}) {
-        if (*event != nullptr)
-            visitor.reference("a board's event", HoRefKind::function, *event, [event] { *event = nullptr; });
-    }
     // The scene drops its board before its elements go; a board that
     // outlived them would stop.
     auto element = [this, &visitor](ESceneElement* target) {
@@ -306,15 +302,17 @@ void HoMahjongBoard::tick()
         selection->visible = false;
     }
 
+    std::vector<EFigure*> done;
     for (int i = 0; i < removed.count;) {
         EFigure* tile = removed.items[i];
         if (--tile->countdown < 0) {
             removed.takeAt(i);
-            delete tile;
+            done.push_back(tile);
         } else {
             ++i;
         }
     }
+    letGo(done, {});
 
     EFigure* first = nullptr;
     EFigure* second = nullptr;
@@ -548,7 +546,7 @@ void HoMahjongBoard::removePair(EFigure* first, EFigure* second)
 
 void HoMahjongBoard::explode(EFigure* tile)
 {
-    HoEffectExplode* effect = HoEffectExplode::create(tile, explosionSettings_, kExplosionSeconds);
+    HoEffectExplode* effect = HoEffectExplode::create(tile, explosionSettings_.get(), kExplosionSeconds);
     if (effect == nullptr)
         return;
     effect->finishCallback.kind = HoEffectCallback::kNative;

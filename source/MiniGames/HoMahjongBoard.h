@@ -25,6 +25,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ETree.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/ESceneElement.h"
 
 #include <functional>
@@ -91,7 +92,7 @@ public:
     int index = 0;
     HoMahjongLayer* lower = nullptr;
     HoMahjongLayer* upper = nullptr;  // owned
-    ESceneElement* element = nullptr; // owned; a hidden copy of the table
+    ESceneElement* element = nullptr; // owned; a hidden copy of the table (null once handed to the board to go)
     std::vector<HoMahjongCell> cells; // row-major
     HoMahjongBoard* board;
     EArray<EFigure*> tiles;
@@ -155,9 +156,11 @@ public:
     static constexpr const char* kStateVariable = "#e_mahjong_private_saved";
 
     HoSceneMahjong* scene;
-    EArray<ESceneElement*> normalTemplates;
-    EArray<ESceneElement*> specialTemplates;
-    ESceneElement* table = nullptr;
+    // The scene's elements the board plays over (shown by the board's
+    // holder row, whose drop retires the board should one go first).
+    EArray<HoKept<ESceneElement>> normalTemplates;
+    EArray<HoKept<ESceneElement>> specialTemplates;
+    HoKept<ESceneElement> table;
     float boardWidth = 0, boardHeight = 0;
     float boardScaleX = 1, boardScaleY = 1;
     float tileWidth = 0, tileHeight = 0;
@@ -167,13 +170,13 @@ public:
     HoMahjongLayer* bottomLayer = nullptr;  // owned
     EFigure* selected = nullptr;
     bool busy = false;
-    ESceneElement* selection = nullptr;
+    HoKept<ESceneElement> selection;
     std::unique_ptr<ETree<ESceneElement>> selectionTree;
-    HoScriptFunction* onSelect = nullptr;
-    HoScriptFunction* onBadSelect = nullptr;
-    HoScriptFunction* onMatchNormal = nullptr;
-    HoScriptFunction* onMatchSpecial = nullptr;
-    HoScriptFunction* onFinish = nullptr;
+    HoKept<HoScriptFunction> onSelect;
+    HoKept<HoScriptFunction> onBadSelect;
+    HoKept<HoScriptFunction> onMatchNormal;
+    HoKept<HoScriptFunction> onMatchSpecial;
+    HoKept<HoScriptFunction> onFinish;
     bool active = false;
     // Set by retire: the board calls no more events and leaves the scene's
     // elements alone; it is freed once its walk is over.
@@ -184,8 +187,7 @@ public:
     void retire();
 
     // --- Lifetimes (Gameplay/HoReferenceHolders.h) ---
-    // Shows every reference the board keeps to visitor: its event functions
-    // and the scene's elements it plays over.
+    // Shows the scene's elements the board plays over to visitor.
     void visitReferences(HoReferenceVisitor& visitor);
     // Takes the board's tiles and hidden layer copies out of the scene's
     // lists (a retired board draws and ticks nothing more), adds them and
@@ -211,6 +213,11 @@ public:
     void detachTile(EFigure* tile);
     // A tile goes to the removed list to be deleted after countdown ticks.
     void retireTile(EFigure* tile, int countdown);
+    // Tiles and layer copies that go while the board plays on: they leave
+    // the scene, every holder lets go of them (a script value from
+    // `elements_by_name` or `if_parent`) and they wait in the content's
+    // limbo until the frame ends.
+    void letGo(const std::vector<EFigure*>& tiles, const std::vector<ESceneElement*>& copies);
 
 private:
     bool valid_ = false;
@@ -219,7 +226,7 @@ private:
     EArray<EFigure*> blocked_;
     EArray<EFigure*> pairs_;
     // The explosion settings of this board's tiles (see explosionNumbers).
-    HoScriptFunction* explosionSettings_ = nullptr;  // owned
+    std::unique_ptr<HoScriptFunction> explosionSettings_;
 
     // False when tiles were left over (unless they may be dropped).
     // One assignment attempt; specialPairs is settled by the first one.

@@ -9,6 +9,7 @@
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KRandom.h"
 #include "Kit/Base/KSystem.h"
@@ -124,6 +125,38 @@ void HoMahjongBoard::unlinkInto(HoGoing& going)
     }
 }
 
+void HoMahjongBoard::letGo(const std::vector<EFigure*>& tiles, const std::vector<ESceneElement*>& copies)
+{
+    if (tiles.empty() && copies.empty())
+        return;
+    HoGoing going;
+    for (EFigure* tile : tiles) {
+        leaveScene(scene, tile);
+        going.addObject(tile);
+        liveobjects::markDead(tile);
+    }
+    for (ESceneElement* copy : copies) {
+        leaveScene(scene, copy);
+        going.addObject(copy);
+        liveobjects::markDead(copy);
+    }
+    HoContent* content = scene->content;
+    if (content != nullptr)
+        content->sweepReferencesInto(going);
+    for (EFigure* tile : tiles) {
+        if (content != nullptr)
+            content->retiredObjects().retire(tile);
+        else
+            delete tile;
+    }
+    for (ESceneElement* copy : copies) {
+        if (content != nullptr)
+            content->retiredObjects().retire(copy);
+        else
+            delete copy;
+    }
+}
+
 // --- Layers --------------------------------------------------------------------------------
 
 HoMahjongLayer::HoMahjongLayer(HoMahjongBoard* owner, HoMahjongLayer* below) : lower(below), board(owner)
@@ -190,6 +223,8 @@ HoMahjongLayer::~HoMahjongLayer()
     }
     HoScene* scene = board->scene;
     for (ESceneElement* own : {face, element}) {
+        if (own == nullptr)
+            continue;
         leaveScene(scene, own);
         delete own;
     }
@@ -439,9 +474,15 @@ void HoMahjongBoard::generateLayout(int count, int maxLayers, LayoutOf purpose)
             tile->visible = false;
     }
 
-    // Empty layers on top go.
-    for (HoMahjongLayer* top = topLayer(); top != bottomLayer && top->tiles.count == 0; top = topLayer())
+    // Empty layers on top go; a script value may hold their copies.
+    std::vector<ESceneElement*> copies;
+    for (HoMahjongLayer* top = topLayer(); top != bottomLayer && top->tiles.count == 0; top = topLayer()) {
+        copies.push_back(top->face);
+        copies.push_back(top->element);
+        top->face = top->element = nullptr;
         delete top;
+    }
+    letGo({}, copies);
 
     for (HoMahjongLayer* layer = bottomLayer; layer != nullptr; layer = layer->upper) {
         EArray<EFigure*>& tiles = layer->tiles;

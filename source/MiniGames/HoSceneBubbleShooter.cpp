@@ -92,7 +92,8 @@ HoSceneBubbleShooter::~HoSceneBubbleShooter()
     liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
     clearGame();
-    putBackRenderImage();
+    // The content's other scenes may have gone already.
+    putBackRenderImage(false);
 }
 
 void HoSceneBubbleShooter::clear()
@@ -102,14 +103,6 @@ void HoSceneBubbleShooter::clear()
     putBackRenderImage();
     HoScene::clear();
     initState();
-}
-
-void HoSceneBubbleShooter::visitBoardReferences(HoReferenceVisitor& visitor)
-{
-    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a bubble shooter's tuning or template slot", HoRefKind::valueSlot, value); };
-    for (EValue*& value : tuningValues)
-        slot(value);
-    slot(templatesValue);
 }
 
 void HoSceneBubbleShooter::dropGameState()
@@ -131,9 +124,9 @@ void HoSceneBubbleShooter::startGameStateOver()
         initState();
 }
 
-void HoSceneBubbleShooter::putBackRenderImage()
+void HoSceneBubbleShooter::putBackRenderImage(bool others)
 {
-    ::putBackRenderImage(renderElement, renderImage, savedImage);
+    ::putBackRenderImage(others ? content : nullptr, renderElement, renderImage, savedImage);
 }
 
 void HoSceneBubbleShooter::clearGame()
@@ -158,7 +151,11 @@ void HoSceneBubbleShooter::initState()
     layoutsRead = false;
     topRowParity = true;
     columns = rows = 0;
-    gun = place0 = place1 = nullptr;
+    gun = nullptr;
+    place0 = nullptr;
+    place1 = nullptr;
+    place0Picture.forget();
+    place1Picture.forget();
     templatesValue = nullptr;
     bullet = nullptr;
     velocityX = velocityY = 0;
@@ -430,12 +427,12 @@ void HoSceneBubbleShooter::bindElements()
     do
         r = KRandom::crtRand() % count;
     while (elementNumber(templateAt(r), "gunshot_disable") != 0.0f);
-    HoSceneZuma::setPlaceImage(this, place0, templateAt(r));
+    place0Picture.show(this, place0, templateAt(r));
     current = r;
     do
         r = KRandom::crtRand() % count;
     while (elementNumber(templateAt(r), "gunshot_disable") != 0.0f);
-    HoSceneZuma::setPlaceImage(this, place1, templateAt(r));
+    place1Picture.show(this, place1, templateAt(r));
     next = r;
     bound = true;
     snapDistance = width - width * 0.25f;
@@ -551,8 +548,8 @@ void HoSceneBubbleShooter::refillGun()
     }
     current = next;
     next = chosen;
-    HoSceneZuma::setPlaceImage(this, place0, templateAt(current));
-    HoSceneZuma::setPlaceImage(this, place1, templateAt(next));
+    place0Picture.show(this, place0, templateAt(current));
+    place1Picture.show(this, place1, templateAt(next));
     place0->visible = true;
     Figure loaded(this, templateAt(current), current);
     loaded.setX(place0->cx.numberOr(place0->x.numberOr(0.0f)));
@@ -564,8 +561,8 @@ void HoSceneBubbleShooter::switchBubbles()
 {
     if (bullet != nullptr || !bound)
         return;
-    HoSceneZuma::setPlaceImage(this, place0, templateAt(next));
-    HoSceneZuma::setPlaceImage(this, place1, templateAt(current));
+    place0Picture.show(this, place0, templateAt(next));
+    place1Picture.show(this, place1, templateAt(current));
     std::swap(current, next);
     plainEvent("onGunChangeFigure");
 }

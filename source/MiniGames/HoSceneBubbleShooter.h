@@ -24,14 +24,16 @@
 // destroying and falling steps). Main thread only.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "MiniGames/HoBubbleLayout.h"
+#include "MiniGames/HoShooterShared.h"
 #include "Gameplay/HoFigure.h"
 #include "SceneObjects/HoScene.h"
 
+#include <memory>
 #include <vector>
 
 class ESceneElement;
-class HoRenderImage;
 class HoRenderable;
 struct EValue;
 
@@ -72,9 +74,6 @@ public:
     void clear() override;
     void dropGameState() override;
     void startGameStateOver() override;
-    // Shows the value slots the game keeps of its script (tuning, templates,
-    // path) to visitor (Gameplay/HoReferenceHolders.h).
-    void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
     // --- Scene side (HoSceneBubbleShooter.cpp) ---
     void initState();
@@ -141,8 +140,8 @@ public:
     std::vector<Figure*> falling;
     HoBubbleLayoutTable layouts;
     bool layoutsRead = false;
-    ESceneElement* renderElement = nullptr;
-    EValue* templatesValue = nullptr;
+    HoKept<ESceneElement> renderElement;
+    HoKept<EValue> templatesValue;
     int busy = 0;
     Figure* bullet = nullptr;
     float velocityX = 0, velocityY = 0;
@@ -150,13 +149,14 @@ public:
     float distanceToTarget = 0, distanceFlown = 0;
     float halfWidth = 1, bubbleWidth = 2;
     float rowHeight = 0;
-    EValue* tuningValues[kTuningCount] = {};
+    HoKept<EValue> tuningValues[kTuningCount];
     int resetTime = 0;
     int specialColumn = 0;
     int generatedRows = 0;
-    ESceneElement* gun = nullptr;
-    ESceneElement* place0 = nullptr;
-    ESceneElement* place1 = nullptr;
+    HoKept<ESceneElement> gun;
+    HoKept<ESceneElement> place0;
+    HoKept<ESceneElement> place1;
+    HoPlacePicture place0Picture, place1Picture;
     int current = 0, next = 0;
     std::vector<Field*> grid;
     int columns = 0, rows = 0;
@@ -173,8 +173,8 @@ public:
     float templateScaleY = 1;
     int firePause = 0;
     int rowModifier = 0;
-    HoRenderImage* renderImage = nullptr;  // owned
-    HoRenderable* savedImage = nullptr;
+    std::unique_ptr<HoRenderImage> renderImage;
+    HoKept<HoRenderable> savedImage;
     bool refusalReported = false;
 
     // Shared by every bubble-shooter scene.
@@ -189,7 +189,9 @@ public:
     void request(bool& flag);
 
 private:
-    void putBackRenderImage();
+    // The render element gets its own picture back; the render image goes.
+    // With others, the other elements showing it show nothing.
+    void putBackRenderImage(bool others = true);
     void runPending();
 
     int walking_ = 0;

@@ -171,7 +171,7 @@ bool HoSceneMahjong::findCustomHint()
     // The normal templates stand in as markers over the pair; a board with
     // one normal template marks the first tile only.
     ESceneElement* markers[2] = {board->normalTemplates[0],
-                                 board->normalTemplates.count > 1 ? board->normalTemplates[1] : nullptr};
+                                 board->normalTemplates.count > 1 ? board->normalTemplates[1].get() : nullptr};
     EFigure* tiles[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
         ESceneElement* marker = markers[i];

@@ -366,7 +366,7 @@ void HoSceneStrategyGuide::showPage()
 {
     if (guide_.contents == nullptr || !ready_)
         return;
-    for (ESceneElement* element : {title_, text_, contentsTitle_, contentsText_})
+    for (ESceneElement* element : {title_.get(), text_.get(), contentsTitle_.get(), contentsText_.get()})
         element->visible = false;
     for (ESceneElement* element : images_)
         element->visible = false;

@@ -14,6 +14,7 @@
 // the scene is shown, and every acquisition is matched by one release.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoScene.h"
 
@@ -112,10 +113,10 @@ private:
     int limitVariable(const char* variableName);
 
     StrategyGuideContent guide_;
-    ESceneElement* title_ = nullptr;
-    ESceneElement* text_ = nullptr;
-    ESceneElement* contentsTitle_ = nullptr;
-    ESceneElement* contentsText_ = nullptr;
+    HoKept<ESceneElement> title_;
+    HoKept<ESceneElement> text_;
+    HoKept<ESceneElement> contentsTitle_;
+    HoKept<ESceneElement> contentsText_;
     bool ready_ = false;
     std::vector<ESceneElement*> contentsLines_;
     ESceneElement* images_[kImageSlots] = {};

@@ -84,7 +84,8 @@ HoSceneZuma::~HoSceneZuma()
 {
     liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
-    putBackRenderImage();
+    // The content's other scenes may have gone already.
+    putBackRenderImage(false);
     deleteFigures();
 }
 
@@ -94,15 +95,6 @@ void HoSceneZuma::clear()
     deleteFigures();
     HoScene::clear();
     initState();
-}
-
-void HoSceneZuma::visitBoardReferences(HoReferenceVisitor& visitor)
-{
-    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a ball chain's tuning, template or path slot", HoRefKind::valueSlot, value); };
-    for (EValue*& value : tuningValues)
-        slot(value);
-    slot(templatesValue);
-    slot(pathPointsValue);
 }
 
 void HoSceneZuma::dropGameState()
@@ -124,9 +116,9 @@ void HoSceneZuma::startGameStateOver()
         initState();
 }
 
-void HoSceneZuma::putBackRenderImage()
+void HoSceneZuma::putBackRenderImage(bool others)
 {
-    ::putBackRenderImage(renderElement, renderImage, savedImage);
+    ::putBackRenderImage(others ? content : nullptr, renderElement, renderImage, savedImage);
 }
 
 void HoSceneZuma::deleteFigures()
@@ -156,8 +148,12 @@ void HoSceneZuma::initState()
     pathPointsValue = nullptr;
     templatesValue = nullptr;
     gun = nullptr;
-    place0 = place1 = nullptr;
-    bombTemplate = slowTemplate = nullptr;
+    place0 = nullptr;
+    place1 = nullptr;
+    place0Picture.forget();
+    place1Picture.forget();
+    bombTemplate = nullptr;
+    slowTemplate = nullptr;
     sampleCount = splineSampleCount = 0;
     pathLength = 0;
     samples.clear();
@@ -380,8 +376,8 @@ void HoSceneZuma::bindElements()
     bombTemplate = bomb != nullptr && bomb->renderable != nullptr ? bomb : nullptr;
     ESceneElement* slow = findElement("slow");
     slowTemplate = slow != nullptr && slow->renderable != nullptr ? slow : nullptr;
-    setPlaceImage(this, place0, ordinaryTemplate(0));
-    setPlaceImage(this, place1, ordinaryTemplate(1));
+    place0Picture.show(this, place0, ordinaryTemplate(0));
+    place1Picture.show(this, place1, ordinaryTemplate(1));
     current = 0;
     next = 1;
     const EValue* group = shooter::variableValue(this, "#zuma_barriers");
@@ -486,8 +482,8 @@ void HoSceneZuma::swapBalls()
 {
     if (bullet != nullptr || !bound)
         return;
-    setPlaceImage(this, place0, ordinaryTemplate(next));
-    setPlaceImage(this, place1, ordinaryTemplate(current));
+    place0Picture.show(this, place0, ordinaryTemplate(next));
+    place1Picture.show(this, place1, ordinaryTemplate(current));
     std::swap(current, next);
 }
 
@@ -523,21 +519,9 @@ void HoSceneZuma::refillGun()
     }
     current = next;
     next = r;
-    setPlaceImage(this, place0, ordinaryTemplate(current));
-    setPlaceImage(this, place1, ordinaryTemplate(next));
+    place0Picture.show(this, place0, ordinaryTemplate(current));
+    place1Picture.show(this, place1, ordinaryTemplate(next));
     place0->visible = true;
-}
-
-void HoSceneZuma::setPlaceImage(HoScene* scene, ESceneElement* place, ESceneElement* templateElement)
-{
-    if (place == nullptr || templateElement == nullptr)
-        return;
-    if (place->imageElement == nullptr && place->ownRenderable == nullptr)
-        place->ownRenderable = place->renderable;
-    if (shooter::runtimeLoading(scene) && templateElement->renderable != nullptr)
-        templateElement->renderable->acquireTextures();
-    place->imageElement = templateElement;
-    place->renderable = templateElement->renderable;
 }
 
 // --- Drawing, events, reset ---------------------------------------------------------------

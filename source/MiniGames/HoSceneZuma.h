@@ -23,14 +23,16 @@
 // Main thread only.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Gameplay/HoFigure.h"
+#include "MiniGames/HoShooterShared.h"
 #include "SceneObjects/HoScene.h"
 
+#include <memory>
 #include <vector>
 
 class ESceneElement;
 class ESceneGroup;
-class HoRenderImage;
 class HoRenderable;
 struct EValue;
 
@@ -70,9 +72,6 @@ public:
     void clear() override;
     void dropGameState() override;
     void startGameStateOver() override;
-    // Shows the value slots the game keeps of its script (tuning, templates,
-    // path) to visitor (Gameplay/HoReferenceHolders.h).
-    void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
     // --- Scene side (HoSceneZuma.cpp) ---
     void initState();
@@ -84,8 +83,6 @@ public:
     void swapBalls();
     void fire();
     void refillGun();
-    // Shows the template's picture in a loading place (both shooters).
-    static void setPlaceImage(HoScene* scene, ESceneElement* place, ESceneElement* templateElement);
     void drawBalls(float factor);
     void callBallEvent(const char* eventName, const Figure* ball);
     float aimAngle() const;
@@ -120,37 +117,38 @@ public:
     };
 
     bool bound = false;
-    EValue* pathPointsValue = nullptr;  // the array value of "#zuma_main_points"
+    HoKept<EValue> pathPointsValue;  // the array value of "#zuma_main_points"
     int sampleCount = 0;
     int splineSampleCount = 0;  // before resampling
     float pathLength = 0;
     std::vector<float> samples;       // x, y pairs
     std::vector<float> sampleAngles;  // degrees
-    EValue* templatesValue = nullptr;  // "$ball" when it holds an array
+    HoKept<EValue> templatesValue;  // "$ball" when it holds an array
     std::vector<Figure*> chain;        // index 0 is the tail
     std::vector<Figure*> dyingBalls;
-    ESceneElement* gun = nullptr;
+    HoKept<ESceneElement> gun;
     Figure* bullet = nullptr;
     Figure* placeholder = nullptr;
     bool inserting = false;
-    ESceneElement* renderElement = nullptr;
-    ESceneElement* bombTemplate = nullptr;
-    ESceneElement* slowTemplate = nullptr;
+    HoKept<ESceneElement> renderElement;
+    HoKept<ESceneElement> bombTemplate;
+    HoKept<ESceneElement> slowTemplate;
     int entryIndex = kEntryIndex;
     float emitted = 0;
     float velocityX = 1, velocityY = 1;
     int insertionIndex = -1;
-    ESceneElement* place0 = nullptr;
-    ESceneElement* place1 = nullptr;
+    HoKept<ESceneElement> place0;
+    HoKept<ESceneElement> place1;
+    HoPlacePicture place0Picture, place1Picture;
     int current = 0, next = 0;
-    EValue* tuningValues[kTuningCount] = {};
+    HoKept<EValue> tuningValues[kTuningCount];
     float slowTimer = 0;
     std::vector<Figure*> markers;
-    ESceneGroup* barriers = nullptr;
+    HoKept<ESceneGroup> barriers;  // "#zuma_barriers": a group of any scene
     bool destroyedThisTick = false;
     bool specialDestroyed = false;
-    HoRenderImage* renderImage = nullptr;  // owned
-    HoRenderable* savedImage = nullptr;
+    std::unique_ptr<HoRenderImage> renderImage;
+    HoKept<HoRenderable> savedImage;
     bool refusedTemplates = false;  // the message about too few templates was given
 
     // Shared by every ball-chain scene and kept across resets.
@@ -164,7 +162,8 @@ public:
 private:
     void deleteFigures();
     // The render element gets its own picture back; the render image goes.
-    void putBackRenderImage();
+    // With others, the other elements showing it show nothing.
+    void putBackRenderImage(bool others = true);
 
     int walking_ = 0;  // above 0 while the tick's steps hold balls
     bool rebuildPending_ = false;  // a rebuild during the steps: the game starts over when they end

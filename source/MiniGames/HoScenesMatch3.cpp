@@ -181,7 +181,6 @@ HoScenesMatch3::~HoScenesMatch3()
     liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
     freeBoard();
-    delete pendingProperties;
 }
 
 void HoScenesMatch3::reset(const EValue* properties)
@@ -190,8 +189,7 @@ void HoScenesMatch3::reset(const EValue* properties)
     copy.assign(properties);
     if (boardWalks > 0) {
         resetPending = true;
-        delete pendingProperties;
-        pendingProperties = copy.isNone() ? nullptr : new EValue(copy);
+        pendingProperties = copy.isNone() ? nullptr : std::make_unique<EValue>(copy);
         return;
     }
     freeBoard();
@@ -207,8 +205,7 @@ void HoScenesMatch3::applyPendingReset()
     if (rebuildPending) {
         // Started over as after an unload; a reset asked before it is moot.
         rebuildPending = resetPending = false;
-        delete pendingProperties;
-        pendingProperties = nullptr;
+        pendingProperties.reset();
         freeBoard();
         init();
         return;
@@ -216,10 +213,8 @@ void HoScenesMatch3::applyPendingReset()
     if (!resetPending)
         return;
     resetPending = false;
-    EValue* properties = pendingProperties;
-    pendingProperties = nullptr;
-    reset(properties);
-    delete properties;
+    const std::unique_ptr<EValue> properties = std::move(pendingProperties);
+    reset(properties.get());
 }
 
 void HoScenesMatch3::clear()
@@ -231,9 +226,6 @@ void HoScenesMatch3::clear()
 
 void HoScenesMatch3::visitBoardReferences(HoReferenceVisitor& visitor)
 {
-    auto slot = [&visitor](EValue*& value) { visitSlot(visitor, "a grid match-3's speed or hint slot", HoRefKind::valueSlot, value); };
-    for (EValue** value : {&pingPongSpeed, &pingPongOffset, &movingSpeedValue, &hintTimeValue})
-        slot(*value);
     if (pendingProperties != nullptr)
         visitValue(visitor, "a grid match-3's properties for the next game", *pendingProperties);
 }

@@ -21,10 +21,12 @@
 // Main thread only.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 class ESceneElement;
@@ -68,8 +70,11 @@ public:
     // The most cells a board may have.
     static constexpr long long kMaxCells = 10000;
 
+    // The elements below come from the properties, which may name elements
+    // of any scene: when one goes, what showed it shows nothing (a board
+    // without its element takes no input).
     struct Board {
-        ESceneElement* element = nullptr;
+        HoKept<ESceneElement> element;
         float width = 0, height = 0;
         float left = 0, top = 0;
         float scaleX = 1, scaleY = 1;
@@ -85,15 +90,15 @@ public:
         int column = 0, row = 0;
         float left = 0, top = 0;
         float centreX = 0, centreY = 0;
-        ESceneElement* topImage = nullptr;
-        ESceneElement* bottomImage = nullptr;
+        HoKept<ESceneElement> topImage;
+        HoKept<ESceneElement> bottomImage;
         int type = 0;
         bool enabled = true;
     };
 
     struct FigureKind {
-        ESceneElement* background = nullptr;
-        ESceneElement* foreground = nullptr;
+        HoKept<ESceneElement> background;
+        HoKept<ESceneElement> foreground;
         int colour = 0;
         int type = 0;
         int8_t dropChance = 0;
@@ -103,8 +108,8 @@ public:
     // animated, maybe with a lifetime in updates.
     struct FigureLayer {
         double lastFrameTime = 0;
-        ESceneElement* element = nullptr;
-        HoRenderable* renderable = nullptr;
+        HoKept<ESceneElement> element;
+        HoKept<HoRenderable> renderable;
         // The emitter of an element with a particle system, from its pools.
         HoParticleSystemInstance* particles = nullptr;
         HoParticlePools* particlePools = nullptr;
@@ -157,8 +162,7 @@ public:
     void clear() override;
     void dropGameState() override;
     void startGameStateOver() override;
-    // Shows the value slots the game keeps of its script (tuning, speeds,
-    // the properties waiting for the next game) to visitor
+    // Shows what the properties waiting for the next game keep to visitor
     // (Gameplay/HoReferenceHolders.h).
     void visitBoardReferences(HoReferenceVisitor& visitor) override;
 
@@ -224,14 +228,14 @@ public:
     void updateParticles(Figure* figure, FigureLayer& layer);
 
     // The state, public for the effects and for tests.
-    EValue* pingPongSpeed = nullptr;
-    EValue* pingPongOffset = nullptr;
+    HoKept<EValue> pingPongSpeed;
+    HoKept<EValue> pingPongOffset;
     Board* board = nullptr;
     bool initialized = false;
     int columns = 0, rows = 0;
     float defaultMovingSpeed = 20.0f;
     // The property values the speed and hint time follow (null: defaults).
-    EValue* movingSpeedValue = nullptr;
+    HoKept<EValue> movingSpeedValue;
     std::vector<Cell> cells;
     std::vector<Figure> pool;
     float cellWidth = 0, cellHeight = 0;
@@ -262,7 +266,7 @@ public:
     int weightTotal = 0;
     float hintCounter = 0;
     float defaultHintTime = 200.0f;
-    EValue* hintTimeValue = nullptr;
+    HoKept<EValue> hintTimeValue;
     uint32_t destroyedCount = 0;
     Effect* runningBoardShake = nullptr;
     // The effect whose finish runs now: resetting its figure leaves it to
@@ -274,7 +278,7 @@ public:
     int boardWalks = 0;
     bool resetPending = false;
     bool rebuildPending = false;  // a rebuild during a walk: the board starts over when it ends
-    EValue* pendingProperties = nullptr;  // owned copy, or null
+    std::unique_ptr<EValue> pendingProperties;  // a copy, or null
     void reset(const EValue* properties);
     void applyPendingReset();
 

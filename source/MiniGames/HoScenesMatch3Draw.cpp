@@ -99,7 +99,7 @@ void HoScenesMatch3::updateFrame(FigureLayer& layer)
     int columnsOfSheet = 1, rowsOfSheet = 1;
     float framesPerSecond = 0;
     if (layer.renderable != nullptr && layer.renderable->kind == HoRenderable::kSceneImage) {
-        auto* image = static_cast<HoSceneImage*>(layer.renderable);
+        auto* image = static_cast<HoSceneImage*>(layer.renderable.get());
         columnsOfSheet = image->columns > 0 ? image->columns : 1;
         rowsOfSheet = image->rows > 0 ? image->rows : 1;
         framesPerSecond = image->framesPerSecond;

@@ -47,6 +47,9 @@ void HoScenesMatch3::readButton()
 
 void HoScenesMatch3::handleInput()
 {
+    // The pointer is read in the board element's frame.
+    if (board == nullptr || board->element == nullptr)
+        return;
     updateHover();
     updatePointer();
     if (pressed)

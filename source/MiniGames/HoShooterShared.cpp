@@ -4,6 +4,7 @@
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentGlobals.h"
+#include "MiniGames/HoShownPicture.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptBlock.h"
@@ -114,7 +115,7 @@ float elementNumber(ESceneElement* element, const char* valueName)
     return named->value.numberOr(0.0f);
 }
 
-void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1)
+void bindPlaces(HoScene* scene, HoKept<ESceneElement>& place0, HoKept<ESceneElement>& place1)
 {
     if (place0 != nullptr && place1 != nullptr)
         return;
@@ -128,32 +129,70 @@ void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1)
 
 } // namespace shooter
 
-void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
-                       HoRenderImage*& renderImage, HoRenderable*& savedImage)
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, HoKept<ESceneElement>& element,
+                       std::unique_ptr<HoRenderImage>& renderImage, HoKept<HoRenderable>& savedImage)
 {
     ESceneElement* found = scene->findElement("render");
     if (found == nullptr || found->renderable == nullptr)
         return;
     if (renderImage == nullptr) {
         savedImage = found->renderable;
-        renderImage = new HoRenderImage(hook, user, savedImage);
+        renderImage = std::make_unique<HoRenderImage>(hook, user, savedImage);
         // Taken before the own image gives its hold back: the texture never
         // drops to no holder in between.
         renderImage->acquireTextures();
         savedImage->releaseTextures();
-        found->renderable = renderImage;
+        found->renderable = renderImage.get();
     }
     element = found;
 }
 
-void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage)
+void putBackRenderImage(HoContent* content, HoKept<ESceneElement>& element,
+                        std::unique_ptr<HoRenderImage>& renderImage, HoKept<HoRenderable>& savedImage)
 {
     // The render image held the textures in the own image's name, so the
     // element takes its picture back as it is.
-    if (renderImage != nullptr && savedImage != nullptr && element != nullptr && element->renderable == renderImage)
+    if (renderImage != nullptr && savedImage != nullptr && element != nullptr &&
+        element->renderable == renderImage.get())
         element->renderable = savedImage;
-    delete renderImage;
-    renderImage = nullptr;
+    if (content != nullptr && renderImage != nullptr)
+        stopShowingPicture(*content, renderImage.get());
+    renderImage.reset();
     savedImage = nullptr;
     element = nullptr;
+}
+
+// --- Ball places ------------------------------------------------------------------------
+
+void HoPlacePicture::show(HoScene* scene, ESceneElement* place, ESceneElement* templateElement)
+{
+    if (place == nullptr || templateElement == nullptr)
+        return;
+    if (place->imageElement == nullptr && place->ownRenderable == nullptr)
+        place->ownRenderable = place->renderable;
+    if (shooter::runtimeLoading(scene) && templateElement->renderable != nullptr)
+        templateElement->renderable->acquireTextures();
+    place->imageElement = templateElement;
+    place->renderable = templateElement->renderable;
+    place_ = place;
+    shown_ = templateElement;
+}
+
+void HoPlacePicture::forget()
+{
+    place_ = nullptr;
+    shown_ = nullptr;
+}
+
+void HoPlacePicture::templateGone()
+{
+    // Only while the place still shows this template (a script may have set
+    // another picture since).
+    ESceneElement* place = place_;
+    if (place != nullptr && place->imageElement == shown_.get()) {
+        place->imageElement = nullptr;
+        place->renderable = place->ownRenderable;
+        place->ownRenderable = nullptr;
+    }
+    place_ = nullptr;
 }

@@ -4,8 +4,12 @@
 // pointer and mouse reads, and safe number conversions.
 #pragma once
 
+#include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoRenderable.h"
 #include "Script/HoScriptFunction.h"
+
+#include <memory>
 
 class ESceneElement;
 class HoContent;
@@ -23,9 +27,17 @@ public:
     using DrawHook = void (*)(void* user, float factor);
     HoRenderImage(DrawHook hook, void* user, HoRenderable* own) : hook_(hook), user_(user), own_(own)
     {
+        liveobjects::madeWhole(this);
         if (own != nullptr)
             name = own->name;
     }
+    ~HoRenderImage() override
+    {
+        liveobjects::freedWhole(this);
+        keptrefs::releasedWhole(this);
+    }
+    HoRenderImage(const HoRenderImage&) = delete;
+    HoRenderImage& operator=(const HoRenderImage&) = delete;
     void draw(ESceneElement*, float alpha, const float*, const float*) override
     {
         if (hook_ != nullptr)
@@ -58,19 +70,45 @@ public:
 private:
     DrawHook hook_;
     void* user_;
-    HoRenderable* own_;
+    HoKept<HoRenderable> own_;
 };
 
 // Finds the scene's "render" element; when it shows a picture, a render
 // image drawing through hook takes that picture's place (the picture kept in
 // savedImage) and the element is kept in element. Nothing changes when the
 // scene has no such element.
-void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, ESceneElement*& element,
-                       HoRenderImage*& renderImage, HoRenderable*& savedImage);
+void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user, HoKept<ESceneElement>& element,
+                       std::unique_ptr<HoRenderImage>& renderImage, HoKept<HoRenderable>& savedImage);
 
 // Gives the "render" element its own picture back (when it still shows the
-// render image), deletes the render image and forgets all three.
-void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage);
+// render image), deletes the render image and forgets all three. With
+// content, the other elements showing the render image (a clone of the
+// render element) show nothing from then on; without it (the content's
+// teardown) none is looked at.
+void putBackRenderImage(HoContent* content, HoKept<ESceneElement>& element,
+                        std::unique_ptr<HoRenderImage>& renderImage, HoKept<HoRenderable>& savedImage);
+
+// What a ball place ("place_00", "place_01") shows: the picture of the
+// template loaded there, as `set_image` shows another element's picture.
+// The templates come from a variable and may be elements of another scene:
+// when the one shown goes, the place shows its own picture again.
+class HoPlacePicture {
+public:
+    HoPlacePicture() { shown_.dropCalls<&HoPlacePicture::templateGone>(this); }
+    HoPlacePicture(const HoPlacePicture&) = delete;
+    HoPlacePicture& operator=(const HoPlacePicture&) = delete;
+
+    // Shows the template's picture in place (nothing when either is null).
+    void show(HoScene* scene, ESceneElement* place, ESceneElement* templateElement);
+    // Forgets the place and the template shown (the game starts over).
+    void forget();
+
+private:
+    void templateGone();
+
+    HoKept<ESceneElement> place_;
+    HoKept<ESceneElement> shown_;
+};
 
 namespace shooter {
 
@@ -108,7 +146,7 @@ EValue* variableValue(HoScene* scene, const char* variableName);
 bool runtimeLoading(HoScene* scene);
 // While either of the two ball places is missing, finds "place_00" and
 // "place_01" in the scene and shows them.
-void bindPlaces(HoScene* scene, ESceneElement*& place0, ESceneElement*& place1);
+void bindPlaces(HoScene* scene, HoKept<ESceneElement>& place0, HoKept<ESceneElement>& place1);
 // The element's named value read as a number (created with 0 when missing).
 float elementNumber(ESceneElement* element, const char* valueName);
 

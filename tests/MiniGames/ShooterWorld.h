@@ -150,8 +150,8 @@ public:
     // A ball of template colour on the path at index, appended to the chain.
     HoSceneZuma::Figure* addBall(int colour, int index, int kind = HoSceneZuma::kOrdinary)
     {
-        ESceneElement* element = kind == HoSceneZuma::kBomb   ? zuma->bombTemplate
-                                 : kind == HoSceneZuma::kSlow ? zuma->slowTemplate
+        ESceneElement* element = kind == HoSceneZuma::kBomb   ? zuma->bombTemplate.get()
+                                 : kind == HoSceneZuma::kSlow ? zuma->slowTemplate.get()
                                                               : zuma->ordinaryTemplate(colour);
         auto* ball = new HoSceneZuma::Figure(zuma, element);
         ball->kind = kind;

@@ -6,6 +6,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
+#include "MiniGames/HoShownPicture.h"
 #include "MiniGames/Match3/ETable.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoCommandTable.h"
@@ -42,15 +43,21 @@ void EMatch3::dropBoards()
 {
     std::vector<std::unique_ptr<ETable>> going;
     going.swap(boards);
+    ++boardDrops_;
     boardValues.clear();
     templates.clear();
-    selectionTemplate = hintTemplate = nullptr;
+    selectionTemplate = nullptr;
+    hintTemplate = nullptr;
     levels.reset();
     levelsApplied = false;
     for (auto& board : going)
         board->retire();
     if (content == nullptr || going.empty())
         return;
+    // A copy of a board's element (a clone in another scene) showed the
+    // board's picture, which goes with the board.
+    for (auto& board : going)
+        stopShowingPicture(*content, &board->renderer);
     HoGoing gone;
     for (auto& board : going) {
         board->addTo(gone);
@@ -129,7 +136,7 @@ void EMatch3::setup()
     hintTemplate = findElement(internName("hint_figure"));
     if (ESceneElement* main = findElement(internName("match3")))
         boards.push_back(std::make_unique<ETable>(main, this, &templates));
-    templates.assign(kPrototypeCount, nullptr);
+    templates.assign(kPrototypeCount, HoKept<ESceneElement>());
     for (ESceneElement* element : elements()) {
         const char* elementName = element->name != nullptr ? element->name : "";
         if (std::strncmp(elementName, "match3_", 7) == 0) {
@@ -159,12 +166,12 @@ void EMatch3::setup()
     }
     table.setArray(&boardValues);
 
-    levels = loadMatch3Levels(folder, name);
+    levels = std::shared_ptr<ELevelSet>(loadMatch3Levels(folder, name));
     const EInfoTable* fill = nullptr;
     if (levels != nullptr && !levels->records.empty())
         fill = levels->records.back().get();
     if (levels == nullptr)
-        levels = std::make_unique<ELevelSet>();
+        levels = std::make_shared<ELevelSet>();
     if (fill == nullptr)
         fill = &defaultMatch3Level();
     const EInfoTable fillCopy = *fill;
@@ -176,11 +183,18 @@ void EMatch3::setup()
 
 void EMatch3::applyLevels()
 {
-    for (size_t i = 0; i < boards.size(); ++i) {
-        boards[i]->loadLevel(*levels->records[i]);
-        boards[i]->start();
+    const std::shared_ptr<ELevelSet> reading = levels;
+    std::vector<ETable*> starting;
+    for (auto& board : boards)
+        starting.push_back(board.get());
+    const unsigned drops = boardDrops_;
+    for (size_t i = 0; i < starting.size() && boardDrops_ == drops; ++i) {
+        starting[i]->loadLevel(*reading->records[i]);
+        if (boardDrops_ == drops)
+            starting[i]->start();
     }
-    levelsApplied = true;
+    if (boardDrops_ == drops)
+        levelsApplied = true;
 }
 
 void EMatch3::onContentStartup()

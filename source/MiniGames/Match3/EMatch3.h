@@ -7,6 +7,7 @@
 // and stop their game logic with "disable_logic". Nothing is saved.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "MiniGames/Match3/ELevelSet.h"
 #include "SceneObjects/HoScene.h"
 
@@ -49,18 +50,27 @@ public:
     // as its update may be on the stack (an event's handler rebuilt or
     // unloaded the scene).
     void dropBoards();
-    // Gives board i level record i and starts it.
+    // Gives board i level record i and starts it. A spawn handler of a
+    // level start may rebuild or unload the scene: the boards it dropped get
+    // no more, and the rebuilt ones get their levels at the next tick.
     void applyLevels();
 
     std::vector<std::unique_ptr<ETable>> boards;
     EValueArray boardValues;
     EValue table;
-    std::vector<ESceneElement*> templates;
-    ESceneElement* selectionTemplate = nullptr;
-    ESceneElement* hintTemplate = nullptr;
-    std::unique_ptr<ELevelSet> levels;
+    std::vector<HoKept<ESceneElement>> templates;
+    HoKept<ESceneElement> selectionTemplate;
+    HoKept<ESceneElement> hintTemplate;
+    // Shared with a level start under way, which reads its records while a
+    // handler may drop the boards.
+    std::shared_ptr<ELevelSet> levels;
     EValue disableLogic = EValue::makeNumber(0.0f);
     bool levelsApplied = false;
+
+private:
+    // Counts the drops of the boards: a level start that sees it change
+    // stops.
+    unsigned boardDrops_ = 0;
 };
 
 } // namespace NSMatch3

@@ -40,7 +40,7 @@ int truncatedSide(const EValue& value)
 
 } // namespace
 
-ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneElement*>* templateSlots)
+ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<HoKept<ESceneElement>>* templateSlots)
     : EElement(kBoardPart), element(boardElement), templates(templateSlots), renderer(this), scene(owner)
 {
     // Scripts keep the board (a function value) and what it hands out: the
@@ -53,7 +53,6 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<ESceneEl
     renderer.texture = nullptr;
     renderer.hoverTexture = nullptr;
     element->renderable = &renderer;
-    index = &element->index;
 
     HoScriptContext* context = element->scene != nullptr ? element->scene->script : nullptr;
     if (context != nullptr) {
@@ -141,7 +140,7 @@ EValue* ETable::getProperty(const char* propertyName)
     if (propertyName == kDropSpeed)
         return &dropSpeed;
     if (propertyName == kIndex)
-        return index;
+        return &element->index;
     if (propertyName == kHintTime)
         return &hintTimeValue;
     if (propertyName == kHintDuration)
@@ -316,8 +315,9 @@ void ETable::loadLevel(const EInfoTable& record)
     }
     for (int i = 0; i < kPrototypeCount; ++i) {
         EFigure* prototype = takeFigure();
-        ESceneElement* source = templates != nullptr && i < static_cast<int>(templates->size()) ? (*templates)[i]
-                                                                                               : nullptr;
+        ESceneElement* source = templates != nullptr && i < static_cast<int>(templates->size())
+                                    ? (*templates)[static_cast<size_t>(i)].get()
+                                    : nullptr;
         prototype->initFromTemplate(source, this, false);
         const uint32_t colour = record.kinds[i].colour;
         prototype->EElement::r = static_cast<float>(colour >> 24 & 0xFF) / 255.0f;
@@ -346,9 +346,9 @@ void ETable::loadLevel(const EInfoTable& record)
         }
     }
     // Cells are configured once all exist: a start figure's event may look
-    // at the whole board.
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
+    // at the whole board. A board that event's handler dropped stops.
+    for (int r = 0; r < rows && !retired; ++r)
+        for (int c = 0; c < columns && !retired; ++c)
             cellAt(c, r)->setupFromCell(record.cell(c, r), this);
 }
 
@@ -533,16 +533,6 @@ void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
 
 void ETable::visitReferences(HoReferenceVisitor& visitor)
 {
-    for (HoScriptFunction** event : {&events.dragIn, &events.dragInFigure, &events.mouseUp, &events.select,
-                                     &events.diselect, &events.drag, &events.drop, &events.dropToBorder,
-                                     &events.spawn, &events.mix, &events.match, &events.idleReset,
-                                     &events.arrowNeeded}) {
-        if (*event != nullptr)
-            visitor.reference("a board's event", HoRefKind::function, *event, [event] { *event = nullptr; });
-    }
-    if (returnValue != nullptr)
-        visitor.reference("a board's return slot", HoRefKind::valueSlot, returnValue,
-                          [this] { returnValue = nullptr; });
     // A list and its values live in one script's pools: either going, the
     // board forgets the whole list.
     for (auto& list : figureLists_) {

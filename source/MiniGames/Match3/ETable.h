@@ -10,17 +10,18 @@
 // EField.cpp, EFigure.cpp, EEffects.cpp.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "MiniGames/Match3/EFigure.h"
 #include "SceneObjects/HoRenderable.h"
 #include "Script/HoScriptFunction.h"
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class HoGoing;
 class HoReferenceVisitor;
-#include <memory>
-#include <vector>
 
 namespace NSMatch3 {
 
@@ -41,7 +42,8 @@ public:
         void collectTextures(EArray<const char*>& names) override;
         void draw(ESceneElement* element, float alpha, const float source[8], const float destination[8]) override;
         ETable* table;
-        HoRenderable* previous = nullptr;
+        // The element's own picture, drawn under the figures.
+        HoKept<HoRenderable> previous;
     };
 
     struct EDetachedFigure {
@@ -56,7 +58,7 @@ public:
         int direction;
     };
 
-    ETable(ESceneElement* element, EMatch3* owner, std::vector<ESceneElement*>* templateSlots);
+    ETable(ESceneElement* element, EMatch3* owner, std::vector<HoKept<ESceneElement>>* templateSlots);
     ~ETable() override;
 
     // Script properties.
@@ -147,10 +149,9 @@ public:
     EField* lastReported = nullptr;
     float hoverFactor = 1.0f;
     EValue disableInput;
-    std::vector<ESceneElement*>* templates;
+    std::vector<HoKept<ESceneElement>>* templates;  // the scene's figure templates
     std::vector<EDetachedFigure> detached;
     ERenderer renderer;
-    EValue* index = nullptr;
     EFigure* selectionFigure = nullptr;
     EFigure* hintFigure = nullptr;
     EFigure* patternFigure = nullptr;
@@ -163,21 +164,22 @@ public:
     bool memoOn = true;  // the "can still arrive" memo; off only to measure it
 
     struct Events {
-        HoScriptFunction *dragIn, *dragInFigure, *mouseUp, *select, *diselect, *drag, *drop, *dropToBorder, *spawn,
-            *mix, *match, *idleReset, *arrowNeeded;
-    } events{};
-    EValue* returnValue = nullptr;
+        HoKept<HoScriptFunction> dragIn, dragInFigure, mouseUp, select, diselect, drag, drop, dropToBorder, spawn,
+            mix, match, idleReset, arrowNeeded;
+    } events;
+    HoKept<EValue> returnValue;
     // Set by retire: the board calls no more events and its element has its
     // own picture back; it is freed once its update is over.
     bool retired = false;
     // The scene drops the board while its update may be on the stack (an
-    // event's handler rebuilt or unloaded the scene).
+    // event's handler rebuilt or unloaded the scene). Its element gets its
+    // own picture back.
     void retire();
 
     // --- Lifetimes (Gameplay/HoReferenceHolders.h) ---
-    // Shows every reference the board keeps to visitor: its event
-    // functions and return slot, the lists `get_figures` made and their
-    // values, the values of its event arrays and of its properties (a
+    // Shows every reference the board keeps to visitor (its event functions
+    // and return slot are kept references): the lists `get_figures` made and
+    // their values, the values of its event arrays and of its properties (a
     // script may put anything there), and its element.
     void visitReferences(HoReferenceVisitor& visitor);
     // Adds what goes with the board to going: the board, its figures, its
