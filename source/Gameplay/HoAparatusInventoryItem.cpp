@@ -161,9 +161,26 @@ void HoGroupInventoryItem::unbindGroups()
 void HoGroupInventoryItem::resolveImages()
 {
     HoInventoryItem::resolveImages();
+    bindGroups();
+}
+
+void HoGroupInventoryItem::bindGroups()
+{
+    // Groups still bound are of the scene as it is: their members give back
+    // what the item held of them before they are bound anew.
+    holdGroupMembers(false);
+    unbindGroups();
     HoScene* scene = content != nullptr ? content->inventoryScene() : nullptr;
-    if (scene == nullptr)
+    // A lazy scene not loaded has no groups yet: its load binds them.
+    if (scene == nullptr || (scene->lazy && !scene->loaded))
         return;
+    bindGroupsOf(scene);
+    if (loaded)
+        holdGroupMembers(true);
+}
+
+void HoGroupInventoryItem::bindGroupsOf(HoScene* scene)
+{
     ESceneGroup* main = scene->findGroup(name);
     if (main != nullptr && !bindGroup(main, (std::string(name) + "_root").c_str(), false))
         return;
@@ -188,31 +205,36 @@ void HoGroupInventoryItem::resolveImages()
         complex = false;
 }
 
+void HoGroupInventoryItem::holdGroupMembers(bool hold)
+{
+    if (hold == groupsLoaded_)
+        return;
+    for (ESceneGroup* group : groups) {
+        if (group == nullptr)
+            continue;
+        for (ESceneElement* member : group->members) {
+            if (hold)
+                member->loadResources();
+            else
+                member->unloadResources();
+        }
+    }
+    groupsLoaded_ = hold;
+}
+
 void HoGroupInventoryItem::acquireResources()
 {
     bool wasLoaded = loaded;
     HoInventoryItem::acquireResources();
-    if (wasLoaded)
-        return;
-    for (ESceneGroup* group : groups) {
-        for (ESceneElement* member : group->members)
-            member->loadResources();
-    }
-    groupsLoaded_ = true;
+    if (!wasLoaded)
+        holdGroupMembers(true);
 }
 
 void HoGroupInventoryItem::releaseResources()
 {
     HoInventoryItem::releaseResources();
-    if (loaded)
-        return;  // other holds remain
-    if (groupsLoaded_) {
-        for (ESceneGroup* group : groups) {
-            for (ESceneElement* member : group->members)
-                member->unloadResources();
-        }
-    }
-    groupsLoaded_ = false;
+    if (!loaded)  // else other holds remain
+        holdGroupMembers(false);
 }
 
 void HoGroupInventoryItem::updateInBar()

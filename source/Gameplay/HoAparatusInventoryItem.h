@@ -15,6 +15,7 @@
 #include "Gameplay/HoInventoryItem.h"
 
 class ESceneGroup;
+class HoScene;
 
 class HoAparatusInventoryItem : public HoInventoryItem {
 public:
@@ -40,6 +41,10 @@ public:
     // Lets go of the groups and roots without touching them (their scene's
     // elements went): the item draws no group from then on.
     void unbindGroups();
+    // Binds the groups of the content's inventory scene, once it is loaded:
+    // at start-up (resolveImages), and again when a `goto_clean` or a lazy
+    // load made the scene anew. A loaded item holds the members' pictures.
+    void bindGroups();
 
     ENamedArray<ESceneGroup*> groups{10};  // the main group (when the scene has it), then one per piece
     EArray<ESceneElement*> roots{10};      // the root of each group
@@ -49,6 +54,10 @@ private:
     // root or a member outside it reports and gives false. directOnly asks
     // for every member to hang on the root itself.
     bool bindGroup(ESceneGroup* group, const char* rootName, bool directOnly);
+    // The main group and the piece groups of scene, as far as they bind.
+    void bindGroupsOf(HoScene* scene);
+    // Loads (or gives back) one hold on every member's resources, once.
+    void holdGroupMembers(bool hold);
     void report(const char* text) const;
     bool groupsLoaded_ = false;
     bool hasMainGroup_ = false;  // groups starts with the main group

@@ -653,9 +653,15 @@ public:
     // compiled; and after their initialisation (bindInitializedStateAgain),
     // for the game scene its profile names, localized texts and profile
     // references, for the inventory scene the items' hover hooks that wait
-    // for its functions. Otherwise nothing happens.
+    // for its functions and the group items' groups. Otherwise nothing
+    // happens.
     void bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt);
     void bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt);
+    // Before `goto_clean` empties these scenes: when the game scene is among
+    // them, the profile state its script holds (the current profile and the
+    // profiles' names) is kept for bindInitializedStateAgain, which gives it
+    // to the new script: the profiles are the player's, not the scene's.
+    void keepProfilesOverRebuild(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
     // percentage: scripts and layouts of every scene not lazy, then their
@@ -1006,6 +1012,8 @@ protected:
     // a lazy load made the script again.
     void bindInventoryItemHooks();
     void loadProfilesList();
+    // Binds each slot's name to the game scene's "##profile_name_NN".
+    void bindProfileNames();
     // Reads the list; a corrupt one is cleared and moved aside, and the
     // profiles whose saves are whole are offered again.
     void readProfilesList();
@@ -1064,6 +1072,15 @@ protected:
     HoProfileSlot profiles_[HoProfileSlot::kSlotCount];
     bool profilesListWritable_ = true;
     bool toldKeptDamagedList_ = false;  // on_corrupted_profiles_list ran for an XML list kept damaged
+    // What keepProfilesOverRebuild kept of the game scene's script: the
+    // "##profile_index" number and each slot's name (interned; null for a
+    // name without text).
+    struct KeptProfiles {
+        bool kept = false;
+        bool indexIsNumber = false;
+        float index = 0.0f;
+        const char* names[HoProfileSlot::kSlotCount] = {};
+    } keptProfiles_;
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use

@@ -15,6 +15,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoAparatusInventoryItem.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Gameplay/HoSceneIho.h"
 #include "Kit/Base/KSystem.h"
@@ -570,13 +571,59 @@ void HoContent::bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt)
 
 void HoContent::bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt)
 {
-    if (inventoryScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), inventoryScene_) != rebuilt.end())
+    if (inventoryScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), inventoryScene_) != rebuilt.end()) {
         bindInventoryItemHooks();
+        for (HoInventoryItem* item : items_) {
+            if (auto* grouped = dynamic_cast<HoGroupInventoryItem*>(item))
+                grouped->bindGroups();
+        }
+    }
     if (globalScene_ == nullptr || std::find(rebuilt.begin(), rebuilt.end(), globalScene_) == rebuilt.end())
         return;
-    loadProfilesList();
+    if (keptProfiles_.kept) {
+        // The profiles go on as they were: the list on disk is as old as
+        // its last save.
+        bindProfileNames();
+        for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number) {
+            if (EValue* name = profiles_[number].name) {
+                if (const char* text = keptProfiles_.names[number])
+                    name->setText(text);
+                else
+                    name->setNone();
+            }
+        }
+        HoScriptVariable* index = globalScene_->script != nullptr
+                                      ? globalScene_->script->getVariable("##profile_index")
+                                      : nullptr;
+        if (keptProfiles_.indexIsNumber && index != nullptr && index->value != nullptr)
+            index->value->setNumber(keptProfiles_.index);
+        keptProfiles_ = {};
+    } else {
+        loadProfilesList();
+    }
     publishLocalizedTexts();
     bindProfileVariables();
+}
+
+void HoContent::keepProfilesOverRebuild(const std::vector<HoScene*>& rebuilt)
+{
+    keptProfiles_ = {};
+    HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
+    if (global == nullptr || std::find(rebuilt.begin(), rebuilt.end(), globalScene_) == rebuilt.end())
+        return;
+    keptProfiles_.kept = true;
+    const char* indexName = lookupName("##profile_index");
+    if (HoScriptVariable* index = indexName != nullptr ? global->findVariable(indexName) : nullptr;
+        index != nullptr && index->value != nullptr && index->value->isNumber()) {
+        keptProfiles_.indexIsNumber = true;
+        keptProfiles_.index = index->value->number;
+    }
+    // A name may be a word of the old script's text, which goes with it.
+    for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number) {
+        const EValue* name = profiles_[number].name;
+        const char* text = name != nullptr ? name->getText() : nullptr;
+        keptProfiles_.names[number] = text != nullptr ? internName(text) : nullptr;
+    }
 }
 
 bool HoContent::holdsEngineBindings() const

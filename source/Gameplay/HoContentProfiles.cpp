@@ -235,6 +235,10 @@ void HoContent::moveProfileSavesAside(const std::vector<std::string>& kept)
 void HoContent::reloadProfilesList()
 {
     readProfilesList();
+    // The list names the current profile (a game loaded for a profile the
+    // player chose elsewhere): the "&" words follow it, not only a
+    // select_profile of this content's own.
+    bindProfileVariables();
 }
 
 void HoContent::saveProfilesList()

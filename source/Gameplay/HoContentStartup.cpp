@@ -209,11 +209,18 @@ void HoContent::bindProfileVariables(HoProfileSlot& slot)
     HoScriptCommand::slotsChanged();
 }
 
-// Binds each slot's name to the game scene's "##profile_name_NN" (not saved
-// with the game scene's own state, nor the array "##profile_name" they are
-// the slots of: a game's save would bring back the names it was saved with),
-// then reads the profiles list.
 void HoContent::loadProfilesList()
+{
+    if (globalScene_ == nullptr || globalScene_->script == nullptr)
+        return;
+    bindProfileNames();
+    readProfilesList();
+}
+
+// Each slot's name is the game scene's "##profile_name_NN", not saved with
+// the game scene's own state, nor the array "##profile_name" they are the
+// slots of: a game's save would bring back the names it was saved with.
+void HoContent::bindProfileNames()
 {
     HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
     if (global == nullptr)
@@ -229,7 +236,6 @@ void HoContent::loadProfilesList()
     }
     if (HoScriptVariable* names = global->getVariable("##profile_name"))
         names->saved = false;
-    readProfilesList();
 }
 
 // --- Settings -------------------------------------------------------------------------

@@ -226,7 +226,10 @@ void HoInventoryItem::releaseResources()
     delete countFigure;
     backFigure = nullptr;
     countFigure = nullptr;
-    if (frameScene != nullptr)
+    // The load was taken on the frame scene's elements of then: once they
+    // went (a `goto_clean` of the scene, which took its root too), the
+    // scene's elements now are loaded for others, not for this item.
+    if (frameScene != nullptr && frameRoot != nullptr)
         frameScene->unloadResources();
     frameScene = nullptr;
     frameRoot = nullptr;

@@ -181,7 +181,9 @@ void HoPlusInventoryItem::releaseResources()
         for (HoInventoryItem* item : content->items())
             pickedPlusItems += item->kind == kKindPlus && item->isPicked() ? 1 : 0;
     }
-    if (pickedPlusItems == 1 && templateScene != nullptr)
+    // Only a load taken on the template's elements as they are now: a
+    // `goto_clean` of the template scene took the root with the elements.
+    if (pickedPlusItems == 1 && templateScene != nullptr && templateRoot != nullptr)
         templateScene->unloadResources();
     if (itemScene != nullptr)
         itemScene->unloadResources();

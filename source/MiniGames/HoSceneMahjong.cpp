@@ -15,15 +15,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
-void nativeReset(void* user, HoScriptCommand* command)
+// Rebuilds the board of the scene whose script calls it, with the level its
+// `call` gives, read in that script (where the call was compiled). A call
+// from a scene that is no mahjong scene resets nothing and is told.
+void nativeReset(void*, HoScriptCommand* command)
 {
-    auto* scene = static_cast<HoSceneMahjong*>(user);
+    HoScriptContext* caller = HoScriptFunction::nativeCaller;
+    if (caller == nullptr)
+        return;
+    auto* scene = dynamic_cast<HoSceneMahjong*>(caller->scene);
+    if (scene == nullptr) {
+        const char* sceneName = caller->scene != nullptr && caller->scene->name != nullptr ? caller->scene->name : "";
+        caller->reportErrorAt(command, (std::string("e_mahjong_reset: the scene ") + sceneName +
+                                        " is no mahjong scene; no board is reset")
+                                           .c_str());
+        return;
+    }
     int level = 0;
     HoScriptParameter* slot = command != nullptr ? command->parameter(1) : nullptr;
-    EValue* value = slot != nullptr && !slot->isNone() && scene->script != nullptr ? scene->script->read(slot) : nullptr;
+    EValue* value = slot != nullptr && !slot->isNone() ? caller->read(slot) : nullptr;
     if (value != nullptr && value->isNumber() && std::isfinite(value->number))
         level = static_cast<int>(std::clamp(value->number, -1.0e6f, 1.0e6f));
     scene->rebuildBoard(level);

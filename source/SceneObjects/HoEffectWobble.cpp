@@ -242,7 +242,7 @@ void HoEffectRope::tick()
         }
     }
     if (tickCount == 0) {
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < kSettleSteps; ++i)
             simulate();
     }
     baseTick();

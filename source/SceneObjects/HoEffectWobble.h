@@ -74,8 +74,13 @@ public:
         float friction = 0.02f;
     };
 
-    // Each point mass is simulated every tick (and 10,000 times on the first).
-    static constexpr int kMaxPoints = 1000;
+    // The first tick settles the rope with kSettleSteps simulation steps of
+    // every point mass; the most points keep those steps within
+    // kMaxSettleWork (about a tick's time, where 1000 points took ten
+    // million steps at once).
+    static constexpr int kSettleSteps = 10000;
+    static constexpr long long kMaxSettleWork = 1000000;
+    static constexpr int kMaxPoints = static_cast<int>(kMaxSettleWork / kSettleSteps);
     // Each sample is drawn every frame.
     static constexpr int kMaxSamples = 100000;
     // The curve through the points costs up to points steps a sample, and

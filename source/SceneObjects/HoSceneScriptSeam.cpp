@@ -117,6 +117,17 @@ void HoSceneScriptSeam::recordProfileReference(HoScene* scene, const char* name,
         scene->profileReferences.emplace_back(name, slot);
 }
 
+const char* HoSceneScriptSeam::profileReferenceName(HoScene* scene, const EValue* slot)
+{
+    if (scene == nullptr)
+        return nullptr;
+    for (const auto& [name, reference] : scene->profileReferences) {
+        if (reference == slot)
+            return name;
+    }
+    return nullptr;
+}
+
 void HoSceneScriptSeam::prepareInteractiveScene(HoScene* scene)
 {
     if (auto* interactive = dynamic_cast<HoSceneIho*>(scene))

@@ -38,6 +38,7 @@ public:
     bool* sceneChangedFlag(HoScene* scene) override;
     EArray<HoScriptReferenceLink*>* referenceLinks(HoScene* scene) override;
     void recordProfileReference(HoScene* scene, const char* name, EValue* slot) override;
+    const char* profileReferenceName(HoScene* scene, const EValue* slot) override;
     void prepareInteractiveScene(HoScene* scene) override;
     // A lazy scene that is not loaded; loading it loads its whole tree.
     bool needsLoading(HoScene* scene) override;

@@ -364,6 +364,19 @@ HoScriptObject* HoScriptContext::createObject()
 
 // --- The content's current task -------------------------------------------------
 
+void HoScriptContext::reportUnboundProfileWrite(const EValue* slot)
+{
+    const char* word = HoScriptContextSeam::current().profileReferenceName(scene, slot);
+    if (word == nullptr)
+        return;
+    const HoScriptCommand* command = currentCommand;
+    const char* commandName =
+        command != nullptr && command->description != nullptr ? command->description->name : nullptr;
+    const std::string message = std::string(commandName != nullptr ? commandName : "write") + ": " + word +
+                                " is a profile's variable, and no profile is selected: nothing is stored";
+    reportErrorAt(command, message.c_str());
+}
+
 void HoScriptContext::markSceneChangedThroughSeam()
 {
     HoScriptContextSeam& seam = HoScriptContextSeam::current();

@@ -224,8 +224,15 @@ public:
     // references are followed (EValueResolver), literals give themselves.
     EValue* read(EValue* value) { return designate(value, false); }
     // The stored value a parameter designates for writing, or null for a
-    // literal.
-    EValue* write(EValue* value) { return designate(value, true); }
+    // literal. A "#&" word bound to no profile's variable (none selected)
+    // designates nothing: the write is told at the command's line.
+    EValue* write(EValue* value)
+    {
+        EValue* target = designate(value, true);
+        if (target == nullptr && value != nullptr && value->type == vtNone)
+            reportUnboundProfileWrite(value);
+        return target;
+    }
 
     // Marks the scene changed for saving, as HoScriptContextSeam's
     // markSceneChanged does, through the flag the seam gives when it gives
@@ -374,6 +381,7 @@ private:
     }
 
     void markSceneChangedThroughSeam();
+    void reportUnboundProfileWrite(const EValue* slot);
     HoScriptVariable* makeVariable(const char* internedName, EValue* bindTo);
     // openedAt: the line of the "{" that opened the block; 0 for the
     // outermost level. True when the text ended inside the block (or a

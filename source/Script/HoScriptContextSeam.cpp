@@ -28,6 +28,7 @@ void HoScriptContextSeam::markSceneChanged(HoScene*) {}
 bool* HoScriptContextSeam::sceneChangedFlag(HoScene*) { return nullptr; }
 EArray<HoScriptReferenceLink*>* HoScriptContextSeam::referenceLinks(HoScene*) { return nullptr; }
 void HoScriptContextSeam::recordProfileReference(HoScene*, const char*, EValue*) {}
+const char* HoScriptContextSeam::profileReferenceName(HoScene*, const EValue*) { return nullptr; }
 void HoScriptContextSeam::prepareInteractiveScene(HoScene*) {}
 bool HoScriptContextSeam::needsLoading(HoScene*) { return false; }
 void HoScriptContextSeam::loadScene(HoScene*) {}

@@ -96,6 +96,8 @@ public:
     // Records that slot holds the profile variable name ("#&..."), so that
     // selecting another profile rebinds it.
     virtual void recordProfileReference(HoScene* scene, const char* name, EValue* slot);
+    // The profile variable name slot was recorded for in the scene, or null.
+    virtual const char* profileReferenceName(HoScene* scene, const EValue* slot);
     // The per-tick preparation an interactive hidden-object scene runs once
     // after its scripts are initialised.
     virtual void prepareInteractiveScene(HoScene* scene);

@@ -8,6 +8,7 @@
 #include "Script/HoScriptContext.h"
 
 #include <string>
+#include <utility>
 
 HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction)); }
 
@@ -66,8 +67,13 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
     ++callDepth;
     if (funCommand != nullptr)
         runBody(resetLocals);
-    else if (native != nullptr)
+    else if (native != nullptr) {
+        // Native code calls with no command, and no script is the caller.
+        HoScriptContext* caller = command != nullptr ? nativeCaller : nullptr;
+        caller = std::exchange(nativeCaller, caller);
         native(nativeUser != nullptr ? nativeUser : static_cast<void*>(context), command);
+        nativeCaller = caller;
+    }
     --callDepth;
 
     // Only a change needs undoing ("#@" and "#$" follow the current task).

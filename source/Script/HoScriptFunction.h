@@ -31,6 +31,10 @@ public:
     static constexpr int kMaxCallDepth = 256;
     // The script calls nested on this thread now.
     static inline thread_local int callDepth = 0;
+    // The script whose `call` command runs a native function, while it runs
+    // (null when native code calls it): the command's arguments were
+    // compiled in that script and are read there.
+    static inline thread_local HoScriptContext* nativeCaller = nullptr;
 
     HoScriptFunction();
     virtual ~HoScriptFunction();

@@ -16,6 +16,7 @@
 #include "Kit/KInput.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "Script/Commands/HoNavigationRoutines.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
 #include "Script/HoScriptSignal.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -377,6 +380,40 @@ TEST_F(HoContentPicking, AGroupItemWithoutItsMainGroupDrawsEachPieceFromItsOwnGr
     EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " piece 2 from the group net_02";
 }
 
+// The inventory scene made anew after the items were: loaded lazily after
+// the start, rebuilt by `goto_clean`, unloaded and loaded again. Each time a
+// group item binds the new groups, holds their pictures and draws them.
+TEST_F(HoContentPicking, AGroupItemBindsTheGroupsOfAnInventorySceneMadeAnew)
+{
+    writeRedAndWhite("data/main/inv");
+    HoScene* inventory = world.add("inventory_scene", true);
+    world.files(inventory, "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\nC rope\nc rope_root\n",
+                "init { show $rope_root }\n");
+    auto* rope = new HoGroupInventoryItem("rope", &world.content);
+    world.content.items().add(rope);
+    rope->resolveImages();
+    EXPECT_EQ(rope->groups.count, 0) << "a lazy scene not loaded has no groups yet";
+    rope->take(1, 0);
+    world.content.setInventoryBarState(2);
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"loaded after the start", [&] { inventory->load(); }},
+        {"rebuilt by goto_clean", [&] { rebuildScenesFromFiles({inventory}); }},
+        {"unloaded and loaded again", [&] {
+             inventory->unload();
+             inventory->load();
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        ASSERT_EQ(rope->groups.count, 1);
+        EXPECT_EQ(rope->groups.items[0], inventory->findGroup(lookupName("rope")));
+        tickAndRender();
+        EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123);
+    }
+}
+
 TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)
 {
     pictures::writeSolidPng("data/main/data/interface/inventory/crank.png", 4, 4, pictures::kGreen);
@@ -431,6 +468,86 @@ TEST_F(HoContentPicking, TheFrameScenesBackAndCountPiecesDrawAroundTheItem)
     item->use();
     EXPECT_EQ(item->backFigure, nullptr);
     EXPECT_EQ(item->countFigure, nullptr);
+}
+
+// Items hold the frame scene by loading its resources, and give that back at
+// their release. A `goto_clean` of the frame scene takes the loads items
+// took on its old elements with them: an item loaded before it gives back
+// nothing of the new elements' loads (nor clears the scene's held mark), and
+// the item that took its frame since keeps it.
+TEST_F(HoContentPicking, AnItemLoadedBeforeTheFrameSceneWasRebuiltGivesBackNothingOfTheNewOne)
+{
+    writeRedAndWhite("data/main/frame");
+    HoScene* frame = loadScene("inventory_frame", "O ROOT\nW 52\nH 52\nX 1\nK 0 500\nY 1\nK 0 500\n"
+                                                  "O frame_back\nI data/main/frame/red.png\nW 60\nH 60\nX 1\nK 0 "
+                                                  "500\nY 1\nK 0 500\nC back\nc frame_back\n");
+    auto* lamp = new HoInventoryItem("lamp", &world.content);
+    auto* rope = new HoInventoryItem("rope", &world.content);
+    world.content.setInventoryBarState(2);
+    for (HoInventoryItem* early : {lamp, rope}) {
+        world.content.items().add(early);
+        early->resolveImages();
+        early->take(1, 0);
+    }
+    ticks(2);
+    ASSERT_TRUE(lamp->loaded && rope->loaded);
+
+    rebuildScenesFromFiles({frame});
+    ESceneElement* back = frame->findElement(lookupName("frame_back"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(frame->resourcesHeld);
+    const int rebuilt = back->resourceLoads;
+    lamp->use();
+    EXPECT_EQ(back->resourceLoads, rebuilt);
+    EXPECT_TRUE(frame->resourcesHeld);
+
+    item->take(1, 0);
+    ticks(2);
+    ASSERT_NE(item->backFigure, nullptr);
+    const int taken = back->resourceLoads;
+    rope->use();
+    EXPECT_EQ(back->resourceLoads, taken) << "the shell's frame stays held as it took it";
+    EXPECT_TRUE(frame->resourcesHeld);
+    tickAndRender();
+    EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the shell's frame";
+}
+
+// The same for the plus items' template: the last plus item to go unloads
+// the template scene only for a load it took on the template as it is.
+TEST_F(HoContentPicking, APlusItemLoadedBeforeTheTemplateWasRebuiltGivesBackNothingOfTheNewOne)
+{
+    writeRedAndWhite("data/main/plus");
+    HoScene* plusTemplate = loadScene("inventory_plus", "O ROOT\nW 26\nH 26\n"
+                                                        "O plus_back\nI data/main/plus/red.png\nW 30\nH 30\n"
+                                                        "C back\nc plus_back\n");
+    std::vector<HoPlusInventoryItem*> boxes;
+    for (const char* name : {"box", "case", "chest"}) {
+        loadScene(name, "");
+        auto* box = new HoPlusInventoryItem(&world.content, name);
+        world.content.items().add(box);
+        box->resolveImages();
+        boxes.push_back(box);
+    }
+    world.content.setInventoryBarState(2);
+    boxes[0]->take(1, 0);
+    boxes[1]->take(1, 0);
+    ticks(2);
+    ASSERT_TRUE(boxes[0]->loaded && boxes[1]->loaded);
+
+    rebuildScenesFromFiles({plusTemplate});
+    ESceneElement* back = plusTemplate->findElement(lookupName("plus_back"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(plusTemplate->resourcesHeld);
+    boxes[0]->untake();
+    boxes[2]->take(1, 0);
+    ticks(2);
+    ASSERT_TRUE(boxes[2]->loaded);
+    const int taken = back->resourceLoads;
+    boxes[1]->untake();
+    EXPECT_EQ(back->resourceLoads, taken) << "the chest's template stays held as it took it";
+    EXPECT_TRUE(plusTemplate->resourcesHeld);
+    tickAndRender();
+    EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the chest's back";
 }
 
 TEST_F(HoContentPicking, APlusItemDrawsBetweenItsTemplatesBackAndFront)

@@ -8,8 +8,10 @@
 #include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveStream.h"
+#include "Script/Commands/HoNavigationRoutines.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptSignal.h"
+#include "Support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -514,4 +516,77 @@ TEST_F(ProfileReferenceGame, AKilledProfilesSaveKeepsTheCounterInBothModes)
         }
         EXPECT_GT(last, 0);
     }
+}
+
+// `goto_clean` of the game scene makes its script anew, and that script
+// holds the current profile and the profiles' names: they, and every "&"
+// variable, go on as they were, not as the list on disk was last saved.
+TEST_F(ProfileReferenceGame, AGotoCleanOfTheGameSceneKeepsTheProfilesAsTheyAre)
+{
+    std::filesystem::remove_all(state());
+    HoContent* content = startGame("");
+    ASSERT_NE(room, nullptr);
+    nameProfiles(*content);
+    call(content->gameScene(), "pick");
+    call(room, "put");
+    call(content->gameScene(), "keep");
+    call(room, "bump");
+    content->profileSlot(3).name->setText(internName("Renamed"));
+
+    rebuildScenesFromFiles({content->gameScene()});
+    EXPECT_EQ(content->currentProfileNumber(), 2);
+    EXPECT_STREQ(nameOf(*content, 2), "P2");
+    EXPECT_STREQ(nameOf(*content, 3), "Renamed");
+    EXPECT_EQ(content->profileSlot(3).name, content->gameScene()->script->findVariable("##profile_name_03")->value)
+        << "bound to the new script's name";
+    ASSERT_NE(variable(*content, 2, "#&coins"), nullptr);
+    EXPECT_EQ(variable(*content, 2, "#&coins")->number, 6.0f);
+    call(room, "bump");
+    call(room, "look");
+    EXPECT_EQ(seen(), 7.0f);
+}
+
+// A profile's game loaded into a content that started with no profile (the
+// player chose it in another content): the list the load reads again names
+// the profile, and the "&" words follow it. While no profile is selected, a
+// write to one stores nothing and is told at its line.
+TEST_F(ProfileReferenceGame, AGameLoadedForAProfileChosenElsewhereBindsTheProfileWords)
+{
+    std::filesystem::remove_all(state());
+    MessageCatcher catcher;
+    HoContent* content = startGame("");
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(content->currentProfileNumber(), 0);
+    call(room, "put");
+    EXPECT_TRUE(catcher.hasMessage({"line 1", "set: #&coins is a profile's variable, and no profile is selected"}))
+        << catcher.allMessages();
+
+    // The list on disk names profile 2, as the content where it was chosen
+    // saved it; the game is an empty save.
+    nameProfiles(*content);
+    EValue* index = content->gameScene()->script->getVariable("##profile_index")->value;
+    index->setNumber(2.0f);
+    content->saveProfilesList();
+    index->setNumber(0.0f);
+    HoSaveStream stream(content);
+    stream.beginWrite();
+    HoScene* main = nullptr;
+    bool messageActive = false;
+    int32_t ticks = 0;
+    HoSound* music = nullptr;
+    float volume = 1.0f;
+    stream.serializeSceneRef(main);
+    stream.serializeBytes(&messageActive, 1);
+    stream.serializeInt(ticks);
+    stream.serializeInt(ticks);
+    stream.serializeSoundRef(music);
+    stream.serializeFloat(volume);
+    const std::string save = state() + "/profile_P2_main.sav";
+    fixtures::writeFile(save, std::string(stream.bytes().begin(), stream.bytes().end()));
+
+    ASSERT_TRUE(content->loadStateFile(save.c_str()));
+    EXPECT_EQ(content->currentProfileNumber(), 2);
+    call(room, "put");
+    ASSERT_NE(variable(*content, 2, "#&coins"), nullptr);
+    EXPECT_EQ(variable(*content, 2, "#&coins")->number, 5.0f);
 }

@@ -176,6 +176,28 @@ TEST(HoSceneMahjong, ANegativeLevelGivesTheSmallestBoardThatCanBeFinished)
     EXPECT_EQ(world.variable("#e_mj_on_finish"), 1.0f);
 }
 
+// The reset acts on the board of the scene whose script calls it: from
+// another scene it rebuilds nothing and is told at the call's line.
+TEST(HoSceneMahjong, AResetCalledFromAnotherSceneLeavesTheBoardAndIsTold)
+{
+    MahjongWorld world;
+    HoScene* hud = world.add("hud");
+    world.files(hud, "", "");
+    hud->load();
+    world.scene->rebuildBoard(0);
+    HoMahjongBoard* board = world.board();
+    ASSERT_FALSE(board->active);
+    runInScene(hud, "set #level 2\ncall &mj_test:e_mahjong_reset #level");
+    EXPECT_EQ(world.board(), board);
+    EXPECT_FALSE(board->active);
+    EXPECT_TRUE(world.hasMessage({"line 3", "e_mahjong_reset: the scene hud is no mahjong scene; no board is reset"}))
+        << world.allMessages();
+
+    world.run("set #level 2\ncall e_mahjong_reset #level");
+    EXPECT_NE(world.board(), board) << "its own scene's call";
+    EXPECT_TRUE(world.board()->active);
+}
+
 TEST(HoSceneMahjong, TheLastTwoWithNoRoomToStepApartAreLaidOutAgain)
 {
     MahjongWorld world(mahjongSetup(2, 8));

@@ -121,15 +121,71 @@ TEST(Match3TableCommands, GetFiguresEveryUpdateReusesItsList)
     EValueArray* first = world.value("#g")->getArray();
     ASSERT_NE(first, nullptr);
     const int taken = arraysTaken();
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 200; ++i) {
+        world.tick();
         world.runScript("get_figures #g #b 0");
+    }
     EXPECT_EQ(arraysTaken(), taken);
     EXPECT_EQ(world.value("#g")->getArray(), first);
     EXPECT_EQ(first->count, 81);
 
+    world.tick();
     world.runScript("set #keep #g\nget_figures #g #b 0");
     EXPECT_NE(world.value("#g")->getArray(), first) << "a list kept elsewhere is not filled again";
     EXPECT_EQ(world.value("#keep")->getArray(), first);
+}
+
+// Whether a list is kept anywhere is looked for over every script value of
+// the content: once an update, however often a script asks. The lists
+// handed out meanwhile that nothing keeps serve the calls after the next
+// look, so asking many times an update takes no more lists update after
+// update.
+TEST(Match3TableCommands, GetFiguresLooksOverTheScriptValuesOnceAnUpdate)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
+    ETable* board = world.board();
+    HoScriptContext* game = world.content.globalScene()->script;
+    auto arraysTaken = [game] {
+        int used = 0;
+        for (const auto* block : game->arrayPool.blocks)
+            used += block->used;
+        return used;
+    };
+    world.tick();
+    const uint64_t walks = board->valueWalks;
+    world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
+    EXPECT_LE(board->valueWalks, walks + 1) << "fifty calls in one update";
+    EXPECT_EQ(world.value("#g")->getArray()->count, 81);
+
+    world.tick();
+    world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
+    const int taken = arraysTaken();
+    for (int i = 0; i < 5; ++i) {
+        world.tick();
+        world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
+    }
+    EXPECT_EQ(arraysTaken(), taken);
+}
+
+// A variable still names a figure the board released; a whirl started on it
+// then is no part of the figure's next use.
+TEST(Match3TableCommands, AWhirlOnAReleasedFigureDoesNotFollowItIntoItsNextUse)
+{
+    TableWorld world(TableWorld::boardText("match3"), "");
+    world.tick(1500);
+    ETable* board = world.board();
+    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figure #f #b 3 2");
+    EFigure* figure = board->cellAt(3, 2)->figure;
+    ASSERT_NE(figure, nullptr);
+    board->releaseFigure(figure);
+    world.runScript("effect_whirl #f 10 1");
+    ASSERT_EQ(figure->EElement::effects.size(), 1u) << "the whirl joins the free figure";
+
+    EFigure* reused = board->newFigure(0);
+    ASSERT_EQ(reused, figure) << "the free figure is the next one used";
+    EXPECT_TRUE(reused->EElement::effects.empty());
 }
 
 // When the scene drops its boards (here, unloaded), a variable of any scene

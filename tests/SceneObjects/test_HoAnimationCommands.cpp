@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The room's variable name holds an array of the given numbers.
-void setNumbers(ElementWorld& world, const char* name, std::initializer_list<float> numbers)
+void setNumbers(ElementWorld& world, const char* name, const std::vector<float>& numbers)
 {
     HoScriptContext* script = world.room->script;
     EValueArray* array = script->arrayPool.alloc(1);
@@ -23,6 +23,15 @@ void setNumbers(ElementWorld& world, const char* name, std::initializer_list<flo
         array->add(slot);
     }
     script->getVariable(name)->value->setArray(array);
+}
+
+// The x, y pairs of count points along the diagonal.
+std::vector<float> diagonal(int count)
+{
+    std::vector<float> points;
+    for (int i = 0; i < count; ++i)
+        points.insert(points.end(), {static_cast<float>(i), static_cast<float>(i)});
+    return points;
 }
 
 int tracksOf(HoScene* scene, ESceneElement* element)
@@ -156,11 +165,26 @@ TEST(HoAnimationCommands, ANewCurveReplacesTheElementsEarlierOne)
     EXPECT_NEAR(world.a->x.numberOr(-1), 20.0f, 0.5f) << "replaying repeats the last curve";
 }
 
+// What keying a curve costs bounds it, not its points alone: a second's
+// curve of 551 points is keyed, and the element ends on its last point.
+TEST(HoAnimationCommands, AShortCurveMayHaveManyPoints)
+{
+    ElementWorld world("beizer_animate_fx $a $points 1");
+    setNumbers(world, "$points", diagonal(551));
+    const int tracksBefore = tracksOf(world.room, world.a);
+    world.run();
+    EXPECT_EQ(tracksOf(world.room, world.a), tracksBefore + 2) << world.allMessages();
+    world.room->applyAllAnimations();
+    for (int i = 0; i < 100; ++i)
+        world.room->tick();
+    EXPECT_NEAR(world.a->x.numberOr(-1), 550.0f, 1e-2f);
+}
+
 TEST(HoAnimationCommands, BezierRefusesBadParametersWithItsMessages)
 {
     struct Case {
         const char* script;
-        std::initializer_list<float> points;
+        std::vector<float> points;
         const char* message;
     };
     const Case cases[] = {
@@ -173,11 +197,12 @@ TEST(HoAnimationCommands, BezierRefusesBadParametersWithItsMessages)
         // A run keyed every tick: the longest and finest curves are bounded.
         {"beizer_animate $a $points 300.01", {0, 0, 1, 1}, "line 2: beizer_animate: a curve of 300.01 seconds is too long (at most 300)"},
         {"beizer_animate $a $points 10000000", {0, 0, 1, 1}, "line 2: beizer_animate: a curve of 1e+07 seconds is too long"},
-        {"beizer_animate $a $points 1",
-         {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16,
-          17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31,
-          31, 32, 32},
-         "line 2: beizer_animate: a curve of 33 points is too many (at most 32)"},
+        // Keys x points x points: 30001 x 33 x 33 passes 30001 x 32 x 32.
+        {"beizer_animate $a $points 300", diagonal(33),
+         "line 2: beizer_animate: a curve of 33 points over 300 seconds is too much to key (keys x points x points: "
+         "32671089, at most 30721024)"},
+        {"beizer_animate $a $points 1", diagonal(552),
+         "line 2: beizer_animate: a curve of 552 points over 1 seconds is too much to key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

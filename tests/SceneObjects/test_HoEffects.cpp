@@ -342,9 +342,10 @@ TEST(HoEffects, RopeSampleCountFollowsPiecesCountWithinItsBounds)
 
 TEST(HoEffects, RopeCurveWorkStaysWithinATick)
 {
-    // Points past the most are cut to it; samples are cut so the curve
-    // through the points costs at most kMaxCurveSteps a tick; each cut is a
-    // script error at the command's line.
+    // Points past the most are cut to it, so the first tick's settling
+    // costs at most kMaxSettleWork; samples are cut so the curve through
+    // the points costs at most kMaxCurveSteps a tick; each cut is a script
+    // error at the command's line.
     const struct {
         const char* points;
         const char* pieces;
@@ -354,9 +355,10 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
     } cases[] = {
         {"99", "200", 99, 200, nullptr},
         {"100", "2500", 100, 2500, nullptr},  // the curve is linear in its points
-        {"1000", "1000", 1000, 295, "1000 pieces over 1000 points are too many; drawn as 295"},
+        {"101", "101", 100, 101, "101 points are too many; the rope has 100"},
+        {"1000", "1000", 100, 1000, "1000 points are too many; the rope has 100"},
         {"3", "100000", 3, 15789, "100000 pieces over 3 points are too many; drawn as 15789"},
-        {"5000", "0", 1000, 295, "5000 points are too many; the rope has 1000"},
+        {"5000", "0", 100, 100, "5000 points are too many; the rope has 100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
@@ -368,6 +370,8 @@ TEST(HoEffects, RopeCurveWorkStaysWithinATick)
         EXPECT_EQ(rope->pointCount, c.pointCount);
         EXPECT_EQ(rope->samples.count, c.samples);
         EXPECT_LE(rope->samples.count * (rope->pointCount + HoEffectRope::kSampleSteps), HoEffectRope::kMaxCurveSteps);
+        EXPECT_LE(static_cast<long long>(rope->pointCount) * HoEffectRope::kSettleSteps,
+                  HoEffectRope::kMaxSettleWork);
         if (c.error) {
             EXPECT_NE(world.allMessages().find(std::string("line 3: effect_rope: ") + c.error), std::string::npos)
                 << world.allMessages();

@@ -170,6 +170,10 @@ EFigure* ETable::takeFigure()
     if (figure != nullptr) {
         freeList = figure->freeLink;
         figure->freeLink = nullptr;
+        // A value a script kept still names a free figure: an effect it
+        // started there (`effect_whirl`) is no part of the figure's next use.
+        figure->deleteEffects();
+        figure->ESceneElement::deleteEffects();
     } else {
         pool.emplace_back();
         figure = &pool.back();
@@ -476,53 +480,66 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
 EValueArray* ETable::figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values)
 {
     // Lists whose script went were let go of by the sweep.
-    std::erase_if(figureLists_, [](const auto& list) { return list.first == nullptr; });
+    std::erase_if(figureLists_, [](const FigureList& list) { return list.array == nullptr; });
+    const HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
+    const uint64_t now = (uint64_t{content != nullptr ? content->tickCounter() : 0} << 32 | updateCounter) + 1;
+    if (figureListsOut_ && figureListsLook_ != now) {
+        figureListsLook_ = now;
+        figureListsOut_ = false;
+        lookForHeldFigureLists(target);
+    }
+    auto take = [this, &values](FigureList& list) {
+        list.free = false;
+        figureListsOut_ = true;
+        values = &list.values;
+        return list.array;
+    };
+    // The target's own list when only the target held it, else any other
+    // that nothing held.
     EValueArray* held = target != nullptr ? target->getArray() : nullptr;
-    auto known = std::find_if(figureLists_.begin(), figureLists_.end(),
-                              [held](const auto& list) { return list.first == held; });
-    if (held != nullptr && known != figureLists_.end()) {
-        // Kept by any other value (a variable, a slot of another list, an
-        // object's property, an element's named value, a local), it stays
-        // as it is. The target lets go of it for the search.
-        const EValue kept = *target;
-        target->setNone();
-        const bool keptElsewhere = heldByAnyValue(held);
-        *target = kept;
-        if (!keptElsewhere) {
-            values = &known->second;
-            return held;
-        }
+    for (FigureList& list : figureLists_) {
+        if (list.free && list.array == held)
+            return take(list);
+    }
+    for (FigureList& list : figureLists_) {
+        if (list.free)
+            return take(list);
     }
     EValueArray* array = owner != nullptr ? owner->arrayPool.alloc(1) : nullptr;
     if (array == nullptr)
         return nullptr;
-    figureLists_.emplace_back(array, std::vector<EValue*>());
-    values = &figureLists_.back().second;
-    return array;
+    figureLists_.push_back(FigureList{array, {}, false});
+    return take(figureLists_.back());
 }
 
-bool ETable::heldByAnyValue(const EValueArray* array) const
+void ETable::lookForHeldFigureLists(EValue* target)
 {
     class Search final : public HoReferenceVisitor {
     public:
-        explicit Search(const EValueArray* wanted) : wanted_(wanted) {}
-        void reference(const char*, HoRefKind kind, const void* target, HoDropRef) override
+        void reference(const char*, HoRefKind kind, const void* object, HoDropRef) override
         {
-            found = found || (kind == HoRefKind::array && target == wanted_);
+            if (kind == HoRefKind::array)
+                held.insert(object);
         }
-        bool found = false;
-
-    private:
-        const EValueArray* wanted_;
+        std::unordered_set<const void*> held;
     };
     HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
     if (content == nullptr)
-        return false;
-    Search search(array);
+        return;
+    // Any value may keep a list (a variable, a slot of another list, an
+    // object's property, an element's named value, a local). The target
+    // lets go of its own for the look: held by it alone, it is filled again.
+    const EValue kept = target != nullptr ? *target : EValue();
+    if (target != nullptr)
+        target->setNone();
+    Search search;
     holders::walkScriptValues(*content, search);
-    if (!search.found)
-        holders::walkClosuresAndEvents(*content, search);
-    return search.found;
+    holders::walkClosuresAndEvents(*content, search);
+    if (target != nullptr)
+        *target = kept;
+    ++valueWalks;
+    for (FigureList& list : figureLists_)
+        list.free = search.held.count(list.array) == 0;
 }
 
 void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
@@ -535,15 +552,15 @@ void ETable::visitReferences(HoReferenceVisitor& visitor)
 {
     // A list and its values live in one script's pools: either going, the
     // board forgets the whole list.
-    for (auto& list : figureLists_) {
+    for (FigureList& list : figureLists_) {
         auto forget = [&list] {
-            list.first = nullptr;
-            list.second.clear();
+            list.array = nullptr;
+            list.values.clear();
         };
-        if (list.first != nullptr)
-            visitor.reference("a list get_figures made", HoRefKind::array, list.first, forget);
-        for (size_t i = 0; i < list.second.size(); ++i)
-            visitor.reference("a value get_figures handed out", HoRefKind::valueSlot, list.second[i], forget);
+        if (list.array != nullptr)
+            visitor.reference("a list get_figures made", HoRefKind::array, list.array, forget);
+        for (size_t i = 0; i < list.values.size(); ++i)
+            visitor.reference("a value get_figures handed out", HoRefKind::valueSlot, list.values[i], forget);
     }
     for (EValue& value : values_)
         visitValue(visitor, "a value of a board's event array", value);

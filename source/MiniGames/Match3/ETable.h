@@ -191,10 +191,16 @@ public:
 
     // A list for `get_figures` to fill and put into target: the list target
     // already holds when this board made it and no other value holds it too
-    // (so a script asking every update reuses one list), else a new one from
-    // the game script's pools, which the board then knows. values: every
-    // value the list has had, for it to take again.
+    // (so a script asking every tick reuses one list), else one the board
+    // made that nothing held at the last look, else a new one from the game
+    // script's pools, which the board then knows. values: every value the
+    // list has had, for it to take again. Whether a list is held anywhere
+    // is looked for over every script value of the content by the first
+    // call after a tick of the content or an update of the board, and only
+    // when lists went out since: not by every call.
     EValueArray* figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values);
+    // The looks over every script value of the content the board made.
+    uint64_t valueWalks = 0;
     // Every figure the board made (drawn, markers, prototypes, free ones).
     void forEachFigure(const std::function<void(ESceneElement&)>& f);
 
@@ -203,9 +209,6 @@ private:
     // (the variables that may keep one of the board's arrays), or of every
     // scene.
     void forEachVariableValue(const std::function<void(EValue*)>& visit, bool everyScene = false) const;
-    // Whether a script value anywhere in the content (the holder table's
-    // value rows) keeps array.
-    bool heldByAnyValue(const EValueArray* array) const;
     bool isTemporary(const EValueArray* array) const;
     void recycleTemporaries();
     void copyTransform();
@@ -219,7 +222,19 @@ private:
     std::vector<EValue*> usedValues_;
     // The lists `get_figures` made, in the game script's pools, with every
     // value each has had.
-    std::vector<std::pair<EValueArray*, std::vector<EValue*>>> figureLists_;
+    struct FigureList {
+        EValueArray* array = nullptr;
+        std::vector<EValue*> values;
+        bool free = false;  // held by no value at the last look, handed out to none since
+    };
+    std::vector<FigureList> figureLists_;
+    bool figureListsOut_ = false;   // handed out since the last look
+    // When the last look was: the content's tick and the board's update
+    // (a board whose scene does not tick, or a content not ticked), plus one.
+    uint64_t figureListsLook_ = 0;
+    // Marks every list that no value holds free (target's own list counted
+    // as not held by target).
+    void lookForHeldFigureLists(EValue* target);
     // Memo of canStillArrive for one fall pass: 0 unknown, 1 no, 2 yes.
     std::vector<uint8_t> memo_;
 };

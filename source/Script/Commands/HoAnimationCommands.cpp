@@ -27,11 +27,13 @@
 
 namespace {
 
-// A curve keys every tick of its run, each key a walk over all its points:
-// longer or finer curves would stall the game while they are keyed (and a
-// run of days would not fit in memory).
+// A curve keys every tick of its run at once, each key by de Casteljau's
+// construction over all its points: keys x points x points steps. Longer or
+// finer curves would stall the game while they are keyed (and a run of days
+// would not fit in memory). The work allowed is what a 300-second curve of
+// 32 points takes.
 constexpr float kMaxCurveSeconds = 300.0f;
-constexpr int kMaxCurvePoints = 32;
+constexpr double kMaxCurveWork = 30001.0 * 32.0 * 32.0;
 
 void addBlocking(HoScriptContext* context, int count = 1)
 {
@@ -158,12 +160,6 @@ void startBezierAnimation(HoScriptContext* context, HoScriptCommand* command, bo
         context->reportError("Treci parametar mora biti duzina animacije u sekundama, ne manji od 1 stotinke");
         return;
     }
-    if (list->count / 2 > kMaxCurvePoints) {
-        const std::string message = "beizer_animate: a curve of " + std::to_string(list->count / 2) +
-                                    " points is too many (at most " + std::to_string(kMaxCurvePoints) + ")";
-        context->reportErrorAt(command, message.c_str());
-        return;
-    }
     if (!(secondsValue->number <= kMaxCurveSeconds)) {
         char message[120];
         std::snprintf(message, sizeof message, "beizer_animate: a curve of %g seconds is too long (at most %g)",
@@ -174,6 +170,17 @@ void startBezierAnimation(HoScriptContext* context, HoScriptCommand* command, bo
     float seconds = secondsValue->number;
     float ticks = seconds * 100.0f;
     int32_t last = std::min(truncateToInt(ticks), INT_MAX - 1);
+    const int pointCount = list->count / 2;
+    const double work = (static_cast<double>(last) + 1.0) * pointCount * pointCount;
+    if (work > kMaxCurveWork) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "beizer_animate: a curve of %d points over %g seconds is too much to key (keys x points x "
+                      "points: %.0f, at most %.0f)",
+                      pointCount, seconds, work, kMaxCurveWork);
+        context->reportErrorAt(command, message);
+        return;
+    }
 
     std::vector<CurvePoint> points(static_cast<size_t>(list->count / 2));
     for (size_t k = 0; k < points.size(); ++k)

@@ -162,7 +162,9 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     }
 
     if (function->native != nullptr) {
+        HoScriptContext* caller = std::exchange(HoScriptFunction::nativeCaller, context);
         function->call(true, command);
+        HoScriptFunction::nativeCaller = caller;
         return;
     }
     HoScriptCommand* declaration = function->funCommand;

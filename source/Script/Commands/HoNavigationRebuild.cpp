@@ -71,6 +71,8 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
     HoScene* active = content != nullptr ? content->activeScene() : nullptr;
     HoScene* main = content != nullptr ? content->mainScene() : nullptr;
 
+    if (content != nullptr)
+        content->keepProfilesOverRebuild(scenes);
     // Resources go back while the elements that hold them are still listed.
     std::vector<HoScene*> heldResources;
     for (HoScene* scene : scenes) {
