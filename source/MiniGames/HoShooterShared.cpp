@@ -149,9 +149,12 @@ void takeRenderElement(HoScene* scene, HoRenderImage::DrawHook hook, void* user,
 void putBackRenderImage(ESceneElement*& element, HoRenderImage*& renderImage, HoRenderable*& savedImage)
 {
     // The render image held the textures in the own image's name, so the
-    // element takes its picture back as it is.
-    if (renderImage != nullptr && savedImage != nullptr && element != nullptr && element->renderable == renderImage)
-        element->renderable = savedImage;
+    // element takes its picture back as it is; an element whose scene's
+    // loaded state went (a rebuild put off until the game's steps ended)
+    // takes back nothing of its freed pools.
+    if (renderImage != nullptr && renderImage->own() != nullptr && element != nullptr &&
+        element->renderable == renderImage)
+        element->renderable = renderImage->own();
     delete renderImage;
     renderImage = nullptr;
     savedImage = nullptr;

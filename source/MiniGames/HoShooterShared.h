@@ -4,6 +4,8 @@
 // pointer and mouse reads, and safe number conversions.
 #pragma once
 
+#include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoRenderable.h"
 #include "Script/HoScriptFunction.h"
 
@@ -21,10 +23,18 @@ struct EValue;
 class HoRenderImage : public HoSceneImage {
 public:
     using DrawHook = void (*)(void* user, float factor);
+    // Made on its own: listed alive while it lives, as the element's kept
+    // reference to its picture points at it.
     HoRenderImage(DrawHook hook, void* user, HoRenderable* own) : hook_(hook), user_(user), own_(own)
     {
+        liveobjects::madeWhole(this);
         if (own != nullptr)
             name = own->name;
+    }
+    ~HoRenderImage() override
+    {
+        liveobjects::freedWhole(this);
+        keptrefs::releasedWhole(this);
     }
     void draw(ESceneElement*, float alpha, const float*, const float*) override
     {
@@ -54,11 +64,13 @@ public:
         if (own_ != nullptr)
             own_->collectTextures(names);
     }
+    // The element's own image; null once its scene's loaded state went.
+    HoRenderable* own() const { return own_; }
 
 private:
     DrawHook hook_;
     void* user_;
-    HoRenderable* own_;
+    HoKept<HoRenderable> own_;
 };
 
 // Finds the scene's "render" element; when it shows a picture, a render
