@@ -124,6 +124,41 @@ TEST(CrossSceneBorrows, AShownPictureFallsBackToTheOwnOneWhenItsLenderGoes)
     }
 }
 
+// Borrows within the room, and the room's borrows from the HUD: when the
+// room goes, every reference its elements kept into it goes too, in
+// whatever order the sweep meets them (the lifetime check at the end of
+// each tick), and the HUD may go after.
+TEST(CrossSceneBorrows, BorrowsOfAnElementThatGoesLeaveNothingBehind)
+{
+    const struct Case {
+        const char* what;
+        const char* command;
+        const char* roomRecords;
+    } cases[] = {
+        {"a picture of the room on a room element with its own", "set_image $face $lamp",
+         "O face:face.png\nI face.png\nO lamp:lamp.png\nI lamp.png\n"},
+        {"a picture of the room on a room element without one", "set_image $lamp $face",
+         "O face:face.png\nI face.png\nO lamp\n"},
+        {"a picture of the HUD on a room element", "set_image $face hud::$arrow",
+         "O face:face.png\nI face.png\nO lamp\n"},
+        {"a room element's borrowed picture lent on", "set_image $lamp $face\n set_image hud::$arrow $lamp",
+         "O face:face.png\nI face.png\nO lamp:lamp.png\nI lamp.png\n"},
+        // The shown picture's reference is made again after the lender's:
+        // the sweep meets it first.
+        {"a room element shown after one without a picture", "set_image $face $lamp\n set_image $face $bulb",
+         "O face:face.png\nI face.png\nO lamp\nO bulb:bulb.png\nI bulb.png\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BorrowWorld world("", std::string("on go { ") + c.command + " }\n", c.roomRecords);
+        world.fire(world.room, "go");
+        world.roomGoes(BorrowWorld::Goes::kUnload);
+        world.hudFrame();
+        world.hud->unload();
+        world.tick();
+    }
+}
+
 // A HUD element linked to a room element stays where it was drawn, a root
 // of its own, when the room goes.
 TEST(CrossSceneBorrows, AChildOfAnotherScenesElementIsUnlinkedWhenItsParentGoes)
@@ -179,7 +214,7 @@ TEST(CrossSceneBorrows, GroupMembersAndShapesOfAnotherSceneGoWithIt)
 TEST(CrossSceneBorrows, ACloneOfAnotherScenesElementOwnsCopiesOfItsParts)
 {
     BorrowWorld world("on copy { clone_element room::$face face_copy }\n", "",
-                      "O face:face.png\nI face.png\nq 1\nQ 3\nu 0\nv 0\nu 4\nv 0\nu 0\nv 4\n");
+                      "O lamp\nO face:face.png\nI face.png\nP lamp\nq 1\nQ 3\nu 0\nv 0\nu 4\nv 0\nu 0\nv 4\n");
     ESceneElement* face = world.room->findElement("face");
     face->getProperty(name_x1)->setNumber(0.25f);
     face->setTextInput(new HoTextInput(12, true));
@@ -188,6 +223,7 @@ TEST(CrossSceneBorrows, ACloneOfAnotherScenesElementOwnsCopiesOfItsParts)
     ESceneElement* copy = world.hud->findElement("face_copy");
     ASSERT_NE(copy, nullptr) << world.allMessages();
     ASSERT_EQ(copy->renderable, face->renderable);
+    ASSERT_EQ(copy->parent, world.room->findElement("lamp"));
     ASSERT_EQ(copy->hotspotCount, 1);
     EXPECT_NE(copy->hotspots, face->hotspots);
     EXPECT_NE(copy->cropX, face->cropX);
@@ -197,6 +233,7 @@ TEST(CrossSceneBorrows, ACloneOfAnotherScenesElementOwnsCopiesOfItsParts)
 
     world.roomGoes(BorrowWorld::Goes::kUnload);
     EXPECT_EQ(copy->renderable, nullptr);
+    EXPECT_EQ(copy->parent, nullptr);
     EXPECT_EQ(copy->hotspots[0].points[1].x, 4.0f);
     EXPECT_EQ(copy->hotspots[0].points[3].x, 0.0f) << "the closing point came along";
     EXPECT_EQ(copy->getProperty(name_x1)->number, 0.25f);
