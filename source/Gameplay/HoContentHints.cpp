@@ -192,7 +192,7 @@ void HoContent::collectSceneHintTargets(HoScene* scene, bool glitter)
         const HoSceneElementHoInfo* picked = info->picked != nullptr ? info->picked->hoInfo : nullptr;
         if (picked != nullptr && picked->foundTriggered)
             continue;
-        ESceneElement* portal = glitter ? info->target : element;
+        ESceneElement* portal = glitter ? info->target.get() : element;
         if (portal != nullptr)
             addOnce(hintSearch_.portals, portal);
     }

@@ -59,13 +59,8 @@ void HoContent::updateHudMessage()
             m.active = false;
             // The portrait a top message showed gives way to the icon's own
             // picture; the hold taken on it at run-time loading goes back.
-            if (ESceneElement* face = globals_.faceIcon; face != nullptr && face->imageElement != nullptr) {
-                if (face->scene != nullptr && face->scene->isRunTimeLoading() && face->renderable != nullptr)
-                    face->renderable->releaseTextures();
-                face->imageElement = nullptr;
-                face->renderable = face->ownRenderable;
-                face->ownRenderable = nullptr;
-            }
+            if (ESceneElement* face = globals_.faceIcon; face != nullptr && face->imageElement != nullptr)
+                face->showOwnImage();
         }
     }
     const float v = hudMessageVisibility();

@@ -195,7 +195,7 @@ void HoSceneHo::bindListBackground()
 // has no companion).
 static HoSceneElementHoInfo* pickedInfo(ESceneElement* element, ESceneElement** picked = nullptr)
 {
-    ESceneElement* p = element->hoInfo->picked != nullptr ? element->hoInfo->picked : element;
+    ESceneElement* p = element->hoInfo->picked != nullptr ? element->hoInfo->picked.get() : element;
     if (picked != nullptr)
         *picked = p;
     return p->hoInfo;

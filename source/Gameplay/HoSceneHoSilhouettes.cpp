@@ -264,7 +264,7 @@ void HoSceneHo::layoutSilhouettes()
         // The silhouette pulses while its object disappears.
         for (ESceneElement* copy : item->elements) {
             HoSceneElementHoInfo* info = copy->hoInfo;
-            ESceneElement* picked = info != nullptr && info->picked != nullptr ? info->picked : copy;
+            ESceneElement* picked = info != nullptr && info->picked != nullptr ? info->picked.get() : copy;
             if (picked->hoInfo == nullptr || !picked->hoInfo->disappearing)
                 continue;
             float t = static_cast<float>((picked->hoInfo->disappearTimer + 71) % 35);

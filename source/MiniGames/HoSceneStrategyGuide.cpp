@@ -338,7 +338,7 @@ void HoSceneStrategyGuide::setup()
             screens_[i] = newSceneImage();
             screens_[i]->setImage("");
         } else if (element->renderable->kind == HoRenderable::kSceneImage) {
-            screens_[i] = static_cast<HoSceneImage*>(element->renderable);
+            screens_[i] = static_cast<HoSceneImage*>(element->renderable.get());
             element->renderable = nullptr;
         }
         // An element holding another kind of picture keeps it and shows no

@@ -151,10 +151,12 @@ void putBackRenderImage(HoContent* content, HoKept<ESceneElement>& element,
                         std::unique_ptr<HoRenderImage>& renderImage, HoKept<HoRenderable>& savedImage)
 {
     // The render image held the textures in the own image's name, so the
-    // element takes its picture back as it is.
-    if (renderImage != nullptr && savedImage != nullptr && element != nullptr &&
+    // element takes its picture back as it is; an element whose scene's
+    // loaded state went (a rebuild put off until the game's steps ended)
+    // takes back nothing of its freed pools.
+    if (renderImage != nullptr && renderImage->own() != nullptr && element != nullptr &&
         element->renderable == renderImage.get())
-        element->renderable = savedImage;
+        element->renderable = renderImage->own();
     if (content != nullptr && renderImage != nullptr)
         stopShowingPicture(*content, renderImage.get());
     renderImage.reset();

@@ -25,6 +25,8 @@ struct EValue;
 class HoRenderImage : public HoSceneImage {
 public:
     using DrawHook = void (*)(void* user, float factor);
+    // Made on its own: listed alive while it lives, as the element's kept
+    // reference to its picture points at it.
     HoRenderImage(DrawHook hook, void* user, HoRenderable* own) : hook_(hook), user_(user), own_(own)
     {
         liveobjects::madeWhole(this);
@@ -43,6 +45,8 @@ public:
         if (hook_ != nullptr)
             hook_(user_, alpha);
     }
+    // The element's own image; null once its scene's loaded state went.
+    HoRenderable* own() const { return own_; }
     HoTexture* getTexture() override { return own_ != nullptr ? own_->getTexture() : nullptr; }
     void getFrameRect(int32_t time, float rect[4]) override
     {
@@ -66,6 +70,8 @@ public:
         if (own_ != nullptr)
             own_->collectTextures(names);
     }
+    // The element's own image; null once its scene's loaded state went.
+    HoRenderable* own() const { return own_; }
 
 private:
     DrawHook hook_;

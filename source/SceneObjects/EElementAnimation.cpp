@@ -170,7 +170,7 @@ void ESceneElement::setSpriteAnimation(const EValue& value)
 {
     if (renderable == nullptr || renderable->kind != HoRenderable::kAnimatedImage)
         return;
-    auto* image = static_cast<HoAnimatedImage*>(renderable);
+    auto* image = static_cast<HoAnimatedImage*>(renderable.get());
     currentFrame.setNumber(0.0f);
     currentTime = 0.0f;
     changed = true;

@@ -235,6 +235,58 @@ ESceneElement* ESceneElement::constructCopy(const ESceneElement& source)
     return copy;
 }
 
+void ESceneElement::copyPartsInto(HoScene* home, const ESceneElement& source)
+{
+    if (home == nullptr || home->pools == nullptr)
+        return;
+    // The source's scene may go first: nothing of its pools stays shared.
+    ESceneElementHotspot* polygons = hotspotCount > 0 ? home->newHotspots(hotspotCount) : nullptr;
+    for (int p = 0; polygons != nullptr && p < hotspotCount; ++p) {
+        const ESceneElementHotspot& from = source.hotspots[p];
+        polygons[p].pointCount = from.pointCount;
+        if (from.points == nullptr)
+            continue;
+        // The closing point the finished polygon repeats comes along.
+        polygons[p].points = home->newPoints(from.pointCount + 1);
+        std::copy(from.points, from.points + from.pointCount + 1, polygons[p].points);
+    }
+    hotspots = polygons;
+    if (hotspots == nullptr)
+        hotspotCount = 0;
+    for (EValue** pair : {&cropX, &cropY}) {
+        if (*pair == nullptr)
+            continue;
+        EValue* values = home->newValues(2);
+        values[0] = (*pair)[0];
+        values[1] = (*pair)[1];
+        *pair = values;
+    }
+    // The shader and the text field the source made go with it.
+    HoShader* ownShader = nullptr;
+    if (source.shader != nullptr) {
+        ownShader = new HoShader();
+        if (!ownShader->load(source.shader->descriptionPath.c_str(), this)) {
+            delete ownShader;
+            ownShader = nullptr;
+        }
+    }
+    shader = nullptr;
+    setShader(ownShader);
+    HoTextInput* ownTextInput = source.textInput != nullptr ? new HoTextInput(*source.textInput) : nullptr;
+    textInput = nullptr;
+    setTextInput(ownTextInput);
+    if (textInput != nullptr)
+        textInput->element = this;
+    // The hidden-object search and the pending callbacks are the source
+    // scene's.
+    hoInfo = nullptr;
+    animationEndClosure = nullptr;
+    fadeEndClosure = nullptr;
+    afterAnimateClosure = nullptr;
+    borrowedParts &= static_cast<uint8_t>(~(kBorrowedAnimationEndClosure | kBorrowedFadeEndClosure |
+                                             kBorrowedAfterAnimateClosure));
+}
+
 // --- Owned parts ---------------------------------------------------------------
 
 void ESceneElement::setShader(HoShader* newShader)
@@ -304,7 +356,15 @@ void ESceneElement::dropPendingClosures()
 
 // --- Destruction ---------------------------------------------------------------
 
-ESceneElement::ESceneElement() { liveobjects::made(this, sizeof(ESceneElement)); }
+ESceneElement::ESceneElement()
+{
+    liveobjects::made(this, sizeof(ESceneElement));
+    parent.dropCalls<&ESceneElement::parentWent>(this);
+    renderable.dropCalls<&ESceneElement::shownPictureWent>(this);
+    ownRenderable.dropCalls<&ESceneElement::ownPictureWent>(this);
+    imageElement.dropCalls<&ESceneElement::imageLenderWent>(this);
+    heldItem.dropCalls<&ESceneElement::heldItemWent>(this);
+}
 
 ESceneElement::~ESceneElement()
 {
@@ -477,9 +537,83 @@ void ESceneElement::dropRenderable()
     }
     // At run-time loading set_image holds the borrowed picture until the
     // next set_image, which gives it back only while it is still shown.
-    if (renderable != nullptr && imageElement != nullptr && scene != nullptr && scene->isRunTimeLoading())
-        renderable->releaseTextures();
+    if (imageElement != nullptr)
+        releaseBorrowedPicture();
+    // The own picture a lender that went left in both places (below) goes
+    // from both.
+    if (imageElement == nullptr && ownRenderable == renderable)
+        ownRenderable = nullptr;
     renderable = nullptr;
+}
+
+// --- Borrowed pictures -----------------------------------------------------------
+// While it shows another element's picture, the element keeps its own in
+// ownRenderable. The lender may belong to another scene: when that scene's
+// loaded state goes, the sweep drops these kept references in no set order,
+// and the element's own scene may be going in the same sweep. So a lender
+// that goes puts the own picture back without forgetting it aside, and the
+// own picture going clears it from both places: whichever comes first,
+// nothing is left pointing into what goes.
+
+void ESceneElement::releaseBorrowedPicture()
+{
+    if (renderable != nullptr && scene != nullptr && scene->isRunTimeLoading())
+        renderable->releaseTextures();
+}
+
+void ESceneElement::showImageOf(ESceneElement* image)
+{
+    if (image == nullptr) {
+        showOwnImage();
+        return;
+    }
+    if (imageElement != nullptr)
+        releaseBorrowedPicture();
+    // The own picture is kept once, so a later restore brings it back
+    // whatever was shown in between.
+    if (imageElement == nullptr && ownRenderable == nullptr)
+        ownRenderable = renderable;
+    imageElement = image;
+    renderable = image->renderable;
+    if (renderable != nullptr && scene != nullptr && scene->isRunTimeLoading())
+        renderable->acquireTextures();
+}
+
+void ESceneElement::showOwnImage()
+{
+    if (imageElement != nullptr)
+        releaseBorrowedPicture();
+    imageElement = nullptr;
+    renderable = ownRenderable;
+    ownRenderable = nullptr;
+}
+
+void ESceneElement::shownPictureWent()
+{
+    // Still set here: a borrowed picture's hold goes back before it is freed.
+    if (imageElement != nullptr)
+        releaseBorrowedPicture();
+}
+
+void ESceneElement::imageLenderWent()
+{
+    if (renderable != ownRenderable)
+        releaseBorrowedPicture();
+    imageElement = nullptr;
+    renderable = ownRenderable;
+}
+
+void ESceneElement::ownPictureWent()
+{
+    if (renderable == ownRenderable)
+        renderable = nullptr;
+}
+
+void ESceneElement::heldItemWent()
+{
+    // Nothing is left to give back to an item that went.
+    heldItemLoads = 0;
+    heldItemHolds = 0;
 }
 
 // Pictures counted per hold are shared with copies: each load takes its own.

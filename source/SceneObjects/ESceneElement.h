@@ -19,10 +19,18 @@
 //
 // Copies (copyFrom) share what the source owns (shader, skeleton, text
 // input, pending closures) without owning it: destroying a copy frees none
-// of it, destroying the source frees it once.
+// of it, destroying the source frees it once. A clone made into another
+// scene than its source's takes copies of its own of the parts the source's
+// scene pools or the source hold (copyPartsInto).
+//
+// Links to other elements and pictures (parent, the picture shown, crop and
+// mask elements, partners) are kept references: they may lead into another
+// scene, and when that scene's loaded state goes they let go (the picture
+// shown falls back to the element's own, a child stays where it was drawn).
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/ERenderable.h"
 #include "SceneObjects/ESceneElementHotspot.h"
 #include "SceneObjects/ESceneElementTransform.h"
@@ -92,23 +100,28 @@ struct ESceneElementFields {
     const char* resourceName = nullptr;  // interned
     EValue nameValue;             // vtText
     const char* parentName = nullptr;    // interned; resolved by the scene's layout
-    ESceneElement* parent = nullptr;
+    // Kept: a link_element parent may belong to another scene. When it goes
+    // the element stays where it was drawn, a root of its own.
+    HoKept<ESceneElement> parent;
     EValue parentValue;           // refreshed when the property is read
     bool changed = false;         // read and cleared by the track application
     bool placedInDrawList = false;
 
     // --- Resources and drawing ---
-    HoRenderable* renderable = nullptr;
-    HoRenderable* ownRenderable = nullptr;  // kept while showing another element's image
-    HoDrawableImage* drawableCanvas = nullptr;
+    // The picture shown may be borrowed from an element of another scene
+    // (set_image, a message portrait, a clone): when its lender goes the
+    // element shows its own picture again.
+    HoKept<HoRenderable> renderable;
+    HoKept<HoRenderable> ownRenderable;  // kept while showing another element's image
+    HoKept<HoDrawableImage> drawableCanvas;
     float hoverLevel = 0.0f;
-    ESceneElement* imageElement = nullptr;
+    HoKept<ESceneElement> imageElement;
     bool loadedByDrawing = false;
     // loadResources calls not yet matched by unloadResources.
     int32_t resourceLoads = 0;
     // The picture `render` made and holds for this element, given back by
     // the next unload whatever the load count.
-    HoRenderable* heldRenderTarget = nullptr;
+    HoKept<HoRenderable> heldRenderTarget;
     float parallaxFactor = 0.0f;
     float parallaxSmoothing = 0.0f;
     float smoothedParallaxX = 0.0f;
@@ -170,8 +183,8 @@ struct ESceneElementFields {
     bool clickable = false;
     bool slidable = false;
     bool gotoable = false;
-    ESceneElement* usePartner = nullptr;
-    ESceneElement* moveTarget = nullptr;  // where `on_move` lets the element be dropped
+    HoKept<ESceneElement> usePartner;
+    HoKept<ESceneElement> moveTarget;  // where `on_move` lets the element be dropped
     bool textInputOn = false;
     HoTextInput* textInput = nullptr;  // owned by the element that made it
     bool hud = false;
@@ -230,7 +243,7 @@ struct ESceneElementFields {
     float worldDepth = 0.0f;  // z + offset_z, plus the parent's when inherited
 
     // --- Crop and hot-spot geometry ---
-    EValue* cropX = nullptr;  // x1, x2: two values from the scene's pool
+    EValue* cropX = nullptr;  // x1, x2: two values from the element's scene's pool
     EValue* cropY = nullptr;  // y1, y2
     float hotspotCentreX = 0.0f;
     float hotspotCentreY = 0.0f;
@@ -248,7 +261,7 @@ struct ESceneElementFields {
     float customAlpha = 1.0f;
 
     // --- Text ---
-    ESceneElement* forcedBounder = nullptr;
+    HoKept<ESceneElement> forcedBounder;
     EValue textKey;  // vtText
     int32_t fontId = 0;
     EValue textColorR;
@@ -296,7 +309,7 @@ struct ESceneElementFields {
     // The item this element's loads hold (its `inventory` when loaded) and
     // how many of them: unloading gives back that item, whatever `inventory`
     // says by then.
-    HoInventoryItem* heldItem = nullptr;
+    HoKept<HoInventoryItem> heldItem;
     int32_t heldItemLoads = 0;
     // The item's uses at the last load, and the holds taken since it.
     unsigned heldItemUses = 0;
@@ -305,10 +318,11 @@ struct ESceneElementFields {
     // --- Other ---
     void (*drawCallback)(ESceneElement* element, HoScene* scene) = nullptr;
     HoEffect* currentEffect = nullptr;
-    ESceneElement* cropElement = nullptr;
-    ESceneElement* maskElement = nullptr;
+    // A group may give a member of another scene its crop or mask.
+    HoKept<ESceneElement> cropElement;
+    HoKept<ESceneElement> maskElement;
     bool isMaskElement = false;
-    ESceneElement* spineMaskElement = nullptr;
+    HoKept<ESceneElement> spineMaskElement;
     HoSceneElementHoInfo* hoInfo = nullptr;
     SpineAnimation* spine = nullptr;  // held with its copies (SpineAnimation::hold)
     bool spineLoaded = false;
@@ -369,6 +383,11 @@ public:
     // Stops showing the picture: the holds this element's loads took on it
     // go back now, since no later unload can find it.
     void dropRenderable();
+    // Shows the picture of image (null: its own again) as set_image does:
+    // its own picture is kept aside once, and at run-time loading the
+    // borrowed picture shown is held, one it replaces given back.
+    void showImageOf(ESceneElement* image);
+    void showOwnImage();
     // The element's saved state (ESceneElementSaving.cpp); both first mark
     // the element referenced, so it is saved again at every later save.
     // Binary: false when a stream operation fails.
@@ -414,6 +433,16 @@ public:
     void copyFrom(const ESceneElement& source);
     // A heap element made as a copy of source.
     static ESceneElement* constructCopy(const ESceneElement& source);
+    // For a copy made into home, another scene than its source's (which
+    // still exists): the hot spots and crop values become copies in home's
+    // pools, the shader and text input copies of its own; the
+    // hidden-object info and the pending callbacks, which only the source's
+    // scene can keep, are not shared.
+    void copyPartsInto(HoScene* home, const ESceneElement& source);
+    // Makes the element a root of its own where it is drawn now: its local
+    // values become its world values and its depth among the other elements
+    // is kept (unlink_element, and a parent that goes).
+    void detachFromParent();
 
     // --- Loading ---
     // After the scene file: orders and closes the hot-spot polygons and
@@ -640,6 +669,15 @@ public:
     int32_t figureLoads = 0;
 
 private:
+    // What happens when a kept link's target goes (set in the constructor).
+    void parentWent() { detachFromParent(); }
+    void shownPictureWent();
+    void ownPictureWent();
+    void imageLenderWent();
+    void heldItemWent();
+    // Gives back the hold run-time loading took on a borrowed picture shown.
+    void releaseBorrowedPicture();
+
     void dropClosure(HoScriptClosure*& closure, BorrowedPart part);
     // Takes the closure out of its slot and queues it on the scene's script
     // context to run in the next timed-closure step; a blocking closure

@@ -37,7 +37,9 @@ constexpr float kMinimumTextAlpha = 0.0001f;
 constexpr float kGlowAlpha = 0.1f;
 
 // The element whose last frame was the content's item target, and that
-// frame's rectangle: drawn again with a glow after the element's text.
+// frame's rectangle: drawn again with a glow after the element's text. Read
+// only by the element's own drawing that recorded it (drawOwnParts starts
+// it empty), so a freed element is never compared.
 struct GlowRecord {
     ESceneElement* element = nullptr;
     float frame[4] = {};
@@ -196,6 +198,7 @@ void ESceneElement::drawOwnParts(float drawAlpha, bool loadIfNeeded, bool noOver
         loadedByDrawing = true;
     }
 
+    g_glow.element = nullptr;
     // Everything the element draws itself, a draw callback's drawing too,
     // goes through its shader.
     HoShader* ownShader = shader;

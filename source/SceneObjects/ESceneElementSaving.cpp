@@ -92,13 +92,21 @@ bool ESceneElement::serializeBinary(HoSaveStream& stream)
     if (!stream.serializeFloat(heldZ) || !flag(stream, holdAngle) || !stream.serializeFloat(heldAngle) ||
         !stream.serializeFloat(customAlpha))
         return false;
-    if (version >= kVersionParent && !stream.serializeElementRef(parent))
+    // Either may name an element of another scene: the kept references
+    // let go of it when that scene goes.
+    ESceneElement* savedParent = parent;
+    if (version >= kVersionParent && !stream.serializeElementRef(savedParent))
         return false;
+    if (loading)
+        parent = savedParent;
+    ESceneElement* bounder = forcedBounder;
     if (!flag(stream, visible) || !stream.serializeValue(active) || !stream.serializeValue(proActive) ||
         !flag(stream, lookable) || !flag(stream, pickable) || !flag(stream, gotoable) || !flag(stream, movable) ||
-        !stream.serializeElementRef(forcedBounder) || !byte(stream, movingType) || !flag(stream, rotatable) ||
+        !stream.serializeElementRef(bounder) || !byte(stream, movingType) || !flag(stream, rotatable) ||
         !flag(stream, clickable) || !flag(stream, slidable))
         return false;
+    if (loading)
+        forcedBounder = bounder;
     if (version >= kVersionTakeable && !flag(stream, takeable))
         return false;
     if (!byte(stream, pointerIndex))

@@ -136,6 +136,33 @@ void ESceneElement::updateTransform()
     transform.h.setNumber(height * scaleY);
 }
 
+void ESceneElement::detachFromParent()
+{
+    if (parent == nullptr)
+        return;
+    parent = nullptr;
+    parentName = nullptr;
+    x.setNumber(numberOf(transform.absX));
+    y.setNumber(numberOf(transform.absY));
+    sx.setNumber(numberOf(transform.scaleX));
+    sy.setNumber(numberOf(transform.scaleY));
+    angle.setNumber(numberOf(transform.absAngle));
+    if (holdPosition) {
+        heldX = x.number;
+        heldY = y.number;
+    }
+    if (holdAngle)
+        heldAngle = angle.number;
+    // The world depth already holds offset_z, which still adds on top of z.
+    if (inherit[kInheritDepth]) {
+        const float depth = worldDepth - numberOf(offsetZ);
+        if (holdDepth)
+            heldZ = depth;
+        z.setNumber(depth);
+    }
+    changed = true;
+}
+
 void ESceneElement::updateHoverLevel()
 {
     if (renderable == nullptr && textInput == nullptr)

@@ -51,7 +51,7 @@ void ESceneGroup::addMember(ESceneElement* element)
     if (element == nullptr || members.contains(element))
         return;
     changed = true;
-    members.add(element);
+    appendMember(element);
     for (ESceneElement* member : members)
         giveShape(member);
 }
@@ -61,8 +61,55 @@ void ESceneGroup::removeMember(ESceneElement* element)
     if (element == nullptr)
         return;
     changed = true;
-    if (members.removeSwapLast(element) != nullptr)
+    if (members.removeSwapLast(element) != nullptr) {
+        forgetForeignMember(element);
         takeBackShape(element);
+    }
+}
+
+void ESceneGroup::appendMember(ESceneElement* element)
+{
+    if (element == nullptr)
+        return;
+    members.add(element);
+    if (element->scene == scene)
+        return;
+    std::erase_if(foreignMembers_, [](const std::unique_ptr<ForeignMember>& member) { return member->element() == nullptr; });
+    foreignMembers_.push_back(std::make_unique<ForeignMember>(this, element));
+}
+
+void ESceneGroup::clearMembers()
+{
+    members.clear();
+    foreignMembers_.clear();
+}
+
+ESceneGroup::ForeignMember::ForeignMember(ESceneGroup* group, ESceneElement* element) : group_(group), element_(element)
+{
+    element_.dropCalls<&ForeignMember::left>(this);
+}
+
+// The record stays, empty, until the group next forgets one: the sweep
+// that runs this is walking it.
+void ESceneGroup::ForeignMember::left()
+{
+    // Every listing of it: a save may list a member twice.
+    while (group_->members.removeSwapLast(element_) != nullptr) {
+    }
+    group_->changed = true;
+}
+
+void ESceneGroup::forgetForeignMember(const ESceneElement* element)
+{
+    bool forgotten = false;
+    std::erase_if(foreignMembers_, [element, &forgotten](const std::unique_ptr<ForeignMember>& member) {
+        if (member->element() == nullptr)
+            return true;
+        if (forgotten || member->element() != element)
+            return false;
+        forgotten = true;
+        return true;
+    });
 }
 
 ESceneElement* ESceneGroup::namedShape() const

@@ -8,13 +8,18 @@
 // group are clipped to that element and masked by its image.
 //
 // Groups come from the scene's group pool (the main group is part of the
-// scene) and never own their members.
+// scene) and never own their members. A script may add an element of another
+// scene (group_add): such a member leaves the group when its scene's loaded
+// state goes.
 #pragma once
 
 #include "Core/ENamedArray.h"
+#include "Core/HoKept.h"
 #include "Script/EValue.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class ESceneElement;
 class HoScene;
@@ -40,6 +45,10 @@ public:
     // group's (the last member moves into its place).
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
+    // Appends a member as the scene file or a save lists it (no check, no
+    // crop or mask given), and empties the list.
+    void appendMember(ESceneElement* element);
+    void clearMembers();
     // Gives member the group's crop or mask, or takes back what the group
     // gave it (with the crop a skeleton drawn through the mask took).
     void giveShape(ESceneElement* member) const;
@@ -51,12 +60,28 @@ public:
     HoScene* scene = nullptr;
     const char* name = nullptr;  // interned
     EValue selfValue;            // vtGroup, this group
+    // The scene's elements, and elements of other scenes also kept by a
+    // ForeignMember record each. Changed through the calls above.
     ENamedArray<ESceneElement*> members{10};
     int32_t frameStart = 0;      // from the "C" record
     int32_t frameEnd = 0;
     bool changed = false;        // membership changed at run time
 
 private:
+    // A member of another scene: its going takes it out of the list.
+    class ForeignMember {
+    public:
+        ForeignMember(ESceneGroup* group, ESceneElement* element);
+        ESceneElement* element() const { return element_; }
+
+    private:
+        void left();
+        ESceneGroup* group_;
+        HoKept<ESceneElement> element_;
+    };
+
+    void forgetForeignMember(const ESceneElement* element);
+
     enum class Role { kNone, kCrop, kMask };
     Role role() const;
     // The scene's element named like a "crop_" or "mask_" group.
@@ -65,4 +90,6 @@ private:
     // element named like the group; null for other groups, or for a mask
     // without a picture (it would clip against whatever mask came before).
     ESceneElement* drawingShape() const;
+
+    std::vector<std::unique_ptr<ForeignMember>> foreignMembers_;
 };

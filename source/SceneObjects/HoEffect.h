@@ -25,6 +25,7 @@
 // HoEffectAppearance.h. Main thread only.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "SceneObjects/HoHeldReference.h"
 
 #include <cstdint>
@@ -48,8 +49,8 @@ struct HoEffectCallback {
         kSceneMethod = 4,   // a function of the engine, with the owner's scene and the effect
     };
     int32_t kind = kNone;
-    HoScriptBlock* block = nullptr;
-    HoScriptFunction* function = nullptr;
+    HoKept<HoScriptBlock> block;
+    HoKept<HoScriptFunction> function;
     void (*native)(HoEffect* effect) = nullptr;
     void (*sceneMethod)(HoScene* scene, HoEffect* effect) = nullptr;
 };
@@ -140,8 +141,9 @@ public:
     static float random01();
 
     int32_t typeCode;
-    HoScriptContext* context = nullptr;
-    ESceneElement* owner;
+    // The script that started it, maybe another scene's.
+    HoKept<HoScriptContext> context;
+    ESceneElement* owner;  // owns the effect
     HoEffectCallback finishCallback;
     HoScriptClosure* completionClosure = nullptr;  // owned
     HoEffectCallback tickCallback;

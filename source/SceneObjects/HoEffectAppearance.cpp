@@ -31,7 +31,8 @@ void addBlocking(ESceneElement* owner)
         owner->scene->content->addBlockingCount();
 }
 
-// A renderable of the copy's own, showing what source shows.
+// A renderable of the copy's own, showing what source shows. Made on its
+// own, it is listed alive while it lives: kept references may point at it.
 HoRenderable* copyRenderable(HoRenderable* source)
 {
     if (source == nullptr)
@@ -39,6 +40,7 @@ HoRenderable* copyRenderable(HoRenderable* source)
     if (source->kind == HoRenderable::kSceneImage) {
         auto* from = static_cast<HoSceneImage*>(source);
         auto* image = new HoSceneImage();
+        liveobjects::made(image, sizeof(HoSceneImage));
         image->setImage(from->name);
         image->columns = from->columns;
         image->rows = from->rows;
@@ -51,6 +53,7 @@ HoRenderable* copyRenderable(HoRenderable* source)
     if (source->kind == HoRenderable::kAnimatedImage) {
         auto* from = static_cast<HoAnimatedImage*>(source);
         auto* animation = new HoAnimatedImage();
+        liveobjects::made(animation, sizeof(HoAnimatedImage));
         animation->loadDefinition(from->folder, from->fileName);
         animation->blendMode = from->blendMode;
         return animation;
@@ -73,8 +76,12 @@ public:
     {
         if (resourcesLoaded)
             element->unloadResources();
-        delete element->renderable;
-        element->renderable = nullptr;
+        if (HoRenderable* picture = element->renderable) {
+            liveobjects::freed(picture);
+            keptrefs::released(picture, picture->kind == HoRenderable::kSceneImage ? sizeof(HoSceneImage)
+                                                                                  : sizeof(HoAnimatedImage));
+            delete picture;
+        }
         delete element;
     }
     ESceneElement* element;
@@ -91,8 +98,10 @@ void HoEffectCopy::make(ESceneElement* source)
     element = ESceneElement::constructCopy(*source);
     element->resourceName = nullptr;
     element->referenced = false;
+    // The copy shows a picture of its own, even of a borrowed one.
     element->renderable = copyRenderable(source->renderable);
     element->ownRenderable = nullptr;
+    element->imageElement = nullptr;
     // A copy only shows the picture: it takes no clicks, text or hover sound
     // of the owner's, so nothing points to it when it goes.
     element->hoInfo = nullptr;

@@ -28,7 +28,7 @@ public:
     void tick() override;
     void supersede(HoEffect* other) override;
 
-    EValue* slot;
+    EValue* slot;  // the owner's highlight
     float target;
     bool blocking;
 };
@@ -112,7 +112,7 @@ public:
     // unchanged pixels).
     void erase();
 
-    ESceneElement* brush;
+    HoKept<ESceneElement> brush;
     std::vector<uint8_t> ownerPixels, brushPixels, working;
     int ownerW = 0, ownerH = 0, brushW = 0, brushH = 0;
     KGraphic* picture = nullptr;  // owned

@@ -46,6 +46,8 @@ HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, ESceneElement* fron
       back(backPage != nullptr ? backPage->renderable : nullptr), frontElement(frontPage), backElement(backPage),
       direction(turnDirection)
 {
+    front.dropCalls<&HoEffectChangePage::pageWent>(this);
+    back.dropCalls<&HoEffectChangePage::pageWent>(this);
     duration = kStrips;
     drawsOwner = true;
     owner->transform.corners(corners);
@@ -63,14 +65,20 @@ HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, ESceneElement* fron
 
 void HoEffectChangePage::forEachOwnReference(const HoHeldReferenceVisit& visit)
 {
-    for (ESceneElement** page : {&frontElement, &backElement}) {
+    for (HoKept<ESceneElement>* page : {&frontElement, &backElement}) {
         if (*page != nullptr)
             visit(HoHeldReference::kElement, *page, [this, page] {
                 *page = nullptr;
-                front = back = nullptr;
-                done = true;
+                pageWent();
             });
     }
+}
+
+void HoEffectChangePage::pageWent()
+{
+    front = nullptr;
+    back = nullptr;
+    done = true;
 }
 
 HoEffectChangePage::~HoEffectChangePage() { delete shadow; }
@@ -384,6 +392,7 @@ HoEffectSand::HoEffectSand(ESceneElement* owner, int columnCount, int rowCount, 
     duration = secondsToTicks(seconds < 1.0f ? 1.0f : seconds);
     drawsOwner = true;
     image = owner->renderable;
+    image.dropCalls<&HoEffectSand::imageWent>(this);
     HoTexture* texture = image != nullptr ? image->getTexture() : nullptr;
     if (texture == nullptr || texture->picture() == nullptr || !texture->picture()->isLoaded()) {
         done = true;

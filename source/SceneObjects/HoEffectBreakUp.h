@@ -30,7 +30,8 @@ public:
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
 
-    // The pages are the pictures of frontElement and backElement.
+    // The pages are the pictures of frontElement and backElement when it
+    // starts; a page picture going (its lender's scene gone) ends the turn.
     HoEffectChangePage(ESceneElement* owner, ESceneElement* frontElement, ESceneElement* backElement, bool direction);
     ~HoEffectChangePage() override;
     void tick() override;
@@ -38,11 +39,11 @@ public:
     // The strips' step of one tick for a strip length a.
     void advanceStrips(float a);
 
-    HoRenderable* front;
-    HoRenderable* back;
+    HoKept<HoRenderable> front;
+    HoKept<HoRenderable> back;
     // The elements whose pictures the pages are; either going ends the turn.
-    ESceneElement* frontElement;
-    ESceneElement* backElement;
+    HoKept<ESceneElement> frontElement;
+    HoKept<ESceneElement> backElement;
     bool direction;
     float corners[8] = {};
     Strip strips[kStrips];
@@ -51,6 +52,9 @@ public:
 
 protected:
     void forEachOwnReference(const HoHeldReferenceVisit& visit) override;
+
+private:
+    void pageWent();
 };
 
 class HoEffectExplode : public HoEffect {
@@ -100,13 +104,18 @@ public:
     void render(float opacity) override;
 
     int columns, rows;
-    HoRenderable* image = nullptr;
+    // The owner's picture when it starts; its going (a borrowed picture's
+    // lender gone) ends the effect.
+    HoKept<HoRenderable> image;
     float frame[4] = {};
     float sourceCellW = 0, sourceCellH = 0;
     float corners[8] = {};
     float cellW = 0, cellH = 0;
     int startedRows = 1;
     std::vector<Cell> cells;  // row by row
+
+private:
+    void imageWent() { done = true; }
 };
 
 class HoEffectBlackHole : public HoEffect {

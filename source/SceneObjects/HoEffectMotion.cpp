@@ -219,7 +219,7 @@ HoEffectStretch::HoEffectStretch(ESceneElement* owner, ESceneElement* a, ESceneE
 void HoEffectStretch::forEachOwnReference(const HoHeldReferenceVisit& visit)
 {
     // Either anchor going ends the stretch: it is drawn between both.
-    for (ESceneElement** anchor : {&anchorA, &anchorB}) {
+    for (HoKept<ESceneElement>* anchor : {&anchorA, &anchorB}) {
         if (*anchor != nullptr)
             visit(HoHeldReference::kElement, *anchor, [this, anchor] {
                 *anchor = nullptr;

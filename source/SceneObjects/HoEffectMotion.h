@@ -64,7 +64,7 @@ public:
     void tick() override;
     void supersede(HoEffect* other) override;
 
-    EValue* slot;
+    HoKept<EValue> slot;
     float target;
 
 protected:
@@ -83,8 +83,8 @@ public:
     // kMaxTiles) and the fraction of one more cut tile (0 when none).
     static int tileCount(float distance, float step, float& cutFraction);
 
-    ESceneElement* anchorA;
-    ESceneElement* anchorB;
+    HoKept<ESceneElement> anchorA;
+    HoKept<ESceneElement> anchorB;
 
 protected:
     void forEachOwnReference(const HoHeldReferenceVisit& visit) override;

@@ -18,8 +18,8 @@ float numberOf(const EValue& value) { return value.isNumber() ? value.number : 0
 // Every element with a running wobble-once.
 EArray<ESceneElement*>& wobblingElements()
 {
-    static EArray<ESceneElement*> list;
-    return list;
+    static EArray<ESceneElement*> wobbleOnceOwners;
+    return wobbleOnceOwners;
 }
 
 // The curve's control points, grown to the largest rope seen.

@@ -449,6 +449,8 @@ ESceneElement* HoScene::cloneElement(ESceneElement* source, const char* cloneNam
     if (source == nullptr)
         return nullptr;
     ESceneElement* copy = ESceneElement::constructCopy(*source);
+    if (source->scene != this)
+        copy->copyPartsInto(this, *source);
     copy->scene = this;
     copy->sceneValue.setScene(this);
     copy->name = internName(cloneName != nullptr ? cloneName : "");

@@ -234,6 +234,8 @@ public:
     void deleteElementEffects(bool drawnOnly);
     // A heap copy of source named name, without a resource name, appended to
     // the element array and the draw list. It holds nothing until it loads.
+    // A source of another scene lends it only what a kept reference keeps
+    // (its picture, parent, links): ESceneElement::copyPartsInto.
     ESceneElement* cloneElement(ESceneElement* source, const char* cloneName);
     // Rebuilds the draw list: parent names resolved (a self-parent is none),
     // roots first, then children whose parent is placed, in element order;

@@ -563,7 +563,7 @@ private:
             group->frameEnd = f[2].i;
         }
         group->init(&scene_, f[0].s);
-        group->members.clear();
+        group->clearMembers();
         scene_.groups.add(group);
         group_ = group;
     }
@@ -580,7 +580,7 @@ private:
                    "', which is no element of the scene; it is ignored");
             return;
         }
-        group_->members.add(member);
+        group_->appendMember(member);
     }
 
     void include(const char* includedName)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <climits>
 #include <cstddef>
@@ -99,9 +100,9 @@ struct HoSceneElementHoInfo {
     bool wasInEarlierIteration = false;
     HoSceneHOItem* item = nullptr;
     int32_t foundIndex = 0;  // 1-based order of finding within the item
-    ESceneElement* target = nullptr;  // "target_<name>", where the element is placed
-    ESceneElement* source = nullptr;  // on a target: the element placed on it
-    ESceneElement* picked = nullptr;  // performs the disappear animation
+    HoKept<ESceneElement> target;  // "target_<name>", where the element is placed
+    HoKept<ESceneElement> source;  // on a target: the element placed on it
+    HoKept<ESceneElement> picked;  // performs the disappear animation
     float strikeoutWidth = 0.0f;      // -1 = complete
     HoKeptEmitter foundSparkle;
     int32_t disappearTimer = 0;

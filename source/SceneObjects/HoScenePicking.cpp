@@ -253,7 +253,7 @@ void ESceneElement::pick()
     }
     // The picked element plays the disappear animation (the element itself
     // when the scene has no "picked_" companion).
-    ESceneElement* linked = hoInfo->picked != nullptr ? hoInfo->picked : this;
+    ESceneElement* linked = hoInfo->picked != nullptr ? hoInfo->picked.get() : this;
     if (linked != nullptr && linked != this)
         linked->startFade(true, 20, true, nullptr);
     if (linked != nullptr && linked->hoInfo != nullptr) {

@@ -57,7 +57,7 @@ void resetGroup(ESceneGroup& group)
         else
             group.takeBackShape(member);
     }
-    group.members.clear();
+    group.clearMembers();
     group.changed = true;
 }
 
@@ -65,7 +65,7 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
 {
     if (element == nullptr)
         return;
-    group.members.add(element);
+    group.appendMember(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
     else

@@ -180,8 +180,8 @@ TEST(HoSceneStrategyGuide, ScreenshotTexturesBalanceAcrossLeavingAndEntering)
     ASSERT_NE(guide, nullptr);
     guide->onEnter();
     guide->gotoPage(0, 0);
-    auto* first = static_cast<HoSceneImage*>(guide->imageElement(0)->renderable);
-    auto* second = static_cast<HoSceneImage*>(guide->imageElement(1)->renderable);
+    auto* first = static_cast<HoSceneImage*>(guide->imageElement(0)->renderable.get());
+    auto* second = static_cast<HoSceneImage*>(guide->imageElement(1)->renderable.get());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->texture, nullptr);
     HoTexture* a = first->texture;

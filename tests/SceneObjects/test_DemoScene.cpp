@@ -39,7 +39,7 @@ TEST(DemoScene, LighthouseLoads)
         EXPECT_EQ(image.rfind(folder + "/", 0), 0u) << image;
     }
 
-    auto* flame = static_cast<HoSceneImage*>(scene.findElement("lantern_flame")->renderable);
+    auto* flame = static_cast<HoSceneImage*>(scene.findElement("lantern_flame")->renderable.get());
     EXPECT_EQ(flame->frameCount(), 8);
     EXPECT_EQ(flame->columns, 4);
     EXPECT_EQ(flame->framesPerSecond, 8.0f);
@@ -50,7 +50,7 @@ TEST(DemoScene, LighthouseLoads)
 
     ESceneElement* gull = scene.findElement("gull");
     ASSERT_EQ(gull->renderable->kind, HoRenderable::kAnimatedImage);
-    auto* flight = static_cast<HoAnimatedImage*>(gull->renderable);
+    auto* flight = static_cast<HoAnimatedImage*>(gull->renderable.get());
     EXPECT_EQ(std::string(flight->folder) + "/" + flight->fileName, folder + "/gull.anim");
     EXPECT_EQ(gull->trackEndTime, 800);
     EXPECT_EQ(scene.tracks.count, 2);

@@ -240,7 +240,7 @@ TEST_F(ElementCommandDrawing, RenderDrawsAGroupOrOneElementIntoTheViewsPicture)
     runScript("render $view $$art");
     ASSERT_NE(view->renderable, nullptr);
     ASSERT_EQ(view->renderable->kind, HoRenderable::kCustomImage);
-    auto* image = static_cast<HoCustomImage*>(view->renderable);
+    auto* image = static_cast<HoCustomImage*>(view->renderable.get());
     EXPECT_EQ(image->offsetX, 64.0f) << "the view's place in the screen-sized picture";
     EXPECT_EQ(image->offsetY, 64.0f);
     EXPECT_EQ(image->width, 64.0f);
@@ -279,7 +279,7 @@ TEST_F(ElementCommandDrawing, ARenderTargetMadeForACloneGoesBackWithTheScene)
         ASSERT_NE(copy, nullptr);
         ASSERT_NE(copy->renderable, nullptr);
         ASSERT_EQ(copy->renderable->kind, HoRenderable::kCustomImage);
-        auto* image = static_cast<HoCustomImage*>(copy->renderable);
+        auto* image = static_cast<HoCustomImage*>(copy->renderable.get());
         ASSERT_NE(image->getGraphic(), nullptr) << "render made the target";
         scene->unloadResources();
         EXPECT_EQ(image->getGraphic(), nullptr) << "the target went back with the scene";

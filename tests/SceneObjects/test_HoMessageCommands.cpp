@@ -3,6 +3,8 @@
 // `on_dummy_use` block.
 #include "ContentWorld.h"
 
+#include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 #include "SceneObjects/HoRenderable.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +101,15 @@ TEST(HoMessageCommands, MsgTopShowsAPortraitOnlyForTwoElements)
 namespace {
 
 // A picture that counts the holds taken on it.
+// Listed alive like a picture of a scene's pools: elements keep it.
 class CountedPicture : public HoRenderable {
 public:
-    CountedPicture() : HoRenderable(kSceneImage) {}
+    CountedPicture() : HoRenderable(kSceneImage) { liveobjects::madeWhole(this); }
+    ~CountedPicture() override
+    {
+        liveobjects::freedWhole(this);
+        keptrefs::releasedWhole(this);
+    }
     HoTexture* getTexture() override { return nullptr; }
     KGraphic* getGraphic() override { return nullptr; }
     void getFrameRect(int32_t, float rect[4]) override { rect[0] = rect[1] = rect[2] = rect[3] = 0.0f; }

@@ -159,7 +159,7 @@ TEST_F(HoSceneImageFrames, TheDemoLanternRoom)
     scene.folder = internName(roomFolder.c_str());
     scene.loadLayout();
 
-    auto* flame = static_cast<HoSceneImage*>(scene.findElement("lantern_flame")->renderable);
+    auto* flame = static_cast<HoSceneImage*>(scene.findElement("lantern_flame")->renderable.get());
     ASSERT_NE(flame->texture, nullptr);
     float rect[4];
     flame->getFrameRect(13, rect);
@@ -180,7 +180,7 @@ TEST_F(HoSceneImageFrames, TheDemoLanternRoom)
     flame->releaseTextures();
     EXPECT_EQ(flame->getGraphic(), nullptr);
 
-    auto* gull = static_cast<HoAnimatedImage*>(scene.findElement("gull")->renderable);
+    auto* gull = static_cast<HoAnimatedImage*>(scene.findElement("gull")->renderable.get());
     ASSERT_NE(gull->currentAnimation, nullptr);
     EXPECT_EQ(gull->currentAnimation->frames.count, 4);
     gull->acquireTextures();
@@ -193,7 +193,7 @@ TEST_F(HoSceneImageFrames, TheDemoLanternRoom)
     gull->releaseTextures();
     EXPECT_EQ(gull->getTexture()->refCount(), 0);
 
-    auto* door = static_cast<HoSceneImage*>(scene.findElement("portal_stairs")->renderable);
+    auto* door = static_cast<HoSceneImage*>(scene.findElement("portal_stairs")->renderable.get());
     ASSERT_NE(door->hoverTexture, nullptr);
     EXPECT_EQ(std::string(door->hoverTexture->name()), roomFolder + "/door_h.png");
     door->acquireTextures();

@@ -188,7 +188,7 @@ TEST(HoSceneFile, TextAndCompiledTwinGiveTheSameScene)
     ASSERT_NE(lantern, nullptr);
     EXPECT_EQ(lantern->parent, door);
     EXPECT_EQ(lantern->renderable->name, lookupName("sprites/lantern.png")) << "a path with / is kept";
-    auto* sheet = static_cast<HoSceneImage*>(lantern->renderable);
+    auto* sheet = static_cast<HoSceneImage*>(lantern->renderable.get());
     EXPECT_EQ(sheet->columns, 4);
     EXPECT_EQ(sheet->rows, 2);
     EXPECT_EQ(sheet->startFrame, 3);
@@ -310,7 +310,7 @@ TEST(HoSceneFile, CountsFromTheFileAreBounded)
     bent->finishLoading();
     EXPECT_EQ(bent->hotspotCentreX, 0.0f) << "no points: the centre stays at the pivot";
 
-    auto* sheet = static_cast<HoSceneImage*>(scene->findElement("sheet")->renderable);
+    auto* sheet = static_cast<HoSceneImage*>(scene->findElement("sheet")->renderable.get());
     EXPECT_EQ(sheet->columns, 127) << "1 / 0.001 is beyond the grid's limit";
     EXPECT_EQ(sheet->rows, 1) << "a fraction of 0 or less is one row";
 

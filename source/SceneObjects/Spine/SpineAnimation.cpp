@@ -283,7 +283,7 @@ void SpineAnimation::onAnimationStateEvent(int type, const SkEvent* event, int l
             afterLoopFunction->callWithArgument(&count);
         }
     } else if (type == SK_ANIMATION_EVENT && event != nullptr && event->data != nullptr) {
-        HoScriptFunction*& function = eventFunctions[event->data->name];
+        HoKept<HoScriptFunction>& function = eventFunctions[event->data->name];
         if (function != nullptr && !isDeadFunction(function)) {
             EValue value;
             value.setNumber(event->floatValue);
@@ -476,12 +476,16 @@ void SpineAnimation::forEachReference(const HoHeldReferenceVisit& visit)
     if (afterLoopFunction != nullptr)
         visit(HoHeldReference::kFunction, afterLoopFunction, [this] { afterLoopFunction = nullptr; });
     for (auto& [eventName, function] : eventFunctions) {
-        HoScriptFunction** slot = &function;
+        HoKept<HoScriptFunction>* slot = &function;
         if (function != nullptr)
             visit(HoHeldReference::kFunction, function, [slot] { *slot = nullptr; });
     }
     // A copy: dropping a rider detaches it from the list.
-    const std::vector<ESceneElement*> riders = attached;
+    std::vector<ESceneElement*> riders;
+    for (ESceneElement* rider : attached) {
+        if (rider != nullptr)
+            riders.push_back(rider);
+    }
     for (ESceneElement* rider : riders)
         visit(HoHeldReference::kElement, rider, [this, rider] { detachElement(rider); });
 }

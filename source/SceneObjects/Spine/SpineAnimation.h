@@ -16,6 +16,7 @@
 // has returned.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "SceneObjects/HoHeldReference.h"
 
 #include <cstdint>
@@ -162,13 +163,13 @@ public:
     const SkAnimation* currentAnimation() const { return current; }
     SkAnimationState* animationState() const { return state; }
     const std::vector<AfterClosure>& afterClosures() const { return afterAnimationClosures; }
-    const std::vector<ESceneElement*>& attachedElements() const { return attached; }
+    const std::vector<HoKept<ESceneElement>>& attachedElements() const { return attached; }
 
     uint8_t blendSelector = 0;
     bool fadeIn = false;
     float fadeProgress = 1;
     float baseScale = 1;
-    ESceneElement* maskElement = nullptr;  // set by the element before each draw
+    HoKept<ESceneElement> maskElement;  // set by the element before each draw
     const char* ownerName;
 
     // The animation state's listener: end (1), complete (2) with the loop
@@ -199,15 +200,16 @@ private:
     void runDueClosures();
     void deleteAfterClosures();
 
-    std::vector<ESceneElement*> attached;
+    // Riders may belong to other scenes: one that goes stays listed, null.
+    std::vector<HoKept<ESceneElement>> attached;
     std::vector<int> attachedOrder;  // draw-order index of each attached element
     const SkAnimation* current = nullptr;
     SkAnimationState* state = nullptr;
     SkAnimationStateData* stateData = nullptr;
     bool loop = false;
-    HoScriptFunction* afterLoopFunction = nullptr;
+    HoKept<HoScriptFunction> afterLoopFunction;
     std::vector<AfterClosure> afterAnimationClosures;
-    std::map<std::string, HoScriptFunction*> eventFunctions;
+    std::map<std::string, HoKept<HoScriptFunction>> eventFunctions;
     std::map<std::string, uint8_t> slotVisibility;  // 1: hidden
     float* vertexBuffer = nullptr;                  // kVertexBufferSize floats, first mesh draw
     std::vector<KVertex> triangleVertices;          // reused per mesh

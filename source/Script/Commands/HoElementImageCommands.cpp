@@ -140,28 +140,11 @@ void cmdSetImage(HoScriptContext* context, HoScriptCommand* command)
     if (target == nullptr)
         return;
     ESceneElement* image = elementParameter(context, command, 1);
-    bool runtimeLoading = target->scene != nullptr && target->scene->isRunTimeLoading();
-    if (runtimeLoading && target->imageElement != nullptr && target->renderable != nullptr)
-        target->renderable->releaseTextures();
-
-    if (image != nullptr) {
-        // The element's own picture is kept once, so a later restore brings
-        // it back whatever was shown in between.
-        if (target->imageElement == nullptr && target->ownRenderable == nullptr)
-            target->ownRenderable = target->renderable;
-        target->imageElement = image;
-        target->renderable = image->renderable;
-        if (runtimeLoading && target->renderable != nullptr)
-            target->renderable->acquireTextures();
-        // A new picture may still be loading: the content's transition and
-        // autosave wait a tick for it.
-        if (context->content != nullptr)
-            context->content->addActivity();
-        return;
-    }
-    target->imageElement = nullptr;
-    target->renderable = target->ownRenderable;
-    target->ownRenderable = nullptr;
+    target->showImageOf(image);
+    // A new picture may still be loading: the content's transition and
+    // autosave wait a tick for it.
+    if (image != nullptr && context->content != nullptr)
+        context->content->addActivity();
 }
 
 // --- Fonts and text input --------------------------------------------------------------
@@ -235,7 +218,7 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
         // scene's unload gives it back.
         element->heldRenderTarget = element->renderable;
     }
-    auto* image = static_cast<HoCustomImage*>(element->renderable);
+    auto* image = static_cast<HoCustomImage*>(element->renderable.get());
     if (image->getGraphic() == nullptr)
         return;
     EValue* from = context->read(command->parameter(2));

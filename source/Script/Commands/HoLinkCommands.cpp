@@ -2,8 +2,10 @@
 //
 // link_element makes one element the child of another without moving it on
 // the screen: its local values are worked out from both world transforms,
-// and its depth among the other elements is kept. unlink_element turns a
-// child back into a free element where it is drawn, at the same depth.
+// and its depth among the other elements is kept. The parent may belong to
+// another scene: when that scene's loaded state goes, the child is unlinked
+// as by unlink_element. unlink_element turns a child back into a free
+// element where it is drawn, at the same depth.
 // hash gives a variable a new, unique, empty function, which scripts use as
 // a bag of named properties.
 #include "Script/Commands/HoElementRoutines.h"
@@ -111,26 +113,7 @@ void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command)
     if (element == nullptr)
         return;
     element->referenced = true;
-    if (element->parent == nullptr)
-        return;
-    element->parent = nullptr;
-    element->parentName = nullptr;
-    const ESceneElementTransform& t = element->transform;
-    element->x.setNumber(numberOf(t.absX));
-    element->y.setNumber(numberOf(t.absY));
-    element->sx.setNumber(numberOf(t.scaleX));
-    element->sy.setNumber(numberOf(t.scaleY));
-    element->angle.setNumber(numberOf(t.absAngle));
-    if (element->holdPosition) {
-        element->heldX = element->x.number;
-        element->heldY = element->y.number;
-    }
-    if (element->holdAngle)
-        element->heldAngle = element->angle.number;
-    // The world depth already holds offset_z, which still adds on top of z.
-    if (element->inherit[kInheritDepth])
-        setOwnDepth(element, element->worldDepth - numberOf(element->offsetZ));
-    element->changed = true;
+    element->detachFromParent();
 }
 
 void cmdHash(HoScriptContext* context, HoScriptCommand* command)

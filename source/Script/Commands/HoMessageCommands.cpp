@@ -80,18 +80,9 @@ void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
     callMsgShow(context, command, content, ticks);
     if (target != nullptr && image != nullptr) {
         // The portrait shows as `set_image` would show it; the HUD gives the
-        // element its own picture back when the message ends. At run-time
-        // loading the borrowed picture is held while shown: one it replaces
-        // goes back.
-        const bool runtimeLoading = target->scene != nullptr && target->scene->isRunTimeLoading();
-        if (runtimeLoading && target->imageElement != nullptr && target->renderable != nullptr)
-            target->renderable->releaseTextures();
-        if (target->imageElement == nullptr && target->ownRenderable == nullptr)
-            target->ownRenderable = target->renderable;
-        if (runtimeLoading && image->renderable != nullptr)
-            image->renderable->acquireTextures();
-        target->imageElement = image;
-        target->renderable = image->renderable;
+        // element its own picture back when the message ends, and so does
+        // the portrait's scene going before.
+        target->showImageOf(image);
         content->addActivity();
     }
     content->showHudMessage(text, ticks, 1);
