@@ -70,8 +70,6 @@ public:
         if (own_ != nullptr)
             own_->collectTextures(names);
     }
-    // The element's own image; null once its scene's loaded state went.
-    HoRenderable* own() const { return own_; }
 
 private:
     DrawHook hook_;
