@@ -23,6 +23,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/ERenderable.h"
 #include "SceneObjects/ESceneElementHotspot.h"
 #include "SceneObjects/ESceneElementTransform.h"
@@ -214,8 +215,8 @@ struct ESceneElementFields {
 
     // --- Particles, video, sound ---
     HoParticleSystem* particleSystem = nullptr;
-    HoParticleSystemInstance* particles = nullptr;
-    HoParticleSystemInstance* secondaryParticles = nullptr;
+    HoKept<HoParticleSystemInstance> particles;
+    HoKept<HoParticleSystemInstance> secondaryParticles;
     float secondaryParticleFade = 0.0f;
     bool particleSystemHeld = false;  // loadResources holds the definition
     HoVideo* video = nullptr;
