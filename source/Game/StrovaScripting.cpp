@@ -33,10 +33,8 @@ void collectSceneParticles(HoScene* scene, std::vector<HoSceneDrawRecord>& recor
 {
     if (scene == nullptr || scene->content == nullptr)
         return;
-    EArray<HoParticleSystemInstance*>& instances = scene->content->activeParticles();
-    for (int i = 0; i < instances.count; ++i) {
-        HoParticleSystemInstance* instance = instances.items[i];
-        if (instance->scene != scene || instance->depth == -1.0f)
+    for (HoParticleSystemInstance* instance : scene->content->activeParticles()) {
+        if (instance == nullptr || instance->scene != scene || instance->depth == -1.0f)
             continue;
         records.push_back({HoSceneDrawRecord::kParticles, instance, particleDrawDepth(instance->depth), 0});
     }

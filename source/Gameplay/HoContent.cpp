@@ -99,6 +99,9 @@ HoContent::~HoContent()
         mainScene_->unloadResources();
     stopCurrentMusic();
     stopTransientEffects();
+    // Its source element goes with the scenes below, before the pools do.
+    if (overclickParticle_ != nullptr)
+        returnParticleInstance(overclickParticle_);
     resetPointerAnimations();
     releaseHeldElementImage();
     if (systemResourcesLoaded_)

@@ -539,8 +539,10 @@ public:
     EProducer<HoParticle>& particlePool();
     // The kept emitters: updated every tick, drawn after their scene's
     // elements (depth -1), returned once they stop, when their emitter is
-    // stopped, or at the next scene switch.
-    EArray<HoParticleSystemInstance*>& activeParticles() { return activeParticles_; }
+    // stopped, or at the next scene switch. An emitter whose source element
+    // went has gone back already: its entry reads null until the next update
+    // takes it out.
+    EArray<HoKept<HoParticleSystemInstance>>& activeParticles() { return activeParticles_; }
     // Starts an emitter of the particles scene's element named emitter,
     // placed on owner (or none) at (x, y) in scene, drawn by the content
     // (depth -1); flag 1 loops. keep lists it; an emitter not kept belongs to
@@ -571,9 +573,7 @@ public:
 protected:
     // Ends every picking animation in flight (with the picking animations).
     virtual void finishPickingAnimations();
-    // Back to the pool, or, while the kept emitters are being updated (a
-    // script hook of one may stop others, itself included), at the end of
-    // that pass, so no emitter is returned twice or while it runs.
+    // Back to the pool (one in its own update goes when the update ends).
     void returnParticleInstance(HoParticleSystemInstance* instance);
 
     EArray<ERenderable*> renderables_;
@@ -594,10 +594,8 @@ protected:
     std::string pointerTooltipText() const;
     void drawHeldPicture(float x, float y, float alpha);
     void drawPointerPicture(int index, float x, float y, float alpha);
-    EArray<HoParticleSystemInstance*> activeParticles_;
+    EArray<HoKept<HoParticleSystemInstance>> activeParticles_;
     std::unique_ptr<HoParticlePools, void (*)(HoParticlePools*)> particlePools_{nullptr, nullptr};
-    std::vector<HoParticleSystemInstance*> deferredParticleReturns_;
-    int particleUpdateDepth_ = 0;
 
 public:
     // --- Content object: settings, start-up and the system scenes ---
@@ -719,7 +717,9 @@ public:
     HoScene* inventoryScene() const { return inventoryScene_; }
     HoScene* pointersScene() const { return pointersScene_; }
     // The punishment particle that follows the pointer on overclicks; null
-    // without a "ho_punishment" element in the particles scene.
+    // without a "ho_punishment" element in the particles scene. Made again
+    // from the new element when a rebuild of the particles scene took its
+    // source away.
     HoParticleSystemInstance* overclickParticle() const { return overclickParticle_; }
 
     // --- Inventory ---
@@ -1056,7 +1056,8 @@ protected:
     HoScene* particlesScene_ = nullptr;
     HoScene* inventoryScene_ = nullptr;
     HoScene* pointersScene_ = nullptr;
-    HoParticleSystemInstance* overclickParticle_ = nullptr;
+    HoKept<HoParticleSystemInstance> overclickParticle_;
+    bool overclickMade_ = false;  // made once: made again when its source goes
     ENamedArray<HoInventoryItem*> items_{10};
     EArray<HoInventoryItem*> barItems_{10};
     float inventoryScrollPosition_ = 0.0f;

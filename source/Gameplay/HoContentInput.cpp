@@ -503,6 +503,10 @@ void HoContent::checkOverclick()
 
 void HoContent::updateOverclickParticle()
 {
+    // A rebuild of the particles scene took its source away: the new
+    // element's.
+    if (overclickParticle_ == nullptr && overclickMade_)
+        createOverclickParticle();
     HoParticleSystemInstance* particle = overclickParticle_;
     if (particle == nullptr)
         return;

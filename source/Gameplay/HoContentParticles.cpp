@@ -2,6 +2,12 @@
 // the kept emitters it updates each tick and draws after their scene, and
 // the overclick emitter that follows the pointer.
 //
+// The kept emitters are kept references: one whose source element went has
+// gone back to the pool by itself and reads null here until the next update
+// takes its entry out. A script hook run by an emitter's update may stop or
+// start others; the emitter itself, if given back then, goes to the pool
+// when its update is over (HoParticleSystemInstance).
+//
 // Pools hand objects out from blocks of 100 and take them back onto free
 // lists; start-up fills the lists so that the first effects of a scene do not
 // allocate. Nothing goes back to the heap before the content does.
@@ -25,19 +31,20 @@ constexpr int kPrefilledParticles = 1000;
 constexpr int kKeptEmitterMode = HoParticleSystemInstance::kModeSpawn;
 
 // Removes the entry at index; the last entry takes its place.
-void removeSwappingLast(EArray<HoParticleSystemInstance*>& list, int index)
+void removeSwappingLast(EArray<HoKept<HoParticleSystemInstance>>& list, int index)
 {
     list.items[index] = list.items[list.count - 1];
     list.items[--list.count] = nullptr;
 }
 
-// Returns the emitters whose return waited for the end of an update pass.
-void returnDeferred(std::vector<HoParticleSystemInstance*>& deferred, HoParticlePools& pools)
+// Where instance is listed; -1 when it is not.
+int indexIn(const EArray<HoKept<HoParticleSystemInstance>>& list, const HoParticleSystemInstance* instance)
 {
-    std::vector<HoParticleSystemInstance*> returns;
-    returns.swap(deferred);
-    for (HoParticleSystemInstance* instance : returns)
-        pools.recycleInstance(instance);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.items[i] == instance)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -75,12 +82,6 @@ void HoContent::prefillPools()
 
 void HoContent::returnParticleInstance(HoParticleSystemInstance* instance)
 {
-    if (instance == nullptr)
-        return;
-    if (particleUpdateDepth_ > 0) {
-        deferredParticleReturns_.push_back(instance);
-        return;
-    }
     particlePools().recycleInstance(instance);
 }
 
@@ -117,7 +118,7 @@ void HoContent::stopElementParticles(ESceneElement* emitter)
         return;
     for (int i = activeParticles_.count - 1; i >= 0; --i) {
         HoParticleSystemInstance* instance = activeParticles_.items[i];
-        if (instance->owner != emitter)
+        if (instance == nullptr || instance->owner != emitter)
             continue;
         removeSwappingLast(activeParticles_, i);
         returnParticleInstance(instance);
@@ -126,31 +127,33 @@ void HoContent::stopElementParticles(ESceneElement* emitter)
 
 void HoContent::updateParticles()
 {
-    ++particleUpdateDepth_;
     for (int i = activeParticles_.count - 1; i >= 0; --i) {
         // A script hook of an emitter may have stopped others, or spawned
         // more: only what is still listed is looked at.
         if (i >= activeParticles_.count)
             continue;
         HoParticleSystemInstance* instance = activeParticles_.items[i];
+        if (instance == nullptr) {
+            removeSwappingLast(activeParticles_, i);  // gone back with its source
+            continue;
+        }
         instance->update(kKeptEmitterMode);
         if (instance->running)
             continue;
-        int at = activeParticles_.indexOf(instance);
+        // Its entry may have moved, or gone with it (given back by its hook).
+        int at = indexIn(activeParticles_, instance);
         if (at < 0)
-            continue;  // already taken out (and returned) by its hook
+            continue;
         removeSwappingLast(activeParticles_, at);
         returnParticleInstance(instance);
     }
-    if (--particleUpdateDepth_ == 0)
-        returnDeferred(deferredParticleReturns_, particlePools());
 }
 
 void HoContent::renderSceneParticles(HoScene* scene)
 {
     for (int i = activeParticles_.count - 1; i >= 0; --i) {
         HoParticleSystemInstance* instance = activeParticles_.items[i];
-        if (instance->scene == scene && instance->depth == -1.0f)
+        if (instance != nullptr && instance->scene == scene && instance->depth == -1.0f)
             instance->render(1.0f, false);
     }
     HoParticleBatch::flush();
@@ -162,7 +165,7 @@ void HoContent::stopTransientEffects()
     while (activeParticles_.count > 0) {
         HoParticleSystemInstance* instance = activeParticles_.items[0];
         removeSwappingLast(activeParticles_, 0);
-        returnParticleInstance(instance);
+        returnParticleInstance(instance);  // nothing for an entry gone already
     }
     if (engine_ != nullptr)
         engine_->resources().stopAllSounds();
@@ -178,6 +181,7 @@ void HoContent::stopTransientEffects()
 void HoContent::createOverclickParticle()
 {
     ESceneElement* element = particlesScene_ != nullptr ? particlesScene_->findElement("ho_punishment") : nullptr;
+    overclickMade_ = element != nullptr;
     if (element == nullptr)
         return;
     overclickParticle_ = spawnParticle(element, nullptr, 1, hudScene_, 0.0f, 0.0f, false, -1.0f);
@@ -197,18 +201,17 @@ HoParticleSystemInstance* HoContent::startFreeParticles(HoParticleSystem* defini
 
 void HoContent::updateFreeParticles(int mode)
 {
-    ++particleUpdateDepth_;
-    for (int i = 0; i < activeParticles_.count; ++i)
-        activeParticles_.items[i]->update(mode);
-    if (--particleUpdateDepth_ == 0)
-        returnDeferred(deferredParticleReturns_, particlePools());
+    for (int i = 0; i < activeParticles_.count; ++i) {
+        if (HoParticleSystemInstance* instance = activeParticles_.items[i])
+            instance->update(mode);
+    }
 }
 
 void HoContent::recycleFinishedParticles()
 {
     for (int i = activeParticles_.count - 1; i >= 0; --i) {
         HoParticleSystemInstance* instance = activeParticles_.items[i];
-        if (!instance->running) {
+        if (instance == nullptr || !instance->running) {
             removeSwappingLast(activeParticles_, i);
             returnParticleInstance(instance);
         }

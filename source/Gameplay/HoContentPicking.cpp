@@ -276,8 +276,8 @@ void HoContent::updatePickingAnimations()
                 a->shrinkCountdown = 0;
             }
             a->element->changed = true;
-            if (a->clickParticle != nullptr && a->clickParticle->running)
-                a->clickParticle->update(HoParticleSystemInstance::kModeReset);
+            if (HoParticleSystemInstance* click = a->clickParticle; click != nullptr && click->running)
+                click->update(HoParticleSystemInstance::kModeReset);
             ++index;
             continue;
         }
@@ -324,8 +324,8 @@ void HoContent::updatePickingAnimations()
                 finishPickingAnimation(a);
             }
         }
-        // The particles.
-        for (HoParticleSystemInstance*& particle : a->particles) {
+        // The particles (one whose source went has gone back already).
+        for (HoKept<HoParticleSystemInstance>& particle : a->particles) {
             if (particle == nullptr)
                 continue;
             if (!particle->running) {
@@ -337,10 +337,8 @@ void HoContent::updatePickingAnimations()
             particle->update(a->particleTickStep);
         }
         if (a->kind == 0 && a->particles[0] == nullptr) {
-            for (HoParticleSystemInstance*& particle : a->particles) {
-                if (particle != nullptr)
-                    particlePools().recycleInstance(particle);
-            }
+            for (HoParticleSystemInstance* particle : a->particles)
+                particlePools().recycleInstance(particle);
             if (a->clickParticle != nullptr)
                 particlePools().recycleInstance(a->clickParticle);
             pickingAnimations_.erase(pickingAnimations_.begin() + static_cast<std::ptrdiff_t>(index));

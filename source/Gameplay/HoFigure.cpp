@@ -221,8 +221,11 @@ void HoFigure::updateParticles()
         emitter->positionX = x;
         emitter->positionY = y;
     }
+    if (emitter == nullptr)
+        return;
     emitter->update(animating ? roundToInt(2.0 * static_cast<double>(speed)) : HoParticleSystemInstance::kModeReset);
-    if (!emitter->running)
+    // A loop hook may have given it back already.
+    if (emitter != nullptr && !emitter->running)
         dropEmitter();
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 class ESceneElement;
 class HoParticleSystemInstance;
@@ -94,7 +95,7 @@ public:
     float pivotX = 0.5f;
     float pivotY = 0.5f;
     float frameTime = 0.0f;
-    HoParticleSystemInstance* emitter = nullptr;  // owned until handed back
+    HoKept<HoParticleSystemInstance> emitter;  // its own until handed back (null once its source went)
     HoFigure* parent = nullptr;         // not owned
 
 private:

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
 
@@ -170,7 +171,7 @@ public:
     float alphaTarget = 0.0f;
     float appearFactor = 0.0f;
     int flights = 0;  // picking flights still in the air
-    HoParticleSystemInstance* hoverParticle = nullptr;
+    HoKept<HoParticleSystemInstance> hoverParticle;  // null once its source went
     bool particleOn = false;
 
     HoTexture* image = nullptr;

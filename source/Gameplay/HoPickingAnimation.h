@@ -6,6 +6,8 @@
 // particle to end.
 #pragma once
 
+#include "Core/HoKept.h"
+
 class ESceneElement;
 class HoInventoryItem;
 class HoParticleSystemInstance;
@@ -39,11 +41,11 @@ struct HoPickingAnimation {
     float startScaleY = 1.0f;
     int shrinkCountdown = 0;
     int shrinkLength = 0;
-    HoParticleSystemInstance* clickParticle = nullptr;
+    HoKept<HoParticleSystemInstance> clickParticle;
     int phase = 0;  // 1 flying, 2 landing highlight, 0 ended
     int duration = 0;
     int elapsed = 0;
-    HoParticleSystemInstance* particles[kParticleCount] = {};
+    HoKept<HoParticleSystemInstance> particles[kParticleCount];
     int particleTickStep = 0;  // update mode of the particles: 0 until first drawn, then 2
     bool landed = false;
 };

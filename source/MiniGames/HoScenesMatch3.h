@@ -111,7 +111,7 @@ public:
         HoKept<ESceneElement> element;
         HoKept<HoRenderable> renderable;
         // The emitter of an element with a particle system, from its pools.
-        HoParticleSystemInstance* particles = nullptr;
+        HoKept<HoParticleSystemInstance> particles;
         HoParticlePools* particlePools = nullptr;
         bool hasFrame = false;
         float recordX = 0, recordY = 0, recordW = 0, recordH = 0;

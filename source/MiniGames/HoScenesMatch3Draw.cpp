@@ -84,13 +84,18 @@ void HoScenesMatch3::updateParticles(Figure* figure, FigureLayer& layer)
         if (speed > 0.5f)
             layer.particles->preEmit();
     }
+    // A loop hook may give the emitter back during any of its updates.
+    if (layer.particles == nullptr) {
+        layer.deleteParticles();
+        return;
+    }
     if (element->active.numberOr(0.0f) < 0) {
         layer.particles->clear();
         element->active.setNumber(0);
     }
     layer.particles->update(layer.emitting ? static_cast<int>(std::lround(speed * 2.0f)) : 0);
     // Done: spent and with no particle left alive.
-    if (!layer.particles->running)
+    if (layer.particles == nullptr || !layer.particles->running)
         layer.deleteParticles();
 }
 

@@ -227,8 +227,8 @@ struct ESceneElementFields {
 
     // --- Particles, video, sound ---
     HoParticleSystem* particleSystem = nullptr;
-    HoParticleSystemInstance* particles = nullptr;
-    HoParticleSystemInstance* secondaryParticles = nullptr;
+    HoKept<HoParticleSystemInstance> particles;
+    HoKept<HoParticleSystemInstance> secondaryParticles;
     float secondaryParticleFade = 0.0f;
     bool particleSystemHeld = false;  // loadResources holds the definition
     HoVideo* video = nullptr;

@@ -7,6 +7,8 @@
 // content) and go back to the same pools when they finish, when the element
 // is copied over or when it is destroyed, so an element never keeps a
 // finished emitter and a scene reloaded many times does not grow the pools.
+// An emitter whose source element went has gone back on its own, and the
+// element's reference to it is null then.
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoMath.h"
@@ -129,13 +131,17 @@ void ESceneElement::tickParticles()
             if (activeNow && speed.isNumber() && speed.number > 0.5f)
                 particles->preEmit();
         }
+    }
+    // A loop hook may give the emitter back, or put another in its place,
+    // during any of its updates.
+    if (particles != nullptr) {
         if (active.isNumber() && active.number < 0.0f) {
             particles->clear();
             active.setNumber(0.0f);
         }
         const bool advancing = active.isNumber() && roundToInt(active.number) > 0;
         particles->update(advancing ? updateMode(speed) : HoParticleSystemInstance::kModeReset);
-        if (!particles->running) {
+        if (particles != nullptr && !particles->running) {
             pools.recycleInstance(particles);
             particles = nullptr;
         }
@@ -144,9 +150,9 @@ void ESceneElement::tickParticles()
     if (secondaryParticles != nullptr) {
         // It spawns no more; its particles live out their lives and fade.
         secondaryParticles->update(HoParticleSystemInstance::kModeAdvance);
-        if (secondaryParticles->running) {
+        if (secondaryParticles != nullptr && secondaryParticles->running) {
             secondaryParticles->alphaFactor = std::max(0.0f, secondaryParticles->alphaFactor - secondaryParticleFade);
-        } else {
+        } else if (secondaryParticles != nullptr) {
             pools.recycleInstance(secondaryParticles);
             secondaryParticles = nullptr;
         }

@@ -50,7 +50,9 @@ struct HoParticlePools {
     // new hand-out number.
     HoParticleSystemInstance* obtainInstance(HoParticleSystem* definition);
     // Stops the emitter, hands its particles back and puts it on the free
-    // list.
+    // list of the pools that handed it out (these for one made on its own);
+    // every kept reference to it is dropped. One in its own update is put
+    // there when the update ends; one given back already is left alone.
     void recycleInstance(HoParticleSystemInstance* instance);
 
     // The pools of emitters outside any content.

@@ -1,6 +1,7 @@
 #include "SceneObjects/HoParticleSystemInstance.h"
 
 #include "Core/HoAngleTables.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMath.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoParticleSystem.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -32,7 +34,38 @@ float rangeValue(const HoParticleSystem::Range& range, float r, float t)
 
 float numberOf(const EValue& value, float fallback) { return value.numberOr(fallback); }
 
+// Every kept reference to instance lets go of it. Not keptrefs::released,
+// which a pool's teardown turns off: an element destroyed with its pool
+// still gives its emitter back to the content's pool, where it is handed on.
+void dropReferencesTo(const HoParticleSystemInstance* instance)
+{
+    const auto from = reinterpret_cast<std::uintptr_t>(instance);
+    keptrefs::forEach([from](HoKeptBase& ref) {
+        if (reinterpret_cast<std::uintptr_t>(ref.address()) - from < sizeof(HoParticleSystemInstance))
+            ref.drop();
+    });
+}
+
 }  // namespace
+
+class HoParticleSystemInstance::Busy {
+public:
+    explicit Busy(HoParticleSystemInstance& emitter) : emitter_(emitter) { ++emitter_.busy_; }
+    ~Busy()
+    {
+        if (--emitter_.busy_ > 0 || !emitter_.returnPending_)
+            return;
+        emitter_.returnPending_ = false;
+        emitter_.reset(nullptr);
+        emitter_.free_ = true;
+        emitter_.home_->instances.recycle(&emitter_);
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    HoParticleSystemInstance& emitter_;
+};
 
 float particleRandomUnit() { return float(double(KRandom::mersenneNext()) * (1.0 / 4294967296.0)); }
 
@@ -52,16 +85,31 @@ HoParticleSystemInstance* HoParticlePools::obtainInstance(HoParticleSystem* defi
 {
     HoParticleSystemInstance* instance = instances.obtain();
     instance->reset(definition);
+    instance->home_ = this;
+    instance->free_ = false;
     instance->handOut = ++handOuts;
     return instance;
 }
 
 void HoParticlePools::recycleInstance(HoParticleSystemInstance* instance)
 {
-    if (instance == nullptr)
+    // Given back twice, it would stand on the free list twice and be handed
+    // to two effects.
+    if (instance == nullptr || instance->free_ || instance->returnPending_)
         return;
+    if (instance->home_ == nullptr)
+        instance->home_ = this;
+    // It is no one's now: whoever kept it would touch the next effect's.
+    dropReferencesTo(instance);
+    if (instance->busy_ > 0) {
+        // Its update is on the stack: it ends now and is reset after.
+        instance->stop();
+        instance->returnPending_ = true;
+        return;
+    }
     instance->reset(nullptr);
-    instances.recycle(instance);
+    instance->free_ = true;
+    instance->home_->instances.recycle(instance);
 }
 
 HoParticlePools& HoParticlePools::shared()
@@ -72,10 +120,17 @@ HoParticlePools& HoParticlePools::shared()
 
 // --- life -----------------------------------------------------------------------
 
-HoParticleSystemInstance::HoParticleSystemInstance(HoParticleSystem* system) : definition(system) {}
+HoParticleSystemInstance::HoParticleSystemInstance(HoParticleSystem* system) : definition(system)
+{
+    liveobjects::made(this, sizeof(*this));
+    owner.dropCalls<&HoParticleSystemInstance::sourceWent>(this);
+    placement.dropCalls<&HoParticleSystemInstance::sourceWent>(this);
+}
 
 HoParticleSystemInstance::~HoParticleSystemInstance()
 {
+    liveobjects::freed(this);
+    keptrefs::released(this, sizeof(*this));
     deleteSubEmitters();
     particles.clear();
 }
@@ -121,6 +176,25 @@ HoParticleSystem* HoParticleSystemInstance::activeDefinition() const
     return owner != nullptr ? owner->particleSystem : nullptr;
 }
 
+void HoParticleSystemInstance::sourceWent()
+{
+    // A pooled emitter goes back (every reference to it is dropped); a
+    // sub-emitter ends with its parent, which goes back itself.
+    if (home_ != nullptr)
+        home_->recycleInstance(this);
+    else
+        stop();
+}
+
+void HoParticleSystemInstance::stop()
+{
+    clear();
+    running = looping = false;
+    finished = true;
+    for (HoParticleSystemInstance* sub : subEmitters)
+        sub->stop();
+}
+
 void HoParticleSystemInstance::setOwner(ESceneElement* element)
 {
     owner = element;
@@ -141,8 +215,10 @@ void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, HoS
                                      ESceneElement* placementElement, float x, float y, float drawDepth)
 {
     clear();
+    // Particles come from the scene's content, else from the pools that
+    // handed this emitter out.
     HoContent* content = inScene != nullptr ? inScene->content : nullptr;
-    pools_ = content != nullptr ? &content->particlePools() : &HoParticlePools::shared();
+    pools_ = content != nullptr ? &content->particlePools() : home_ != nullptr ? home_ : &HoParticlePools::shared();
 
     owner = ownerElement;
     looping = loop;
@@ -186,6 +262,7 @@ void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, HoS
 
 void HoParticleSystemInstance::update(int mode)
 {
+    Busy busy(*this);
     HoParticleSystem* system = activeDefinition();
     if (running && system != nullptr && !system->failed) {
         ++timer;
@@ -201,7 +278,7 @@ void HoParticleSystemInstance::update(int mode)
             if (looping) {
                 if (timer >= system->loopLength) {
                     timer = 0;
-                    if (loopFunction != nullptr)
+                    if (loopFunction != nullptr && !isDeadFunction(loopFunction))
                         loopFunction->call(true, nullptr);
                 } else {
                     spawning = false;
@@ -265,11 +342,12 @@ void HoParticleSystemInstance::spawnBurst(const HoParticleSystem& system)
 
 void HoParticleSystemInstance::preEmit()
 {
+    Busy busy(*this);
     HoParticleSystem* system = activeDefinition();
     if (system != nullptr && !system->failed) {
         // Bounded, so a damaged lifetime cannot hold the game for hours.
         int ticks = std::clamp(std::max(system->lifetimeMin, system->lifetimeMax), 0, 100000);
-        for (int i = 0; i < ticks; ++i)
+        for (int i = 0; i < ticks && !returnPending_; ++i)
             update(kModeSpawn);
     }
     for (HoParticleSystemInstance* sub : subEmitters)

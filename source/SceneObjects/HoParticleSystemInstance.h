@@ -13,10 +13,18 @@
 //
 // Particles come from the pools of the scene's content (the shared pools
 // outside any content) and go back to their free list when they die.
+//
+// What an emitter draws from and at is not its own: its owner and placement
+// elements and its loop hook are kept references (HoKept). An emitter whose
+// owner or placement goes ends and goes back to the pool it came from, so
+// nothing ticks or draws it at a freed place; a loop hook that went is not
+// called. An emitter given back during its own update (a loop hook may
+// replace it) is stopped at once and reset when that update is over.
 // Main thread only.
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <cstdint>
 
@@ -69,12 +77,15 @@ public:
     // The definition used: its own, else the owner element's.
     HoParticleSystem* activeDefinition() const;
 
+    // The pools that handed this emitter out (null for one made on its own).
+    HoParticlePools* home() const { return home_; }
+
     HoParticleSystemInstance* nextRecycled = nullptr;  // free-list link
     // Which hand-out of its pool this is: a new number each time the pool
     // hands the instance out, so one who kept it can tell it was given back
     // and handed to another effect since.
     uint32_t handOut = 0;
-    ESceneElement* owner = nullptr;
+    HoKept<ESceneElement> owner;
     bool started = false;
     bool running = false;
     bool looping = false;
@@ -85,7 +96,7 @@ public:
     int32_t budgetLeft = 0;
     bool finished = false;
     float alphaFactor = 1.0f;
-    ESceneElement* placement = nullptr;
+    HoKept<ESceneElement> placement;
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     float positionX = 0.0f;
@@ -99,14 +110,27 @@ public:
     bool hasExplicitColour = false;
     float explicitColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float depth = 0.0f;
-    HoScriptFunction* loopFunction = nullptr;
+    HoKept<HoScriptFunction> loopFunction;
 
 private:
+    friend struct HoParticlePools;
+    // Open while an update or a pre-emission runs: a return to the pool
+    // meanwhile waits for its end.
+    class Busy;
+
     HoParticlePools& pools() const;
     void spawnBurst(const HoParticleSystem& system);
     void deleteSubEmitters();
+    // The owner or placement went: nothing is left to draw from or at.
+    void sourceWent();
+    // Stops and hands back the particles; the emitter ends.
+    void stop();
 
     HoParticlePools* pools_ = nullptr;  // chosen at start
+    HoParticlePools* home_ = nullptr;   // set when a pool hands it out
+    int busy_ = 0;                      // updates and pre-emissions running
+    bool free_ = false;                 // on its pool's free list
+    bool returnPending_ = false;        // given back during an update
 };
 
 // A draw of the kit's MT19937 times 2^-32, in [0, 1).

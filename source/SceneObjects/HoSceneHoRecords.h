@@ -26,11 +26,12 @@ class HoXmlArchive;
 // of its pool it was. The content gives kept emitters back to the pool when
 // they end and at a scene switch, and the pool hands them to other effects:
 // the hidden-object scene touches one only while the content still keeps
-// that hand-out (HoSceneHo::keptEmitter).
+// that hand-out (HoSceneHo::keptEmitter). The instance reads null once it
+// went back to its pool.
 struct HoKeptEmitter {
     static HoKeptEmitter of(HoParticleSystemInstance* emitter);
 
-    HoParticleSystemInstance* instance = nullptr;
+    HoKept<HoParticleSystemInstance> instance;
     uint32_t handOut = 0;
 };
 

@@ -1,14 +1,17 @@
 // The content's particles: the pools filled at start-up and reused without
 // growing, spawning by emitter name, keeping or not, stopping by emitter,
 // the scene switch's clean-up, an emitter that stops itself from its own
-// script hook, and the overclick emitter made at start-up.
+// script hook, and the overclick emitter made at start-up (and again when
+// its source element is rebuilt).
 #include "ContentFixture.h"
 #include "TickWorld.h"
 
 #include "Core/HoParticleSystem.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
+#include "Script/HoScriptSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,30 @@ TEST_F(ContentOverclick, StartUpMakesTheOverclickEmitterAndSceneSwitchesLeaveIt)
     content->stopTransientEffects();
     EXPECT_EQ(content->overclickParticle(), overclick);
     EXPECT_EQ(timesOnFreeList(content->instancePool(), overclick), 0) << "it lives on with the content";
+}
+
+// `goto_clean particles` takes the overclick emitter's source away: the
+// emitter goes back to the pool, and the next tick makes it again from the
+// new "ho_punishment" element (it drew from the freed one before).
+TEST_F(ContentOverclick, ARebuildOfTheParticlesSceneMakesTheOverclickEmitterAgain)
+{
+    write("data/game.script", "on clean { goto_clean particles }\n");
+    write("data/scenes/particles/particles.scene", "O ho_punishment\n");
+    write("data/scenes/hud/hud.scene", "");
+    HoContent* content = start("data/scenes/particles/particles\ndata/scenes/hud/hud\n");
+    ASSERT_NE(content, nullptr);
+    HoParticleSystemInstance* overclick = content->overclickParticle();
+    ASSERT_NE(overclick, nullptr);
+
+    content->globalScene()->script->getSignal("clean")->fireNext = true;
+    content->tick();
+    content->endFrame();
+    ESceneElement* source = content->particlesScene()->findElement("ho_punishment");
+    ASSERT_NE(content->overclickParticle(), nullptr);
+    EXPECT_EQ(content->overclickParticle()->owner, source) << "the new element's";
+    EXPECT_EQ(timesOnFreeList(content->instancePool(), content->overclickParticle()), 0);
+    content->tick();
+    content->endFrame();
 }
 
 } // namespace

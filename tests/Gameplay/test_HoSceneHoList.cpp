@@ -228,7 +228,7 @@ TEST(HoSceneHoList, DissolveEmittersGivenBackAreNoLongerTheFirstFindsToEnd)
     buildSinCosTables();
     HoWorld::run(world.desk, "call ho_do_init");
     world.ticks(3);
-    EArray<HoParticleSystemInstance*>& kept = world.content->activeParticles();
+    auto& kept = world.content->activeParticles();
 
     world.find("ho_a")->pick();
     world.ticks(70);

@@ -276,7 +276,7 @@ TEST(HoElementCommands, EmitAttachedFollowsThePlaceAndEmitStopEndsIt)
     world.room->tick();
     world.room->tick();
     world.run();
-    EArray<HoParticleSystemInstance*>& running = world.content.activeParticles();
+    auto& running = world.content.activeParticles();
     ASSERT_EQ(running.count, 2);
     HoParticleSystemInstance* attached = running.items[0];
     HoParticleSystemInstance* loose = running.items[1];

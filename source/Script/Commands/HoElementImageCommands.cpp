@@ -3,7 +3,9 @@
 //
 // Particle instances come from the content's pools (the shared pools outside
 // a content) and go back there; an element keeps at most two, the one
-// emitting and the one fading out.
+// emitting and the one fading out. The emitter `particles` replaces may be
+// the one whose loop hook runs the command: it goes back to the pool when
+// its update is over.
 //
 #include "Script/Commands/HoElementRoutines.h"
 

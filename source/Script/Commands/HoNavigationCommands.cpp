@@ -101,7 +101,7 @@ void returnElementParticles(HoScene* scene)
 {
     HoParticlePools& pools = scene->content != nullptr ? scene->content->particlePools() : HoParticlePools::shared();
     for (ESceneElement* element : scene->elements()) {
-        for (HoParticleSystemInstance** instance : {&element->particles, &element->secondaryParticles}) {
+        for (HoKept<HoParticleSystemInstance>* instance : {&element->particles, &element->secondaryParticles}) {
             if (*instance != nullptr) {
                 pools.recycleInstance(*instance);
                 *instance = nullptr;
@@ -282,7 +282,8 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command)
         context->reportErrorAt(command, message.c_str());
         return;
     }
-    returnElementParticles(target);
+    for (HoScene* scene : rebuilt)
+        returnElementParticles(scene);
     rebuilding = true;
     rebuildScenesFromFiles(rebuilt);
     rebuilding = false;
