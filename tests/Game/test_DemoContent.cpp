@@ -799,6 +799,62 @@ TEST_F(DemoContent, TheChestBoardTellsWhetherItsPairFoundAnObject)
     EXPECT_EQ(allMessages(), "");
 }
 
+// The chest board's line follows every pair: an ordinary pair is told as
+// such, and a special pair that finds the hold's last object keeps saying so
+// as it clears the board, which then closes by itself so that the hold shows
+// the find; a board cleared with objects left says a new one follows.
+TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("ho_wreck");
+    HoScene* hold = content->findScene("ho_wreck");
+    HoScene* board = content->findScene("mahjong_chest");
+    ASSERT_NE(board, nullptr);
+    content->openScene(board, nullptr, false);
+    settleOn("mahjong_chest");
+    auto function = [](HoScene* scene, const char* name) {
+        HoScriptFunction* found = scene->script->functions.find(lookupName(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    HoScriptFunction* found = function(hold, "ho_found");
+    HoScriptFunction* select = function(board, "e_mj_on_select");
+    HoScriptFunction* matchNormal = function(board, "e_mj_on_match_normal");
+    HoScriptFunction* matchSpecial = function(board, "e_mj_on_match_special");
+    HoScriptFunction* finish = function(board, "e_mj_on_finish");
+    ASSERT_TRUE(found && select && matchNormal && matchSpecial && finish);
+    const EValue& status = board->findElement(lookupName("status"))->text;
+    auto said = [&] { return std::string(status.isText() ? status.text : "<none>"); };
+    auto localized = [this](const char* key) {
+        const char* text = engine->getLocalizedText(key, 1);
+        return std::string(text != nullptr ? text : "<missing>");
+    };
+    EValue* objectsFound = hold->script->getVariable("#objects_found")->value;
+
+    select->call(true, nullptr);
+    matchNormal->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_pair"));
+    // Cleared with two objects still in the hold.
+    objectsFound->setNumber(1);
+    select->call(true, nullptr);
+    found->call(true, nullptr);
+    matchSpecial->call(true, nullptr);
+    finish->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_new_board"));
+    frame();
+    EXPECT_EQ(content->activeScene(), board) << "a new board follows";
+    // The last pair finds the last object.
+    objectsFound->setNumber(3);
+    select->call(true, nullptr);
+    found->call(true, nullptr);
+    matchSpecial->call(true, nullptr);
+    finish->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_found_last"));
+    settleOn("ho_wreck");
+    EXPECT_EQ(allMessages(), "");
+}
+
 // A hidden object found takes the hint ring with it when the ring marked it;
 // a find elsewhere leaves the ring on its object.
 TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
