@@ -799,6 +799,40 @@ TEST_F(DemoContent, TheChestBoardTellsWhetherItsPairFoundAnObject)
     EXPECT_EQ(allMessages(), "");
 }
 
+// One shot of a shooter may destroy more than the win needs: what the shot
+// destroys after the win belongs to the won round, so the fresh board starts
+// at no points (and is saved so); the next visit scores again.
+TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    const struct {
+        const char* scene;
+        float before;
+        const char* line;
+    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400"}, {"zuma", 290, "Points: 0 of 300"}};
+    for (const auto& shooter : shooters) {
+        SCOPED_TRACE(shooter.scene);
+        enter(shooter.scene);
+        HoScene* scene = content->findScene(shooter.scene);
+        EValue* score = scene->script->getVariable("#score")->value;
+        HoScriptFunction* destroyed = scene->script->functions.find(lookupName("onDestroyed"));
+        ASSERT_NE(destroyed, nullptr);
+        score->setNumber(shooter.before);
+        for (int piece = 0; piece < 3; ++piece)  // the winning one and two more of the same shot
+            destroyed->call(true, nullptr);
+        EXPECT_EQ(score->numberOr(-1.0f), 0.0f);
+        const EValue& line = scene->findElement(lookupName("goal"))->text;
+        EXPECT_STREQ(line.isText() ? line.text : "<none>", shooter.line);
+        settleOn("table_cove");  // the win's way out
+        EXPECT_EQ(score->numberOr(-1.0f), 0.0f) << "as the game saves it";
+        enter(shooter.scene);
+        destroyed->call(true, nullptr);
+        EXPECT_EQ(score->numberOr(-1.0f), 10.0f) << "a new round scores";
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
 // The chest board's line follows every pair: an ordinary pair is told as
 // such, and a special pair that finds the hold's last object keeps saying so
 // as it clears the board, which then closes by itself so that the hold shows
