@@ -413,9 +413,17 @@ TEST_F(DemoContent, TheLanternRoomsHintRingsTheNoteAndTheWindowBeforeTheDoor)
     click(1700, 950);  // the note
     settleOn("lighthouse");
     EXPECT_EQ(hinted(), "window_dust") << "the key opens the window's latch";
+    // The hint button rings the dust; rubbed clean, the window takes the
+    // ring with it, as a found object does.
+    HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+    ASSERT_NE(showHint, nullptr);
+    showHint->call(true, nullptr);
+    const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    ASSERT_TRUE(ring->visible);
     HoScriptFunction* cleaned = room->script->functions.find(lookupName("window_cleaned"));
     ASSERT_NE(cleaned, nullptr);
     cleaned->call(true, nullptr);  // as if rubbed clean
+    EXPECT_FALSE(ring->visible) << "the ring stayed on the clean window";
     EXPECT_EQ(hinted(), "portal_stairs");
     EXPECT_EQ(allMessages(), "");
     endClicks();
