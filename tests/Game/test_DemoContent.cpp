@@ -573,7 +573,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create
     ASSERT_EQ(text("##profile_name_02"), "Anna");
-    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_EQ(slotText("name_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
 
     engine.reset();  // writes every queued save
@@ -585,7 +585,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     ASSERT_NE(content, nullptr);
     stayInMain();
     openProfilesFromTheRoom();
-    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_EQ(slotText("name_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
     EXPECT_FALSE(visible("profiles", "check_slot_1"));
     EXPECT_EQ(allMessages(), "");
@@ -595,6 +595,67 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
 // The menu screens' buttons and fields stand on their panel, clear of its
 // brass rim (6 of the panel picture's 256 pixels on each side, stretched
 // with it).
+// Names as wide as a name can be (twelve W, the widest letter) stay on their
+// profile buttons, right of the labels and inside the rim, drawn smaller;
+// a short one keeps the font's size. The note naming the profiles back from
+// a damaged list, with two such names, stays between Continue and the
+// panel's rim.
+TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    const std::string wide(12, 'W');
+    global("##profile_name_01")->setText(internName("Anna"));
+    global("##profile_name_02")->setText(internName(wide.c_str()));
+    global("##restored_note")->setText(internName(("Back from the damaged list: " + wide + ", " + wide).c_str()));
+    openProfilesFromTheRoom();
+    HoScene* profiles = content->findScene("profiles");
+    for (int i = 0; i < 10; ++i)
+        frame();  // world values from the layout
+    struct Box {
+        float left, top, right, bottom;
+    };
+    auto boxOf = [profiles](const char* name) {
+        const ESceneElement* element = profiles->findElement(lookupName(name));
+        const float x = element->transform.absX.numberOr(0), y = element->transform.absY.numberOr(0);
+        const float w = element->transform.w.numberOr(0), h = element->transform.h.numberOr(0);
+        return Box{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const Box button = boxOf("btn_slot_2");
+    const float rim = (button.right - button.left) * 6.0f / 520.0f + 8.0f;  // the plate's rim and a margin
+    const float labelRight = button.left + 30.0f + 132.0f;                  // "Profile 2", drawn 30 in
+    for (const char* name : {"name_slot_1", "name_slot_2"}) {
+        SCOPED_TRACE(name);
+        const ESceneElement* element = profiles->findElement(lookupName(name));
+        ASSERT_TRUE(element->text.isText());
+        KTrueText* font = engine->getFont(element->fontId);
+        ASSERT_NE(font, nullptr);
+        const float scale = element->transform.scaleX.numberOr(1);
+        const float half = font->getStringWidth(element->text.text) * scale / 2;
+        const float x = element->transform.absX.numberOr(0);
+        EXPECT_GE(x - half, labelRight) << element->text.text;
+        EXPECT_LE(x + half, button.right - rim) << element->text.text;
+        EXPECT_GE(font->getHeight() * scale, 28.0f) << "still readable";
+        if (std::string(element->text.text) == "Anna")
+            EXPECT_EQ(scale, 1.0f);
+    }
+
+    // The note: its lines as the box breaks them, centred on its row.
+    const ESceneElement* note = profiles->findElement(lookupName("restored_note"));
+    ASSERT_TRUE(note->text.isText());
+    KTrueText* font = engine->getFont(note->fontId);
+    const float scale = note->transform.scaleY.numberOr(1);
+    const float box = note->transform.w.numberOr(0) / note->transform.scaleX.numberOr(1);
+    const size_t lines = font->layoutLines(note->text.text, box).size();
+    const float half = lines * font->getHeight() * scale / 2;
+    const Box panel = boxOf("panel");
+    const float panelRim = (panel.bottom - panel.top) * 6.0f / 256.0f;
+    EXPECT_GE(note->transform.absY.numberOr(0) - half, boxOf("btn_continue").bottom) << lines << " lines";
+    EXPECT_LE(note->transform.absY.numberOr(0) + half, panel.bottom - panelRim) << lines << " lines";
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
