@@ -691,6 +691,33 @@ TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
     }
 }
 
+// The screens the menu opens lie over it: each panel covers the menu's
+// panel whole, so no edge of it shows around them.
+TEST_F(DemoContent, TheScreensOpenedFromTheMenuCoverItsPanel)
+{
+    ASSERT_NE(content, nullptr);
+    for (int i = 0; i < 10; ++i)
+        content->update(1);  // world values from the layout
+    struct Box {
+        float left, top, right, bottom;
+    };
+    auto panelOf = [this](const char* screen) {
+        const ESceneElement* panel = content->findScene(screen)->findElement(lookupName("panel"));
+        const float x = panel->transform.absX.numberOr(0.0f), y = panel->transform.absY.numberOr(0.0f);
+        const float w = panel->transform.w.numberOr(0.0f), h = panel->transform.h.numberOr(0.0f);
+        return Box{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const Box menu = panelOf("menu");
+    for (const char* screen : {"options", "profiles", "extras"}) {
+        SCOPED_TRACE(screen);
+        const Box over = panelOf(screen);
+        EXPECT_LE(over.left, menu.left);
+        EXPECT_LE(over.top, menu.top);
+        EXPECT_GE(over.right, menu.right);
+        EXPECT_GE(over.bottom, menu.bottom);
+    }
+}
+
 // The tile boards' hint ring goes with every board event of a click: a tile
 // chosen or refused, a pair taken and the board cleared.
 TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
