@@ -17,6 +17,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KImageHandler.h"
+#include "Kit/Base/KRandom.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
@@ -718,6 +719,36 @@ TEST_F(DemoContent, TheScreensOpenedFromTheMenuCoverItsPanel)
     }
 }
 
+// The rock pool's board knows its moves, the content's hint search does
+// not: the HUD's hint button asks the board while the pool is entered and
+// rings a gem of a move (the tutorial's gem first), not the way out. Back in
+// a room the content answers again.
+TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("match3_pond");
+    for (int i = 0; i < 100; ++i)  // the board is built
+        frame();
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+    ASSERT_NE(showHint, nullptr);
+    const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    showHint->call(true, nullptr);
+    ASSERT_TRUE(ring->visible);
+    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 740)),
+    // not on the ladder right of it. (Without a window the board draws no
+    // figures, so the gem's place on the screen is not known exactly here.)
+    EXPECT_NEAR(ring->x.numberOr(0.0f), 1024.0f, 490.0f);
+    EXPECT_NEAR(ring->y.numberOr(0.0f), 740.0f, 560.0f);
+    enter("lighthouse");
+    showHint->call(true, nullptr);
+    const ESceneElement* hinted = hud->script->findVariable("#hint_element")->value->getElement();
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_EQ(hinted->scene, content->findScene("lighthouse")) << hinted->name;
+    EXPECT_EQ(allMessages(), "");
+}
+
 // The tile boards' hint ring goes with every board event of a click: a tile
 // chosen or refused, a pair taken and the board cleared.
 TEST_F(DemoContent, TheTileBoardsHideTheHintRingAtEachBoardEvent)
@@ -1144,6 +1175,9 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 {
     // The rock pool's script lays out a fixed start board; a drag of the gem
     // in (4,3) onto (4,4) makes three in row 4, and the gems above fall in.
+    // The new gems come from the run-time generator: seeded here, they do
+    // not depend on what the tests before this one drew.
+    KRandom::crtSeed(1);
     content->update(1);
     auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
     ASSERT_NE(pool, nullptr);
