@@ -960,6 +960,42 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
     EXPECT_EQ(allMessages(), "");
 }
 
+// The cove counts the points its shells score and shows them: on coming in,
+// and as each line of shells is cleared. The right board starts the same on
+// every run: the red shell in column 4, row 6 dragged down onto the green
+// below it lines up three reds in the bottom row.
+TEST_F(DemoContent, TheCoveShowsThePointsItsShellsScore)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("table_cove");
+    HoScene* cove = content->findScene("table_cove");
+    const ESceneElement* goal = cove->findElement(lookupName("goal"));
+    ASSERT_NE(goal, nullptr);
+    auto shown = [goal] { return std::string(goal->text.isText() ? goal->text.text : "<none>"); };
+    EXPECT_EQ(shown(), "Points: 0");
+    for (int i = 0; i < 300; ++i)  // the boards fill from their top rows
+        frame();
+    // Cell (c, r) of the right board is centred on (1240 + 100 c, 320 + 100 r).
+    KInput::injectMouseMove(1640, 920);
+    frame();
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    frame();
+    for (int y = 930; y <= 1020; y += 10) {
+        KInput::injectMouseMove(1640, y);
+        frame();
+    }
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    for (int i = 0; i < 200; ++i)
+        frame();
+    const float points = global("##cove_score")->numberOr(0);
+    EXPECT_GT(points, 0.0f) << "the line was cleared";
+    EXPECT_EQ(shown(), "Points: " + std::to_string(static_cast<int>(points)));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 // The chest board's line follows every pair: an ordinary pair is told as
 // such, and a special pair that finds the hold's last object keeps saying so
 // as it clears the board, which then closes by itself so that the hold shows
