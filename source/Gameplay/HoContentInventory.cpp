@@ -599,10 +599,14 @@ void HoContent::renderInventoryBar()
         }
         item->render(upscaleSize);
         const std::string counter = inventoryCounterText(item);
-        if (font != nullptr && !counter.empty() && item->alpha > 0.0f) {
+        // The counter shows with its item: in the visible places only, and
+        // fading with it at the bar's ends.
+        ESceneElement* band = globals_.inventoryBand;
+        const float counterAlpha =
+            (band != nullptr ? band->a.numberOr(1.0f) : 1.0f) * item->alpha * item->appearFactor;
+        if (font != nullptr && !counter.empty() && counterAlpha > 0.0f) {
             engine_->flushBatch();
-            ESceneElement* band = globals_.inventoryBand;
-            font->setColor(1.0f, 1.0f, 1.0f, (band != nullptr ? band->a.numberOr(1.0f) : 1.0f) * item->alpha);
+            font->setColor(1.0f, 1.0f, 1.0f, counterAlpha);
             font->drawStringCentered(counter.c_str(), item->boxLeft + item->boxWidth - 3.0f + counterX - 40.0f,
                                      item->boxLeft + item->boxWidth - 3.0f + counterX + 40.0f,
                                      item->boxTop + item->boxHeight - 23.0f + counterY);

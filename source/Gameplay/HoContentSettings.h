@@ -58,4 +58,9 @@ float settingOr(const HoContent& content, const char* key, float fallback);
 // number, or a word such as true or off.
 bool switchOn(const HoContent& content, const char* key);
 
+// Reads every setting the two tooltips draw with, as the start-up reads the
+// others: one of the wrong type is told as the game starts, not when the
+// first tooltip shows (HoContentTooltips.cpp).
+void readTooltipSettings(const HoContent& content);
+
 } // namespace contentsettings

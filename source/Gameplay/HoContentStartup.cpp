@@ -251,6 +251,7 @@ void HoContent::readRuntimeSettings()
     bounce.yDecay = contentsettings::number(engine_, "camera_bounce_y_decay", 1.0f);
     bounce.yFrequency = contentsettings::number(engine_, "camera_bounce_y_frequency", 0.0f);
     cameraBounce_ = bounce;
+    contentsettings::readTooltipSettings(*this);
 
     readResumeSettings();
 }

@@ -119,6 +119,25 @@ void setSceneNumber(HoScene* scene, const char* name, float number)
 
 } // namespace
 
+void contentsettings::readTooltipSettings(const HoContent& content)
+{
+    // Each with the default its drawing uses (the pointer's offsets are
+    // read in HoContentPointers.cpp).
+    const struct {
+        const char* key;
+        float fallback;
+    } numbers[] = {{"tooltip_type", 0.0f},          {"tooltip.plane.height", 22.0f},
+                   {"tooltip_typing_speed", 1.0f},  {"item_tooltip.offset_x", 0.0f},
+                   {"item_tooltip.offset_y", 0.0f}, {"pointer.tooltip.offset_x", 40.0f},
+                   {"pointer.tooltip.offset_y", 20.0f}};
+    for (const auto& setting : numbers)
+        settingOr(content, setting.key, setting.fallback);
+    textColour(content);
+    planeColour(content, false);
+    if (switchOn(content, "tooltip.portal.custom.color"))
+        planeColour(content, true);
+}
+
 void HoContent::advanceHudCounters()
 {
     ++pointerAnimationCounter_;

@@ -296,9 +296,15 @@ void HoInventoryIhoItem::drawInTransform(ESceneElement* element)
         return;
     ESceneElementTransform saved = element->transform;
     const float alpha = element->alpha.numberOr(0.0f);
+    const EValue ignoreCamera = element->ignoreCamera;
     applyTransform(element);
     element->alpha.setNumber(1.0f);
+    // The bar is drawn on the screen, not in the scene: a close-up that
+    // zooms the scene's camera must not cull the items out of it while
+    // their counters still show.
+    element->ignoreCamera.setNumber(1.0f);
     element->drawFrame(1.0f);
+    element->ignoreCamera = ignoreCamera;
     element->alpha.setNumber(alpha);
     element->transform = saved;
 }

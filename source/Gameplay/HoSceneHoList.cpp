@@ -533,7 +533,9 @@ void HoSceneHo::renderItemList()
         std::string drawnText = converted != nullptr ? converted : "";
 
         if (riddle && !silhouetteMode) {
-            if (item->elements.at(0) != element)
+            // A blocked list hides the riddle's name too (a close-up's
+            // strip of silhouettes stands in its place).
+            if (item->elements.at(0) != element || blocked)
                 continue;
             const Strova::HoListColour& colour = engine->hoListColour(kind);
             KTrueText* riddleFont =

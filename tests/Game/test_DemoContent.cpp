@@ -17,6 +17,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KImageHandler.h"
+#include "Kit/Base/KRandom.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
@@ -413,9 +414,17 @@ TEST_F(DemoContent, TheLanternRoomsHintRingsTheNoteAndTheWindowBeforeTheDoor)
     click(1700, 950);  // the note
     settleOn("lighthouse");
     EXPECT_EQ(hinted(), "window_dust") << "the key opens the window's latch";
+    // The hint button rings the dust; rubbed clean, the window takes the
+    // ring with it, as a found object does.
+    HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+    ASSERT_NE(showHint, nullptr);
+    showHint->call(true, nullptr);
+    const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    ASSERT_TRUE(ring->visible);
     HoScriptFunction* cleaned = room->script->functions.find(lookupName("window_cleaned"));
     ASSERT_NE(cleaned, nullptr);
     cleaned->call(true, nullptr);  // as if rubbed clean
+    EXPECT_FALSE(ring->visible) << "the ring stayed on the clean window";
     EXPECT_EQ(hinted(), "portal_stairs");
     EXPECT_EQ(allMessages(), "");
     endClicks();
@@ -565,7 +574,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create
     ASSERT_EQ(text("##profile_name_02"), "Anna");
-    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_EQ(slotText("name_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
 
     engine.reset();  // writes every queued save
@@ -577,7 +586,7 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     ASSERT_NE(content, nullptr);
     stayInMain();
     openProfilesFromTheRoom();
-    EXPECT_EQ(slotText("btn_slot_2"), "Anna");
+    EXPECT_EQ(slotText("name_slot_2"), "Anna");
     EXPECT_TRUE(visible("profiles", "check_slot_2"));
     EXPECT_FALSE(visible("profiles", "check_slot_1"));
     EXPECT_EQ(allMessages(), "");
@@ -587,6 +596,67 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
 // The menu screens' buttons and fields stand on their panel, clear of its
 // brass rim (6 of the panel picture's 256 pixels on each side, stretched
 // with it).
+// Names as wide as a name can be (twelve W, the widest letter) stay on their
+// profile buttons, right of the labels and inside the rim, drawn smaller;
+// a short one keeps the font's size. The note naming the profiles back from
+// a damaged list, with two such names, stays between Continue and the
+// panel's rim.
+TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    const std::string wide(12, 'W');
+    global("##profile_name_01")->setText(internName("Anna"));
+    global("##profile_name_02")->setText(internName(wide.c_str()));
+    global("##restored_note")->setText(internName(("Back from the damaged list: " + wide + ", " + wide).c_str()));
+    openProfilesFromTheRoom();
+    HoScene* profiles = content->findScene("profiles");
+    for (int i = 0; i < 10; ++i)
+        frame();  // world values from the layout
+    struct Box {
+        float left, top, right, bottom;
+    };
+    auto boxOf = [profiles](const char* name) {
+        const ESceneElement* element = profiles->findElement(lookupName(name));
+        const float x = element->transform.absX.numberOr(0), y = element->transform.absY.numberOr(0);
+        const float w = element->transform.w.numberOr(0), h = element->transform.h.numberOr(0);
+        return Box{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const Box button = boxOf("btn_slot_2");
+    const float rim = (button.right - button.left) * 6.0f / 520.0f + 8.0f;  // the plate's rim and a margin
+    const float labelRight = button.left + 30.0f + 132.0f;                  // "Profile 2", drawn 30 in
+    for (const char* name : {"name_slot_1", "name_slot_2"}) {
+        SCOPED_TRACE(name);
+        const ESceneElement* element = profiles->findElement(lookupName(name));
+        ASSERT_TRUE(element->text.isText());
+        KTrueText* font = engine->getFont(element->fontId);
+        ASSERT_NE(font, nullptr);
+        const float scale = element->transform.scaleX.numberOr(1);
+        const float half = font->getStringWidth(element->text.text) * scale / 2;
+        const float x = element->transform.absX.numberOr(0);
+        EXPECT_GE(x - half, labelRight) << element->text.text;
+        EXPECT_LE(x + half, button.right - rim) << element->text.text;
+        EXPECT_GE(font->getHeight() * scale, 28.0f) << "still readable";
+        if (std::string(element->text.text) == "Anna")
+            EXPECT_EQ(scale, 1.0f);
+    }
+
+    // The note: its lines as the box breaks them, centred on its row.
+    const ESceneElement* note = profiles->findElement(lookupName("restored_note"));
+    ASSERT_TRUE(note->text.isText());
+    KTrueText* font = engine->getFont(note->fontId);
+    const float scale = note->transform.scaleY.numberOr(1);
+    const float box = note->transform.w.numberOr(0) / note->transform.scaleX.numberOr(1);
+    const size_t lines = font->layoutLines(note->text.text, box).size();
+    const float half = lines * font->getHeight() * scale / 2;
+    const Box panel = boxOf("panel");
+    const float panelRim = (panel.bottom - panel.top) * 6.0f / 256.0f;
+    EXPECT_GE(note->transform.absY.numberOr(0) - half, boxOf("btn_continue").bottom) << lines << " lines";
+    EXPECT_LE(note->transform.absY.numberOr(0) + half, panel.bottom - panelRim) << lines << " lines";
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
@@ -620,6 +690,63 @@ TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
         }
         EXPECT_GT(checked, 1);
     }
+}
+
+// The screens the menu opens lie over it: each panel covers the menu's
+// panel whole, so no edge of it shows around them.
+TEST_F(DemoContent, TheScreensOpenedFromTheMenuCoverItsPanel)
+{
+    ASSERT_NE(content, nullptr);
+    for (int i = 0; i < 10; ++i)
+        content->update(1);  // world values from the layout
+    struct Box {
+        float left, top, right, bottom;
+    };
+    auto panelOf = [this](const char* screen) {
+        const ESceneElement* panel = content->findScene(screen)->findElement(lookupName("panel"));
+        const float x = panel->transform.absX.numberOr(0.0f), y = panel->transform.absY.numberOr(0.0f);
+        const float w = panel->transform.w.numberOr(0.0f), h = panel->transform.h.numberOr(0.0f);
+        return Box{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const Box menu = panelOf("menu");
+    for (const char* screen : {"options", "profiles", "extras"}) {
+        SCOPED_TRACE(screen);
+        const Box over = panelOf(screen);
+        EXPECT_LE(over.left, menu.left);
+        EXPECT_LE(over.top, menu.top);
+        EXPECT_GE(over.right, menu.right);
+        EXPECT_GE(over.bottom, menu.bottom);
+    }
+}
+
+// The rock pool's board knows its moves, the content's hint search does
+// not: the HUD's hint button asks the board while the pool is entered and
+// rings a gem of a move (the tutorial's gem first), not the way out. Back in
+// a room the content answers again.
+TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("match3_pond");
+    for (int i = 0; i < 100; ++i)  // the board is built
+        frame();
+    HoScene* hud = content->hudScene();
+    HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+    ASSERT_NE(showHint, nullptr);
+    const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+    showHint->call(true, nullptr);
+    ASSERT_TRUE(ring->visible);
+    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 740)),
+    // not on the ladder right of it. (Without a window the board draws no
+    // figures, so the gem's place on the screen is not known exactly here.)
+    EXPECT_NEAR(ring->x.numberOr(0.0f), 1024.0f, 490.0f);
+    EXPECT_NEAR(ring->y.numberOr(0.0f), 740.0f, 560.0f);
+    enter("lighthouse");
+    showHint->call(true, nullptr);
+    const ESceneElement* hinted = hud->script->findVariable("#hint_element")->value->getElement();
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_EQ(hinted->scene, content->findScene("lighthouse")) << hinted->name;
+    EXPECT_EQ(allMessages(), "");
 }
 
 // The tile boards' hint ring goes with every board event of a click: a tile
@@ -799,6 +926,132 @@ TEST_F(DemoContent, TheChestBoardTellsWhetherItsPairFoundAnObject)
     EXPECT_EQ(allMessages(), "");
 }
 
+// One shot of a shooter may destroy more than the win needs: what the shot
+// destroys after the win belongs to the won round, so the fresh board starts
+// at no points (and is saved so); the next visit scores again.
+TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    const struct {
+        const char* scene;
+        float before;
+        const char* line;
+    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400"}, {"zuma", 290, "Points: 0 of 300"}};
+    for (const auto& shooter : shooters) {
+        SCOPED_TRACE(shooter.scene);
+        enter(shooter.scene);
+        HoScene* scene = content->findScene(shooter.scene);
+        EValue* score = scene->script->getVariable("#score")->value;
+        HoScriptFunction* destroyed = scene->script->functions.find(lookupName("onDestroyed"));
+        ASSERT_NE(destroyed, nullptr);
+        score->setNumber(shooter.before);
+        for (int piece = 0; piece < 3; ++piece)  // the winning one and two more of the same shot
+            destroyed->call(true, nullptr);
+        EXPECT_EQ(score->numberOr(-1.0f), 0.0f);
+        const EValue& line = scene->findElement(lookupName("goal"))->text;
+        EXPECT_STREQ(line.isText() ? line.text : "<none>", shooter.line);
+        settleOn("table_cove");  // the win's way out
+        EXPECT_EQ(score->numberOr(-1.0f), 0.0f) << "as the game saves it";
+        enter(shooter.scene);
+        destroyed->call(true, nullptr);
+        EXPECT_EQ(score->numberOr(-1.0f), 10.0f) << "a new round scores";
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// The cove counts the points its shells score and shows them: on coming in,
+// and as each line of shells is cleared. The right board starts the same on
+// every run: the red shell in column 4, row 6 dragged down onto the green
+// below it lines up three reds in the bottom row.
+TEST_F(DemoContent, TheCoveShowsThePointsItsShellsScore)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("table_cove");
+    HoScene* cove = content->findScene("table_cove");
+    const ESceneElement* goal = cove->findElement(lookupName("goal"));
+    ASSERT_NE(goal, nullptr);
+    auto shown = [goal] { return std::string(goal->text.isText() ? goal->text.text : "<none>"); };
+    EXPECT_EQ(shown(), "Points: 0");
+    for (int i = 0; i < 300; ++i)  // the boards fill from their top rows
+        frame();
+    // Cell (c, r) of the right board is centred on (1240 + 100 c, 320 + 100 r).
+    KInput::injectMouseMove(1640, 920);
+    frame();
+    KInput::injectMouseButton(KInput::kButtonLeft, true);
+    frame();
+    for (int y = 930; y <= 1020; y += 10) {
+        KInput::injectMouseMove(1640, y);
+        frame();
+    }
+    KInput::injectMouseButton(KInput::kButtonLeft, false);
+    for (int i = 0; i < 200; ++i)
+        frame();
+    const float points = global("##cove_score")->numberOr(0);
+    EXPECT_GT(points, 0.0f) << "the line was cleared";
+    EXPECT_EQ(shown(), "Points: " + std::to_string(static_cast<int>(points)));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// The chest board's line follows every pair: an ordinary pair is told as
+// such, and a special pair that finds the hold's last object keeps saying so
+// as it clears the board, which then closes by itself so that the hold shows
+// the find; a board cleared with objects left says a new one follows.
+TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("ho_wreck");
+    HoScene* hold = content->findScene("ho_wreck");
+    HoScene* board = content->findScene("mahjong_chest");
+    ASSERT_NE(board, nullptr);
+    content->openScene(board, nullptr, false);
+    settleOn("mahjong_chest");
+    auto function = [](HoScene* scene, const char* name) {
+        HoScriptFunction* found = scene->script->functions.find(lookupName(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    HoScriptFunction* found = function(hold, "ho_found");
+    HoScriptFunction* select = function(board, "e_mj_on_select");
+    HoScriptFunction* matchNormal = function(board, "e_mj_on_match_normal");
+    HoScriptFunction* matchSpecial = function(board, "e_mj_on_match_special");
+    HoScriptFunction* finish = function(board, "e_mj_on_finish");
+    ASSERT_TRUE(found && select && matchNormal && matchSpecial && finish);
+    const EValue& status = board->findElement(lookupName("status"))->text;
+    auto said = [&] { return std::string(status.isText() ? status.text : "<none>"); };
+    auto localized = [this](const char* key) {
+        const char* text = engine->getLocalizedText(key, 1);
+        return std::string(text != nullptr ? text : "<missing>");
+    };
+    EValue* objectsFound = hold->script->getVariable("#objects_found")->value;
+
+    select->call(true, nullptr);
+    matchNormal->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_pair"));
+    // Cleared with two objects still in the hold.
+    objectsFound->setNumber(1);
+    select->call(true, nullptr);
+    found->call(true, nullptr);
+    matchSpecial->call(true, nullptr);
+    finish->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_new_board"));
+    frame();
+    EXPECT_EQ(content->activeScene(), board) << "a new board follows";
+    // The last pair finds the last object.
+    objectsFound->setNumber(3);
+    select->call(true, nullptr);
+    found->call(true, nullptr);
+    matchSpecial->call(true, nullptr);
+    finish->call(true, nullptr);
+    EXPECT_EQ(said(), localized("mj_found_last"));
+    settleOn("ho_wreck");
+    EXPECT_EQ(allMessages(), "");
+}
+
 // A hidden object found takes the hint ring with it when the ring marked it;
 // a find elsewhere leaves the ring on its object.
 TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
@@ -958,6 +1211,9 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
 {
     // The rock pool's script lays out a fixed start board; a drag of the gem
     // in (4,3) onto (4,4) makes three in row 4, and the gems above fall in.
+    // The new gems come from the run-time generator: seeded here, they do
+    // not depend on what the tests before this one drew.
+    KRandom::crtSeed(1);
     content->update(1);
     auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
     ASSERT_NE(pool, nullptr);

@@ -83,3 +83,23 @@ TEST_F(HoContentSettings, WordsWhereNumbersBelongGiveTheDefaultAndAreToldOnce)
     }
     EXPECT_EQ(content->items().items[0]->totalCount(), 2) << "a number beside the word stands";
 }
+
+// The tooltips draw only once the pointer rests on something: their settings
+// are read as the game starts all the same, so a mistake in one is told then,
+// like any other, and once.
+TEST_F(HoContentSettings, TooltipSettingsOfTheWrongTypeAreToldAtTheStart)
+{
+    MessageCatcher catcher;
+    HoContent* content = start("", "tooltip.plane.height=tall\n"
+                                    "tooltip.portal.custom.color=1\n"
+                                    "tooltip.portal.plane.alpha=half\n"
+                                    "pointer.tooltip.offset_y=low\n");
+    ASSERT_NE(content, nullptr);
+    for (const char* told : {"Configuration data/game.cfg, line 1: tooltip.plane.height=tall is not a number; 22 is used",
+                             "Configuration data/game.cfg, line 3: tooltip.portal.plane.alpha=half is not a number; 1 "
+                             "is used",
+                             "Configuration data/game.cfg, line 4: pointer.tooltip.offset_y=low is not a number; 20 is "
+                             "used"})
+        EXPECT_EQ(std::count(catcher.messages.begin(), catcher.messages.end(), told), 1) << told << "\n"
+                                                                                           << catcher.allMessages();
+}

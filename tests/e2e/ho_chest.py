@@ -1,12 +1,15 @@
 """The demo's hidden-object searches can be finished with the mouse: from the
-lantern room the player goes down to the shore and opens the sea chest. Its
-drawer opens a close-up searched with silhouettes, shown in a band below the
-drawer, which takes the place of the chest's list (no name of the list shows
-under it); one thing found there, the drawer closed and opened again shows
-the search as it was left, and the last two finds close it, and the list
-is back. Back in the chest, a click on each listed object (three
+lantern room the player goes down to the shore and opens the sea chest; its
+arrow leads back to the shore at any time, and the chest opens again as it
+was. Its drawer opens a close-up searched with silhouettes, shown in a band
+below the drawer, which takes the place of the chest's list (no name of the
+list shows under it); one thing found there, the drawer closed and opened
+again shows the search as it was left, and the last two finds close it, and
+the list is back. Back in the chest, a click on each listed object (three
 copies of one shell among them) finds it; then the riddle's note asks for the
-key, and finding it ends the search: the game goes back to the shore; closing
+key, whose name the drawer, opened once more, covers too. Finding the key
+ends the search: the game goes back to the shore, where the chest no longer
+opens (a click on it, then on the tower door, leads up the stairs); closing
 the window ends the game cleanly.
 
 Clicks are injected with xdotool at the elements' places (read from the
@@ -123,6 +126,8 @@ def main():
         "drawer without its coin": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
                                     (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
         "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
+        "searched drawer": [((500, 400), background_of_drawer), (drawer["ho_button"], background_of_drawer),
+                            (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
     }
 
     game, _ = start_game(binary, data_folder)
@@ -132,6 +137,8 @@ def main():
         ([(420, 900)], "stair landing"),
         ([(1720, 860)], "shore"),
         ([shore["portal_ho_chest"]], "sea chest"),
+        ([chest["portal_shore"]], "shore"),
+        ([shore["portal_ho_chest"]], "sea chest"),
         ([chest["mho_drawer"]], "drawer"),
         ([drawer["ho_coin"]], "drawer without its coin"),
         ([drawer["btn_close"]], "sea chest"),
@@ -139,13 +146,20 @@ def main():
         ([drawer["ho_button"], comb], "sea chest"),
         ([chest[name] for name in ("ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_pearl", "ho_crab", "ho_starfish")],
          "riddle's note"),
+        ([chest["mho_drawer"]], "searched drawer"),
+        ([drawer["btn_close"]], "riddle's note"),
         ([chest["ho_key"]], "shore"),
+        # The searched chest stays shut: the click on the tower door after it
+        # is the one that counts.
+        ([shore["portal_ho_chest"], shore["portal_stairs"]], "stair landing"),
     ]
     checks = {"drawer": lambda screen, shot: two_round_silhouettes(screen, shot) and drawer_without_list(screen, shot),
-              "drawer without its coin": drawer_without_list, "sea chest": list_letters}
+              "drawer without its coin": drawer_without_list, "searched drawer": drawer_without_list,
+              "sea chest": list_letters}
     failure, status = play_steps(game, steps, places, AWAY, "chest", checks=checks)
-    return ending(failure, status, "opened the sea chest, finished its drawer across two openings, found the "
-                  "chest's objects and the riddle's key and was back on the shore; exit status 0")
+    return ending(failure, status, "opened the sea chest, left it and came back, finished its drawer across two "
+                  "openings, found the chest's objects and the riddle's key, was back on the shore and found the "
+                  "chest shut; exit status 0")
 
 
 if __name__ == "__main__":

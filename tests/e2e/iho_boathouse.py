@@ -3,8 +3,8 @@ from the lantern room the player goes down to the shore and into the
 boathouse. The hint button rings one of the things hidden there; a click on
 each sends it into its item in the scene's own bar, and the ring goes with
 the one it marked; the player leaves for the shore and comes back to find the
-search as it was left; the lantern's cap lies in the locker's close-up.
-Then each whole item is taken from the bar and used where it belongs (the
+search as it was left; the lantern's cap lies in the locker's close-up,
+over which the bar still shows the things found, whole. Then each whole item is taken from the bar and used where it belongs (the
 lantern on the hook, the oar in the dinghy, the buoy on the post); with the
 last one the game goes back to the shore; closing the window ends the game
 cleanly.
@@ -85,7 +85,9 @@ def main():
         "three in the bar": [(oar_place, WALL), (glass_place, FLOOR), (ring_of(buoy_place, 1.0), WALL),
                              (in_bar(0, 3), GLASS), (cap_of(in_bar(0, 3)), DARK), (in_bar(1, 3), OAR),
                              (ring_of(in_bar(2, 3), 116 / 140), RED)],
-        "locker": [((700, 600), (112, 90, 64)), (locker["iho_lantern_02"], BRASS)],
+        # The bar stays whole over the close-up, its items with their counter.
+        "locker": [((700, 600), (112, 90, 64)), (locker["iho_lantern_02"], BRASS), (in_bar(0, 3), GLASS),
+                   (in_bar(1, 3), OAR)],
         "lantern whole": [(locker["iho_lantern_02"], WALL), (cap_of(in_bar(0, 3)), BRASS)],
         "lantern hung": [(house["lantern_hung"], GLASS), (in_bar(0, 2), OAR)],
         "oar in the boat": [(house["oar_in_boat"], OAR), (ring_of(in_bar(0, 1), 116 / 140), RED)],
@@ -121,8 +123,8 @@ def main():
     if failure is None and invalid:
         failure = f"the scripts reported tasks left running: {invalid}"
     return ending(failure, status, "went into the boathouse, collected its things into the bar across two "
-                  "visits and the locker, used the lantern, the oar and the buoy where they belong and was back "
-                  "on the shore; exit status 0")
+                  "visits and the locker (the bar whole over it), used the lantern, the oar and the buoy where they "
+                  "belong and was back on the shore; exit status 0")
 
 
 if __name__ == "__main__":

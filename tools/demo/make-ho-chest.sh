@@ -25,6 +25,10 @@ $im -size 180x80 xc:none \
   -draw "rectangle 140,46 150,70" -draw "rectangle 158,46 168,64" \
   $png "$chest/key.png"
 
+# The way back to the shore, as the cove's (make-table-cove.sh).
+$im -size 120x120 xc:none -fill '#d9c08f' -stroke '#8a6a3a' -strokewidth 6 \
+  -draw "polygon 10,60 70,10 70,40 110,40 110,80 70,80 70,110" $png "$chest/back.png"
+
 # The riddle's note, shown once only the key is left to find.
 $im -size 360x140 xc:none \
   -fill '#e8dcb0' -stroke '#8a7a50' -strokewidth 6 -draw "roundrectangle 6,6 353,133 20,20" \

@@ -54,6 +54,11 @@ box 0 100x100 "$bar/box_s01.png"
 box 1 100x100 "$bar/box_s02.png"
 box 0 800x800 "$data/scenes/inventory/box/box_closed.png"
 box 1 800x800 "$data/scenes/inventory/box/box_open.png"
+# The close-up's close button, as the drawer's (make-ho-chest.sh).
+$im -size 120x120 xc:none \
+  -fill '#8a3a2a' -stroke '#e8e0d0' -strokewidth 8 -draw "circle 60,60 60,8" \
+  -draw "line 38,38 82,82" -draw "line 82,38 38,82" \
+  $png "$data/scenes/inventory/box/close.png"
 
 # A magnifying lens: in the bar it sits between the hud's apparatus layers,
 # a dark ring behind and a bright glint in front.
