@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneHoRecords.h"
 #include "Script/EValue.h"
@@ -149,22 +150,22 @@ public:
     EValue currentIterationValue;
     int nextIterationTick = 0;
     bool finished = false;
-    EValue* blockListRenderValue = nullptr;
-    EValue* overridePickValue = nullptr;
-    HoScriptFunction* onFinished = nullptr;
-    HoScriptFunction* onTake = nullptr;
-    HoScriptFunction* onUntake = nullptr;
-    HoScriptFunction* onFound = nullptr;
-    HoScriptFunction* onEnableItem = nullptr;
-    HoScriptFunction* onRemoveSilhouette = nullptr;
-    EValue* iterationsDelayValue = nullptr;
-    EValue* foundObjectValue = nullptr;
-    EValue* nextSlotDelayValue = nullptr;
-    EValue* silhouetteModeValue = nullptr;
-    EValue* silhouetteRefreshValue = nullptr;
-    EValue* disableItemsValue = nullptr;
-    HoScriptFunction* onPlaced = nullptr;
-    HoScriptFunction* doInitFunction = nullptr;
+    HoKept<EValue> blockListRenderValue;
+    HoKept<EValue> overridePickValue;
+    HoKept<HoScriptFunction> onFinished;
+    HoKept<HoScriptFunction> onTake;
+    HoKept<HoScriptFunction> onUntake;
+    HoKept<HoScriptFunction> onFound;
+    HoKept<HoScriptFunction> onEnableItem;
+    HoKept<HoScriptFunction> onRemoveSilhouette;
+    HoKept<EValue> iterationsDelayValue;
+    HoKept<EValue> foundObjectValue;
+    HoKept<EValue> nextSlotDelayValue;
+    HoKept<EValue> silhouetteModeValue;
+    HoKept<EValue> silhouetteRefreshValue;
+    HoKept<EValue> disableItemsValue;
+    HoKept<HoScriptFunction> onPlaced;
+    HoKept<HoScriptFunction> doInitFunction;
     bool silhouetteMode = false;
     int silhouettePageTick = 0;
     EValue extraItemsTotal;
@@ -174,7 +175,7 @@ public:
     float silhouetteCounterY = 0.0f;
     float silhouetteBoxWidth = 300.0f;
     float silhouetteBoxHeight = 300.0f;
-    ESceneElement* listBackground = nullptr;
+    HoKept<ESceneElement> listBackground;
 
 private:
     void installNatives();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 
 class ESceneElement;
@@ -47,8 +48,8 @@ public:
         // share none; degenerate is set when a side is of length 0.
         float sharedPinAngle(const UntangleString& other, bool& degenerate) const;
 
-        ESceneElement* start = nullptr;
-        ESceneElement* end = nullptr;
+        HoKept<ESceneElement> start;
+        HoKept<ESceneElement> end;
         HoScene* scene = nullptr;
         HoFigure* normalFigure = nullptr;   // owned
         HoFigure* tangledFigure = nullptr;  // owned
@@ -89,7 +90,7 @@ public:
     bool active = false;       // pins were found and the puzzle is not solved yet
     bool keepStrings = false;
     bool stretchStrings = false;
-    EArray<ESceneElement*> pins;
+    EArray<HoKept<ESceneElement>> pins;
     EArray<UntangleString*> strings;  // owned
     float lowAngle = 10.0f;
 };
