@@ -64,7 +64,9 @@ public:
 
     // --- The search ---
     void doInit(bool debug, int count, int a, int b);
-    void startHo(bool debug, int count);
+    // False when a hook it ran (`init_<item>`, `ho_init_iteration`) made the
+    // items go (`ho_reset`, `ho_do_init`, a `goto_clean`): it stops there.
+    bool startHo(bool debug, int count);
     void collectItems(bool debug);
     void chooseItems(bool debug, int count);
     void nextIteration();
@@ -128,7 +130,8 @@ public:
     EValue* variableValue(const char* variableName) const;
     bool variableNumber(const char* variableName, float& out) const;
     bool isRiddle() const;
-    // Deletes every item.
+    // The items go: every element that stands for one lets go of it, and
+    // they wait in the content's limbo (a walk that runs hooks may hold one).
     void deleteItems();
     // Calls the scene function named functionName, with an argument when
     // given; nothing when the script does not define it.
@@ -189,4 +192,7 @@ private:
     // scene load.
     void reportMissingListBackground();
     bool listBackgroundReported_ = false;  // the missing list background was reported
+    // Counts the times the items went: a walk that runs hooks stops when its
+    // items went under it.
+    unsigned itemsGeneration_ = 0;
 };
