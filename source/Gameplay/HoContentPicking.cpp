@@ -400,8 +400,11 @@ void HoContent::finishPickingAnimation(HoPickingAnimation* a)
 
 void HoContent::finishPickingAnimations()
 {
-    for (const auto& animation : pickingAnimations_)
-        finishPickingAnimation(animation.get());
+    // A landing runs `on_picked_inventory_item`, whose `pick` may start
+    // another flight: counted again each time, so it lands too (its item is
+    // taken) before the list is emptied.
+    for (size_t i = 0; i < pickingAnimations_.size(); ++i)
+        finishPickingAnimation(pickingAnimations_[i].get());
     for (const auto& animation : pickingAnimations_) {
         for (HoParticleSystemInstance* particle : animation->particles) {
             if (particle != nullptr)

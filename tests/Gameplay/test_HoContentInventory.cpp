@@ -17,6 +17,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptVariable.h"
 #include "Support/MessageCatcher.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,28 @@ TEST(HoContentInventory, TheBarSlidesInWithThePointerAndOutAfterItsTimeout)
     EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
     world.frame(100);
     EXPECT_EQ(world.content.inventoryBarState(), 0);
+}
+
+// A landing runs `on_picked_inventory_item`, whose `pick` may start another
+// flight: flights cut short (a scene switch) land that one too, so its item
+// is taken rather than left counted in the air.
+TEST(HoContentInventory, FlightsCutShortLandTheFlightsTheirLandingsStart)
+{
+    BarWorld world("", "", "O lamp\nI lamp.png\nW 20\nH 20\nO coin\nI coin.png\nW 20\nH 20\n",
+                   "fun picked %place {\n  pick $coin\n}\n", {"lamp", "coin"});
+    HoInventoryItem* items[2] = {world.content.findInventoryItem("lamp"), world.content.findInventoryItem("coin")};
+    for (HoInventoryItem* item : items)
+        world.room->findElement(item->name)->inventory.setInventoryItem(item);
+    world.content.globals().onPickedInventoryItem = world.room->script->getFunction("picked");
+    runInScene(world.room, "pick $lamp");
+    ASSERT_EQ(world.content.pickingAnimations().size(), 1u);
+
+    world.content.stopTransientEffects();
+    for (HoInventoryItem* item : items) {
+        EXPECT_TRUE(item->isPicked()) << item->name;
+        EXPECT_EQ(item->flights, 0) << item->name;
+    }
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
 }
 
 // --- Plus items --------------------------------------------------------------------------
