@@ -16,7 +16,8 @@
 // The strings' figures are made from elements of the scene's layout, so they
 // are deleted before that layout goes: at a new layout, at
 // `clear_untangle_strings`, when the scene is cleared and when it is
-// destroyed.
+// destroyed. A pin may be another scene's element: a string whose pin went
+// is deleted at the next tick (and never drawn meanwhile).
 #pragma once
 
 #include "Core/EArray.h"
