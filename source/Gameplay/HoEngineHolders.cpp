@@ -7,7 +7,6 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoPickingAnimation.h"
-#include "Gameplay/HoPlusInventoryItem.h"
 #include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
