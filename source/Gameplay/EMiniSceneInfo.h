@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ struct EMiniSceneInfo {
     };
 
     HoScene* scene = nullptr;           // null once it has finished closing
-    ESceneElement* opener = nullptr;    // the element that opened it, or null
+    HoKept<ESceneElement> opener;       // the element that opened it, or null
     int32_t state = kStateOpening;
     int32_t tick = 0;                   // ticks elapsed in the current animation
     int32_t length = 1;                 // ticks of the current animation

@@ -11,7 +11,8 @@
 // message; groups bound before stay.
 #pragma once
 
-#include "Core/ENamedArray.h"
+#include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Gameplay/HoInventoryItem.h"
 
 class ESceneGroup;
@@ -46,8 +47,8 @@ public:
     // load made the scene anew. A loaded item holds the members' pictures.
     void bindGroups();
 
-    ENamedArray<ESceneGroup*> groups{10};  // the main group (when the scene has it), then one per piece
-    EArray<ESceneElement*> roots{10};      // the root of each group
+    EArray<HoKept<ESceneGroup>> groups{10};  // the main group (when the scene has it), then one per piece
+    EArray<HoKept<ESceneElement>> roots{10};  // the root of each group
 
 private:
     // Binds group with the root named rootName: true when bound; a missing

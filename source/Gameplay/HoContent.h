@@ -10,6 +10,7 @@
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
 #include "Core/EProducer.h"
+#include "Core/HoKept.h"
 #include "Gameplay/EMiniSceneInfo.h"
 #include "Gameplay/HoContentGlobals.h"
 #include "Gameplay/HoHintSearch.h"
@@ -85,37 +86,37 @@ struct HoPointerSlots {
     bool primaryButtonDown = false;
     bool primaryButtonLatched = false;
 
-    ESceneElement* pointedElement = nullptr;
-    ESceneElement* previousPointedElement = nullptr;
-    ESceneElement* hoverEnteredElement = nullptr;
-    ESceneElement* hoverLeftElement = nullptr;
-    ESceneElement* lookPointed = nullptr;
-    ESceneElement* lookClicked = nullptr;
-    ESceneElement* pickPointed = nullptr;
-    ESceneElement* pickClicked = nullptr;
-    ESceneElement* useTargetPointed = nullptr;
-    ESceneElement* useTargetClicked = nullptr;
-    ESceneElement* gotoPointed = nullptr;
-    ESceneElement* gotoClicked = nullptr;
-    ESceneElement* slidePointed = nullptr;
-    ESceneElement* slideClicked = nullptr;
-    ESceneElement* handTargetPointed = nullptr;
-    ESceneElement* dropTarget = nullptr;
-    HoInventoryItem* droppedItem = nullptr;  // the item in hand at the click on dropTarget
-    HoInventoryItem* hoverUseItem = nullptr;
-    ESceneElement* clickedElement = nullptr;
+    HoKept<ESceneElement> pointedElement;
+    HoKept<ESceneElement> previousPointedElement;
+    HoKept<ESceneElement> hoverEnteredElement;
+    HoKept<ESceneElement> hoverLeftElement;
+    HoKept<ESceneElement> lookPointed;
+    HoKept<ESceneElement> lookClicked;
+    HoKept<ESceneElement> pickPointed;
+    HoKept<ESceneElement> pickClicked;
+    HoKept<ESceneElement> useTargetPointed;
+    HoKept<ESceneElement> useTargetClicked;
+    HoKept<ESceneElement> gotoPointed;
+    HoKept<ESceneElement> gotoClicked;
+    HoKept<ESceneElement> slidePointed;
+    HoKept<ESceneElement> slideClicked;
+    HoKept<ESceneElement> handTargetPointed;
+    HoKept<ESceneElement> dropTarget;
+    HoKept<HoInventoryItem> droppedItem;  // the item in hand at the click on dropTarget
+    HoKept<HoInventoryItem> hoverUseItem;
+    HoKept<ESceneElement> clickedElement;
     bool clickHandled = false;
-    ESceneElement* movePointed = nullptr;
-    ESceneElement* dragElement = nullptr;
+    HoKept<ESceneElement> movePointed;
+    HoKept<ESceneElement> dragElement;
     DragRecord drag;
-    ESceneElement* dragStartedElement = nullptr;
-    ESceneElement* dragEndedElement = nullptr;
-    ESceneElement* rotatedElement = nullptr;
-    ESceneElement* pressedElement = nullptr;
+    HoKept<ESceneElement> dragStartedElement;
+    HoKept<ESceneElement> dragEndedElement;
+    HoKept<ESceneElement> rotatedElement;
+    HoKept<ESceneElement> pressedElement;
     // The element the pointer rests on: the first that took the pointer
     // this tick, or the target of what the hand holds. Its picture lights up.
-    ESceneElement* hoveredElement = nullptr;
-    EArray<ESceneElement*> useTargets;  // element use targets of this tick
+    HoKept<ESceneElement> hoveredElement;
+    EArray<HoKept<ESceneElement>> useTargets;  // element use targets of this tick
     float idleTimers[2] = {};           // reset when something is clicked
     bool pressConsumed = false;
     bool inputBlocked = false;
@@ -147,7 +148,6 @@ namespace holders {
 void walkHand(HoContent& content, HoReferenceVisitor& visitor);
 void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
-void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
 } // namespace holders
 
 class HoContent {
@@ -226,7 +226,7 @@ public:
     void clearHeldElement() { heldElement_ = nullptr; }
     void setHeldElement(ESceneElement* element) { heldElement_ = element; }
     // The elements the held element may be dropped on.
-    EArray<ESceneElement*>& heldDropTargets() { return heldDropTargets_; }
+    EArray<HoKept<ESceneElement>>& heldDropTargets() { return heldDropTargets_; }
     // When an element is held and it (or its hidden-object target) belongs
     // to scene, it is released from the hand; true whenever one was held.
     bool dropHeldElementOfScene(HoScene* scene);
@@ -974,9 +974,9 @@ protected:
     HoScene* mainScene_ = nullptr;
     HoScene* transitionTarget_ = nullptr;
     std::unique_ptr<HoXmlArchive> xmlArchive_;
-    ESceneElement* heldElement_ = nullptr;
-    EArray<ESceneElement*> heldDropTargets_;
-    HoInventoryItem* handItem_ = nullptr;
+    HoKept<ESceneElement> heldElement_;
+    EArray<HoKept<ESceneElement>> heldDropTargets_;
+    HoKept<HoInventoryItem> handItem_;
     float hintIdle_ = 0.0f;
     bool useCancel_ = false;
     bool placed_ = false;
@@ -985,10 +985,10 @@ protected:
     HudMessage hudMessage_;
     HoCameraBounceSettings cameraBounce_;
     HoHintSearch hintSearch_;
-    ESceneElement* lastGlitterElement_ = nullptr;
+    HoKept<ESceneElement> lastGlitterElement_;
 
-    HoScriptTask* currentTask_ = nullptr;
-    HoScriptBlock* currentSpecialBlock_ = nullptr;
+    HoKept<HoScriptTask> currentTask_;
+    HoKept<HoScriptBlock> currentSpecialBlock_;
     bool scriptErrorFlag_ = false;
     bool tasksChanged_ = false;
     bool updatePass_ = false;
@@ -1062,7 +1062,7 @@ protected:
     EArray<HoInventoryItem*> barItems_{10};
     float inventoryScrollPosition_ = 0.0f;
     int lastRemovedSlot_ = -1;
-    HoInventoryItem* inventoryScrollToItem_ = nullptr;
+    HoKept<HoInventoryItem> inventoryScrollToItem_;
     int inventoryKeepShownTimer_ = 0;
     int inventorySlideOutTimer_ = 0;
     int inventorySlideOutCountdown_ = 0;
@@ -1204,7 +1204,6 @@ private:
     friend void holders::walkHand(HoContent&, HoReferenceVisitor&);
     friend void holders::walkInventoryBar(HoContent&, HoReferenceVisitor&);
     friend void holders::walkPointerItems(HoContent&, HoReferenceVisitor&);
-    friend void holders::walkOpeners(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;
@@ -1309,14 +1308,14 @@ protected:
     // saved state waits for them.
     void manageLazyScenes(HoScene* main);
 
-    ESceneElement* zoomElement_ = nullptr;
+    HoKept<ESceneElement> zoomElement_;
     int transitionTick_ = 0;
     int transitionLength_ = 0;
     int switchCountdown_ = -1;
     int transitionSceneStep_ = 0;
     int transitionSceneSteps_ = 0;
     HoScene* reopenZoomZone_ = nullptr;
-    ESceneElement* reopenOpener_ = nullptr;
+    HoKept<ESceneElement> reopenOpener_;
     float itemTooltipTimer_ = 0.0f;
     bool sceneMusicStarted_ = false;
 
@@ -1403,13 +1402,13 @@ protected:
     // A plus item's click opens its scene.
     virtual void clickPlusItem(HoInventoryItem* item);
 
-    ESceneElement* dragCandidate_ = nullptr;
+    HoKept<ESceneElement> dragCandidate_;
     float grabOffsetX_ = 0.0f;
     float grabOffsetY_ = 0.0f;
     bool dragStartedMark_ = false;
     bool missHandled_ = false;
-    HoInventoryItem* barHoverItem_ = nullptr;
-    HoInventoryItem* barClickItem_ = nullptr;
+    HoKept<HoInventoryItem> barHoverItem_;
+    HoKept<HoInventoryItem> barClickItem_;
     int overclickWindow_ = 0;
     int overclickCount_ = 0;
     int punishmentTime_ = 0;

@@ -216,10 +216,14 @@ bool HoContent::saveProfile(bool force)
         for (int pass = 0; pass < 100; ++pass) {
             int ran = tested != nullptr ? tested->flushPendingCompletions() : 0;
             if (withOverlays) {
-                for (EMiniSceneInfo* record : bottomStack_)
-                    ran += record != nullptr && record->scene != nullptr ? record->scene->flushPendingCompletions() : 0;
-                for (EMiniSceneInfo* record : topStack_)
-                    ran += record != nullptr && record->scene != nullptr ? record->scene->flushPendingCompletions() : 0;
+                    // A closure may open or close an overlay: each record is read
+                // from its stack as it stands at its turn.
+                for (EMiniSceneStack* stack : {&bottomStack_, &topStack_}) {
+                    for (int i = 0; i < stack->count; ++i) {
+                        HoScene* overlay = stack->items[i] != nullptr ? stack->items[i]->scene : nullptr;
+                        ran += overlay != nullptr ? overlay->flushPendingCompletions() : 0;
+                    }
+                }
             }
             for (HoScene* system : {hudScene_, overHudScene_})
                 ran += system != nullptr ? system->flushPendingCompletions() : 0;
@@ -227,9 +231,10 @@ bool HoContent::saveProfile(bool force)
                 break;
         }
     }
-    for (const auto& animation : pickingAnimations_) {
-        if (animation != nullptr && animation->phase == 1)
-            finishPickingAnimation(animation.get());
+    // A landing's hook may start another flight (counted again each time).
+    for (size_t i = 0; i < pickingAnimations_.size(); ++i) {
+        if (pickingAnimations_[i] != nullptr && pickingAnimations_[i]->phase == 1)
+            finishPickingAnimation(pickingAnimations_[i].get());
     }
     if (!force && !isIdleForSave())
         return false;

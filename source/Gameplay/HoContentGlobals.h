@@ -5,9 +5,11 @@
 //
 // Every pointer is null until bound and stays null when its scene or element
 // is missing. Values belong to their script variables, elements and pictures
-// to their scenes; only the cursors are owned here.
+// to their scenes; only the cursors are owned here. Each is a kept
+// reference: it becomes null when what it points to goes, until bound again.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Kit/KCursor.h"
 
 #include <memory>
@@ -25,81 +27,81 @@ struct HoContentGlobals {
     enum TooltipPart { kTooltipBack, kTooltipLeft, kTooltipRight, kTooltipPartCount };
 
     // Hooks of the game scene's script.
-    HoScriptFunction* onInvalidUse = nullptr;
-    HoScriptFunction* onGenericDummyUse = nullptr;
-    HoScriptFunction* onGenericRightClick = nullptr;
-    HoScriptFunction* onUntakeElement = nullptr;
-    HoScriptFunction* onTakeInventoryItem = nullptr;
-    HoScriptFunction* onPickInventoryItem = nullptr;
-    HoScriptFunction* onPickedInventoryItem = nullptr;
-    HoScriptFunction* onDiaryPicked = nullptr;
-    HoScriptFunction* onHoverInventoryItem = nullptr;
-    HoScriptFunction* onInventoryScrolling = nullptr;
-    HoScriptFunction* onUseInventory = nullptr;
-    HoScriptFunction* onScrollInventory = nullptr;
-    HoScriptFunction* onScrollInventoryBegin = nullptr;
-    HoScriptFunction* onScrollInventoryEnd = nullptr;
-    HoScriptFunction* onInventorySlidein = nullptr;
-    HoScriptFunction* onInventorySlideout = nullptr;
+    HoKept<HoScriptFunction> onInvalidUse;
+    HoKept<HoScriptFunction> onGenericDummyUse;
+    HoKept<HoScriptFunction> onGenericRightClick;
+    HoKept<HoScriptFunction> onUntakeElement;
+    HoKept<HoScriptFunction> onTakeInventoryItem;
+    HoKept<HoScriptFunction> onPickInventoryItem;
+    HoKept<HoScriptFunction> onPickedInventoryItem;
+    HoKept<HoScriptFunction> onDiaryPicked;
+    HoKept<HoScriptFunction> onHoverInventoryItem;
+    HoKept<HoScriptFunction> onInventoryScrolling;
+    HoKept<HoScriptFunction> onUseInventory;
+    HoKept<HoScriptFunction> onScrollInventory;
+    HoKept<HoScriptFunction> onScrollInventoryBegin;
+    HoKept<HoScriptFunction> onScrollInventoryEnd;
+    HoKept<HoScriptFunction> onInventorySlidein;
+    HoKept<HoScriptFunction> onInventorySlideout;
     // on_forced_fullscreen_mode, handed to the engine once the content is current.
-    HoScriptFunction* onForcedFullscreenMode = nullptr;
+    HoKept<HoScriptFunction> onForcedFullscreenMode;
 
     // Stored values of the game scene.
-    EValue* overrideInventoryAnimValue = nullptr;  // #e_override_inventory_anim
-    EValue* pointerXValue = nullptr;               // ##pointer_x
-    EValue* pointerYValue = nullptr;               // ##pointer_y
-    EValue* transitionSceneValue = nullptr;        // ##transition_scene
-    EValue* currentTaskValue = nullptr;            // #@
-    EValue* currentElementValue = nullptr;         // #$
-    EValue* inventoryIndexValue = nullptr;         // ##inventory_index
-    EValue* forceInventoryValue = nullptr;         // #force_inventory
-    EValue* instantHintsCountValue = nullptr;      // #instant_hints_count
-    EValue* showHintValue = nullptr;               // ##show_hint
-    EValue* activeSceneValue = nullptr;            // ##active_scene
-    EValue* mainSceneValue = nullptr;              // ##main_scene
-    EValue* rootSceneValue = nullptr;              // ##root_scene
-    EValue* inventorySceneValue = nullptr;         // ##inventory_scene
-    EValue* pausedValue = nullptr;                 // ##paused
-    EValue* profileIndexValue = nullptr;           // ##profile_index
-    EValue* saveDisabledValue = nullptr;           // ##save_disabled
+    HoKept<EValue> overrideInventoryAnimValue;  // #e_override_inventory_anim
+    HoKept<EValue> pointerXValue;               // ##pointer_x
+    HoKept<EValue> pointerYValue;               // ##pointer_y
+    HoKept<EValue> transitionSceneValue;        // ##transition_scene
+    HoKept<EValue> currentTaskValue;            // #@
+    HoKept<EValue> currentElementValue;         // #$
+    HoKept<EValue> inventoryIndexValue;         // ##inventory_index
+    HoKept<EValue> forceInventoryValue;         // #force_inventory
+    HoKept<EValue> instantHintsCountValue;      // #instant_hints_count
+    HoKept<EValue> showHintValue;               // ##show_hint
+    HoKept<EValue> activeSceneValue;            // ##active_scene
+    HoKept<EValue> mainSceneValue;              // ##main_scene
+    HoKept<EValue> rootSceneValue;              // ##root_scene
+    HoKept<EValue> inventorySceneValue;         // ##inventory_scene
+    HoKept<EValue> pausedValue;                 // ##paused
+    HoKept<EValue> profileIndexValue;           // ##profile_index
+    HoKept<EValue> saveDisabledValue;           // ##save_disabled
 
     // Stored values of the hud scene, for the hints.
-    EValue* hintShownValue = nullptr;          // #hint_shown
-    EValue* hintForGlitterValue = nullptr;     // #hint_for_glitter
-    EValue* hintElementValue = nullptr;        // #hint_element
-    EValue* hintElementItemValue = nullptr;    // #hint_element_item
-    EValue* hintGlitterElementValue = nullptr; // #hint_glitter_element
+    HoKept<EValue> hintShownValue;          // #hint_shown
+    HoKept<EValue> hintForGlitterValue;     // #hint_for_glitter
+    HoKept<EValue> hintElementValue;        // #hint_element
+    HoKept<EValue> hintElementItemValue;    // #hint_element_item
+    HoKept<EValue> hintGlitterElementValue; // #hint_glitter_element
 
     // images: the white quad behind bottom overlays, and the tooltip frames.
-    HoRenderable* whitePicture = nullptr;
-    HoRenderable* tooltipPictures[kTooltipSets][kTooltipPartCount] = {};
+    HoKept<HoRenderable> whitePicture;
+    HoKept<HoRenderable> tooltipPictures[kTooltipSets][kTooltipPartCount];
 
     // pointers: the pointer sheet, the pointer and light elements, and the
     // system cursors read from "cursors/pointer_NN.cur" on disk.
-    HoRenderable* pointersPicture = nullptr;
-    ESceneElement* pointerElements[kPointerCount] = {};
-    ESceneElement* pointerLightElements[kPointerCount] = {};
+    HoKept<HoRenderable> pointersPicture;
+    HoKept<ESceneElement> pointerElements[kPointerCount];
+    HoKept<ESceneElement> pointerLightElements[kPointerCount];
     std::unique_ptr<KSystemCursor> cursors[kPointerCount];
     bool cursorsRead = false;  // once: a rebuild binding again keeps them
 
     // hud: pick-up animation, the inventory bar and its band's top left.
-    ESceneElement* pickupBack = nullptr;
-    ESceneElement* pickupFront = nullptr;
-    ESceneElement* inventoryBand = nullptr;  // inventory_background; draws the bar
-    ESceneElement* hudInventoryBackground = nullptr;
-    ESceneElement* hudInventoryLeft = nullptr;
-    ESceneElement* hudInventoryRight = nullptr;
+    HoKept<ESceneElement> pickupBack;
+    HoKept<ESceneElement> pickupFront;
+    HoKept<ESceneElement> inventoryBand;  // inventory_background; draws the bar
+    HoKept<ESceneElement> hudInventoryBackground;
+    HoKept<ESceneElement> hudInventoryLeft;
+    HoKept<ESceneElement> hudInventoryRight;
     float inventoryBandLeft = 0.0f;
     float inventoryBandTop = 0.0f;
 
     // hud: the top message.
     float messageMinAlpha = 0.0f;  // hud.msg.min_alpha
-    ESceneElement* messageBack = nullptr;
-    ESceneElement* faceIcon = nullptr;
-    ESceneElement* messageText = nullptr;
+    HoKept<ESceneElement> messageBack;
+    HoKept<ESceneElement> faceIcon;
+    HoKept<ESceneElement> messageText;
 
     // journal: the objectives.
-    ESceneElement* objectiveTitles[kObjectiveCount] = {};
-    ESceneElement* objectiveTexts[kObjectiveCount] = {};
-    ESceneElement* completedTitles[kObjectiveCount] = {};
+    HoKept<ESceneElement> objectiveTitles[kObjectiveCount];
+    HoKept<ESceneElement> objectiveTexts[kObjectiveCount];
+    HoKept<ESceneElement> completedTitles[kObjectiveCount];
 };

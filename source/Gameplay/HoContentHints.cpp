@@ -57,8 +57,8 @@ HoInventoryItem* namedItem(ESceneElement* element, const char* name)
     return named != nullptr ? named->value.getInventoryItem() : nullptr;
 }
 
-template <typename T>
-void addOnce(EArray<T>& list, T value)
+template <typename T, typename V>
+void addOnce(EArray<T>& list, V value)
 {
     if (!list.contains(value))
         list.add(value);

@@ -70,7 +70,7 @@ void sceneToScreen(const ESceneElement* element, float& x, float& y)
 constexpr int kKeepShownAfterFlightTicks = 200;
 constexpr float kJournalFadeFactor = 6.6666665f;
 
-void raise(HoScriptSignal*& signal)
+void raise(HoKept<HoScriptSignal>& signal)
 {
     if (signal != nullptr)
         signal->fireNext = true;
@@ -111,7 +111,7 @@ HoInventoryIhoItem::Piece* flyingPiece(const HoPickingAnimation* a)
 {
     if (a->item == nullptr || a->item->kind != HoInventoryItem::kKindIho || a->element == nullptr)
         return nullptr;
-    return static_cast<HoInventoryIhoItem*>(a->item)->findPiece(a->element->name);
+    return static_cast<HoInventoryIhoItem*>(a->item.get())->findPiece(a->element->name);
 }
 
 // An emitter that stops emitting ends once its last particle has died.
@@ -173,7 +173,7 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
         }
         // The hand may already be empty (the drop emptied it): the item's
         // own picture flies then.
-        HoInventoryItem* flying = handItem_ != nullptr ? handItem_ : item;
+        HoInventoryItem* flying = handItem_ != nullptr ? handItem_.get() : item;
         a->image = hold(flying != nullptr ? flying->image : nullptr);
         if (a->image == nullptr) {
             finishPickingAnimation(a);
@@ -398,8 +398,11 @@ void HoContent::finishPickingAnimation(HoPickingAnimation* a)
 
 void HoContent::finishPickingAnimations()
 {
-    for (const auto& animation : pickingAnimations_)
-        finishPickingAnimation(animation.get());
+    // A landing runs `on_picked_inventory_item`, whose `pick` may start
+    // another flight: counted again each time, so it lands too (its item is
+    // taken) before the list is emptied.
+    for (size_t i = 0; i < pickingAnimations_.size(); ++i)
+        finishPickingAnimation(pickingAnimations_[i].get());
     for (const auto& animation : pickingAnimations_) {
         for (HoParticleSystemInstance* particle : animation->particles) {
             if (particle != nullptr)
@@ -467,7 +470,7 @@ void HoContent::renderPickingAnimations()
             HoInventoryIhoItem::Piece* piece = flyingPiece(a);
             ESceneElement* pieceElement = piece != nullptr && piece->flying ? piece->picked : nullptr;
             if (a->kind == kPickBackToBar && a->item != nullptr && a->item->kind == HoInventoryItem::kKindIho) {
-                for (const HoInventoryIhoItem::Piece* held : static_cast<HoInventoryIhoItem*>(a->item)->pieces) {
+                for (const HoInventoryIhoItem::Piece* held : static_cast<HoInventoryIhoItem*>(a->item.get())->pieces) {
                     if (held->isPicked && held->picked != nullptr && held->picked->renderable != nullptr)
                         drawIntoQuad(held->picked->renderable->getTexture(), quad, alpha);
                 }

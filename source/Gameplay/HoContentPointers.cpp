@@ -280,7 +280,7 @@ void HoContent::drawPointerPicture(int index, float x, float y, float alpha)
     if (litPointer_ >= 0 && (litPointer_ != index || light == nullptr ||
                              light->currentTime > animationTicks(light->renderable)))
         litPointer_ = -1;
-    ESceneElement* shown = litPointer_ == index ? light : globals_.pointerElements[index];
+    ESceneElement* shown = litPointer_ == index ? light : globals_.pointerElements[index].get();
     if (shown != nullptr) {
         drawFrameAt(shown->renderable, shown->frameTime(), numberOf(shown->transform.w, 0.0f),
                     numberOf(shown->transform.h, 0.0f), numberOf(shown->transform.pivotX, 0.5f),

@@ -85,7 +85,7 @@ void drawPiece(HoRenderable* piece, float x1, float x2, float y1, float y2, cons
     HoTextureBatch::setColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void drawPlane(HoRenderable* const pieces[HoContentGlobals::kTooltipPartCount], bool backOnly, float x0, float y0,
+void drawPlane(const HoKept<HoRenderable> pieces[HoContentGlobals::kTooltipPartCount], bool backOnly, float x0, float y0,
                float w, float h, const Colour& colour, float alpha)
 {
     const float left = x0 - 2.0f, right = x0 + w + 6.0f, top = y0 - 5.0f, bottom = y0 + h + 5.0f;

@@ -7,7 +7,6 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoPickingAnimation.h"
-#include "Gameplay/HoPlusInventoryItem.h"
 #include "Gameplay/HoSceneIho.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
@@ -71,22 +70,9 @@ void forEachLoadedElement(HoContent& content, const Visit& visit)
     }
 }
 
-// An element slot: dropping it empties the slot.
-void visitElementSlot(HoReferenceVisitor& visitor, const char* holder, ESceneElement*& slot)
-{
-    if (slot != nullptr)
-        visitor.reference(holder, HoRefKind::element, slot, [&slot] { slot = nullptr; });
-}
-
-void visitItemSlot(HoReferenceVisitor& visitor, const char* holder, HoInventoryItem*& slot)
-{
-    if (slot != nullptr)
-        visitor.reference(holder, HoRefKind::inventoryItem, slot, [&slot] { slot = nullptr; });
-}
-
-// A list of elements: dropping one takes it out (from the back, so the
-// indices still to come stay put).
-void visitElementList(HoReferenceVisitor& visitor, const char* holder, EArray<ESceneElement*>& list)
+// A list of kept elements: dropping one takes it out (from the back, so
+// the indices still to come stay put) rather than leaving a null in it.
+void visitElementList(HoReferenceVisitor& visitor, const char* holder, EArray<HoKept<ESceneElement>>& list)
 {
     for (int i = list.count - 1; i >= 0; --i) {
         if (list.items[i] != nullptr)
@@ -94,14 +80,11 @@ void visitElementList(HoReferenceVisitor& visitor, const char* holder, EArray<ES
     }
 }
 
-// The elements an item keeps: this tick's use targets, the frame and
-// template roots its copies were made from, a group item's groups.
+// What an item keeps that does more than become null: this tick's use
+// targets leave the list, a group item lets go of all its groups.
 void visitItemElements(HoReferenceVisitor& visitor, HoInventoryItem& item)
 {
     visitElementList(visitor, "an item's use target", item.targets);
-    visitElementSlot(visitor, "an item's frame root", item.frameRoot);
-    if (item.kind == HoInventoryItem::kKindPlus)
-        visitElementSlot(visitor, "a plus item's template root", static_cast<HoPlusInventoryItem&>(item).templateRoot);
     if (auto* grouped = dynamic_cast<HoGroupInventoryItem*>(&item)) {
         auto unbind = [grouped] { grouped->unbindGroups(); };
         // Unbinding empties both lists: counted again at every step.
@@ -149,7 +132,7 @@ void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor)
 }
 
 // Picking flights: the element and item each carries and the signal its
-// landing raises.
+// landing raises (kept references; shown here for their drops and order).
 void walkFlights(HoContent& content, HoReferenceVisitor& visitor)
 {
     for (const auto& record : content.pickingAnimations()) {
@@ -173,9 +156,9 @@ void walkFlights(HoContent& content, HoReferenceVisitor& visitor)
     }
 }
 
-// The hand: the held element (and the hidden-object twin it shows), the
-// targets it may be dropped on and the item in hand. Letting go of the held
-// element gives back its picture too.
+// The hand: the held element (and the hidden-object twin it shows) and the
+// targets it may be dropped on. Letting go of the held element gives back
+// its picture too. The item in hand is a kept reference of its own.
 void walkHand(HoContent& content, HoReferenceVisitor& visitor)
 {
     auto letGo = [&content] {
@@ -189,11 +172,10 @@ void walkHand(HoContent& content, HoReferenceVisitor& visitor)
     if (held != nullptr && held->hoInfo != nullptr && held->hoInfo->target != nullptr)
         visitor.reference("the held element's twin", HoRefKind::element, held->hoInfo->target, letGo);
     visitElementList(visitor, "a drop target of the held element", content.heldDropTargets_);
-    visitItemSlot(visitor, "the item in hand", content.handItem_);
 }
 
-// The inventory bar: its items, the items it scrolls to, hovers and clicks,
-// and the elements every item keeps.
+// The inventory bar: its items (the content's own, listed for the check)
+// and what every item keeps with a drop of its own.
 void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor)
 {
     EArray<HoInventoryItem*>& bar = content.barItems_;
@@ -202,9 +184,6 @@ void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor)
             visitor.reference("an item of the bar", HoRefKind::inventoryItem, bar.items[i],
                               [&bar, i] { bar.takeAt(i); });
     }
-    visitItemSlot(visitor, "the item the bar scrolls to", content.inventoryScrollToItem_);
-    visitItemSlot(visitor, "the bar item under the pointer", content.barHoverItem_);
-    visitItemSlot(visitor, "the bar item clicked", content.barClickItem_);
     for (HoInventoryItem* item : content.items_)
         visitItemElements(visitor, *item);
     for (HoInventoryItem* item : content.barItems_) {
@@ -213,36 +192,11 @@ void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor)
     }
 }
 
-// The pointer's slots across ticks and this tick's, and the press a drag
-// may start from.
+// This tick's use targets under the pointer (its other slots are kept
+// references that become null on their own).
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor)
 {
-    HoPointerSlots& p = content.pointer_;
-    for (ESceneElement** slot :
-         {&p.pointedElement, &p.previousPointedElement, &p.hoverEnteredElement, &p.hoverLeftElement, &p.lookPointed,
-          &p.lookClicked, &p.pickPointed, &p.pickClicked, &p.useTargetPointed, &p.useTargetClicked, &p.gotoPointed,
-          &p.gotoClicked, &p.slidePointed, &p.slideClicked, &p.handTargetPointed, &p.dropTarget, &p.clickedElement,
-          &p.movePointed, &p.dragElement, &p.dragStartedElement, &p.dragEndedElement, &p.rotatedElement,
-          &p.pressedElement, &p.hoveredElement})
-        visitElementSlot(visitor, "a pointer slot", *slot);
-    visitElementList(visitor, "a use target under the pointer", p.useTargets);
-    visitItemSlot(visitor, "the item dropped by the pointer", p.droppedItem);
-    visitItemSlot(visitor, "the item the pointer would use", p.hoverUseItem);
-    visitElementSlot(visitor, "the press a drag may start from", content.dragCandidate_);
-}
-
-// The element a zoom transition grows from, the opener of a zoom zone to
-// open again, and the openers of overlays.
-void walkOpeners(HoContent& content, HoReferenceVisitor& visitor)
-{
-    visitElementSlot(visitor, "the zoom transition's element", content.zoomElement_);
-    visitElementSlot(visitor, "the opener of a zoom zone to reopen", content.reopenOpener_);
-    for (EArray<EMiniSceneInfo*>* stack : {&content.bottomStack_, &content.topStack_}) {
-        for (EMiniSceneInfo* record : *stack) {
-            if (record != nullptr)
-                visitElementSlot(visitor, "an overlay's opener", record->opener);
-        }
-    }
+    visitElementList(visitor, "a use target under the pointer", content.pointer_.useTargets);
 }
 
 // IHO pieces and zoom zones: the elements each item's pieces are and show,
@@ -259,7 +213,7 @@ void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor)
             for (HoInventoryIhoItem::Piece* piece : item->pieces) {
                 // A piece whose element goes keeps its name, to be bound
                 // again when its scene comes back.
-                for (ESceneElement** slot : {&piece->element, &piece->picked}) {
+                for (HoKept<ESceneElement>* slot : {&piece->element, &piece->picked}) {
                     if (*slot != nullptr)
                         visitor.reference("an IHO piece", HoRefKind::element, *slot, [piece] {
                             piece->element = nullptr;

@@ -22,6 +22,7 @@ float notNegative(float value) { return value < 0.0f ? 0.0f : value; }
 HoFigure::HoFigure(HoScene* ownerScene, ESceneElement* templateElement, HoFigure* parentFigure)
     : scene(ownerScene), parent(parentFigure)
 {
+    element.dropCalls<&HoFigure::templateGone>(this);
     if (templateElement != nullptr)
         bind(templateElement);
 }
@@ -40,6 +41,13 @@ void HoFigure::releaseTemplate()
     holdsTemplateLoad_ = false;
     if (element->figureLoads > 0 && --element->figureLoads == 0)
         element->unloadResources();
+}
+
+void HoFigure::templateGone()
+{
+    dropEmitter();
+    holdsTemplateLoad_ = false;
+    element = nullptr;
 }
 
 void HoFigure::dropEmitter()

@@ -13,8 +13,9 @@
 // Resources: the first figure bound to a template whose resources nobody
 // loaded loads them; the figures of that template then share the load, and
 // the last of them to go unloads it. A template the scene loaded itself is
-// left to the scene. A figure must be deleted while its template element
-// (and so its scene's element pool) still exists.
+// left to the scene. The template is a kept reference: when its scene's
+// state goes first (an unload, a `goto_clean`), the figure gives its emitter
+// back while the element is still there and draws nothing from then on.
 //
 // Main thread only.
 #pragma once
@@ -78,7 +79,7 @@ public:
     float displayedWidth() const;
     float displayedHeight() const;
 
-    ESceneElement* element = nullptr;   // the template, not owned
+    HoKept<ESceneElement> element;      // the template, not owned
     EArray<HoFigure*> children;         // owned, by ascending z after a bind
     HoScene* scene = nullptr;           // whose camera and content drawing uses
     bool animating = true;
@@ -100,6 +101,8 @@ public:
 
 private:
     void dropEmitter();
+    // The template went: the emitter goes back, the load is the scene's.
+    void templateGone();
     void releaseTemplate();
     // Sets field to value (raised to 0 when negative, if asked) and moves
     // the same field of every child by the difference, down the tree.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 class ESceneElement;
 class HoInventoryItem;
@@ -23,14 +24,14 @@ class HoScene;
 class HoScriptTask;
 
 struct HoHintPortal {
-    ESceneElement* element = nullptr;  // the entry element leading there
+    HoKept<ESceneElement> element;  // the entry element leading there
     HoScene* scene = nullptr;
 };
 
 struct HoHintCandidate {
-    ESceneElement* element = nullptr;
-    HoInventoryItem* item = nullptr;
-    ESceneElement* portal = nullptr;  // the current portal's element when one was current
+    HoKept<ESceneElement> element;
+    HoKept<HoInventoryItem> item;
+    HoKept<ESceneElement> portal;  // the current portal's element when one was current
 };
 
 struct HoHintSearch {
@@ -79,16 +80,16 @@ struct HoHintSearch {
     }
 
     EArray<HoHintCandidate> candidates;
-    EArray<HoScriptTask*> elementlessTasks;
+    EArray<HoKept<HoScriptTask>> elementlessTasks;
     EArray<HoHintPortal> toVisitPortals;
     EArray<HoHintPortal> visitedPortals;
     EArray<HoHintPortal> pendingPortals;
     bool hasCurrentPortal = false;
     HoHintPortal currentPortal;
 
-    EArray<ESceneElement*> targets;
-    EArray<HoInventoryItem*> items;
-    EArray<ESceneElement*> portals;
+    EArray<HoKept<ESceneElement>> targets;
+    EArray<HoKept<HoInventoryItem>> items;
+    EArray<HoKept<ESceneElement>> portals;
     EArray<HoScene*> portalRoots;
     EArray<HoScene*> portalScenes;
     int sorted = 0;             // candidates sorted into the lists so far

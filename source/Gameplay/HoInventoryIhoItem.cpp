@@ -231,16 +231,19 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
     sizeTransform(upscale);
     transform.absX.setNumber(left + iho->slotWidth / 2);
     transform.absY.setNumber(top + iho->slotHeight / 2);
-    if (isPicked() && index >= 0 && index < iho->visibleItems && silhouette != nullptr && content != nullptr) {
-        applyTransform(silhouette);
-        HoScene* own = silhouette->scene;
+    // The take hook below may make the silhouette go (a `goto_clean`): it
+    // waits in the limbo, where its own scene is put back all the same.
+    ESceneElement* shown = silhouette;
+    if (isPicked() && index >= 0 && index < iho->visibleItems && shown != nullptr && content != nullptr) {
+        applyTransform(shown);
+        HoScene* own = shown->scene;
         if (content->hudScene() != nullptr)
-            silhouette->scene = content->hudScene();
+            shown->scene = content->hudScene();
         HoScene* active = content->activeScene();
         if (inputAllowed && !iho->spreadPending && active != nullptr &&
             (active == iho || active->parentScene != nullptr) && !inHand) {
             const HoPointerSlots& pointer = content->pointer();
-            if (silhouette->hitTest(pointer.x, pointer.y)) {
+            if (shown->hitTest(pointer.x, pointer.y)) {
                 hit = true;
                 hovered = true;
                 content->setBarPointerItem(this, this);
@@ -257,7 +260,7 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
                 }
             }
         }
-        silhouette->scene = own;
+        shown->scene = own;
     }
     if (!hit) {
         upscale = std::max(1.0f, upscale - step);

@@ -23,8 +23,8 @@ public:
     static constexpr int kKind = 2;
 
     struct Piece {
-        ESceneElement* picked = nullptr;   // drawn over the item once collected
-        ESceneElement* element = nullptr;  // the "iho_" element
+        HoKept<ESceneElement> picked;   // drawn over the item once collected
+        HoKept<ESceneElement> element;  // the "iho_" element
         const char* name = nullptr;        // interned element name
         bool isPicked = false;
         bool flying = false;  // a picking flight carries it to the item
@@ -62,7 +62,7 @@ public:
 
     ESceneElementTransform transform;
     HoSceneIho* iho;
-    ESceneElement* silhouette;
+    HoKept<ESceneElement> silhouette;
     bool inHand = false;
     float shrinkDuration = 0.0f;
     float shrinkTimer = -1.0f;

@@ -180,13 +180,13 @@ public:
     bool complex = false;       // collected in numbered pieces
     bool imagesResolved = false;
     bool loaded = false;
-    EArray<ESceneElement*> targets;  // elements it can be used on this tick
+    EArray<HoKept<ESceneElement>> targets;  // elements it can be used on this tick
     EPropertiesArray properties;     // named values scripts add
     // The frame drawn around the item (system scene "inventory_frame" with
     // its `ROOT`): copies of its groups `back` (behind the picture) and
     // `count` (by the piece counter), owned, while the item is loaded.
     HoScene* frameScene = nullptr;
-    ESceneElement* frameRoot = nullptr;
+    HoKept<ESceneElement> frameRoot;
     HoFigure* backFigure = nullptr;
     HoFigure* countFigure = nullptr;
 

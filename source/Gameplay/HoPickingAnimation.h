@@ -29,12 +29,12 @@ struct HoPickingAnimation {
     static constexpr int kHighlightTicks = 79;
 
     int kind = 0;
-    HoInventoryItem* item = nullptr;
+    HoKept<HoInventoryItem> item;
     bool taken = false;           // the item has taken its piece
     bool flightReleased = false;  // the item's flight count went down for it
-    HoScriptSignal* signal = nullptr;
+    HoKept<HoScriptSignal> signal;
     HoTexture* image = nullptr;   // held for the flight
-    ESceneElement* element = nullptr;
+    HoKept<ESceneElement> element;
     Pose start;
     Pose target;
     float startScaleX = 1.0f;

@@ -216,7 +216,13 @@ void HoPlusInventoryItem::updateInBar()
         currentState = static_cast<int>(std::clamp(truncated, 0.0, static_cast<double>(last)));
         image = statePictures[static_cast<size_t>(currentState)];
     }
-    if (layoutCounter % kCheckEveryLayouts == 0 && checkFunction != nullptr && hasBody(checkFunction))
+    if (layoutCounter % kCheckEveryLayouts != 0)
+        return;
+    // The function went with its scene's script (a `goto_clean`, a lazy
+    // unload): the scene's script now has one of that name.
+    if (checkFunction == nullptr && itemScene != nullptr && itemScene->script != nullptr)
+        checkFunction = itemScene->script->getFunction(internName("always_check"));
+    if (checkFunction != nullptr && hasBody(checkFunction))
         checkFunction->call(true, nullptr);
 }
 

@@ -42,9 +42,9 @@ public:
 
     HoScene* itemScene = nullptr;
     HoScene* templateScene = nullptr;
-    ESceneElement* templateRoot = nullptr;
+    HoKept<ESceneElement> templateRoot;
     uint32_t layoutCounter = 0;
-    HoScriptFunction* checkFunction = nullptr;
+    HoKept<HoScriptFunction> checkFunction;
     std::vector<int> states;                 // NN of each list line, in order
     std::vector<HoTexture*> statePictures;   // the pictures found, in state order
     int currentState = 0;

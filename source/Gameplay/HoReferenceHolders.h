@@ -147,8 +147,9 @@ struct HoHolderRow {
 const std::vector<HoHolderRow>& referenceHolderRows();
 
 // The engine-side rows (HoEngineHolders.cpp): effects, skeletons, flights,
-// the hand, the inventory bar, the pointer's slots, the zoom and overlay
-// openers, IHO pieces and zoom zones, boards.
+// the hand, the inventory bar, the pointer's use targets, IHO pieces and
+// zoom zones, boards. What only becomes null when its target goes is a kept
+// reference (Core/HoKept.h), not a row.
 namespace holders {
 void walkEffects(HoContent& content, HoReferenceVisitor& visitor);
 void walkSkeletons(HoContent& content, HoReferenceVisitor& visitor);
@@ -156,7 +157,6 @@ void walkFlights(HoContent& content, HoReferenceVisitor& visitor);
 void walkHand(HoContent& content, HoReferenceVisitor& visitor);
 void walkInventoryBar(HoContent& content, HoReferenceVisitor& visitor);
 void walkPointerItems(HoContent& content, HoReferenceVisitor& visitor);
-void walkOpeners(HoContent& content, HoReferenceVisitor& visitor);
 void walkIhoPieces(HoContent& content, HoReferenceVisitor& visitor);
 void walkBoards(HoContent& content, HoReferenceVisitor& visitor);
 // The content's bound globals (HoContentGlobalsHolders.cpp).

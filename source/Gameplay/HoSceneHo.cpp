@@ -6,6 +6,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "Kit/Base/KRandom.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
@@ -203,7 +204,34 @@ float HoSceneHo::configFloat(const char* key, float fallback) const
     return value != nullptr ? value->number(fallback) : fallback;
 }
 
-void HoSceneHo::deleteItems() { items.deleteAll(); }
+void HoSceneHo::deleteItems()
+{
+    silhouettes.clear();
+    if (items.count == 0)
+        return;
+    ++itemsGeneration_;
+    EArray<HoSceneHOItem*> gone = std::move(items);
+    // An element of any scene may stand for one: `pick` makes an element a
+    // found piece of another scene's object.
+    auto letGo = [this](ESceneElement& element) {
+        if (element.hoInfo != nullptr && element.hoInfo->item != nullptr && element.hoInfo->item->scene == this)
+            element.hoInfo->item = nullptr;
+    };
+    forEachLoadedElement(letGo);
+    if (content != nullptr) {
+        for (HoScene* scene : content->scenes()) {
+            if (scene != nullptr && scene != this)
+                scene->forEachLoadedElement(letGo);
+        }
+    }
+    HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
+    if (limbo == nullptr) {
+        gone.deleteAll();
+        return;
+    }
+    for (HoSceneHOItem* item : gone)
+        limbo->retire(item);
+}
 
 void HoSceneHo::callScript(const char* functionName, const EValue* argumentValue)
 {
@@ -372,7 +400,8 @@ void HoSceneHo::doInit(bool debug, int count, int a, int b)
     } else {
         totalIterations = a;
     }
-    startHo(debug, count);
+    if (!startHo(debug, count))
+        return;
     if (script != nullptr) {
         script->getVariable("#DEBUG_MODE")->value->setNumber(debug ? 1.0f : 0.0f);
         script->getVariable("#NUM_OBJECTS")->value->setNumber(static_cast<float>(count));
@@ -381,7 +410,7 @@ void HoSceneHo::doInit(bool debug, int count, int a, int b)
     fireExistingSignal("ho_init");
 }
 
-void HoSceneHo::startHo(bool debug, int count)
+bool HoSceneHo::startHo(bool debug, int count)
 {
     started = true;
     finished = false;
@@ -390,10 +419,13 @@ void HoSceneHo::startHo(bool debug, int count)
     collectItems(debug);
     countExtraItems(true);
     objectCount = count >= 1 ? count : kDefaultObjectCount;
+    const unsigned generation = itemsGeneration_;
     if (totalIterations < 1) {
         chooseItems(debug, objectCount);
     } else {
         nextIteration();
+        if (generation != itemsGeneration_)
+            return false;
         objectCount = items.count;
     }
     const int visible = std::min(items.count, objectCount);
@@ -404,6 +436,8 @@ void HoSceneHo::startHo(bool debug, int count)
         HoSceneHOItem* item = items[i];
         item->place(i, visible);
         callScript(("init_" + std::string(item->name)).c_str());
+        if (generation != itemsGeneration_)
+            return false;
         for (ESceneElement* element : item->elements) {
             HoSceneElementHoInfo* info = element->hoInfo;
             ++total;
@@ -419,6 +453,7 @@ void HoSceneHo::startHo(bool debug, int count)
         script->getVariable("#total_ho_items")->value->setNumber(static_cast<float>(total));
     bindListBackground();
     countExtraItems(false);
+    return true;
 }
 
 void HoSceneHo::orderItems(int visible)

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneHoRecords.h"
 #include "Script/EValue.h"
@@ -63,7 +64,9 @@ public:
 
     // --- The search ---
     void doInit(bool debug, int count, int a, int b);
-    void startHo(bool debug, int count);
+    // False when a hook it ran (`init_<item>`, `ho_init_iteration`) made the
+    // items go (`ho_reset`, `ho_do_init`, a `goto_clean`): it stops there.
+    bool startHo(bool debug, int count);
     void collectItems(bool debug);
     void chooseItems(bool debug, int count);
     void nextIteration();
@@ -127,7 +130,8 @@ public:
     EValue* variableValue(const char* variableName) const;
     bool variableNumber(const char* variableName, float& out) const;
     bool isRiddle() const;
-    // Deletes every item.
+    // The items go: every element that stands for one lets go of it, and
+    // they wait in the content's limbo (a walk that runs hooks may hold one).
     void deleteItems();
     // Calls the scene function named functionName, with an argument when
     // given; nothing when the script does not define it.
@@ -149,22 +153,22 @@ public:
     EValue currentIterationValue;
     int nextIterationTick = 0;
     bool finished = false;
-    EValue* blockListRenderValue = nullptr;
-    EValue* overridePickValue = nullptr;
-    HoScriptFunction* onFinished = nullptr;
-    HoScriptFunction* onTake = nullptr;
-    HoScriptFunction* onUntake = nullptr;
-    HoScriptFunction* onFound = nullptr;
-    HoScriptFunction* onEnableItem = nullptr;
-    HoScriptFunction* onRemoveSilhouette = nullptr;
-    EValue* iterationsDelayValue = nullptr;
-    EValue* foundObjectValue = nullptr;
-    EValue* nextSlotDelayValue = nullptr;
-    EValue* silhouetteModeValue = nullptr;
-    EValue* silhouetteRefreshValue = nullptr;
-    EValue* disableItemsValue = nullptr;
-    HoScriptFunction* onPlaced = nullptr;
-    HoScriptFunction* doInitFunction = nullptr;
+    HoKept<EValue> blockListRenderValue;
+    HoKept<EValue> overridePickValue;
+    HoKept<HoScriptFunction> onFinished;
+    HoKept<HoScriptFunction> onTake;
+    HoKept<HoScriptFunction> onUntake;
+    HoKept<HoScriptFunction> onFound;
+    HoKept<HoScriptFunction> onEnableItem;
+    HoKept<HoScriptFunction> onRemoveSilhouette;
+    HoKept<EValue> iterationsDelayValue;
+    HoKept<EValue> foundObjectValue;
+    HoKept<EValue> nextSlotDelayValue;
+    HoKept<EValue> silhouetteModeValue;
+    HoKept<EValue> silhouetteRefreshValue;
+    HoKept<EValue> disableItemsValue;
+    HoKept<HoScriptFunction> onPlaced;
+    HoKept<HoScriptFunction> doInitFunction;
     bool silhouetteMode = false;
     int silhouettePageTick = 0;
     EValue extraItemsTotal;
@@ -174,7 +178,7 @@ public:
     float silhouetteCounterY = 0.0f;
     float silhouetteBoxWidth = 300.0f;
     float silhouetteBoxHeight = 300.0f;
-    ESceneElement* listBackground = nullptr;
+    HoKept<ESceneElement> listBackground;
 
 private:
     void installNatives();
@@ -188,4 +192,7 @@ private:
     // scene load.
     void reportMissingListBackground();
     bool listBackgroundReported_ = false;  // the missing list background was reported
+    // Counts the times the items went: a walk that runs hooks stops when its
+    // items went under it.
+    unsigned itemsGeneration_ = 0;
 };

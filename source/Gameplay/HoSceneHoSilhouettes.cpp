@@ -208,6 +208,9 @@ void HoSceneHo::layoutSilhouettes()
     const int alreadyInStrip = silhouettes.count;
     refreshSilhouettes();
 
+    // The hooks below may make the items go (`ho_reset`, `ho_do_init`, a
+    // `goto_clean`): the walk ends there.
+    const unsigned generation = itemsGeneration_;
     const int n = silhouettes.count;
     float left = centreX - static_cast<float>(n) * silhouetteBoxWidth / 2;
     if (n > 1)
@@ -218,6 +221,8 @@ void HoSceneHo::layoutSilhouettes()
             EValue itemName;
             itemName.setText(internName(item->name));
             callScript("e_on_enable_ho_item", &itemName);
+            if (generation != itemsGeneration_)
+                return;
         }
         item->shown = true;
         const float targetX = left + static_cast<float>(i) * silhouetteBoxWidth + silhouetteBoxWidth / 2 +
@@ -252,6 +257,8 @@ void HoSceneHo::layoutSilhouettes()
                 EValue itemName;
                 itemName.setText(internName(item->name));
                 callScript("e_on_remove_sil_ho_item", &itemName);
+                if (generation != itemsGeneration_)
+                    return;
             }
             ++item->completedTicks;
             bool sandRunning = false;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/EValue.h"
 
@@ -68,9 +69,9 @@ public:
     int tickCounter = 0;
     bool finished = false;
     bool spreadPending = false;
-    HoScriptFunction* onFinished = nullptr;
-    EValue* blockInputValue = nullptr;
-    ESceneElement* barBackground = nullptr;
+    HoKept<HoScriptFunction> onFinished;
+    HoKept<EValue> blockInputValue;
+    HoKept<ESceneElement> barBackground;
 
 private:
     // Binds the "iho_" elements of scene to the items as pieces (a piece

@@ -197,6 +197,12 @@ void HoSceneUntangle::tick()
     HoScene::tick();
     if (!active)
         return;
+    // A script may join a pin of another scene; when that scene's elements
+    // go, the string goes with its pin.
+    for (int i = strings.count - 1; i >= 0; --i) {
+        if (strings.items[i]->start == nullptr || strings.items[i]->end == nullptr)
+            delete strings.takeAt(i);
+    }
     for (UntangleString* string : strings)
         string->tangled = false;
     bool anyTangled = false;

@@ -16,10 +16,12 @@
 // The strings' figures are made from elements of the scene's layout, so they
 // are deleted before that layout goes: at a new layout, at
 // `clear_untangle_strings`, when the scene is cleared and when it is
-// destroyed.
+// destroyed. A pin may be another scene's element: a string whose pin went
+// is deleted at the next tick (and never drawn meanwhile).
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "SceneObjects/HoScene.h"
 
 class ESceneElement;
@@ -47,8 +49,8 @@ public:
         // share none; degenerate is set when a side is of length 0.
         float sharedPinAngle(const UntangleString& other, bool& degenerate) const;
 
-        ESceneElement* start = nullptr;
-        ESceneElement* end = nullptr;
+        HoKept<ESceneElement> start;
+        HoKept<ESceneElement> end;
         HoScene* scene = nullptr;
         HoFigure* normalFigure = nullptr;   // owned
         HoFigure* tangledFigure = nullptr;  // owned
@@ -89,7 +91,7 @@ public:
     bool active = false;       // pins were found and the puzzle is not solved yet
     bool keepStrings = false;
     bool stretchStrings = false;
-    EArray<ESceneElement*> pins;
+    EArray<HoKept<ESceneElement>> pins;
     EArray<UntangleString*> strings;  // owned
     float lowAngle = 10.0f;
 };

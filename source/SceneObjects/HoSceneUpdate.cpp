@@ -60,8 +60,8 @@ bool takePointer(const HoScene& scene, ESceneElement* element, HoPointerSlots& p
     }
     struct Mark {
         bool ESceneElementFields::*mark;
-        ESceneElement* HoPointerSlots::*pointed;
-        ESceneElement* HoPointerSlots::*clicked;
+        HoKept<ESceneElement> HoPointerSlots::*pointed;
+        HoKept<ESceneElement> HoPointerSlots::*clicked;
         bool alsoPointedElement;
     };
     static const Mark kMarks[] = {

@@ -5,6 +5,8 @@
 
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
+#include "Gameplay/EMiniSceneInfo.h"
+#include "Gameplay/HoPickingAnimation.h"
 #include "Kit/Base/KSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Saves/HoSaveContainer.h"
@@ -16,6 +18,7 @@
 #include "Saves/XMLDataStore.h"
 #include "Script/HoScriptObject.h"
 #include "Script/HoScriptSignal.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -760,4 +763,53 @@ TEST(HoContentGameSave, TheQuickSaveComesFromTheDataFolderAndChangesNoFile)
     std::filesystem::copy_file(world.folder / "quicksave.sav", quick.folder / "quicksave.sav");
     EXPECT_TRUE(quick.content->loadStateFile("quicksave.sav"));
     EXPECT_EQ(quick.coins(), 2);
+}
+
+// What a save runs while it settles may change the lists it walks: a timed
+// closure of an overlay opens one more (its stack grows past its room), a
+// landing's hook picks another object (a new flight). Each list is read as
+// it stands at every turn, and the new flight lands too.
+TEST(HoContentGameSave, ASaveSettlesWhatItsOwnHooksStart)
+{
+    KeepNameTable names;
+    EValue profileName;  // outlives the content, which names it
+    ContentGlobalsWorld world;
+    world.content = std::make_unique<GameSaveContent>(world.engine.get(), internName("se"), internName("se"));
+    world.addGame();
+    HoScene* hall = world.add("hall", "O key\nI key.png\nW 20\nH 20\nO coin\nI coin.png\nW 20\nH 20\n",
+                              "fun picked %place {\n  pick $coin\n}\n");
+    hall->isGameplay = true;
+    std::vector<HoScene*> overlays;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "overlay" + std::to_string(i);
+        overlays.push_back(world.add(name.c_str(), "", i == 0 ? "init {\n  after 1 {\n   open late\n  }\n}\n" : ""));
+    }
+    HoScene* late = world.add("late");
+    world.start();
+    profileName.setText(internName("Anna"));
+    world.content->profileSlot(1).name = &profileName;
+    world.variable("##profile_index")->value->setNumber(1);
+    world.content->setMainScene(hall);
+    world.content->setActiveScene(hall);
+    for (HoScene* overlay : overlays)
+        world.content->openScene(overlay, nullptr, false);
+    ASSERT_EQ(world.content->bottomStack().count, 10);
+    HoInventoryItem* items[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "key" : "coin";
+        items[i] = new HoInventoryItem(internName(name), world.content.get());
+        world.content->items().add(items[i]);
+        hall->findElement(name)->inventory.setInventoryItem(items[i]);
+    }
+    world.content->globals().onPickedInventoryItem = hall->script->getFunction("picked");
+    runInScene(hall, "pick $key");
+    ASSERT_EQ(world.content->pickingAnimations().size(), 1u);
+
+    world.content->saveProfile(true);
+    ASSERT_EQ(world.content->bottomStack().count, 11);
+    EXPECT_EQ(world.content->bottomStack().items[10]->scene, late);
+    for (HoInventoryItem* item : items) {
+        EXPECT_TRUE(item->isPicked()) << item->name;
+        EXPECT_EQ(item->flights, 0) << item->name;
+    }
 }

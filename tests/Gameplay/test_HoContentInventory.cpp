@@ -5,6 +5,7 @@
 #include "TickWorld.h"
 
 #include "Gameplay/HoAparatusInventoryItem.h"
+#include "Gameplay/HoFigure.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
@@ -17,6 +18,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "Script/HoScriptVariable.h"
 #include "Support/MessageCatcher.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -497,6 +499,28 @@ TEST(HoContentInventory, TheBarSlidesInWithThePointerAndOutAfterItsTimeout)
     EXPECT_EQ(world.content.inventoryBarState(), 0);
 }
 
+// A landing runs `on_picked_inventory_item`, whose `pick` may start another
+// flight: flights cut short (a scene switch) land that one too, so its item
+// is taken rather than left counted in the air.
+TEST(HoContentInventory, FlightsCutShortLandTheFlightsTheirLandingsStart)
+{
+    BarWorld world("", "", "O lamp\nI lamp.png\nW 20\nH 20\nO coin\nI coin.png\nW 20\nH 20\n",
+                   "fun picked %place {\n  pick $coin\n}\n", {"lamp", "coin"});
+    HoInventoryItem* items[2] = {world.content.findInventoryItem("lamp"), world.content.findInventoryItem("coin")};
+    for (HoInventoryItem* item : items)
+        world.room->findElement(item->name)->inventory.setInventoryItem(item);
+    world.content.globals().onPickedInventoryItem = world.room->script->getFunction("picked");
+    runInScene(world.room, "pick $lamp");
+    ASSERT_EQ(world.content.pickingAnimations().size(), 1u);
+
+    world.content.stopTransientEffects();
+    for (HoInventoryItem* item : items) {
+        EXPECT_TRUE(item->isPicked()) << item->name;
+        EXPECT_EQ(item->flights, 0) << item->name;
+    }
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
+}
+
 // --- Plus items --------------------------------------------------------------------------
 
 namespace {
@@ -505,14 +529,15 @@ namespace {
 // always_check and on_click_item calls), the template "inventory_plus" with
 // its ROOT unless left out, and three state pictures.
 struct PlusWorld : BarWorld {
-    explicit PlusWorld(bool withTemplate = true)
+    // templatePieces: more records of the template's scene (its groups).
+    explicit PlusWorld(bool withTemplate = true, const std::string& templatePieces = "")
     {
         boxScene = add("box", true);
         files(boxScene, "", "fun always_check { print check }\nfun on_click_item { print click }\n");
         boxScene->load();
         if (withTemplate) {
             HoScene* plusTemplate = add("inventory_plus", true);
-            files(plusTemplate, "O ROOT\nW 100\nH 100\n", "");
+            files(plusTemplate, "O ROOT\nW 100\nH 100\n" + templatePieces, "");
             plusTemplate->load();
         }
         for (int state = 1; state <= 3; ++state)
@@ -581,6 +606,34 @@ TEST(HoPlusInventoryItem, AlwaysCheckRunsEveryTenthLayoutUntilUsed)
     EXPECT_TRUE(world.takePrinted().empty()) << "a used item lays nothing out";
     EXPECT_EQ(world.box->layoutCounter, 30u);
     EXPECT_FALSE(world.box->loaded);
+}
+
+// The check function goes with its scene's script (an unload, a
+// `goto_clean`): the scene's next script's runs from then on.
+TEST(HoPlusInventoryItem, AlwaysCheckFollowsItsScenesScript)
+{
+    PlusWorld world;
+    world.boxScene->unload();
+    world.boxScene->load();
+    world.content.endFrame();
+    world.takePrinted();
+    for (int layout = 0; layout < 10; ++layout)
+        world.box->updateInBar();
+    EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"check"});
+}
+
+// The template's scene may go while the item shows: the copies of its
+// pieces let go of their elements and draw nothing.
+TEST(HoPlusInventoryItem, TheTemplatesCopiesLetGoOfTheElementsThatWent)
+{
+    PlusWorld world(true, "O band\nW 10\nH 10\nC back\nc band\n");
+    world.box->take(1, 0);
+    ASSERT_NE(world.box->templateBack, nullptr);
+    ASSERT_EQ(world.box->templateBack->children.count, 1);
+    world.content.findScene("inventory_plus")->unload();
+    world.content.endFrame();
+    world.box->updateInBar();  // ticks the copies
+    EXPECT_TRUE(world.box->templateBack->children[0]->element == nullptr);
 }
 
 TEST(HoPlusInventoryItem, DisableSceneSetsThePointerAndKeepsTheSceneShut)

@@ -176,11 +176,14 @@ TEST(HoContentLifetimesDeathTest, AReferenceLeftToWhatWentStopsTheRun)
 
 namespace {
 
+// What the check names for a kept reference to an element.
+constexpr const char* kKeptElement = "a kept reference \\(.*ESceneElement.*\\)";
+
 // One holder of the content (the hand, the bar, the pointer, the openers,
 // an item's values, an element's item) given a reference to `lid`, or to
 // `item` (an item of the content's own list).
 struct EngineHolder {
-    const char* named;  // the row and holder the check names
+    const char* named;  // the row and holder the check names, or kKeptElement
     std::function<void(HoContent&, ESceneElement* lid, HoInventoryItem* item)> keep;
     std::function<bool(HoContent&, HoInventoryItem* item)> keeps;
 };
@@ -193,16 +196,14 @@ std::vector<EngineHolder> engineHolders()
         {"the hand \\(a drop target of the held element\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.heldDropTargets().add(lid); },
          [](HoContent& c, HoInventoryItem*) { return c.heldDropTargets().count > 0; }},
-        {"the pointer's slots \\(a pointer slot\\)",
-         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
+        {kKeptElement, [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().pressedElement != nullptr; }},
-        {"the pointer's slots \\(a use target under the pointer\\)",
+        {"the pointer's use targets \\(a use target under the pointer\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().useTargets.add(lid); },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().useTargets.count > 0; }},
-        {"the zoom and overlay openers \\(the opener of a zoom zone to reopen\\)",
-         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
+        {kKeptElement, [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
          [](HoContent& c, HoInventoryItem*) { return c.reopenOpener() != nullptr; }},
-        {"the zoom and overlay openers \\(an overlay's opener\\)",
+        {kKeptElement,
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) {
              auto* record = new EMiniSceneInfo;
              record->opener = lid;
@@ -239,6 +240,13 @@ TEST(HoContentLifetimes, TheHandTheBarThePointerAndTheOpenersLetGoOfAnUnloadedTr
         EXPECT_FALSE(holder.keeps(world.content, item));
         world.tick();  // the check (sanitizer build) finds nothing left
     }
+    // An item freed at once, with no sweep, is let go of all the same.
+    TreeWorld world("", "", "");
+    auto* gone = new HoInventoryItem("lamp", &world.content);
+    world.content.setHandItem(gone);
+    delete gone;
+    EXPECT_EQ(world.content.handItem(), nullptr);
+    world.tick();
 }
 
 // The check finds a reference any engine holder keeps to what went: here
@@ -260,7 +268,8 @@ TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
                 holder.keep(world.content, lid, item);
                 world.content.endFrame();
             },
-            std::string(holder.named) + " keeps a reference to a dead element \"lid\"");
+            std::string(holder.named) + " keeps a reference to a dead " +
+                (holder.named == kKeptElement ? "object" : "element \"lid\""));
     }
     // Items that went without a sweep: the bar's, the hand's, an element's.
     const struct {
@@ -269,7 +278,6 @@ TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
     } items[] = {
         {"the inventory bar \\(an item of the bar\\)",
          [](HoContent& c, HoScene*, HoInventoryItem* gone) { c.barItems().add(gone); }},
-        {"the hand \\(the item in hand\\)", [](HoContent& c, HoScene*, HoInventoryItem* gone) { c.setHandItem(gone); }},
         {"IHO pieces and zoom zones \\(an element's inventory item\\)",
          [](HoContent&, HoScene* hall, HoInventoryItem* gone) {
              hall->findElement("door")->inventory.setInventoryItem(gone);

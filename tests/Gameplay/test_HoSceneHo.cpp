@@ -306,3 +306,51 @@ TEST(HoSceneHo, GotoCleanEmptiesTheHandOfTheOldSearch)
     EXPECT_EQ(world.content->heldElement(), nullptr);
     world.ticks(10);
 }
+
+// An `init_<object>` hook may make the items go (`ho_reset` starts the
+// search over, `goto_clean` rebuilds the scene): the start that ran it stops
+// there rather than reading the items that went.
+TEST(HoSceneHo, AnInitHookThatMakesTheItemsGoEndsTheStartThatRanIt)
+{
+    const struct {
+        const char* hook;
+        int items;
+        bool started;
+    } cases[] = {
+        {"if #resets < 1 {\n  add #resets 1\n  call ho_reset\n }", 2, true},
+        {"goto_clean ho_desk", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hook);
+        HoWorld world(objects(2), std::string("fun init_ho_o01 {\n ") + c.hook + "\n}\ninit {\n  set #resets 0\n}\n");
+        HoWorld::run(world.desk, "call ho_do_init 0 2");
+        EXPECT_EQ(world.desk->items.count, c.items);
+        EXPECT_EQ(world.desk->started, c.started);
+        world.ticks(3);
+    }
+}
+
+// `pick` makes an element of another scene a found piece of an object of
+// the search: when the search's items go, that element lets go of its item
+// too (the scene it lies in reads it every tick).
+TEST(HoSceneHo, AnotherScenesPieceLetsGoOfAnItemThatWent)
+{
+    for (const char* gone : {"call ho_reset", "goto_clean ho_desk"}) {
+        SCOPED_TRACE(gone);
+        SpecialSceneWorld world({{"ho_desk", "plain", objects(2), ""}, {"hall", "plain", element("coin"), ""}});
+        auto* desk = world.scene<HoSceneHo>("ho_desk");
+        HoScene* hall = world.content->findScene("hall");
+        ASSERT_NE(desk, nullptr);
+        ASSERT_NE(hall, nullptr);
+        HoWorld::run(desk, "call ho_do_init 0 2");
+        ESceneElement* coin = hall->findElement(internName("coin"));
+        hall->script->getVariable("#partner")->value->setElement(desk->findElement(internName("ho_o01")));
+        HoWorld::run(hall, "pick $coin #partner");
+        ASSERT_NE(coin->hoInfo, nullptr);
+        ASSERT_EQ(coin->hoInfo->item, desk->findItem("ho_o01"));
+
+        HoWorld::run(desk, gone);
+        EXPECT_EQ(coin->hoInfo->item, nullptr);
+        desk->content->endFrame();
+    }
+}

@@ -241,3 +241,31 @@ TEST(HoSceneHoSilhouettes, BurstsTheContentLetGoAreNoLongerTheScenes)
         world.content->stopTransientEffects();
     }
 }
+
+// The strip's hooks may make the items go: announcing a silhouette starts
+// the search over (`ho_reset`), one leaving the strip rebuilds the scene
+// (`goto_clean`). The layout that ran the hook ends there rather than
+// reading the items that went.
+TEST(HoSceneHoSilhouettes, AStripHookThatMakesTheItemsGoEndsTheLayout)
+{
+    const std::string strip = "init {\n  set #resets 0\n  set #ho_is_siluete 1\n}\n";
+    {
+        HoWorld world(withSilhouettes(2), "fun e_on_enable_ho_item %name {\n  if #resets < 1 {\n   add #resets 1\n"
+                                          "   call ho_reset\n  }\n}\n" + strip);
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(5);
+        EXPECT_EQ(world.number("#resets"), 1.0f);
+        EXPECT_EQ(world.desk->items.count, 2);
+        EXPECT_EQ(shownInStrip(*world.desk), 2) << "the new search's strip";
+    }
+    {
+        HoWorld world(withSilhouettes(2), "fun e_on_remove_sil_ho_item %name {\n  goto_clean ho_desk\n}\n" + strip);
+        HoWorld::run(world.desk, "call ho_do_init");
+        world.ticks(5);
+        ASSERT_EQ(shownInStrip(*world.desk), 2);
+        complete(world.desk->silhouettes[0]);
+        world.ticks(2);
+        EXPECT_FALSE(world.desk->started);
+        EXPECT_EQ(world.desk->items.count, 0);
+    }
+}

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,22 +33,33 @@ std::string pictured(const std::string& name, float x, float y, float w = 40, fl
            std::to_string(x) + "\nY 1\nK 0 " + std::to_string(y) + "\n";
 }
 
+// The scenes of an IhoWorld: a "hud" only when hudText is given.
+std::vector<SpecialScene> ihoScenes(const std::string& hudText)
+{
+    std::vector<SpecialScene> scenes = {
+        {"particles", "plain", "O iho_hover\n", ""},
+        {"iho_room", "plain",
+         pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
+             pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
+             pictured("picked_key_02", 520, 420) + pictured("iho_lamp", 700, 400),
+         ""}};
+    if (!hudText.empty())
+        scenes.insert(scenes.begin(), {"hud", "plain", hudText, ""});
+    return scenes;
+}
+
 // "iho_room": silhouettes of a key, a cup and a pen; two key pieces and a
 // cup; its zoom zone "zz_shelf" holds the third key piece. The particles
-// scene has the items' hover sparks.
+// scene has the items' hover sparks; a "hud" scene is there when given.
 struct IhoWorld : SpecialSceneWorld {
-    explicit IhoWorld(const std::string& settings = "", const std::string& gameScript = "")
+    explicit IhoWorld(const std::string& settings = "", const std::string& gameScript = "",
+                      const std::string& hudText = "")
         : SpecialSceneWorld(
-              {{"particles", "plain", "O iho_hover\n", ""},
-               {"iho_room", "plain",
-                pictured("sil_key", 100, 100, 80, 40) + pictured("sil_cup", 200, 100) + pictured("sil_pen", 300, 100) +
-                    pictured("iho_key_01", 400, 400) + pictured("iho_key_02", 500, 400) + pictured("iho_cup", 600, 400) +
-                    pictured("picked_key_02", 520, 420) +
-                    pictured("iho_lamp", 700, 400),
-                ""}},
-              {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
-                                        "data/scenes/extras/iho_room/iho_room\n"
-                                        "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
+              ihoScenes(hudText),
+              {{"data/main/scenes.cfg", std::string(hudText.empty() ? "" : "data/scenes/extras/hud/hud\n") +
+                                            "data/scenes/home/home\ndata/scenes/extras/particles/particles\n"
+                                            "data/scenes/extras/iho_room/iho_room\n"
+                                            "data/scenes/extras/iho_room/zz_shelf/zz_shelf\n"},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.scene",
                 pictured("iho_key_03", 100, 100) + pictured("picked_key_03", 120, 120)},
                {"data/scenes/extras/iho_room/zz_shelf/zz_shelf.script", ""},
@@ -442,6 +454,32 @@ TEST(HoSceneIho, TheContentFitsAndLaysOutTheBarOfItsMainScene)
     EXPECT_NEAR(key->boxWidth, room.slotWidth - 2 * room.slotMargin, 1e-3);
     EXPECT_NEAR(key->boxHeight, key->boxWidth / 2, 1e-3);
     EXPECT_NEAR(key->transform.absX.numberOr(0), room.barX + room.slotWidth * 1.5f, 1e-3);
+}
+
+// A scene without a bar background of its own takes the HUD's. When the HUD's
+// elements go (a `goto_clean` rebuilds it), the bar keeps the place it had.
+TEST(HoSceneIho, TheBarKeepsItsPlaceWhenTheHudsBackgroundGoes)
+{
+    IhoWorld world("", "", "O _iho_inventory_background\nW 600\nH 100\n");
+    HoScene* hud = world.content->hudScene();
+    ASSERT_NE(hud, nullptr);
+    ESceneElement* background = hud->findElement(lookupName("_iho_inventory_background"));
+    ASSERT_TRUE(world.room->barBackground == background);
+    background->transform.absX.setNumber(500);
+    background->transform.absY.setNumber(700);
+    background->transform.w.setNumber(600);
+    background->transform.h.setNumber(100);
+    world.bar(1);
+    EXPECT_EQ(world.room->barX, 200.0f);
+    EXPECT_EQ(world.room->barWidth, 600.0f);
+
+    IhoWorld::run(world.room, "goto_clean hud");
+    world.content->endFrame();
+    world.bar(1);
+    EXPECT_TRUE(world.room->barBackground == nullptr);
+    EXPECT_EQ(world.room->barX, 200.0f);
+    EXPECT_EQ(world.room->barY, 650.0f);
+    EXPECT_EQ(world.room->barWidth, 600.0f);
 }
 
 TEST(HoSceneIho, ItemsShowTheConfiguredPointerAsANumber)

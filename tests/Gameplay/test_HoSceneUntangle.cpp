@@ -179,6 +179,34 @@ TEST(HoSceneUntangle, StringsGoBeforeTheirTemplates)
     EXPECT_EQ(bare.allMessages(), "new_untangle_string() called but cannot find base elements in scene.\n");
 }
 
+// A script may join a pin of another scene. When that scene's elements go,
+// the string to it goes with them and the check goes on with the rest.
+TEST(HoSceneUntangle, AStringToAPinOfAnotherSceneGoesWithThatScene)
+{
+    UntangleWorld world;
+    HoScene* hall = world.add("hall");
+    world.files(hall, "O post\n", "");
+    hall->load();
+    ESceneElement* post = hall->findElement("post");
+    post->x.setNumber(0);
+    post->y.setNumber(100);
+    world.place(1, 0, 0);
+    world.place(2, 100, 0);
+    world.place(4, 100, 100);
+    world.room->newString(world.pin(1), world.pin(4));
+    world.room->newString(world.pin(2), post);
+    world.room->tick();
+    ASSERT_EQ(world.room->strings.count, 2);
+    ASSERT_TRUE(world.room->strings[0]->tangled) << "crossing the string to the post";
+
+    hall->unload();
+    world.tick();
+    world.room->tick();
+    ASSERT_EQ(world.room->strings.count, 1);
+    EXPECT_TRUE(world.room->strings[0]->end == world.pin(4));
+    EXPECT_EQ(world.number("#over"), 1.0f) << "nothing tangled once the post went";
+}
+
 TEST(HoSceneUntangle, SavesItsStringsInBothForms)
 {
     // The saving scene has a fifth pin that the loading ones lack.

@@ -72,7 +72,7 @@ public:
         content.setHintPass(false);
     }
     // One ordinary tick with a slot holding element, cleared afterwards.
-    void tickWith(ESceneElement* HoPointerSlots::*slot, ESceneElement* element)
+    void tickWith(HoKept<ESceneElement> HoPointerSlots::*slot, ESceneElement* element)
     {
         content.pointer().*slot = element;
         tick();
@@ -99,7 +99,7 @@ TEST(HoHookCommands, OrdinaryStepRunsEachHookWhenItsSlotHoldsTheElement)
 {
     struct Case {
         const char* hook;
-        ESceneElement* HoPointerSlots::*slot;
+        HoKept<ESceneElement> HoPointerSlots::*slot;
         bool settlesTask;  // fired: a task left handling the event is completed
     };
     const Case cases[] = {

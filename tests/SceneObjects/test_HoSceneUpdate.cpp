@@ -16,7 +16,7 @@
 
 namespace {
 
-using Slot = ESceneElement* HoPointerSlots::*;
+using Slot = HoKept<ESceneElement> HoPointerSlots::*;
 
 const Slot kElementSlots[] = {
     &HoPointerSlots::pointedElement,   &HoPointerSlots::lookPointed,      &HoPointerSlots::lookClicked,

@@ -155,6 +155,10 @@ public:
     }
     ~ScriptWorld() override
     {
+        // The content, which outlives the contexts here, lets go of the task
+        // and block it was running.
+        content.setCurrentTask(nullptr);
+        content.setCurrentSpecialBlock(nullptr);
         // Contexts go before the scenes they tell about their closures.
         for (FakeScene& scene : scenes)
             scene.script.reset();

@@ -126,7 +126,7 @@ void markWithPointer(HoScriptContext* context, HoScriptCommand* command, const H
 
 // The ordinary-step hooks that fire or run their block when a slot holds the
 // task element.
-void onSlotEvent(HoScriptContext* context, HoScriptCommand* command, ESceneElement* HoPointerSlots::*slot,
+void onSlotEvent(HoScriptContext* context, HoScriptCommand* command, HoKept<ESceneElement> HoPointerSlots::*slot,
                  int blockSlot, bool fire)
 {
     HookCall call;
@@ -498,7 +498,7 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command)
         return;
     HoHintSearch& search = call.content->hintSearch();
     ESceneElement* entry = search.hasCurrentPortal && search.currentPortal.element != nullptr
-                               ? search.currentPortal.element
+                               ? search.currentPortal.element.get()
                                : call.element;
     if (showHint == 2) {
         call.content->addHintCandidate(call.element);
