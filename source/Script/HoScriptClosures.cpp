@@ -113,13 +113,21 @@ void HoScriptClosure::run()
         task->pendingClosures.removeSwapLast(this);
 }
 
+HoScriptClosure::HoScriptClosure()
+{
+    context.dropCalls<&HoScriptClosure::cutLoose>(this);
+    block.dropCalls<&HoScriptClosure::cutLoose>(this);
+    task.dropCalls<&HoScriptClosure::cutLoose>(this);
+    specialBlock.dropCalls<&HoScriptClosure::cutLoose>(this);
+}
+
 HoScriptClosure::~HoScriptClosure() { unlist(); }
 
 void HoScriptClosure::listIn(HoScriptContext* script)
 {
     if (script == nullptr)
         return;
-    for (HoScriptContext*& slot : listedBy) {
+    for (HoKept<HoScriptContext>& slot : listedBy) {
         if (slot == script)
             return;
         if (slot == nullptr) {
@@ -132,7 +140,7 @@ void HoScriptClosure::listIn(HoScriptContext* script)
 
 void HoScriptClosure::unlist()
 {
-    for (HoScriptContext*& script : listedBy) {
+    for (HoKept<HoScriptContext>& script : listedBy) {
         if (script != nullptr)
             script->referringClosures.removeSwapLast(this);
         script = nullptr;
@@ -192,6 +200,10 @@ void HoScriptContext::finishClosure(HoScriptClosure* closure)
 
 void HoScriptContext::tickTimedClosures()
 {
+    // One that went earlier in the pass runs nothing more (its closures
+    // went with it).
+    if (retired)
+        return;
     for (HoScriptClosure* closure : timedClosures) {
         if (closure == nullptr)
             continue;
@@ -219,6 +231,8 @@ void HoScriptContext::tickTimedClosures()
 
 void HoScriptContext::resumeSignalWaits()
 {
+    if (retired)
+        return;
     std::vector<HoScriptClosure*> due;
     for (int i = waitClosures.count - 1; i >= 0; --i) {
         HoScriptClosure* closure = waitClosures.items[i];
