@@ -119,6 +119,10 @@ HoScriptClosure::HoScriptClosure()
     block.dropCalls<&HoScriptClosure::cutLoose>(this);
     task.dropCalls<&HoScriptClosure::cutLoose>(this);
     specialBlock.dropCalls<&HoScriptClosure::cutLoose>(this);
+    // A script that lists it goes: it leaves every list it stands in, that
+    // script's too (made null alone, it would stay listed there).
+    for (HoKept<HoScriptContext>& lister : listedBy)
+        lister.dropCalls<&HoScriptClosure::cutLoose>(this);
 }
 
 HoScriptClosure::~HoScriptClosure() { unlist(); }
