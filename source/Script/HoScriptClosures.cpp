@@ -204,10 +204,6 @@ void HoScriptContext::finishClosure(HoScriptClosure* closure)
 
 void HoScriptContext::tickTimedClosures()
 {
-    // One that went earlier in the pass runs nothing more (its closures
-    // went with it).
-    if (retired)
-        return;
     for (HoScriptClosure* closure : timedClosures) {
         if (closure == nullptr)
             continue;
@@ -235,8 +231,6 @@ void HoScriptContext::tickTimedClosures()
 
 void HoScriptContext::resumeSignalWaits()
 {
-    if (retired)
-        return;
     std::vector<HoScriptClosure*> due;
     for (int i = waitClosures.count - 1; i >= 0; --i) {
         HoScriptClosure* closure = waitClosures.items[i];

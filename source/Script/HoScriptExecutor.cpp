@@ -174,8 +174,6 @@ void HoScriptBlock::preloadSounds(HoScriptContext* context)
 
 void HoScriptContext::advanceSignals()
 {
-    if (retired)
-        return;
     for (HoScriptSignal* signal : signals) {
         if (signal->timeout > 0) {
             --signal->timeout;
@@ -198,8 +196,6 @@ void HoScriptContext::runMainBlock()
 
 void HoScriptContext::endFrameSignals()
 {
-    if (retired)
-        return;
     for (HoScriptSignal* signal : signals)
         signal->fired = false;
     int completed = 0;
