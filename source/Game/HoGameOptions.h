@@ -13,6 +13,7 @@
 // are ignored; a key given twice takes its last value.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Script/EValue.h"
 
@@ -21,11 +22,15 @@
 
 struct HoGameOptions {
     // Script globals are bound to the options: the lifetime check knows them
-    // while they live.
+    // while they live, and the variables bound to them let go as they go.
     HoGameOptions() { liveobjects::made(this, sizeof(HoGameOptions)); }
     HoGameOptions(const HoGameOptions& other) : HoGameOptions() { *this = other; }
     HoGameOptions& operator=(const HoGameOptions&) = default;
-    ~HoGameOptions() { liveobjects::freed(this); }
+    ~HoGameOptions()
+    {
+        liveobjects::freed(this);
+        keptrefs::released(this, sizeof(HoGameOptions));
+    }
 
     EValue fullscreen = EValue::makeNumber(1);
     EValue hardwareCursor = EValue::makeNumber(0);

@@ -19,6 +19,7 @@
 
 #include "Core/EArray.h"
 #include "Core/ENamedArray.h"
+#include "Core/HoKept.h"
 #include "Game/HoInput.h"
 
 #include <atomic>
@@ -446,7 +447,7 @@ private:
     bool fullScreen_ = false;
     // Alt+Return was seen; the toggle waits for Return to be released.
     bool altReturnHeld_ = false;
-    HoScriptFunction* forcedFullscreenFunction_ = nullptr;
+    HoKept<HoScriptFunction> forcedFullscreenFunction_;
 
     // Textures and atlases.
     std::unique_ptr<HoAtlasIndex> atlases_;

@@ -217,7 +217,7 @@ int HoContent::currentProfileNumber() const
 {
     HoScriptContext* global = globalScene_ != nullptr ? globalScene_->script : nullptr;
     HoScriptVariable* index = global != nullptr ? global->findVariable(lookupName("##profile_index")) : nullptr;
-    return HoProfileSlot::profileNumber(index != nullptr ? index->value : nullptr);
+    return HoProfileSlot::profileNumber(index != nullptr ? index->value.get() : nullptr);
 }
 
 void HoContent::queueSaveJob(HoSaveJob* job)

@@ -288,7 +288,7 @@ void bindOption(HoScriptContext* script, const char* name, EValue& option)
 EValue* valueOf(HoScriptContext* script, const char* name)
 {
     HoScriptVariable* variable = script->getVariable(name);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 EValue numberValue(bool on) { return EValue::makeNumber(on ? 1.0f : 0.0f); }

@@ -29,7 +29,7 @@ EValue* sceneValue(HoScene* scene, const char* name)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(name);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 bool valueIsOne(const EValue* value) { return value != nullptr && value->isNumber() && value->number == 1.0f; }

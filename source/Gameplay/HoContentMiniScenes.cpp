@@ -66,7 +66,7 @@ const EValue* sceneValue(const HoScene* scene, const char* variableName)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // The ticks of an opening or closing that lasts "seconds" (a scene value):

@@ -26,7 +26,7 @@ const EValue* sceneVariable(const HoScene* scene, const char* name)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(name);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }

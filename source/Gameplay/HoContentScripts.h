@@ -35,7 +35,7 @@ inline EValue* sceneValue(const HoScene* scene, const char* variableName)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // A script function of the scene that has something to run; null otherwise.

@@ -218,7 +218,7 @@ EValue* HoContent::gameSceneValue(const char* variableName) const
     if (globalScene_ == nullptr || globalScene_->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = globalScene_->script->findVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // --- Live scenes ----------------------------------------------------------------------

@@ -65,7 +65,7 @@ const EValue* sceneValue(const HoScene* scene, const char* variableName)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // The scene an element leads to: a portal's scene, or a minigame entrance's.

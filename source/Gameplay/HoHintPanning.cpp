@@ -25,7 +25,7 @@ EValue* scriptValue(HoScene* scene, const char* name)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->findVariable(name);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 bool isNumberOne(const EValue* value) { return value != nullptr && value->isNumber() && value->number == 1.0f; }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 const char* referenceKindName(HoRefKind kind)
@@ -129,19 +130,23 @@ void markScriptPoolsDead(const HoScriptContext& script)
 bool HoGoing::going(const void* target) const
 {
     if (!sorted_) {
+        // Ranges may nest or overlap (an object inside a pool block): merged
+        // into disjoint ones, a target lies in at most one.
         std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        std::size_t merged = 0;
+        for (const Range& range : ranges_) {
+            if (merged > 0 && range.begin <= ranges_[merged - 1].end)
+                ranges_[merged - 1].end = std::max(ranges_[merged - 1].end, range.end);
+            else
+                ranges_[merged++] = range;
+        }
+        ranges_.resize(merged);
         sorted_ = true;
     }
     auto at = reinterpret_cast<std::uintptr_t>(target);
-    // Ranges may nest (an object inside a pool block): look back a few.
     auto next = std::upper_bound(ranges_.begin(), ranges_.end(), at,
                                  [](std::uintptr_t p, const Range& r) { return p < r.begin; });
-    for (int looked = 0; next != ranges_.begin() && looked < 8; ++looked) {
-        --next;
-        if (at < next->end)
-            return true;
-    }
-    return false;
+    return next != ranges_.begin() && at < std::prev(next)->end;
 }
 
 // --- The table ----------------------------------------------------------------------
@@ -154,6 +159,7 @@ const std::vector<HoHolderRow>& referenceHolderRows()
         {"variable value slots", holders::walkVariableSlots},
         {"compiled words", holders::walkCompiledWords},
         {"closures and events", holders::walkClosuresAndEvents},
+        {"profile values", holders::walkProfileValues},
         // Engine side.
         {"effects", holders::walkEffects},
         {"skeletons", holders::walkSkeletons},

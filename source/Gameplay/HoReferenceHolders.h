@@ -24,12 +24,12 @@
 
 #include "Core/EProducer.h"
 #include "Core/HoKept.h"
+#include "Script/EValue.h"
 #include "SceneObjects/HoHeldReference.h"
 
 class HoContent;
 class HoScene;
 class HoScriptContext;
-struct EValue;
 class EPropertiesArray;
 
 enum class HoRefKind {
@@ -93,6 +93,30 @@ bool referenceKindOfValue(int32_t valueType, HoRefKind& kind);
 void visitProperties(HoReferenceVisitor& visitor, const char* holder, EPropertiesArray& properties);
 // Every value of a pool of values.
 void visitValuePool(HoReferenceVisitor& visitor, const char* holder, EProducer<EValue>& pool);
+// The slots of an array: pointers to values, which a script may take from
+// another scene's pool than the array's own (`set $x ##list` then
+// `set $x[7] 5`, `map_array` sharing a list's slots, an alias `$x_05`).
+// When that pool goes, the slot's value is copied into a new value of the
+// array's owner (newValue()), so the array keeps what it held; then copied
+// is called with the copy (whose own reference may go as well).
+template <typename NewValue, typename Copied>
+void visitArraySlots(HoReferenceVisitor& visitor, const char* holder, EValueArray& array, NewValue&& newValue,
+                     Copied&& copied)
+{
+    for (int i = 0; i < array.count; ++i) {
+        EValue* slot = array.items[i];
+        if (slot == nullptr)
+            continue;
+        visitor.reference(holder, HoRefKind::valueSlot, slot, [&array, i, &newValue, &copied] {
+            EValue* copy = newValue();
+            if (copy != nullptr)
+                *copy = *array.items[i];
+            array.items[i] = copy;
+            if (copy != nullptr)
+                copied(*copy);
+        });
+    }
+}
 
 // What goes in one sweep: address ranges (pools, objects) of what is
 // unloaded, rebuilt or removed. Targets inside them are going.
@@ -128,7 +152,8 @@ private:
 };
 
 // The script-side rows for one script alone (its values, variable slots,
-// compiled words and closures), swept against going; holderScene is the script's scene, where
+// compiled words and closures), swept against going, then every kept
+// reference into what goes; holderScene is the script's scene, where
 // unlinked words wait by name.
 void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoing& going);
 
@@ -168,4 +193,6 @@ void walkScriptValues(HoContent& content, HoReferenceVisitor& visitor);
 void walkVariableSlots(HoContent& content, HoReferenceVisitor& visitor);
 void walkCompiledWords(HoContent& content, HoReferenceVisitor& visitor);
 void walkClosuresAndEvents(HoContent& content, HoReferenceVisitor& visitor);
+// The profile slots' values and arrays (HoProfileHolders.cpp).
+void walkProfileValues(HoContent& content, HoReferenceVisitor& visitor);
 } // namespace holders

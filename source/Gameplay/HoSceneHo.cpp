@@ -176,7 +176,7 @@ EValue* HoSceneHo::variableValue(const char* variableName) const
         return nullptr;
     const char* interned = lookupName(variableName);
     HoScriptVariable* variable = interned != nullptr ? script->findVariable(interned) : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 bool HoSceneHo::variableNumber(const char* variableName, float& out) const
@@ -335,7 +335,7 @@ void HoSceneHo::setup()
         onRemoveSilhouette = script->getFunction("e_on_remove_sil_ho_item");
         auto bind = [this](const char* name) {
             HoScriptVariable* variable = script->getVariable(name);
-            return variable != nullptr ? variable->value : nullptr;
+            return variable != nullptr ? variable->value.get() : nullptr;
         };
         foundObjectValue = bind("#ho_found_object");
         nextSlotDelayValue = bind("#ho_next_slot_delay");
@@ -355,8 +355,8 @@ void HoSceneHo::setup()
     if (script != nullptr) {
         HoScriptVariable* block = script->getVariable("#e_block_ho_inventory_render");
         HoScriptVariable* override = script->getVariable("#e_override_ho_pick");
-        blockListRenderValue = block != nullptr ? block->value : nullptr;
-        overridePickValue = override != nullptr ? override->value : nullptr;
+        blockListRenderValue = block != nullptr ? block->value.get() : nullptr;
+        overridePickValue = override != nullptr ? override->value.get() : nullptr;
     }
 }
 

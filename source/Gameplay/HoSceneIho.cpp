@@ -130,7 +130,7 @@ void HoSceneIho::setup()
     if (script != nullptr) {
         onFinished = script->getFunction("iho_finished");
         HoScriptVariable* block = script->getVariable("#e_block_iho_inventory_input");
-        blockInputValue = block != nullptr ? block->value : nullptr;
+        blockInputValue = block != nullptr ? block->value.get() : nullptr;
     }
     const HoScreenMetrics& screen = screenMetrics();
     const float fullWidth = screen.width + 2 * screen.offsetX;

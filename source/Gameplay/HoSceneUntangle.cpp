@@ -59,7 +59,7 @@ void shortened(const ESceneElement* start, const ESceneElement* end, Point& from
 const EValue* numberSetting(HoScriptContext* script, const char* key)
 {
     HoScriptVariable* variable = script != nullptr ? script->findVariable(lookupName(key)) : nullptr;
-    const EValue* value = variable != nullptr ? variable->value : nullptr;
+    const EValue* value = variable != nullptr ? variable->value.get() : nullptr;
     return value != nullptr && value->isNumber() ? value : nullptr;
 }
 

@@ -30,7 +30,9 @@ void forEachPooled(EProducer<T>& pool, F&& f)
 // properties of its functions, tasks, signals and objects. Pools hand out
 // objects from blocks and never take one back, so walking what the blocks
 // handed out finds every value at any depth (array slots, properties,
-// locals) without following a single pointer.
+// locals) without following a single pointer. The slots of its arrays may
+// lead into other scenes' pools: one that goes is copied into the script's
+// scene.
 void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
 {
     visitValuePool(visitor, "a script value", script.valuePool);
@@ -47,6 +49,11 @@ void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
     forEachPooled(script.objectPool, [&](HoScriptObject& object) {
         visitValue(visitor, "an object's value", object.assignable);
         visitProperties(visitor, "a property of an object", object.properties);
+    });
+    auto newValue = [&script] { return script.newSceneValue(); };
+    auto copied = [&visitor](EValue& copy) { visitValue(visitor, "an array slot's copy", copy); };
+    forEachPooled(script.arrayPool, [&](EValueArray& array) {
+        visitArraySlots(visitor, "an array's slot", array, newValue, copied);
     });
 }
 
@@ -92,20 +99,11 @@ void collectClosures(HoScriptContext& script, std::vector<HoScriptClosure*>& clo
     }
 }
 
+// What a closure refers to is kept (HoKept) and cut loose when it goes;
+// the values it captured are walked here.
 void visitClosures(HoReferenceVisitor& visitor, const std::vector<HoScriptClosure*>& closures)
 {
-    // Dropping changes the lists the closures were collected from, so this
-    // works on a copy.
     for (HoScriptClosure* closure : closures) {
-        auto cut = [closure] { closure->cutLoose(); };
-        visitor.reference("a closure", HoRefKind::scriptContext, closure->context, cut);
-        visitor.reference("a closure", HoRefKind::task, closure->task, cut);
-        visitor.reference("a closure", HoRefKind::block, closure->block, cut);
-        visitor.reference("a closure", HoRefKind::block, closure->specialBlock, cut);
-        // A wait on a signal that goes could never be resumed: it loses its
-        // signal and the next wait step drops it.
-        visitor.reference("a closure's awaited signal", HoRefKind::signal, closure->awaitedSignal,
-                          [closure] { closure->awaitedSignal = nullptr; });
         for (EValue& local : closure->capturedLocals)
             visitValue(visitor, "a closure's captured local", local);
     }
@@ -113,7 +111,9 @@ void visitClosures(HoReferenceVisitor& visitor, const std::vector<HoScriptClosur
 
 // The value slot each variable of script is bound to (its own, a block
 // local's, or one bound elsewhere at its making). A slot that goes with
-// another pool is unbound: the variable gets a value of its own, none.
+// another pool is unbound: the variable gets a value of its own, none. (The
+// variables of a script that went are left without one by the kept
+// references' pass.)
 void visitVariableSlots(HoReferenceVisitor& visitor, HoScriptContext& script)
 {
     forEachPooled(script.variablePool, [&](HoScriptVariable& variable) {
@@ -208,4 +208,8 @@ void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoin
     std::vector<HoScriptClosure*> closures;
     collectClosures(script, closures);
     visitClosures(sweep, closures);
+    keptrefs::forEach([&going](HoKeptBase& ref) {
+        if (going.going(ref.address()))
+            ref.drop();
+    });
 }

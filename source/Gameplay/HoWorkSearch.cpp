@@ -35,10 +35,10 @@ bool typeOneWork(const ETaskInfo& task, size_t i)
 {
     if (!task.hintable(i))
         return false;
-    if (task.items.count == 0)
+    if (task.items.empty())
         return true;
     for (HoInventoryItem* item : task.items) {
-        if (itemComplete(item))
+        if (item != nullptr && itemComplete(item))
             return true;
     }
     return false;

@@ -83,7 +83,7 @@ void ESceneCredits::drawGroup(HoRenderable*, ESceneGroup* group) { HoScene::draw
 EValue* ESceneCredits::variableValue(const char* variableName)
 {
     HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 float ESceneCredits::readLimit(const char* variableName, float fallback)

@@ -103,7 +103,7 @@ void HoSceneStrategyGuide::drawGroup(HoRenderable*, ESceneGroup* group) { HoScen
 int HoSceneStrategyGuide::limitVariable(const char* variableName)
 {
     HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr;
-    return truncatedNumber(variable != nullptr ? variable->value : nullptr);
+    return truncatedNumber(variable != nullptr ? variable->value.get() : nullptr);
 }
 
 void StrategyGuideContent::read(const char* path, const char* data, size_t size, int stepLimit, int imageLimit)

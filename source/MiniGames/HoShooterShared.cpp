@@ -94,7 +94,7 @@ EValue* variableValue(HoScene* scene, const char* variableName)
     if (scene == nullptr || scene->script == nullptr)
         return nullptr;
     HoScriptVariable* variable = scene->script->getVariable(variableName);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 bool runtimeLoading(HoScene* scene)

@@ -5,9 +5,15 @@
 // never used. Each slot owns its variables and their values (pools of the
 // slot). The profiles list that names the slots and stores their variables is
 // read and written by the content.
+//
+// A script may put into a slot's variable what a scene owns (an element, a
+// scene's array): when that goes, the sweep makes the value none, but keeps
+// an array's contents by copying them into the slot's own pools, so the
+// profile still holds and saves what it was given.
 #pragma once
 
 #include "Core/ENamedArray.h"
+#include "Core/HoKept.h"
 #include "Core/EProducer.h"
 #include "Script/EValue.h"
 #include "Script/HoScriptVariable.h"
@@ -54,8 +60,12 @@ public:
     bool serializeBinary(HoSaveStream& stream);
     bool serializeXml(HoXmlArchive& archive);
 
+    // The slot's own pools, which the sweep copies into.
+    EProducer<EValue>& valuePool() { return valuePool_; }
+    EProducer<EValueArray>& arrayPool() { return arrayPool_; }
+
     Strova* engine = nullptr;
-    EValue* name = nullptr;  // the game scene's "##profile_name_NN" value, once bound
+    HoKept<EValue> name;  // the game scene's "##profile_name_NN" value, once bound
     ENamedArray<HoScriptVariable*> variables;
 
 private:

@@ -521,7 +521,7 @@ int currentSaveVersion(HoContent* content)
     if (script == nullptr)
         return 1;
     HoScriptVariable* variable = script->getVariable("#SAVE_VERSION");
-    const EValue* value = variable != nullptr ? variable->value : nullptr;
+    const EValue* value = variable != nullptr ? variable->value.get() : nullptr;
     if (value == nullptr || !value->isNumber() || !std::isfinite(value->number))
         return 0;
     const float number = std::trunc(value->number);

@@ -163,7 +163,7 @@ void HoTasksDataDocument::writeSceneTasks(HoScene* scene)
         for (size_t i = 1; i < entries; ++i) {
             HoScriptTask* subtask = task->subtasks[static_cast<int>(i - 1)];
             states += stateDigit(subtask != nullptr ? subtask->state : 0);
-            marks += noHintMark(subtask != nullptr ? subtask->element : nullptr);
+            marks += noHintMark(subtask != nullptr ? subtask->element.get() : nullptr);
         }
         if (record != nullptr && !record->state.empty())
             record->noHint = marks.substr(0, record->state.size());
@@ -219,8 +219,8 @@ void HoTasksDataDocument::readSceneTasks(HoScene* scene)
         for (pugi::xml_node itemNode : taskNode.children("InventoryItem")) {
             HoInventoryItem* item =
                 content_ != nullptr ? content_->findInventoryItem(itemNode.attribute("Name").value()) : nullptr;
-            if (item != nullptr && record->items.indexOf(item) < 0)
-                record->items.add(item);
+            if (item != nullptr && std::find(record->items.begin(), record->items.end(), item) == record->items.end())
+                record->items.emplace_back(item);
         }
     }
     std::stable_sort(scene->tasks.items, scene->tasks.items + scene->tasks.count,

@@ -129,6 +129,14 @@ void HoScene::retireLoadedState(bool unloading)
         dropLoadedState();
         return;
     }
+    HoScriptContext* oldScript = script;
+    // An unload runs what the script still had timed first, while the scene
+    // and its elements are still whole and the script's own (commands that
+    // look a scene's script up find it): what those runs start (effects,
+    // callbacks, events, clones) then goes with the rest below. A rebuild
+    // drops them.
+    if (oldScript != nullptr && unloading)
+        oldScript->flushTimedClosures();
     // Every element of the scene it lists goes, the copies its effects made
     // (which leave with the effects, below) among them: holders such as the
     // pointer's slots let go of them in the sweep.
@@ -149,19 +157,8 @@ void HoScene::retireLoadedState(bool unloading)
         element.dropPendingClosures();
         element.scriptEvents.deleteAll();
     });
-    for (ESceneElement* clone : clones) {
-        elements().remove(clone);
-        drawList.remove(clone);
-    }
-    HoScriptContext* oldScript = script;
-    if (oldScript != nullptr) {
-        // An unload runs what the script still had timed, while the scene
-        // is still the script's (commands that look a scene's script up
-        // find it); a rebuild drops it.
-        if (unloading)
-            oldScript->flushTimedClosures();
+    if (oldScript != nullptr)
         content->markScriptRetired(oldScript);
-    }
     script = nullptr;
     // The settings read from the old script's variables go with it.
     forgetCachedSettings();
@@ -174,6 +171,10 @@ void HoScene::retireLoadedState(bool unloading)
     HoSceneCamera* oldCamera = camera;
     camera = nullptr;
     std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
+    for (ESceneElement* clone : oldClones) {
+        elements().remove(clone);
+        drawList.remove(clone);
+    }
     clones.clear();
 
     going.addScript(oldScript);
@@ -385,7 +386,7 @@ HoInventoryItem* HoScene::findInventoryItem(const char* itemName)
 EValue* HoScene::sceneVariable(const char* variableName)
 {
     HoScriptVariable* variable = script != nullptr ? script->getVariable(variableName) : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 bool HoScene::isLockedOnOpen()
@@ -412,7 +413,7 @@ int HoScene::getLayer()
     EValue* value = layer;
     if (value == nullptr && script != nullptr) {
         HoScriptVariable* variable = script->findVariable("#layer");
-        value = variable != nullptr ? variable->value : nullptr;
+        value = variable != nullptr ? variable->value.get() : nullptr;
     }
     return value != nullptr && value->isNumber() ? roundToInt(value->number) : 0;
 }

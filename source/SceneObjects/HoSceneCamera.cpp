@@ -34,7 +34,7 @@ bool usableDivisor(float value) { return std::isfinite(value) && value != 0.0f; 
 EValue* sceneVariable(HoScene* scene, const char* name)
 {
     HoScriptVariable* variable = scene->script != nullptr ? scene->script->getVariable(name) : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 } // namespace

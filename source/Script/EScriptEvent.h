@@ -5,10 +5,12 @@
 // belong to the script of any scene, which can go first (a scene unloaded,
 // a script replaced by a rebuild): so the signal's script lists every event
 // on its signals and, when it goes, takes each out of its element's list and
-// deletes it. No event outlives its signal.
+// deletes it. No event outlives its signal; the signal is a kept reference
+// all the same, so nothing reads it once it went.
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <cstdint>
 
@@ -30,6 +32,6 @@ struct EScriptEvent {
     void dropFromHolder();
 
     int32_t frame = 0;                         // the rounded animation time that fires it
-    HoScriptSignal* signal = nullptr;
+    HoKept<HoScriptSignal> signal;
     EArray<EScriptEvent*>* holder = nullptr;   // the element's event list
 };

@@ -10,9 +10,10 @@
 // that complete it.
 #pragma once
 
-#include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <string>
+#include <vector>
 
 class HoInventoryItem;
 class HoScene;
@@ -22,7 +23,7 @@ struct ETaskInfo {
     std::string state;           // one digit per task and subtask
     std::string noHint;          // '0' where the state may be hinted
     HoScene* linkedScene = nullptr;
-    EArray<HoInventoryItem*> items;  // not owned
+    std::vector<HoKept<HoInventoryItem>> items;  // the content's; none once one goes
 
     // 1 without a linked scene, 2 when it has a parent (a zoom zone, mini
     // game or hidden-object scene of a location), 3 for another location.

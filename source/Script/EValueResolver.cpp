@@ -200,7 +200,7 @@ EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
     if (sceneObject.name.type == vtVariable && sceneObject.cachedName == nullptr && sceneObject.cachedEntity != nullptr &&
         sceneObject.cachedEpoch == lookupEpoch()) {
         HoScriptVariable* variable = sceneObject.name.getVariable();
-        name = variable != nullptr ? variable->value : nullptr;
+        name = variable != nullptr ? variable->value.get() : nullptr;
     } else {
         name = resolveValue(&sceneObject.name, false);
     }
@@ -235,7 +235,7 @@ EValue* EValueResolver::resolveSceneObject(EValueSceneObject& sceneObject)
         if (script == nullptr)
             return entities.findSceneObject(owner, text, vtVariable);
         HoScriptVariable* variable = script->getVariable(text);
-        return variable != nullptr ? variable->value : nullptr;
+        return variable != nullptr ? variable->value.get() : nullptr;
     }
     if (sceneObject.cachedEpoch == epoch && sceneObject.cachedScene == owner && sceneObject.cachedName == text) {
         if (target == vtVariable)

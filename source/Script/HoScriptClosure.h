@@ -10,9 +10,13 @@
 // with the script context that lists them. Whatever holds one (a script's
 // list, an element, an effect) frees it; the scripts it refers to never do
 // behind the holder's back: a script that goes first cuts it loose instead.
+// What it refers to is kept (HoKept): when its script, task or blocks go,
+// the sweep cuts it loose, and a signal it awaits that goes leaves it
+// without one (the next wait step drops it).
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Script/EValue.h"
 
 class HoScriptBlock;
@@ -23,7 +27,7 @@ class HoScriptTask;
 
 class HoScriptClosure {
 public:
-    HoScriptClosure() = default;
+    HoScriptClosure();
     // Leaves the lists of the scripts it refers to.
     ~HoScriptClosure();
     HoScriptClosure(const HoScriptClosure&) = delete;
@@ -50,17 +54,17 @@ public:
     // its run, while an element or effect still holds it.
     HoScriptClosure* takeOverRun();
 
-    HoScriptContext* context = nullptr;
-    HoScriptCommand* command = nullptr;       // the command that made it
-    HoScriptBlock* block = nullptr;           // the block to run
-    HoScriptTask* task = nullptr;             // current at creation
-    HoScriptBlock* specialBlock = nullptr;    // current at creation
+    HoKept<HoScriptContext> context;
+    HoScriptCommand* command = nullptr;       // the command that made it, in context's pools
+    HoKept<HoScriptBlock> block;              // the block to run
+    HoKept<HoScriptTask> task;                // current at creation
+    HoKept<HoScriptBlock> specialBlock;       // current at creation
     EArray<EValue> capturedLocals;            // that block's local values, in order
     int countdown = 0;                        // ticks left (timed closures)
-    HoScriptSignal* awaitedSignal = nullptr;  // wait closures
+    HoKept<HoScriptSignal> awaitedSignal;     // wait closures
     bool nonBlocking = false;
     // The scripts whose referring closures list this one (listIn).
-    HoScriptContext* listedBy[2] = {nullptr, nullptr};
+    HoKept<HoScriptContext> listedBy[2];
 
 private:
     void unlist();

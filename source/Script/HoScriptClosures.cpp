@@ -113,13 +113,25 @@ void HoScriptClosure::run()
         task->pendingClosures.removeSwapLast(this);
 }
 
+HoScriptClosure::HoScriptClosure()
+{
+    context.dropCalls<&HoScriptClosure::cutLoose>(this);
+    block.dropCalls<&HoScriptClosure::cutLoose>(this);
+    task.dropCalls<&HoScriptClosure::cutLoose>(this);
+    specialBlock.dropCalls<&HoScriptClosure::cutLoose>(this);
+    // A script that lists it goes: it leaves every list it stands in, that
+    // script's too (made null alone, it would stay listed there).
+    for (HoKept<HoScriptContext>& lister : listedBy)
+        lister.dropCalls<&HoScriptClosure::cutLoose>(this);
+}
+
 HoScriptClosure::~HoScriptClosure() { unlist(); }
 
 void HoScriptClosure::listIn(HoScriptContext* script)
 {
     if (script == nullptr)
         return;
-    for (HoScriptContext*& slot : listedBy) {
+    for (HoKept<HoScriptContext>& slot : listedBy) {
         if (slot == script)
             return;
         if (slot == nullptr) {
@@ -132,7 +144,7 @@ void HoScriptClosure::listIn(HoScriptContext* script)
 
 void HoScriptClosure::unlist()
 {
-    for (HoScriptContext*& script : listedBy) {
+    for (HoKept<HoScriptContext>& script : listedBy) {
         if (script != nullptr)
             script->referringClosures.removeSwapLast(this);
         script = nullptr;

@@ -76,7 +76,7 @@ void HoScriptContext::detachFromOthers()
     // busy for good.
     std::vector<HoScriptSignal*> awaitedElsewhere;
     for (HoScriptClosure* closure : waitClosures) {
-        HoScriptSignal* signal = closure != nullptr ? closure->awaitedSignal : nullptr;
+        HoScriptSignal* signal = closure != nullptr ? closure->awaitedSignal.get() : nullptr;
         if (signal != nullptr && signal->context != this)
             awaitedElsewhere.push_back(signal);
     }
@@ -205,10 +205,10 @@ EValue* HoScriptContext::keptSceneVariable(const EValueSceneObject& sceneObject)
     const EValue* scene = &sceneObject.scene;
     if (scene->type == vtVariable) {
         HoScriptVariable* variable = scene->getVariable();
-        scene = variable != nullptr ? variable->value : nullptr;
+        scene = variable != nullptr ? variable->value.get() : nullptr;
     }
     HoScriptVariable* nameVariable = sceneObject.name.getVariable();
-    const EValue* name = nameVariable != nullptr ? nameVariable->value : nullptr;
+    const EValue* name = nameVariable != nullptr ? nameVariable->value.get() : nullptr;
     if (scene == nullptr || scene->type != vtScene || scene->pointer != sceneObject.cachedScene ||
         name == nullptr || name->type != vtText)
         return nullptr;
@@ -216,7 +216,7 @@ EValue* HoScriptContext::keptSceneVariable(const EValueSceneObject& sceneObject)
     // their names always take the whole path.
     auto* script = static_cast<HoScriptContext*>(sceneObject.cachedEntity);
     HoScriptVariable* variable = script->plainVariables_.findKnown(script->variables, name->text);
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 namespace {
@@ -428,14 +428,14 @@ EValue* HoScriptContext::currentTaskValue()
 {
     if (currentTaskVariable_ == nullptr)
         currentTaskVariable_ = getVariable("#@");
-    return currentTaskVariable_ != nullptr ? currentTaskVariable_->value : nullptr;
+    return currentTaskVariable_ != nullptr ? currentTaskVariable_->value.get() : nullptr;
 }
 
 EValue* HoScriptContext::currentElementValue()
 {
     if (currentElementVariable_ == nullptr)
         currentElementVariable_ = getVariable("#$");
-    return currentElementVariable_ != nullptr ? currentElementVariable_->value : nullptr;
+    return currentElementVariable_ != nullptr ? currentElementVariable_->value.get() : nullptr;
 }
 
 void HoScriptContext::bindTaskInfos()

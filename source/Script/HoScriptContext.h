@@ -278,7 +278,7 @@ public:
         const EValue* index = &indexing.index;
         if (index->type == vtVariable) {
             HoScriptVariable* variable = index->getVariable();
-            index = variable != nullptr ? variable->value : nullptr;
+            index = variable != nullptr ? variable->value.get() : nullptr;
         }
         HoScriptVariable* base = indexing.base.getVariable();
         if (index == nullptr || index->type != vtNumber || base == nullptr || base->value == nullptr)
@@ -359,7 +359,7 @@ private:
             return nullptr;
         if (value->type == vtVariable) {
             HoScriptVariable* variable = value->getVariable();
-            return variable != nullptr ? variable->value : nullptr;
+            return variable != nullptr ? variable->value.get() : nullptr;
         }
         if (value->type == vtIndexing) {
             if (EValue* slot = existingArraySlot(*value->getIndexing()))

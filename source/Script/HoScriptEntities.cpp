@@ -59,7 +59,7 @@ void* HoScriptEntities::findReference(HoContent* content, EValueType type, const
 
 EValue* HoScriptEntities::variableValue(HoScriptVariable* variable)
 {
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 const char* HoScriptEntities::variableName(HoScriptVariable* variable)
@@ -130,7 +130,7 @@ EValue* HoScriptEntities::findSceneObject(HoScene* scene, const char* name, EVal
         return &script->getSignal(name)->ownValue;
     default: {
         HoScriptVariable* variable = script->getVariable(name);
-        return variable != nullptr ? variable->value : nullptr;
+        return variable != nullptr ? variable->value.get() : nullptr;
     }
     }
 }

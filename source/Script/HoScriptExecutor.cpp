@@ -54,6 +54,8 @@ void executeTask(HoScriptContext* context, HoScriptCommand* command)
             }
         }
         block->execute(context);
+        if (context->retired)
+            return;
         bool ordinaryStep = content == nullptr || (!content->updatePass() && !content->hintPass());
         if (ordinaryStep && task->state == HoScriptTask::kStateCompleted && task->pendingClosures.count == 0) {
             task->setState(HoScriptTask::kStateSettled);
@@ -64,7 +66,7 @@ void executeTask(HoScriptContext* context, HoScriptCommand* command)
     if (task->subtasks.count == 0) {
         runFor(task);
     } else {
-        for (int i = 0; i < task->subtasks.count; ++i)
+        for (int i = 0; i < task->subtasks.count && !context->retired; ++i)
             runFor(task->subtasks[i]);
     }
     context->setCurrentTask(nullptr);
@@ -80,7 +82,9 @@ void HoScriptBlock::execute(HoScriptContext* context)
     if (locals != nullptr)
         clearLocals();
 
-    for (int i = 0; i < count; ++i) {
+    // A script that went under its own command, or under another script's
+    // earlier in the pass, runs nothing more: no task header, no hook.
+    for (int i = 0; i < count && !context->retired; ++i) {
         HoScriptCommand* command = items[i];
         const HoScriptCommandDescription* row = command->description;
         bool blocked = content != nullptr && content->isBusy();
@@ -186,7 +190,7 @@ void HoScriptContext::advanceSignals()
 
 void HoScriptContext::runMainBlock()
 {
-    if (topBlock != nullptr)
+    if (topBlock != nullptr && !retired)
         topBlock->execute(this);
 }
 

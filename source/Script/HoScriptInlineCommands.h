@@ -30,7 +30,7 @@ inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
 {
     if (slot.type == vtVariable) {
         HoScriptVariable* variable = slot.getVariable();
-        return variable != nullptr ? variable->value : nullptr;
+        return variable != nullptr ? variable->value.get() : nullptr;
     }
     if (slot.type == vtIndexing) {
         if (EValue* existing = HoScriptContext::existingArraySlot(*slot.getIndexing()))
@@ -119,7 +119,7 @@ inline EValue* locateOperand(const HoScriptOperand& operand, bool& inPlace)
     case HoScriptOperand::kVariable:
         if (slot->type == vtVariable) {
             auto* variable = static_cast<HoScriptVariable*>(slot->pointer);
-            return variable != nullptr ? variable->value : nullptr;
+            return variable != nullptr ? variable->value.get() : nullptr;
         }
         break;
     case HoScriptOperand::kIndexing:

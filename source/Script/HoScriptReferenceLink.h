@@ -10,13 +10,17 @@
 // loads and relinks it (HoScriptContext::relinkFunctionReferences).
 #pragma once
 
+#include "Core/HoKept.h"
+#include "Script/EValue.h"
+
 #include <cstdint>
 
 class HoScene;
-struct EValue;
 
 struct HoScriptReferenceLink {
-    EValue* slot = nullptr;      // the parameter slot (or part of a compiled path) holding the placeholder
+    // The parameter slot (or part of a compiled path) holding the
+    // placeholder; none once the holder's script goes.
+    HoKept<EValue> slot;
     HoScene* scene = nullptr;    // the scene the entity belongs to
     int32_t type = 0;            // vtFunction, vtTask, vtSignal or vtVariable
     const char* name = nullptr;  // the entity's interned name

@@ -10,7 +10,7 @@ namespace {
 EValue* valueOfVariableSlot(const EValue& slot)
 {
     HoScriptVariable* variable = slot.type == vtVariable ? slot.getVariable() : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // The operand of a slot, or false for a shape only the resolver follows.

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
 
@@ -95,7 +96,7 @@ public:
     const char* name = nullptr;          // interned; empty for subtasks
     EValue nameValue;                    // "name" (vtText)
     EValue ownValue;                     // vtTask, this task
-    ESceneElement* element = nullptr;
+    HoKept<ESceneElement> element;       // of any scene; none once it goes
     EValue elementValue;                 // "element" (vtElement)
     bool isTask = false;                 // the task mark: set for `task`, clear for `action`
     int state = kStateCreated;
@@ -117,10 +118,10 @@ public:
         float targetProgress = 0.0f;
         bool arrowsShown = false;
         bool failed = false;  // no arrow templates: the hook stays idle
-        ESceneElement* emptyArrow = nullptr;
+        HoKept<ESceneElement> emptyArrow;
         float dragStartX = 0.0f;
         float dragStartY = 0.0f;
-        ESceneElement* fullArrow = nullptr;
+        HoKept<ESceneElement> fullArrow;
     };
     std::unique_ptr<SlideRecord> slide;
 

@@ -4,8 +4,13 @@
 // can be bound to a value that lives elsewhere (the "#scene" value of its
 // context, a global the content keeps, a slot of an array the variable is an
 // alias of). Variables come from the pool of their script context.
+//
+// The value is a kept reference: when what holds it goes (another scene's
+// pool, a script that went), the sweep gives a variable of a live script a
+// value of its own (none) and leaves any other without one.
 #pragma once
 
+#include "Core/HoKept.h"
 #include "Script/EValue.h"
 
 class HoScriptContext;
@@ -18,7 +23,7 @@ public:
     bool serializeBinary(HoSaveStream& stream);
 
     const char* name = nullptr;         // interned, sigil included ("$door", "##coins")
-    EValue* value = nullptr;            // a value of the scene's pool, or the value bound at creation
+    HoKept<EValue> value;               // a value of the scene's pool, or the value bound at creation
     bool saved = false;                 // written with the scene's state: set for script-made variables,
                                         // cleared by the scene file for its element variables
     HoScriptContext* context = nullptr; // owner

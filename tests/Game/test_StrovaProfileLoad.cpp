@@ -10,6 +10,7 @@
 #include "Saves/HoSaveContainer.h"
 #include "Saves/HoSaveStream.h"
 #include "Script/HoScriptVariable.h"
+#include "Support/ListedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ protected:
         return kept;
     }
 
-    EValue profileName;
+    ListedValue profileName;
     HoScene* active = nullptr;
 };
 

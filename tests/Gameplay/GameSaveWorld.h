@@ -8,6 +8,7 @@
 #include "Gameplay/HoInventoryItem.h"
 #include "Saves/HoSaveStream.h"
 #include "Script/HoScriptVariable.h"
+#include "Support/ListedValue.h"
 
 #include <filesystem>
 #include <string>
@@ -83,7 +84,7 @@ struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
     }
     float coins() { return value(hall, "#coins").numberOr(-1); }
 
-    EValue profileName;
+    ListedValue profileName;
     HoScene* room = nullptr;
     HoScene* hall = nullptr;
 };

@@ -124,7 +124,7 @@ TEST(HoContentGameSave, NoSaveWritesOneProfilesGameAsAnothers)
     GameSaveWorld world;
     ASSERT_TRUE(world.content->saveProfile(true));
     EXPECT_EQ(world.content->stateProfile(), 1) << "a save makes the game Anna's";
-    EValue tom;
+    ListedValue tom;
     tom.setText(internName("Tom"));
     world.content->profileSlot(2).name = &tom;
     const std::string annasSave = fixtures::readFile(world.state("profile_Anna_se.sav"));
@@ -168,7 +168,7 @@ TEST(HoContentGameSave, TheGameFollowsItsProfileThroughDeletions)
                           Case {"Anna plays and is deleted", 1, false, nullptr},
                           Case {"Anna plays and is reset, a new Anna made", 1, true, nullptr}}) {
         SCOPED_TRACE(c.what);
-        EValue names[HoProfileSlot::kSlotCount];
+        ListedValue names[HoProfileSlot::kSlotCount];
         GameSaveWorld world;
         for (int number = 2; number <= HoProfileSlot::kLastProfile; ++number)
             world.content->profileSlot(number).name = &names[number];

@@ -2,6 +2,7 @@
 // of profile references, the duplicate-name check, the save during a
 // fade-out, and the save file `delete_savegame` removes.
 #include "ContentGlobalsWorld.h"
+#include "Support/ListedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ struct ProfileWorld : ContentGlobalsWorld {
     void setIndex(float index) { variable("##profile_index")->value->setNumber(index); }
     float index() { return variable("##profile_index")->value->numberOr(-1); }
 
-    EValue names[11];
+    ListedValue names[11];
 };
 
 } // namespace

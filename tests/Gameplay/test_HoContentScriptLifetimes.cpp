@@ -6,6 +6,10 @@
 // a live task from ever settling.
 #include "SceneObjects/ContentWorld.h"
 
+#include "Core/HoNameTable.h"
+#include "Saves/HoProfileSlot.h"
+#include "Saves/HoSaveStream.h"
+#include "Saves/HoXmlArchive.h"
 #include "Script/EScriptEvent.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
@@ -254,4 +258,110 @@ TEST(HoContentScriptLifetimes, ARebuiltSceneLetsGoOfTheSettingsOfItsOldScript)
     world.tick();
     ASSERT_NE(room->noHud, nullptr) << "the rebuild's setup read them from the new script";
     EXPECT_FALSE(room->heldOldSettings);
+}
+
+// A global array gets slots of the room's pool in several ways: written
+// through a room variable holding it, shared with a room list by
+// `map_array`, written through a room function's formal, or aliased by a
+// room variable "$x_07". When the room goes, the array keeps what those
+// slots held (copied into the game scene), and the hall reads it.
+TEST(HoContentScriptLifetimes, AGlobalArrayKeepsTheSlotsARoomGaveIt)
+{
+    const struct Case {
+        const char* what;
+        const char* roomScript;
+    } cases[] = {
+        {"written through a room variable", "init {\n set #x ##arr\n set #x[7] 5\n}\n"},
+        {"shared with a room list by map_array",
+         "fun all %v %keep { set %keep 1 }\ninit {\n set #list[7] 5\n map_array ##arr #list &all\n}\n"},
+        {"written through a formal", "fun fill %p { set %p[7] 5 }\ninit { call fill ##arr }\n"},
+        {"aliased by a room variable", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("init { set ##arr[0] 1 }\n", "on look { set ##seen ##arr[7] }\n", c.roomScript);
+        if (c.roomScript[0] == '\0') {
+            // An alias made at run time, as a name read from a value makes it.
+            HoScriptContext* room = world.room->script;
+            room->getVariable("#x")->value->setArray(world.game->script->getVariable("##arr")->value->getArray());
+            room->getVariable("#x_07")->value->setNumber(5.0f);
+        }
+        world.fire(world.hall, "look");
+        ASSERT_EQ(world.global("##seen"), 5.0f) << world.allMessages();
+        world.game->script->getVariable("##seen")->value->setNone();
+
+        world.room->unload();
+        world.tick();  // the end of the frame frees the room's old state
+        world.fire(world.hall, "look");
+        EXPECT_EQ(world.global("##seen"), 5.0f);
+    }
+}
+
+// A profile variable given an element or a list of the room: when the room
+// goes, the element becomes none and the list's contents stay in the
+// profile, which then writes them into the profiles list.
+TEST(HoContentScriptLifetimes, AProfileKeepsNothingOfARoomThatGoesButItsListsContents)
+{
+    LifetimeWorld world("", "",
+                        "on keep {\n set #&kept $lid\n set #list[0] 3\n set #list[1] 4\n set #list[2] #list\n"
+                        " set #&list #list\n}\n");
+    HoProfileSlot& slot = world.content.profileSlot(2);
+    world.content.bindProfileVariables(slot);
+    world.fire(world.room, "keep");
+    auto value = [&slot](const char* name) -> EValue& { return *slot.variables.find(lookupName(name))->value; };
+    ASSERT_EQ(value("#&kept").type, vtElement) << world.allMessages();
+    ASSERT_EQ(value("#&list").type, vtArray);
+
+    world.room->unload();
+    world.tick();
+
+    EXPECT_TRUE(value("#&kept").isNone());
+    EValueArray* list = value("#&list").getArray();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 3);
+    EXPECT_EQ(list->items[0]->numberOr(0), 3.0f);
+    EXPECT_EQ(list->items[1]->numberOr(0), 4.0f);
+    EXPECT_EQ(list->items[2]->getArray(), list) << "the list that held itself holds its copy";
+    HoSaveStream out;
+    out.beginWrite();
+    EXPECT_TRUE(slot.serializeBinary(out));
+    pugi::xml_document document;
+    HoXmlArchive archive(&world.content);
+    archive.saving = true;
+    archive.cursor = document.append_child("PROFILE");
+    EXPECT_TRUE(slot.serializeXml(archive));
+}
+
+// The hall rebuilds the room in the middle of a tick's main-block pass: the
+// room's old script, collected for that pass before, runs nothing of it (its
+// top-level commands run every tick the content is not blocked).
+TEST(HoContentScriptLifetimes, AScriptRetiredEarlierInAPassRunsNothingMoreOfIt)
+{
+    LifetimeWorld world("", "", "add ##ticks 1\n");
+    world.play(2);
+    const float ticks = world.global("##ticks");
+    ASSERT_EQ(ticks, 2.0f) << world.allMessages();
+    world.fire(world.hall, "clean");
+    EXPECT_EQ(world.global("##ticks"), ticks);
+}
+
+// What an unloading room still had timed runs first, while the room is
+// whole: the effects it starts on the lid go with the room's effects, and
+// its clone with the room. Run after the effects went, a shine stayed on the
+// lid and gave it back its look as the room's pools were freed, its picture
+// already gone (shown by the undefined-behaviour sanitizer).
+TEST(HoContentScriptLifetimes, TimedClosuresAnUnloadRunsMakeNothingThatOutlivesTheRoom)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* room = world.add("room");
+    world.files(room, "O lid:lid.png\nI lid.png\nW 100\nH 50\n",
+                "init { after 100000 {\n effect_ghostout $lid 1 { }\n effect_shine $lid 1 1 1\n"
+                " clone_element $lid lid_copy\n set ##ran 1\n} }\n");
+    world.content.globalScene()->load();
+    room->load();
+    world.tick();
+    room->unload();
+    EXPECT_EQ(world.global("##ran"), 1.0f) << world.allMessages();
+    world.tick(3);
 }

@@ -94,9 +94,9 @@ TEST(HoWorkSearch, OneSceneTable)
         HoScene* location = world.scene();
         ETaskInfo* task = TaskWorld::task(location, "t", c.state, nullptr, c.noHint);
         if (c.items == 1)
-            task->items.add(world.item(true, 3.0f, 3.0f));
+            task->items.emplace_back(world.item(true, 3.0f, 3.0f));
         if (c.items == 2)
-            task->items.add(world.item(true, 2.0f, 3.0f));
+            task->items.emplace_back(world.item(true, 2.0f, 3.0f));
         HoWorkResult result;
         findSceneWithWork(result, location, 0, false, 7);
         EXPECT_EQ(result.scene, c.work ? location : nullptr);

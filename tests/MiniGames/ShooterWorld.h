@@ -39,8 +39,8 @@ public:
     {
         HoContentGlobals& g = content.globals();
         HoScriptContext* global = content.globalScene()->script;
-        EValue* px = g.pointerXValue != nullptr ? g.pointerXValue.get() : global->getVariable("##pointer_x")->value;
-        EValue* py = g.pointerYValue != nullptr ? g.pointerYValue.get() : global->getVariable("##pointer_y")->value;
+        EValue* px = g.pointerXValue != nullptr ? g.pointerXValue.get() : global->getVariable("##pointer_x")->value.get();
+        EValue* py = g.pointerYValue != nullptr ? g.pointerYValue.get() : global->getVariable("##pointer_y")->value.get();
         px->setNumber(x);
         py->setNumber(y);
         content.pointer().x = x;

@@ -89,7 +89,7 @@ TEST(HoTasksDataDocument, WritesStatesMarksTypesAndItems)
     ETaskInfo* info = record(world.room, "collect", "242");
     auto* key = new HoInventoryItem(internName("key"), &world.content);
     world.content.items().add(key);
-    info->items.add(key);
+    info->items.emplace_back(key);
 
     world.document.writeSceneTasks(world.room);
     EXPECT_EQ(world.text(), "<TasksData>\n"
@@ -179,8 +179,8 @@ TEST(HoTasksDataDocument, RecordsReadFromADocument)
     EXPECT_EQ(kept->noHint, "00") << "no ElementsNoHintable: all hintable";
     ETaskInfo* drawer = world.room->tasks.find(lookupName("drawer"));
     EXPECT_EQ(drawer->noHint, "011");
-    ASSERT_EQ(drawer->items.count, 1);
-    EXPECT_EQ(drawer->items[0], key);
+    ASSERT_EQ(drawer->items.size(), 1u);
+    EXPECT_EQ(drawer->items[0].get(), key);
     EXPECT_EQ(world.room->tasks.find(lookupName("portal_forest"))->linkedScene, world.forest);
     EXPECT_EQ(world.room->tasks.find(lookupName("portal_"))->linkedScene, nullptr);
     EXPECT_EQ(world.room->tasks.find(lookupName("box"))->linkedScene, world.box) << "<own name>_<task>";

@@ -11,6 +11,8 @@
 
 #include "Core/EProducer.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
@@ -35,7 +37,18 @@
 
 struct FakeScene;
 
+// Listed alive while it lives, as an element is: tasks keep references to
+// their elements.
 struct FakeElement {
+    FakeElement() { liveobjects::made(this, sizeof(FakeElement)); }
+    ~FakeElement()
+    {
+        liveobjects::freed(this);
+        keptrefs::released(this, sizeof(FakeElement));
+    }
+    FakeElement(const FakeElement&) = delete;
+    FakeElement& operator=(const FakeElement&) = delete;
+
     const char* name = nullptr;
     FakeScene* scene = nullptr;
     EValue own;  // vtElement, this element

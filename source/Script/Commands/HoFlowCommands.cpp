@@ -273,14 +273,14 @@ const HoScriptCallPlan* planScriptCall(HoScriptCommand* command)
         if (formal->type != vtVariable)
             return nullptr;
         plan.formals[k] = formal->getVariable();
-        plan.formalValues[k] = plan.formals[k] != nullptr ? plan.formals[k]->value : nullptr;
+        plan.formalValues[k] = plan.formals[k] != nullptr ? plan.formals[k]->value.get() : nullptr;
     }
     if (HoScriptLocals* locals = plan.body != nullptr ? plan.body->locals : nullptr) {
         if (locals->count <= HoScriptCallPlan::kLocals) {
             plan.localCount = locals->count;
             for (int k = 0; k < locals->count; ++k) {
                 HoScriptVariable* local = locals->items[k];
-                plan.localValues[k] = local != nullptr ? local->value : nullptr;
+                plan.localValues[k] = local != nullptr ? local->value.get() : nullptr;
             }
         }
     }
@@ -366,7 +366,7 @@ struct ArithmeticPass {
 EValue* plainVariableValue(const EValue& slot)
 {
     HoScriptVariable* variable = slot.type == vtVariable ? slot.getVariable() : nullptr;
-    return variable != nullptr ? variable->value : nullptr;
+    return variable != nullptr ? variable->value.get() : nullptr;
 }
 
 // Fills pass from body; false when a command is of any other form.

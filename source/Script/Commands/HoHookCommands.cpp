@@ -69,7 +69,7 @@ bool beginHook(HoScriptContext* context, HookCall& call)
     if (call.content == nullptr)
         return false;
     call.task = context->currentTask();
-    call.element = call.task != nullptr ? call.task->element : nullptr;
+    call.element = call.task != nullptr ? call.task->element.get() : nullptr;
     call.pass = currentPass(call.content);
     return call.element != nullptr;
 }
@@ -463,7 +463,7 @@ void cmdOnDummyUse(HoScriptContext* context, HoScriptCommand* command)
         return;
     HoScriptContext* global = context->globalScript();
     HoScriptVariable* unique = (global != nullptr ? global : context)->findVariable("##unique_dummy");
-    const EValue* value = unique != nullptr ? unique->value : nullptr;
+    const EValue* value = unique != nullptr ? unique->value.get() : nullptr;
     if (value == nullptr || value->type != vtNumber || value->number == 1.0f) {
         runBlock(context, command, 0);
         return;
