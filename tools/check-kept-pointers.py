@@ -136,7 +136,10 @@ def findings_in(path, text, owners):
         body = " ".join(stmt.split())
         if not body or body.startswith(("using ", "typedef ", "friend ", "return ", "template", "#")):
             continue
-        body = re.sub(r"^(public|private|protected)\s*:\s*", "", body)
+        label = re.match(r"\s*(?:public|private|protected)\s*:(\s*)", stmt)
+        if label:  # the declaration's own line, after the access label
+            line += label.group(1).count("\n")
+            body = re.sub(r"^(public|private|protected)\s*:\s*", "", body)
         if "::*" in body:  # a pointer to a member names no object
             continue
         if scope in ("class", "init"):
@@ -159,7 +162,7 @@ def findings_in(path, text, owners):
     for number, text_line in enumerate(lines, 1):
         if not KEEPS_LAMBDA.search(text_line):
             continue
-        for capture in re.finditer(r"\[([^\[\]]*)\]\s*\(", text_line):
+        for capture in re.finditer(r"\[([^\[\]]*)\]\s*(?:\(|\{|mutable\b)", text_line):
             for item in capture.group(1).split(","):
                 item = item.strip()
                 m = re.match(r"^&?\s*(\w+)(?:\s*=\s*(.*))?$", item)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then a clang build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Tests run under Xvfb so the
+# First checks that no plain pointer is kept to what a scene, a script or a
+# board owns (tools/check-kept-pointers.py). Then builds and runs every test
+# twice: a normal build, then a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Tests run under Xvfb so the
 # ones that draw have a display. The suites named *Threads run once more under
 # ThreadSanitizer. Last, every fuzz program runs briefly on its corpus
 # (tools/run-fuzz.sh): the sanitizer build makes them too, so the engine is
@@ -56,6 +58,9 @@ export ALSOFT_DRIVERS=null
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== plain pointers kept to what a scene, a script or a board owns"
+python3 "$root/tools/check-kept-pointers.py"
 
 echo "== normal build"
 build "$root/build/release" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
