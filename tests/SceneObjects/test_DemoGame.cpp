@@ -221,8 +221,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"page_prev", "page_contents", "page_next", "leave_guide"},
          false},
         {"table_cove", nullptr, false,
-         {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "hint_figure",
-          "match3", "match3_01", "portal_bubbleshooter", "portal_shore", "portal_zuma", "selected_figure"},
+         {"BACKGROUND", "figure_00", "figure_01", "figure_02", "figure_03", "figure_04", "figure_05", "goal",
+          "hint_figure", "match3", "match3_01", "portal_bubbleshooter", "portal_shore", "portal_zuma", "selected_figure"},
          {}},
         {"zuma", nullptr, false,
          {"BACKGROUND", "ball_blue", "ball_green", "ball_red", "ball_yellow", "bomb", "goal", "gun", "place_00",
@@ -251,10 +251,10 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
           "mj_normal_04", "mj_special_00", "mj_special_01", "selection", "status", "table"},
          {"leave_chest", "ask_hint"}},
         // The carved box's close-up, opened from the inventory bar.
-        {"box", nullptr, false, {"box_closed", "box_open"}, {"open_box"}, false},
+        {"box", nullptr, false, {"backdrop", "box_closed", "box_open", "btn_close"}, {"open_box"}, false},
         {"ho_chest", nullptr, false,
          {"BACKGROUND", "ho_crab", "ho_key", "ho_pearl", "ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_starfish",
-          "mho_drawer", "riddle_note"},
+          "mho_drawer", "portal_shore", "riddle_note"},
          {"find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish", "find_key"}},
         // The chest's drawer: its silhouettes are drawn by the search in the
         // band's place, never by the scene itself.
