@@ -12,6 +12,7 @@
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptInlineCommands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -451,6 +452,17 @@ HoScriptContext* HoScriptContext::globalScript() const
 {
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     return seam.sceneScript(seam.globalScene(content));
+}
+
+int HoScriptContext::selectedProfileNumber() const
+{
+    HoScriptContext* global = globalScript();
+    HoScriptVariable* index = global != nullptr ? global->findVariable("##profile_index") : nullptr;
+    if (index == nullptr || index->value == nullptr || !index->value->isNumber() || !std::isfinite(index->value->number))
+        return 0;
+    const float number = index->value->number;
+    const float rounded = number > 0.0f ? std::trunc(number + 0.5f) : std::trunc(number - 0.5f);
+    return rounded >= 1.0f && rounded <= 10.0f ? static_cast<int>(rounded) : 0;
 }
 
 EValue* HoScriptContext::newSceneValue()
