@@ -632,3 +632,42 @@ TEST_F(ProfileReferenceGame, AGotoCleanOfTheGameSceneRunsItsInitOnTheCurrentProf
     ASSERT_NE(variable(*content, 2, "#&visits"), nullptr);
     EXPECT_EQ(variable(*content, 2, "#&visits")->numberOr(0.0f), before + 1.0f);
 }
+
+// A write to an unbound "#&" word says why it is unbound: no profile is
+// selected, or on_startup selected one before the start-up bound the words.
+// It is told once for the slot written, however often the line runs (not
+// only as long as the log remembers the text: a new hook forgets it).
+TEST_F(ProfileReferenceGame, AnUnboundProfileWriteIsToldOnceWithWhy)
+{
+    struct Case {
+        const char* onStartup;
+        const char* why;
+        const char* notWhy;
+    } cases[] = {
+        {"add #&coins 1", "no profile is selected", "not bound"},
+        {"set ##profile_index 2\n add #&coins 1", "the words are not bound to the selected profile yet",
+         "no profile is selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(state());
+        MessageCatcher catcher;
+        startGame("", std::string("fun on_startup {\n ") + c.onStartup + "\n}\n");
+        ASSERT_NE(room, nullptr);
+        EXPECT_TRUE(catcher.hasMessage({"add: #&coins is a profile's variable", c.why, "nothing is stored"}))
+            << catcher.allMessages();
+        EXPECT_FALSE(catcher.hasMessage({"#&coins", c.notWhy})) << catcher.allMessages();
+        engine.reset();
+        game.reset();
+    }
+
+    std::filesystem::remove_all(state());
+    HoContent* content = startGame("");
+    ASSERT_EQ(content->currentProfileNumber(), 0);
+    MessageCatcher first;
+    call(room, "put");
+    EXPECT_TRUE(first.hasMessage({"set: #&coins", "no profile is selected"})) << first.allMessages();
+    MessageCatcher later;
+    call(room, "put");
+    EXPECT_FALSE(later.hasMessage({"#&coins"})) << later.allMessages();
+}
