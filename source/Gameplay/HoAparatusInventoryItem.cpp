@@ -170,9 +170,9 @@ void HoGroupInventoryItem::bindGroups()
     // what the item held of them before they are bound anew.
     holdGroupMembers(false);
     unbindGroups();
+    // The inventory scene is always loaded (never lazy).
     HoScene* scene = content != nullptr ? content->inventoryScene() : nullptr;
-    // A lazy scene not loaded has no groups yet: its load binds them.
-    if (scene == nullptr || (scene->lazy && !scene->loaded))
+    if (scene == nullptr)
         return;
     bindGroupsOf(scene);
     if (loaded)

@@ -42,9 +42,9 @@ public:
     // Lets go of the groups and roots without touching them (their scene's
     // elements went): the item draws no group from then on.
     void unbindGroups();
-    // Binds the groups of the content's inventory scene, once it is loaded:
-    // at start-up (resolveImages), and again when a `goto_clean` or a lazy
-    // load made the scene anew. A loaded item holds the members' pictures.
+    // Binds the groups of the content's inventory scene (always loaded): at
+    // start-up (resolveImages), and again when a `goto_clean` or a load made
+    // the scene anew. A loaded item holds the members' pictures.
     void bindGroups();
 
     EArray<HoKept<ESceneGroup>> groups{10};  // the main group (when the scene has it), then one per piece

@@ -657,8 +657,10 @@ public:
     void bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt);
     // Before `goto_clean` empties these scenes: when the game scene is among
     // them, the profile state its script holds (the current profile and the
-    // profiles' names) is kept for bindInitializedStateAgain, which gives it
-    // to the new script: the profiles are the player's, not the scene's.
+    // profiles' names) is kept and given to the new script: the profiles are
+    // the player's, not the scene's. The current profile goes in before the
+    // new scripts compile (their "#&" words bind to it) and again after their
+    // initialisation; the names after it (bindInitializedStateAgain).
     void keepProfilesOverRebuild(const std::vector<HoScene*>& rebuilt);
 
     // Start-up steps, in registry order, each adding its share of the load
@@ -1082,6 +1084,9 @@ protected:
         float index = 0.0f;
         const char* names[HoProfileSlot::kSlotCount] = {};
     } keptProfiles_;
+    // Writes the kept current profile into the game script's
+    // "##profile_index", when one was kept.
+    void restoreKeptProfileIndex();
     std::atomic<bool> beingSaved_{false};
     std::unique_ptr<HoSaveWriter> saveWriter_;
     std::unique_ptr<HoTasksDataDocument> tasksData_;  // made on first use

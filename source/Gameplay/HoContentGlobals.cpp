@@ -560,6 +560,9 @@ void HoContent::bindScriptGlobalsAgain(const std::vector<HoScene*>& rebuilt)
     if (globalScene_ != nullptr && std::find(rebuilt.begin(), rebuilt.end(), globalScene_) != rebuilt.end()) {
         for (int number = HoProfileSlot::kFirstProfile; number <= HoProfileSlot::kLastProfile; ++number)
             profiles_[number].name = nullptr;
+        // The current profile goes into the new script before it compiles:
+        // its "#&" words bind to that profile, and its init writes there.
+        restoreKeptProfileIndex();
     }
     for (HoScene* scene : rebuilt) {
         if (bindsGlobalsFrom(scene)) {
@@ -592,11 +595,8 @@ void HoContent::bindInitializedStateAgain(const std::vector<HoScene*>& rebuilt)
                     name->setNone();
             }
         }
-        HoScriptVariable* index = globalScene_->script != nullptr
-                                      ? globalScene_->script->getVariable("##profile_index")
-                                      : nullptr;
-        if (keptProfiles_.indexIsNumber && index != nullptr && index->value != nullptr)
-            index->value->setNumber(keptProfiles_.index);
+        // Again, over whatever the new script's init set.
+        restoreKeptProfileIndex();
         keptProfiles_ = {};
     } else {
         loadProfilesList();
@@ -624,6 +624,16 @@ void HoContent::keepProfilesOverRebuild(const std::vector<HoScene*>& rebuilt)
         const char* text = name != nullptr ? name->getText() : nullptr;
         keptProfiles_.names[number] = text != nullptr ? internName(text) : nullptr;
     }
+}
+
+void HoContent::restoreKeptProfileIndex()
+{
+    if (!keptProfiles_.kept || !keptProfiles_.indexIsNumber || globalScene_ == nullptr ||
+        globalScene_->script == nullptr)
+        return;
+    HoScriptVariable* index = globalScene_->script->getVariable("##profile_index");
+    if (index != nullptr && index->value != nullptr)
+        index->value->setNumber(keptProfiles_.index);
 }
 
 bool HoContent::holdsEngineBindings() const

@@ -99,18 +99,19 @@ std::string listedAt(const std::string& listPath, int line)
 
 // The game scene (its initialisation sets up the content at the start, and
 // its script keeps the profiles' names and the content's hooks), the
-// particles scene (the content draws from it every frame) and the images and
+// particles scene (the content draws from it every frame), the images and
 // pointers scenes (the fade's fill, the tooltips, the pause menu's backing
-// and the pointer sheet; nothing enters them to load them again) are loaded
-// with the content and stay: a lazy one would never be initialised, or would
-// be unloaded at the next scene change under what uses it.
+// and the pointer sheet) and the inventory scene (the group items' pictures
+// and the items' hover hooks) are loaded with the content and stay: nothing
+// enters them to load them again, so a lazy one would never be initialised,
+// or would be unloaded at the next scene change under what uses it.
 bool isAlwaysLoaded(const HoScene* scene, bool gameScene)
 {
     if (gameScene)
         return true;
     if (scene->name == nullptr)
         return false;
-    for (const char* name : {"particles", "images", "pointers"})
+    for (const char* name : {"particles", "images", "pointers", "inventory_scene"})
         if (std::strcmp(scene->name, name) == 0)
             return true;
     return false;
@@ -235,7 +236,9 @@ HoScene* HoContent::createScene(const char* sceneFolder, HoScene* parent, const 
     setFlagProperty(scene, "is_plus", scene->isPlus);
     setFlagProperty(scene, "is_cutscene", scene->isCutscene);
 
-    scene->lazy = lazyLoad_ && !scene->isSystem && !scene->isPlus;
+    // An always-loaded scene outside the system scenes (another folder, or
+    // one the custom system list leaves out) is not lazy either.
+    scene->lazy = lazyLoad_ && !scene->isSystem && !scene->isPlus && !isAlwaysLoaded(scene, forceSystem);
     if (HoScene* inventoryPlus = findScene("inventory_plus"))
         inventoryPlus->lazy = false;
     if (engine_ != nullptr) {

@@ -21,7 +21,8 @@ namespace {
 
 // Rebuilds the board of the scene whose script calls it, with the level its
 // `call` gives, read in that script (where the call was compiled). A call
-// from a scene that is no mahjong scene resets nothing and is told.
+// from a scene that is no mahjong scene resets nothing and is told, once
+// per calling line.
 void nativeReset(void*, HoScriptCommand* command)
 {
     HoScriptContext* caller = HoScriptFunction::nativeCaller;
@@ -29,6 +30,8 @@ void nativeReset(void*, HoScriptCommand* command)
         return;
     auto* scene = dynamic_cast<HoSceneMahjong*>(caller->scene);
     if (scene == nullptr) {
+        if (command != nullptr && !command->firstRunFault(0))
+            return;
         const char* sceneName = caller->scene != nullptr && caller->scene->name != nullptr ? caller->scene->name : "";
         caller->reportErrorAt(command, (std::string("e_mahjong_reset: the scene ") + sceneName +
                                         " is no mahjong scene; no board is reset")

@@ -162,3 +162,10 @@ const HoConfigurationValue* HoSceneScriptSeam::gameSetting(HoContent* content, c
 {
     return content != nullptr ? content->gameSetting(key) : nullptr;
 }
+
+HoScriptVariable* HoSceneScriptSeam::profileVariable(HoContent* content, int slot, const char* name)
+{
+    if (content == nullptr || slot < HoProfileSlot::kFirstProfile || slot > HoProfileSlot::kLastProfile)
+        return nullptr;
+    return content->profileSlot(slot).findOrCreateVariable(name);
+}

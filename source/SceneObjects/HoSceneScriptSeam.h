@@ -6,9 +6,9 @@
 // (HoScriptContextSeam's own answers).
 //
 // The engine installs one instance (HoScriptContextSeam::install) before any
-// scene is made; profiles keep the answers of the base class until the
-// content answers for itself. The engine settings come from the content,
-// sounds from the engine's resource cache (HoSceneScriptSeamSounds.cpp).
+// scene is made. The engine settings and the profiles' variables come from
+// the content, sounds from the engine's resource cache
+// (HoSceneScriptSeamSounds.cpp).
 #pragma once
 
 #include "Script/HoScriptContextSeam.h"
@@ -50,6 +50,10 @@ public:
     bool hasLocalizedText(const char* key) override;
     // The content's engine settings ("data/game.cfg").
     const HoConfigurationValue* gameSetting(HoContent* content, const char* key) override;
+    // The variable of the content's profile slot, so a "#&" word compiled
+    // while a profile is selected (a lazy load, a `goto_clean`) is bound at
+    // once.
+    HoScriptVariable* profileVariable(HoContent* content, int slot, const char* name) override;
 
     // Sounds, through the engine's resource cache; without an engine the
     // base class's answers (no sounds).

@@ -115,7 +115,22 @@ public:
     const char* scriptLabel = nullptr;
     int line = 0;
 
+    // Whether a fault of this command's slot, met while it runs, is yet to
+    // be told: true once per slot (slot 0 stands for the whole command), so
+    // a line run every tick tells it once, not every tick. Slots past the
+    // 32nd are told every time.
+    bool firstRunFault(int slot)
+    {
+        if (slot < 0 || slot >= 32)
+            return true;
+        const uint32_t bit = uint32_t{1} << slot;
+        const bool first = (runFaultsTold_ & bit) == 0;
+        runFaultsTold_ |= bit;
+        return first;
+    }
+
 private:
+    uint32_t runFaultsTold_ = 0;
     static inline std::atomic<uint64_t> slotGeneration_{1};
 };
 

@@ -399,18 +399,9 @@ void HoScriptContext::compileVariable(const char* name, EValue& result)
         // A persistent variable of the selected profile. The slot is
         // recorded either way, so selecting a profile later binds it.
         const char* interned = internName(text);
-        HoScriptContext* global = globalScript();
-        HoScriptVariable* index = global != nullptr ? global->findVariable("##profile_index") : nullptr;
-        if (index != nullptr && index->value != nullptr && index->value->isNumber()) {
-            float number = index->value->number;
-            if (std::isfinite(number)) {
-                float rounded = number > 0.0f ? std::trunc(number + 0.5f) : std::trunc(number - 0.5f);
-                if (rounded >= 1.0f && rounded <= 10.0f) {
-                    if (HoScriptVariable* variable =
-                            seam.profileVariable(content, static_cast<int>(rounded), interned))
-                        result.setVariable(variable);
-                }
-            }
+        if (const int profile = selectedProfileNumber(); profile != 0) {
+            if (HoScriptVariable* variable = seam.profileVariable(content, profile, interned))
+                result.setVariable(variable);
         }
         seam.recordProfileReference(scene, interned, &result);
         return;

@@ -12,6 +12,7 @@
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptInlineCommands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -366,14 +367,25 @@ HoScriptObject* HoScriptContext::createObject()
 
 void HoScriptContext::reportUnboundProfileWrite(const EValue* slot)
 {
+    HoScriptCommand* command = currentCommand;
+    // Told once per slot, however often its line runs.
+    if (command != nullptr && command->parameters != nullptr) {
+        const EValue* first = command->parameters;
+        const int count = command->description != nullptr ? command->description->signatureLength : 0;
+        if (slot >= first && slot < first + count && !command->firstRunFault(static_cast<int>(slot - first)))
+            return;
+    }
     const char* word = HoScriptContextSeam::current().profileReferenceName(scene, slot);
     if (word == nullptr)
         return;
-    const HoScriptCommand* command = currentCommand;
     const char* commandName =
         command != nullptr && command->description != nullptr ? command->description->name : nullptr;
+    // A profile may be selected while the words are not bound to it yet (in
+    // on_startup, before the start-up binds them).
+    const char* why = selectedProfileNumber() == 0 ? "no profile is selected"
+                                                   : "the words are not bound to the selected profile yet";
     const std::string message = std::string(commandName != nullptr ? commandName : "write") + ": " + word +
-                                " is a profile's variable, and no profile is selected: nothing is stored";
+                                " is a profile's variable, and " + why + ": nothing is stored";
     reportErrorAt(command, message.c_str());
 }
 
@@ -451,6 +463,17 @@ HoScriptContext* HoScriptContext::globalScript() const
 {
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
     return seam.sceneScript(seam.globalScene(content));
+}
+
+int HoScriptContext::selectedProfileNumber() const
+{
+    HoScriptContext* global = globalScript();
+    HoScriptVariable* index = global != nullptr ? global->findVariable("##profile_index") : nullptr;
+    if (index == nullptr || index->value == nullptr || !index->value->isNumber() || !std::isfinite(index->value->number))
+        return 0;
+    const float number = index->value->number;
+    const float rounded = number > 0.0f ? std::trunc(number + 0.5f) : std::trunc(number - 0.5f);
+    return rounded >= 1.0f && rounded <= 10.0f ? static_cast<int>(rounded) : 0;
 }
 
 EValue* HoScriptContext::newSceneValue()

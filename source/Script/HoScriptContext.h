@@ -130,6 +130,9 @@ public:
 
     // The global scene's context, or null when none is known.
     HoScriptContext* globalScript() const;
+    // The profile (1 to 10) the game script's "##profile_index" names, 0 for
+    // none: the one whose variables "#&" words compile to.
+    int selectedProfileNumber() const;
 
     // A new none value from the scene's value pool (this context's own pool
     // when the scene has none).

@@ -46,7 +46,11 @@ void writeRedAndWhite(const std::string& folder)
 
 class HoContentPicking : public ContentDrawingTest {
 protected:
-    HoContentPicking() : ContentDrawingTest(kSettings) {}
+    // moreSettings: lines of "data/game.cfg" after the bar's.
+    explicit HoContentPicking(const std::string& moreSettings = "")
+        : ContentDrawingTest((kSettings + moreSettings).c_str())
+    {
+    }
 
     void SetUp() override
     {
@@ -380,24 +384,25 @@ TEST_F(HoContentPicking, AGroupItemWithoutItsMainGroupDrawsEachPieceFromItsOwnGr
     EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123) << " piece 2 from the group net_02";
 }
 
-// The inventory scene made anew after the items were: loaded lazily after
-// the start, rebuilt by `goto_clean`, unloaded and loaded again. Each time a
-// group item binds the new groups, holds their pictures and draws them.
+// The inventory scene made anew after the items were: rebuilt by
+// `goto_clean`, and (in this world, whose scenes load on demand) unloaded and
+// loaded again. Each time a group item binds the new groups, holds their
+// pictures and draws them.
 TEST_F(HoContentPicking, AGroupItemBindsTheGroupsOfAnInventorySceneMadeAnew)
 {
     writeRedAndWhite("data/main/inv");
     HoScene* inventory = world.add("inventory_scene", true);
     world.files(inventory, "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\nC rope\nc rope_root\n",
                 "init { show $rope_root }\n");
+    inventory->load();
     auto* rope = new HoGroupInventoryItem("rope", &world.content);
     world.content.items().add(rope);
     rope->resolveImages();
-    EXPECT_EQ(rope->groups.count, 0) << "a lazy scene not loaded has no groups yet";
     rope->take(1, 0);
     world.content.setInventoryBarState(2);
 
     const std::pair<const char*, std::function<void()>> steps[] = {
-        {"loaded after the start", [&] { inventory->load(); }},
+        {"as bound at the start", [] {}},
         {"rebuilt by goto_clean", [&] { rebuildScenesFromFiles({inventory}); }},
         {"unloaded and loaded again", [&] {
              inventory->unload();
@@ -412,6 +417,53 @@ TEST_F(HoContentPicking, AGroupItemBindsTheGroupsOfAnInventorySceneMadeAnew)
         tickAndRender();
         EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123);
     }
+}
+
+// With single_scene, a scene change unloads every lazy scene outside the
+// new room's tree, and nothing enters the inventory scene to load it again:
+// made as the registry makes it (here outside the common folder, where
+// lazy_load would make a scene lazy), it is not lazy, and a group item still
+// draws its group after the change.
+class HoContentPickingOneScene : public HoContentPicking {
+protected:
+    HoContentPickingOneScene() : HoContentPicking("lazy_load=1\nsingle_scene=1\n") {}
+};
+
+TEST_F(HoContentPickingOneScene, AGroupItemStillDrawsAfterTheRoomChanges)
+{
+    ASSERT_TRUE(world.content.lazyLoad());
+    ASSERT_TRUE(world.content.singleScene());
+    writeRedAndWhite("data/main/inv");
+    HoScene* inventory =
+        world.content.createScene(world.path("scenes/inventory_scene").c_str(), nullptr, "inventory_scene", false);
+    ASSERT_NE(inventory, nullptr);
+    world.content.keepSystemScenes();
+    world.files(inventory, "O rope_root\nI data/main/inv/red.png\nW 20\nH 20\nC rope\nc rope_root\n",
+                "init { show $rope_root }\n");
+    ASSERT_FALSE(inventory->lazy);
+    // Loaded as the start-up loads the scenes that are not lazy (every other
+    // scene of this world is).
+    world.content.initScenesWithProgress();
+    world.content.runScriptInit();
+    hud->lazy = false;  // a system scene
+    auto* rope = new HoGroupInventoryItem("rope", &world.content);
+    world.content.items().add(rope);
+    rope->resolveImages();
+    ASSERT_EQ(rope->groups.count, 1);
+    rope->take(1, 0);
+    world.content.setInventoryBarState(2);
+
+    HoScene* hall = world.add("hall", true);
+    world.files(hall, "", "");
+    hall->isGameplay = true;  // a location: entering it manages the lazy scenes
+    world.content.gotoScene(hall, nullptr);
+    world.content.setTransitionState(HoContent::kTransitionSwitch);
+    world.content.switchToPendingScene();
+    ASSERT_EQ(world.content.mainScene(), hall);
+    ASSERT_FALSE(room->loaded) << "single_scene unloads the room left";
+    ASSERT_EQ(rope->groups.count, 1);
+    tickAndRender();
+    EXPECT_TRUE(colourNear(pixel(15, 123), kRed)) << pixel(15, 123);
 }
 
 TEST_F(HoContentPicking, AnApparatusItemIsDrawnBetweenTheHudLayers)

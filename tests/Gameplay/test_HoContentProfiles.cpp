@@ -384,13 +384,15 @@ namespace {
 // game scene selects profile 2 and saves the list.
 class ProfileReferenceGame : public HoContentProfiles {
 protected:
-    HoContent* startGame(const char* config)
+    // gameScript: more of the game script.
+    HoContent* startGame(const char* config, const std::string& gameScript = "")
     {
         write("data/scenes/room/room.scene", "");
         write("data/scenes/room/room.script",
               "fun put { set #&coins 5 }\nfun bump { add #&coins 1 }\nfun look { set #seen #&coins }\n");
         write("data/game.script", "fun pick { call select_profile 2 }\nfun pick_first { call select_profile 1 }\n"
-                                  "fun keep { call save_profiles }\n");
+                                  "fun keep { call save_profiles }\n" +
+                                      gameScript);
         HoContent* content = start("data/scenes/room/room\n", config);
         room = content->findScene("room");
         return content;
@@ -589,4 +591,83 @@ TEST_F(ProfileReferenceGame, AGameLoadedForAProfileChosenElsewhereBindsTheProfil
     call(room, "put");
     ASSERT_NE(variable(*content, 2, "#&coins"), nullptr);
     EXPECT_EQ(variable(*content, 2, "#&coins")->number, 5.0f);
+}
+
+// A scene whose script compiles once a profile is chosen (a lazy room
+// loaded afterwards) binds its "#&" words to that profile as they compile:
+// what it writes is stored, and reads the profile's values.
+TEST_F(ProfileReferenceGame, ALazyRoomLoadedAfterAProfileIsChosenUsesItsVariables)
+{
+    std::filesystem::remove_all(state());
+    write("data/lazyLoadedScenes.cfg", "room=1\n");
+    HoContent* content = startGame("");
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(room->lazy);
+    nameProfiles(*content);
+    call(content->gameScene(), "pick");
+    content->profileSlot(2).findOrCreateVariable("#&coins")->value->setNumber(3.0f);
+
+    room->load();
+    ASSERT_TRUE(room->loaded);
+    call(room, "look");
+    EXPECT_EQ(seen(), 3.0f);
+    call(room, "bump");
+    EXPECT_EQ(variable(*content, 2, "#&coins")->numberOr(0.0f), 4.0f);
+}
+
+// The rebuilt game script's "#&" words bind to the current profile as they
+// compile: what its init writes there is stored.
+TEST_F(ProfileReferenceGame, AGotoCleanOfTheGameSceneRunsItsInitOnTheCurrentProfile)
+{
+    std::filesystem::remove_all(state());
+    HoContent* content = startGame("", "init { add #&visits 1 }\n");
+    ASSERT_NE(room, nullptr);
+    nameProfiles(*content);
+    call(content->gameScene(), "pick");
+    const EValue* visits = variable(*content, 2, "#&visits");
+    const float before = visits != nullptr ? visits->numberOr(0.0f) : 0.0f;
+
+    rebuildScenesFromFiles({content->gameScene()});
+    ASSERT_EQ(content->currentProfileNumber(), 2);
+    ASSERT_NE(variable(*content, 2, "#&visits"), nullptr);
+    EXPECT_EQ(variable(*content, 2, "#&visits")->numberOr(0.0f), before + 1.0f);
+}
+
+// A write to an unbound "#&" word says why it is unbound: no profile is
+// selected, or on_startup selected one before the start-up bound the words.
+// It is told once for the slot written, however often the line runs (not
+// only as long as the log remembers the text: a new hook forgets it).
+TEST_F(ProfileReferenceGame, AnUnboundProfileWriteIsToldOnceWithWhy)
+{
+    struct Case {
+        const char* onStartup;
+        const char* why;
+        const char* notWhy;
+    } cases[] = {
+        {"add #&coins 1", "no profile is selected", "not bound"},
+        {"set ##profile_index 2\n add #&coins 1", "the words are not bound to the selected profile yet",
+         "no profile is selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(state());
+        MessageCatcher catcher;
+        startGame("", std::string("fun on_startup {\n ") + c.onStartup + "\n}\n");
+        ASSERT_NE(room, nullptr);
+        EXPECT_TRUE(catcher.hasMessage({"add: #&coins is a profile's variable", c.why, "nothing is stored"}))
+            << catcher.allMessages();
+        EXPECT_FALSE(catcher.hasMessage({"#&coins", c.notWhy})) << catcher.allMessages();
+        engine.reset();
+        game.reset();
+    }
+
+    std::filesystem::remove_all(state());
+    HoContent* content = startGame("");
+    ASSERT_EQ(content->currentProfileNumber(), 0);
+    MessageCatcher first;
+    call(room, "put");
+    EXPECT_TRUE(first.hasMessage({"set: #&coins", "no profile is selected"})) << first.allMessages();
+    MessageCatcher later;
+    call(room, "put");
+    EXPECT_FALSE(later.hasMessage({"#&coins"})) << later.allMessages();
 }

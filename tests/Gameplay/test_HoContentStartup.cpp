@@ -323,47 +323,32 @@ TEST_F(ContentStartup, GotoCleanOfTheInventorySceneBindsTheItemsHoverHooksAgain)
 
 // A scene the content binds globals from may load lazily
 // ("data/lazyLoadedScenes.cfg"): each load, the first and one after an
-// unload, binds the HUD's elements, values and engine functions and the
-// items' hover hooks to its new elements and script, as the start-up does
-// for a scene loaded at once (the unload's sweep made them none, and nothing
-// bound them again before).
+// unload, binds the HUD's elements, values and engine functions to its new
+// elements and script, as the start-up does for a scene loaded at once (the
+// unload's sweep made them none, and nothing bound them again before).
 TEST_F(ContentStartup, ALazyGlobalsSceneBindsTheGlobalsAtEachLoad)
 {
-    write("data/lazyLoadedScenes.cfg", "hud=1\ninventory_scene=1\n");
+    write("data/lazyLoadedScenes.cfg", "hud=1\n");
     write("data/scenes/hud/hud.scene", "O pickup_back\nO msg_text\n");
     write("data/scenes/hud/hud.script", "init { set #hint_shown 0 }\n");
-    write("data/scenes/common/inventory_scene/inventory_scene.scene", "");
-    write("data/scenes/common/inventory_scene/inventory_scene.script", "fun s_inventory_item_hover %item { }\n");
-    write("data/main/data/inventory/inventory.cfg", "lamp\n");
-    ProbeContent* content = start("data/scenes/hud/hud\ndata/scenes/common/inventory_scene/inventory_scene\n");
+    ProbeContent* content = start("data/scenes/hud/hud\n");
     HoScene* hud = content->findScene("hud");
-    HoScene* inventory = content->findScene("inventory_scene");
-    HoInventoryItem* lamp = content->findInventoryItem("lamp");
     ASSERT_NE(hud, nullptr);
-    ASSERT_NE(inventory, nullptr);
-    ASSERT_NE(lamp, nullptr);
     ASSERT_TRUE(hud->lazy);
-    ASSERT_TRUE(inventory->lazy);
     const HoContentGlobals& g = content->globals();
     for (const char* round : {"first load", "load after an unload"}) {
         SCOPED_TRACE(round);
         hud->load();
-        inventory->load();
         ASSERT_TRUE(hud->loaded);
-        ASSERT_TRUE(inventory->loaded);
         EXPECT_EQ(g.pickupBack, hud->findElement("pickup_back"));
         EXPECT_EQ(g.messageText, hud->findElement("msg_text"));
         EXPECT_NE(g.pickupBack, nullptr);
         EXPECT_EQ(g.hintShownValue, hud->script->findVariable("#hint_shown")->value);
         EXPECT_NE(hud->script->getFunction("engine_request_hint")->native, nullptr);
-        EXPECT_EQ(lamp->onHover.getFunction(), inventory->script->getFunction("s_inventory_item_hover"));
-        EXPECT_NE(lamp->onHover.getFunction(), nullptr);
         content->tick();
         content->endFrame();
         hud->unload();
-        inventory->unload();
         EXPECT_EQ(g.pickupBack, nullptr);
-        EXPECT_TRUE(lamp->onHover.isNone());
         content->tick();
         content->endFrame();  // the old scripts and elements are freed
     }
@@ -426,27 +411,30 @@ TEST_F(ContentStartup, AGotoCleanOfTheImagesOrPointersSceneBindsItsNewPictures)
 // and its script keeps the profiles' names. Listed lazy, it would never be
 // initialised at the start, and every scene change would free the values the
 // profile slots name. The line is refused, with the file and line; so are
-// lines naming the particles, images and pointers scenes, which the content
-// draws from and nothing enters to load again.
+// lines naming the particles, images, pointers and inventory scenes, which
+// the content draws from and nothing enters to load again.
 TEST_F(ContentStartup, TheLazyListRefusesTheScenesThatAreAlwaysLoaded)
 {
     MessageCatcher caught;
-    write("data/lazyLoadedScenes.cfg", "particles=1\ngame=1\nharbour=1\nimages=1\npointers=1\n");
+    write("data/lazyLoadedScenes.cfg",
+          "particles=1\ngame=1\nharbour=1\nimages=1\npointers=1\ninventory_scene=1\n");
     write("data/game.script", "init { set ##started 1 }\n");
     write("data/scenes/particles/particles.scene", "");
     write("data/scenes/particles/particles.script", "");
-    for (const char* name : {"images", "pointers"}) {
+    for (const char* name : {"images", "pointers", "inventory_scene"}) {
         write(std::string("data/scenes/") + name + "/" + name + ".scene", "");
         write(std::string("data/scenes/") + name + "/" + name + ".script", "");
     }
     ProbeContent* content = start(
         "../../data/scenes/harbour/harbour\ndata/scenes/particles/particles\ndata/scenes/images/images\n"
-        "data/scenes/pointers/pointers\n");
+        "data/scenes/pointers/pointers\ndata/scenes/inventory_scene/inventory_scene\n");
     HoScene* gameScene = content->globalScene();
     ASSERT_NE(gameScene, nullptr);
     EXPECT_FALSE(gameScene->lazy);
     EXPECT_FALSE(content->findScene("particles")->lazy);
-    for (const char* name : {"images", "pointers"}) {
+    EXPECT_TRUE(caught.hasMessage({"lazyLoadedScenes.cfg, line 6", "inventory_scene", "always loaded"}))
+        << caught.allMessages();
+    for (const char* name : {"images", "pointers", "inventory_scene"}) {
         HoScene* scene = content->findScene(name);
         ASSERT_NE(scene, nullptr) << name;
         EXPECT_FALSE(scene->lazy) << name;

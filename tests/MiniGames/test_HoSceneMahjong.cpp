@@ -4,6 +4,7 @@
 // board's lifetime and the hidden-object rules.
 #include "MahjongWorld.h"
 
+#include "Script/HoScriptFunction.h"
 #include "Script/HoScriptVariable.h"
 
 #include <gtest/gtest.h>
@@ -178,12 +179,14 @@ TEST(HoSceneMahjong, ANegativeLevelGivesTheSmallestBoardThatCanBeFinished)
 }
 
 // The reset acts on the board of the scene whose script calls it: from
-// another scene it rebuilds nothing and is told at the call's line.
-TEST(HoSceneMahjong, AResetCalledFromAnotherSceneLeavesTheBoardAndIsTold)
+// another scene it rebuilds nothing and is told at the call's line, once
+// however often the line runs (not only as long as the log remembers the
+// text: a new hook forgets it).
+TEST(HoSceneMahjong, AResetCalledFromAnotherSceneLeavesTheBoardAndIsToldOnce)
 {
     MahjongWorld world;
     HoScene* hud = world.add("hud");
-    world.files(hud, "", "");
+    world.files(hud, "", "fun reset_board { call &mj_test:e_mahjong_reset 2 }\n");
     hud->load();
     world.scene->rebuildBoard(0);
     HoMahjongBoard* board = world.board();
@@ -193,6 +196,16 @@ TEST(HoSceneMahjong, AResetCalledFromAnotherSceneLeavesTheBoardAndIsTold)
     EXPECT_FALSE(board->active);
     EXPECT_TRUE(world.hasMessage({"line 3", "e_mahjong_reset: the scene hud is no mahjong scene; no board is reset"}))
         << world.allMessages();
+
+    HoScriptFunction* resetBoard = hud->script->getFunction("reset_board");
+    resetBoard->call(true, nullptr);
+    EXPECT_TRUE(world.hasMessage({"line 1", "no mahjong scene"})) << world.allMessages();
+    {
+        MessageCatcher later;
+        resetBoard->call(true, nullptr);
+        EXPECT_FALSE(later.hasMessage({"no mahjong scene"})) << later.allMessages();
+    }
+    EXPECT_EQ(world.board(), board);
 
     world.run("set #level 2\ncall e_mahjong_reset #level");
     EXPECT_NE(world.board(), board) << "its own scene's call";

@@ -136,11 +136,11 @@ TEST(Match3TableCommands, GetFiguresEveryUpdateReusesItsList)
 }
 
 // Whether a list is kept anywhere is looked for over every script value of
-// the content: once an update, however often a script asks. The lists
-// handed out meanwhile that nothing keeps serve the calls after the next
-// look, so asking many times an update takes no more lists update after
-// update.
-TEST(Match3TableCommands, GetFiguresLooksOverTheScriptValuesOnceAnUpdate)
+// the content: at the first call of an update, and again once a few lists
+// went out since. A script asking many times in one update takes no more
+// than those few lists, and the lists nothing keeps serve the later
+// updates, which take no more.
+TEST(Match3TableCommands, GetFiguresCallsInOneUpdateTakeAFewListsAndLookOnceAFew)
 {
     TableWorld world(TableWorld::boardText("match3"), "");
     world.tick(1500);
@@ -153,20 +153,23 @@ TEST(Match3TableCommands, GetFiguresLooksOverTheScriptValuesOnceAnUpdate)
             used += block->used;
         return used;
     };
+    constexpr int kCalls = 200;
+    constexpr int kBetweenLooks = ETable::kFigureListsBetweenLooks;
+    const std::string calls = "set #i 0\nwhile #i < " + std::to_string(kCalls) + " {\n get_figures #g #b 0\n add #i 1\n}";
     world.tick();
+    const int taken = arraysTaken();
     const uint64_t walks = board->valueWalks;
-    world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
-    EXPECT_LE(board->valueWalks, walks + 1) << "fifty calls in one update";
+    world.runScript(calls);
+    EXPECT_LE(arraysTaken() - taken, kBetweenLooks + 1) << kCalls << " calls in one update";
+    EXPECT_LE(board->valueWalks - walks, uint64_t{kCalls / kBetweenLooks + 1});
     EXPECT_EQ(world.value("#g")->getArray()->count, 81);
 
-    world.tick();
-    world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
-    const int taken = arraysTaken();
+    const int afterOne = arraysTaken();
     for (int i = 0; i < 5; ++i) {
         world.tick();
-        world.runScript("set #i 0\nwhile #i < 50 {\n get_figures #g #b 0\n add #i 1\n}");
+        world.runScript(calls);
     }
-    EXPECT_EQ(arraysTaken(), taken);
+    EXPECT_EQ(arraysTaken(), afterOne);
 }
 
 // A variable still names a figure the board released; a whirl started on it

@@ -483,14 +483,14 @@ EValueArray* ETable::figureList(HoScriptContext* owner, EValue* target, std::vec
     std::erase_if(figureLists_, [](const FigureList& list) { return list.array == nullptr; });
     const HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
     const uint64_t now = (uint64_t{content != nullptr ? content->tickCounter() : 0} << 32 | updateCounter) + 1;
-    if (figureListsOut_ && figureListsLook_ != now) {
+    if (figureListsOut_ > 0 && (figureListsLook_ != now || figureListsOut_ >= kFigureListsBetweenLooks)) {
         figureListsLook_ = now;
-        figureListsOut_ = false;
+        figureListsOut_ = 0;
         lookForHeldFigureLists(target);
     }
     auto take = [this, &values](FigureList& list) {
         list.free = false;
-        figureListsOut_ = true;
+        ++figureListsOut_;
         values = &list.values;
         return list.array;
     };

@@ -195,10 +195,13 @@ public:
     // made that nothing held at the last look, else a new one from the game
     // script's pools, which the board then knows. values: every value the
     // list has had, for it to take again. Whether a list is held anywhere
-    // is looked for over every script value of the content by the first
-    // call after a tick of the content or an update of the board, and only
-    // when lists went out since: not by every call.
+    // is looked for over every script value of the content, only when lists
+    // went out since the last look: by the first call after a tick of the
+    // content or an update of the board, and by a call that finds
+    // kFigureListsBetweenLooks lists out, so calls in one tick take at most
+    // that many lists more than the script keeps.
     EValueArray* figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values);
+    static constexpr int kFigureListsBetweenLooks = 8;
     // The looks over every script value of the content the board made.
     uint64_t valueWalks = 0;
     // Every figure the board made (drawn, markers, prototypes, free ones).
@@ -228,7 +231,7 @@ private:
         bool free = false;  // held by no value at the last look, handed out to none since
     };
     std::vector<FigureList> figureLists_;
-    bool figureListsOut_ = false;   // handed out since the last look
+    int figureListsOut_ = 0;  // handed out since the last look
     // When the last look was: the content's tick and the board's update
     // (a board whose scene does not tick, or a content not ticked), plus one.
     uint64_t figureListsLook_ = 0;
