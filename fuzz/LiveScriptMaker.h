@@ -103,8 +103,8 @@ public:
             // Pictures shown by an element of another scene.
             "set_image {O} {L}\n{G}\n",
             "set_image {O} {P}\ngoto_clean {p}\nafter 0.1 {\n  set_image {O} {O}\n  set_image {O}\n}\n",
-            "msg_top hello {O} {L} 6\n{G}\n",
-            "msg_top hello {O} {P} 0.2\ngoto_clean {p}\nafter 0.3 {\n  msg_top bye {O} {O} 0.1\n}\n",
+            "msg_top hello {o} {l} 6\n{G}\n",
+            "msg_top hello {o} {v} 0.2\ngoto_clean {p}\nafter 0.3 {\n  msg_top bye {o} {o} 0.1\n}\n",
             // A copy of another scene's element, made here.
             "clone_element {P} fz_copy\ngoto_clean {p}\nafter 0.1 {\n  show $fz_copy\n  effect_move $fz_copy 10 10 0 5\n}\n",
             // Members of another scene's group.
@@ -120,19 +120,23 @@ public:
             "link_element {O} {L}\n{G}\n",
             "link_element {O} {P}\ngoto_clean {p}\nafter 0.1 {\n  effect_move {O} 10 10 0 5\n  unlink_element {O}\n}\n",
             // Slots written here into a global array, read elsewhere later.
-            "set ##arr[0] 1\nset #x ##arr\nset #x[7] {L}\nset #x[8] {K}\n{G}\n",
+            "set ##arr[0] 1\nset #x ##arr\nset #x[7] {l}\nset #x[8] {K}\n{G}\n",
             "print ##arr[7]\nset #a ##arr[7]\nshow ##arr[7]\nset ##arr[7] 0\ncall &&save_profile\n",
             // The profile's words holding this scene's values.
-            "set #&kept {L}\nset #&kept[1] {K}\ncall &&save_profiles\n{G}\n",
-            "set #list[0] {L}\nset #&list #list\ncall &&save_profiles\n{G}\n",
+            "set #&kept {l}\ncall &&save_profiles\n{G}\n",
+            "set #list[0] {l}\nset #&list #list\ncall &&save_profiles\n{G}\n",
             "call &&save_profiles\ncall &&select_profile 1\nprint #&kept #&list\nshow #&kept\nshow #&list[0]\n",
             // A scene's array slots shared into a global.
-            "set #list[0] {L}\nset #list[1] {K}\nmap_array {Y} #list &&fz_keep\n{G}\n",
+            "set #list[0] {l}\nset #list[1] {K}\nmap_array {Y} #list &&fz_keep\n{G}\n",
             // Strings of the untangle puzzle tied to pins of another scene.
             "new_untangle_string {P} {L}\ngoto_clean {p}\ngoto mg_untangle\n",
             "new_untangle_string $untangle_pin_1 {P}\nnew_untangle_string {P} $untangle_pin_2\n{G}\n",
             // The holders used later, from a scene that stays.
-            "after 0.2 {\n  show {Q}\n  show {O}\n  print {Y}\n  call &&save_profiles\n}\n{G}\n",
+            ("after 0.2 {\n  show {Q}\n  show {O}\n  print {Y}\n  set #a {Y}[0]\n  call &&save_profile\n"
+             "  call &&save_profiles\n}\n{G}\n"),
+            // The profile's words written, then the lender goes before they
+            // are saved.
+            "set #&kept[1] {K}\nset #&list[0] {l}\n{G}\ncall &&save_profiles\n",
         };
         constexpr size_t count = sizeof idioms / sizeof idioms[0];
         return "  " + expand(idioms[input_.takeByte() % count]);
@@ -144,9 +148,10 @@ public:
     {
         static const char* const openings[] = {"goto_clean {S}\n",     "call ho_reset\n",
                                                "call ho_do_init 0 3\n", "goto_clean ho_study\n",
-                                               "pick ^key\n",           "pick {L}\n",
+                                               "pick ^key\n",           "pick {l}\n",
                                                "goto_clean {p}\n",      "{G}\n",
-                                               ""};
+                                               "",                       "pick ^coin\n",
+                                               "pick ^lens\n"};
         std::string opening = expand(openings[input_.takeByte() % (sizeof openings / sizeof openings[0])]);
         return opening.empty() ? opening : "  " + opening;
     }
@@ -157,13 +162,22 @@ public:
     // An element of another scene, that keeps or lends.
     std::string otherElement() { return input_.takeByte() % 2 == 0 ? pairElement() : holderElement(); }
 
-    // A lender of the scene the piece is written in, else of another.
-    std::string lender()
+    // A lender of the scene the piece is written in, else of another. The
+    // variable form (`$lamp`, `$hall:lamp`, `hall::$rug`) is an element in
+    // every slot; `hall:lamp` is one only where the slot asks for one.
+    std::string lender(bool variableForm = false)
     {
         const std::vector<const char*>& own = ownElements();
         if (!own.empty() && input_.takeByte() % 3 != 0)
             return pick(own);
-        return pairElement();
+        return pairElement(variableForm);
+    }
+
+    // An element of the scene the piece is written in, else its task's.
+    std::string ownElement(const char* fallback)
+    {
+        const std::vector<const char*>& own = ownElements();
+        return own.empty() ? fallback : pick(own);
     }
 
 private:
@@ -221,10 +235,16 @@ private:
             return lender();
         case 'P':
             return pairElement();
+        case 'v':
+            return pairElement(true);
         case 'p':
             return pairScene_;
         case 'O':
             return holderElement();
+        case 'o':
+            return holderElement(true);
+        case 'l':
+            return lender(true);
         case 'Q':
             return borrowingGroup();
         case 'Y':
@@ -274,7 +294,7 @@ private:
     }
 
     // An element of a named scene; its scene is what {p} writes next.
-    std::string pairElement()
+    std::string pairElement(bool variableForm = false)
     {
         static const struct {
             const char* element;
@@ -286,25 +306,38 @@ private:
             {"attic:seal", "attic"},
             {"attic::$fish", "attic"},
             {"hall_zz_drawer:coin_spot", "hall_zz_drawer"},
+            {"$hall_zz_drawer:coin_spot", "hall_zz_drawer"},
             {"iho_shed:iho_oar", "iho_shed"},
             {"iho_shed_zz_locker::$iho_buoy_02", "iho_shed_zz_locker"},
             {"ho_study:ho_cup", "ho_study"},
+            {"ho_study::$ho_pen", "ho_study"},
             {"zuma:gun", "zuma"},
+            {"zuma::$gun", "zuma"},
             {"table_fz:figure_00", "table_fz"},
             {"mahjong_tiles:table", "mahjong_tiles"},
             {"credits:btn_back", "credits"},
+            {"$credits:btn_back", "credits"},
             {"mg_untangle:untangle_pin_1", "mg_untangle"},
+            {"mg_untangle::$untangle_pin_2", "mg_untangle"},
             {"match3_pond:board", "match3_pond"},
         };
-        const auto& pair = pairs[input_.takeByte() % (sizeof pairs / sizeof pairs[0])];
+        constexpr size_t count = sizeof pairs / sizeof pairs[0];
+        size_t choice = input_.takeByte() % count;
+        // The variable form: the next entry that has one.
+        while (variableForm && std::strchr(pairs[choice].element, '$') == nullptr)
+            choice = (choice + 1) % count;
+        const auto& pair = pairs[choice];
         pairScene_ = pair.scene;
         return pair.element;
     }
 
     // An element that keeps what it is lent: of the HUD, the menu or a
     // location other than the lender's.
-    std::string holderElement()
+    std::string holderElement(bool variableForm = false)
     {
+        if (variableForm)
+            return pick({"$hud:arrow", "hud::$arrow", "hud::$menu", "$hud:hint_marker", "menu::$panel",
+                         "attic::$box", "iho_shed::$post", "$mg_untangle:untangle_pin_3"});
         return pick({"hud:arrow", "$hud:arrow", "hud::$arrow", "hud:hint_marker", "hud::$menu", "menu:panel",
                      "attic:box", "hall:rug", "iho_shed::$post", "mg_untangle:untangle_pin_3",
                      "hall_zz_drawer:btn_close"});
@@ -338,8 +371,10 @@ private:
     // a group of another scene, `n` a clone's name, `r` an array of this
     // scene, `y` a long-lived holder, `k` a filter that keeps every slot,
     // `1` one (attached, looping), `.` the slot's own letter.
-    std::string borrowingSlot(const char* command, size_t slot, bool& given)
+    std::string borrowingSlot(const char* command, size_t slot, char letter, bool& given)
     {
+        // Where the slot takes anything, `hall:lamp` would be text.
+        const bool variableForm = letter != 'e';
         static const struct {
             const char* command;
             const char* slots;
@@ -358,9 +393,9 @@ private:
             given = true;
             switch (row.slots[slot]) {
             case 'o':
-                return holderElement();
+                return holderElement(variableForm);
             case 'l':
-                return lender();
+                return lender(variableForm);
             case 'q':
                 return borrowingGroup();
             case 'n':
@@ -581,7 +616,7 @@ private:
     {
         if (borrows_) {
             bool given = false;
-            std::string borrowing = borrowingSlot(command, slot, given);
+            std::string borrowing = borrowingSlot(command, slot, letter, given);
             if (given)
                 return borrowing;
         }

@@ -347,13 +347,20 @@ private:
             head += maker.studyItem() + " {\n";
         if (hook == 1 || hook == 2)
             text += "init {\n  set #ho_is_siluete 1\n}\n";  // the strip, not the list
+        // One draw after another: the order of a chain of + is not fixed.
         if (hook == 7) {
-            text += head + kScenes[scene].taskElement + " {\n  init {\n    enable\n  }\n  on_move " +
-                    maker.otherElement() + " " + std::to_string(input_.takeByte() % 3) + " 0 {\n" +
-                    maker.hookOpening() + maker.block(0) + "  }\n}\n";
+            const std::string dragged = maker.ownElement(kScenes[scene].taskElement);
+            const std::string target = maker.otherElement();
+            const std::string mode = std::to_string(input_.takeByte() % 3);
+            const std::string opening = maker.hookOpening();
+            const std::string body = maker.block(0);
+            text += head + dragged + " {\n  init {\n    enable\n  }\n  on_move " + target + " " + mode + " 0 {\n" +
+                    opening + body + "  }\n}\n";
             return;
         }
-        text += head + maker.hookOpening() + maker.block(0) + "}\n";
+        const std::string opening = maker.hookOpening();
+        const std::string body = maker.block(0);
+        text += head + opening + body + "}\n";
     }
 
     // A new game on the state folder, and its engine.
