@@ -3,11 +3,12 @@
 // skeleton, a hidden-object study, an interactive hidden-object shed with a
 // zoom zone, a mahjong board, a table and a grid match-3 board, a ball
 // chain, a bubble shooter, the credits, an untangle puzzle, the HUD, a menu
-// and the game scene) from a scratch folder, and the input writes the scripts its scenes run and then plays:
-// ticks and draws, calls of the scripts' functions, clicks, drags (on a
-// match-3 board, from a cell to its neighbour), keys, End held over frames,
-// wheel turns, restarts of the engine on the same state folder and the
-// quit. The state folder is made anew for every input.
+// and the game scene) from a scratch folder, and the input writes the
+// scripts its scenes run and then plays: ticks and draws, calls of the
+// scripts' functions, clicks, drags (on a match-3 board, from a cell to its
+// neighbour), keys, End held over frames, wheel turns, restarts of the
+// engine on the same state folder and the quit. The state folder is made
+// anew for every input.
 //
 // The input, byte by byte:
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
