@@ -11,6 +11,18 @@
 // (globals, array slots, object, function, task and signal properties,
 // element values, block locals). idiom() writes one of a few fixed shapes
 // of lives crossing scenes, with its words drawn the same way.
+//
+// With borrows on, the maker also lends what one scene owns to another:
+// the commands that keep an element, picture, group member, emitter, array
+// slot or function (set_image, msg_top, clone_element, group_add,
+// particles, emit, link_element, on_move, new_untangle_string, map_array,
+// `set` into `#&` profile words and global arrays) take a holder of a scene
+// that stays (`hud:arrow`, `$hud:arrow`, `hud::$$shelf`, `##arr`, `#&kept`)
+// and a lender of the scene the piece is written in or of another
+// (`$lamp`, `hall::$rug`), and borrowIdiom() lends, makes the lender go
+// (`goto_clean`, or a `goto` that unloads it) and uses the holder later.
+// Inputs without borrows read exactly as before, so the corpus's older
+// inputs replay what they were made for.
 #pragma once
 
 #include "FuzzInput.h"
@@ -23,7 +35,11 @@
 
 class LiveScriptMaker {
 public:
-    explicit LiveScriptMaker(FuzzInput& input) : input_(input) { collectRows(); }
+    LiveScriptMaker(FuzzInput& input, bool borrows) : input_(input), borrows_(borrows) { collectRows(); }
+
+    // The scene the next piece is written in, by its global name: its own
+    // elements are the lenders of borrowIdiom() and the borrowing slots.
+    void setScene(const char* name) { scene_ = name; }
 
     // A block's commands, one a line, each line indented by depth.
     std::string block(int depth)
@@ -74,8 +90,101 @@ public:
             "  effect_shine {E} 1 0\n  effect_ghostout {E} 0.1 {F}\n}\nclose {C}\n",
         };
         constexpr size_t count = sizeof idioms / sizeof idioms[0];
-        const char* shape = idioms[input_.takeByte() % count];
-        std::string text = "  ";
+        return "  " + expand(idioms[input_.takeByte() % count]);
+    }
+
+    // One of the shapes of a lending across scenes: a scene's element,
+    // picture, group member, emitter, array slot or function kept by
+    // another scene or a global, then the lender goes and the holder is
+    // used. Only with borrows on.
+    std::string borrowIdiom()
+    {
+        static const char* const idioms[] = {
+            // Pictures shown by an element of another scene.
+            "set_image {O} {L}\n{G}\n",
+            "set_image {O} {P}\ngoto_clean {p}\nafter 0.1 {\n  set_image {O} {O}\n  set_image {O}\n}\n",
+            "msg_top hello {o} {l} 6\n{G}\n",
+            "msg_top hello {o} {v} 0.2\ngoto_clean {p}\nafter 0.3 {\n  msg_top bye {o} {o} 0.1\n}\n",
+            // A copy of another scene's element, made here.
+            "clone_element {P} fz_copy\ngoto_clean {p}\nafter 0.1 {\n  show $fz_copy\n  effect_move $fz_copy 10 10 0 5\n}\n",
+            // Members of another scene's group.
+            "group_add {L} {Q}\n{G}\n",
+            "group_add {P} {Q}\ngoto_clean {p}\nafter 0.1 {\n  show {Q}\n  hide {Q}\n  group_remove {P} {Q}\n}\n",
+            // Emitters on elements of two scenes.
+            "particles {O} {L}\n{G}\n",
+            "particles {O} {P}\ngoto_clean {p}\nafter 0.1 {\n  particles {O} {O} 0\n}\n",
+            "emit {L} {L} 0 0 1 1\n{G}\n",
+            "emit {P} {O} 0 0 1 1\ngoto_clean {p}\n",
+            "emit {O} {P} 0 0 1 1\ngoto_clean {p}\n",
+            // A parent in another scene.
+            "link_element {O} {L}\n{G}\n",
+            "link_element {O} {P}\ngoto_clean {p}\nafter 0.1 {\n  effect_move {O} 10 10 0 5\n  unlink_element {O}\n}\n",
+            // Slots written here into a global array, read elsewhere later.
+            "set ##arr[0] 1\nset #x ##arr\nset #x[7] {l}\nset #x[8] {K}\n{G}\n",
+            "print ##arr[7]\nset #a ##arr[7]\nshow ##arr[7]\nset ##arr[7] 0\ncall &&save_profile\n",
+            // The profile's words holding this scene's values.
+            "set #&kept {l}\ncall &&save_profiles\n{G}\n",
+            "set #list[0] {l}\nset #&list #list\ncall &&save_profiles\n{G}\n",
+            "call &&save_profiles\ncall &&select_profile 1\nprint #&kept #&list\nshow #&kept\nshow #&list[0]\n",
+            // A scene's array slots shared into a global.
+            "set #list[0] {l}\nset #list[1] {K}\nmap_array {Y} #list &&fz_keep\n{G}\n",
+            // Strings of the untangle puzzle tied to pins of another scene.
+            "new_untangle_string {P} {L}\ngoto_clean {p}\ngoto mg_untangle\n",
+            "new_untangle_string $untangle_pin_1 {P}\nnew_untangle_string {P} $untangle_pin_2\n{G}\n",
+            // The holders used later, from a scene that stays.
+            ("after 0.2 {\n  show {Q}\n  show {O}\n  print {Y}\n  set #a {Y}[0]\n  call &&save_profile\n"
+             "  call &&save_profiles\n}\n{G}\n"),
+            // The profile's words written, then the lender goes before they
+            // are saved.
+            "set #&kept[1] {K}\nset #&list[0] {l}\n{G}\ncall &&save_profiles\n",
+        };
+        constexpr size_t count = sizeof idioms / sizeof idioms[0];
+        return "  " + expand(idioms[input_.takeByte() % count]);
+    }
+
+    // The first line of a hook's body: what the sharpest hooks do to their
+    // own scene or search.
+    std::string hookOpening()
+    {
+        static const char* const openings[] = {"goto_clean {S}\n",     "call ho_reset\n",
+                                               "call ho_do_init 0 3\n", "goto_clean ho_study\n",
+                                               "pick ^key\n",           "pick {l}\n",
+                                               "goto_clean {p}\n",      "{G}\n",
+                                               "",                       "pick ^coin\n",
+                                               "pick ^lens\n"};
+        std::string opening = expand(openings[input_.takeByte() % (sizeof openings / sizeof openings[0])]);
+        return opening.empty() ? opening : "  " + opening;
+    }
+
+    // A name of a hidden-object item of the study, for its init hook.
+    std::string studyItem() { return pick({"ho_cup", "ho_pen", "ho_coin", "ho_book"}); }
+
+    // An element of another scene, that keeps or lends.
+    std::string otherElement() { return input_.takeByte() % 2 == 0 ? pairElement() : holderElement(); }
+
+    // A lender of the scene the piece is written in, else of another. The
+    // variable form (`$lamp`, `$hall:lamp`, `hall::$rug`) is an element in
+    // every slot; `hall:lamp` is one only where the slot asks for one.
+    std::string lender(bool variableForm = false)
+    {
+        const std::vector<const char*>& own = ownElements();
+        if (!own.empty() && input_.takeByte() % 3 != 0)
+            return pick(own);
+        return pairElement(variableForm);
+    }
+
+    // An element of the scene the piece is written in, else its task's.
+    std::string ownElement(const char* fallback)
+    {
+        const std::vector<const char*>& own = ownElements();
+        return own.empty() ? fallback : pick(own);
+    }
+
+private:
+    // The shape's words drawn, its lines after the first indented by two.
+    std::string expand(const char* shape)
+    {
+        std::string text;
         for (const char* c = shape; *c != 0; ++c) {
             if (*c == '\n') {
                 text += c[1] != 0 ? "\n  " : "\n";
@@ -85,51 +194,225 @@ public:
                 text += *c;
                 continue;
             }
-            switch (c[1]) {
-            case 'E':
-                text += pick({"hud:arrow", "game:arrow", "hall:lamp", "attic:seal", "hud::$arrow", "game::$arrow",
-                              "attic::$fish", "hall_zz_drawer:coin_spot", "iho_shed_zz_locker:iho_buoy_02",
-                              "zuma:gun", "table_fz::$match3", "hud:menu", "$lamp", "$seal", "$fish",
-                              "hall_zz_drawer::$coin_spot", "hall_zz_drawer::$btn_close", "menu::$panel"});
-                break;
-            case 'F':
-                text += functionReference();
-                break;
-            case 'C':
-                text += pick({"hall", "attic", "table_fz", "mahjong_tiles", "iho_shed", "iho_shed_zz_locker",
-                              "hall_zz_drawer", "ho_study", "zuma", "bubbleshooter", "match3_pond", "credits"});
-                break;
-            case 'W':
-                text += pick({"$hall:visits", "hall::#visits", "$attic:claps", "##keep", "#a", "$hud:hint_shown"});
-                break;
-            case 'H':
-                text += holder();
-                break;
-            case 'K':
-                text += keptValue();
-                break;
-            case 'A':
-                text += pick({"##keep", "#a", "##figures", "#t", "hall::#visits", "*obj.k"});
-                break;
-            case 'N':
-                text += pick({"se", "main", "fz_gen"});
-                break;
-            case 'R':
-                text += pick({"table_fz:fz_0", "match3_pond:match3_reset", "zuma:zuma_reset",
-                              "bubbleshooter:bubbleshooter_reset", "mahjong_tiles:e_mahjong_reset",
-                              "ho_study:ho_reset", "match3_pond:match3_skipTutorial", "zuma_reset", "bubbleshooter_reset",
-                              "match3_reset &props", "e_mahjong_reset"});
-                break;
-            default:
-                text += c[1];
-                break;
-            }
+            text += placeholder(c[1]);
             c += 2;
         }
         return text;
     }
 
-private:
+    std::string placeholder(char letter)
+    {
+        switch (letter) {
+        case 'E':
+            return pick({"hud:arrow", "game:arrow", "hall:lamp", "attic:seal", "hud::$arrow", "game::$arrow",
+                         "attic::$fish", "hall_zz_drawer:coin_spot", "iho_shed_zz_locker:iho_buoy_02",
+                         "zuma:gun", "table_fz::$match3", "hud:menu", "$lamp", "$seal", "$fish",
+                         "hall_zz_drawer::$coin_spot", "hall_zz_drawer::$btn_close", "menu::$panel"});
+        case 'F':
+            return functionReference();
+        case 'C':
+            return pick({"hall", "attic", "table_fz", "mahjong_tiles", "iho_shed", "iho_shed_zz_locker",
+                         "hall_zz_drawer", "ho_study", "zuma", "bubbleshooter", "match3_pond", "credits"});
+        case 'W':
+            return pick({"$hall:visits", "hall::#visits", "$attic:claps", "##keep", "#a", "$hud:hint_shown"});
+        case 'H':
+            return holder();
+        case 'K':
+            return keptValue();
+        case 'A':
+            return pick({"##keep", "#a", "##figures", "#t", "hall::#visits", "*obj.k"});
+        case 'N':
+            return pick({"se", "main", "fz_gen"});
+        case 'R':
+            return pick({"table_fz:fz_0", "match3_pond:match3_reset", "zuma:zuma_reset",
+                         "bubbleshooter:bubbleshooter_reset", "mahjong_tiles:e_mahjong_reset", "ho_study:ho_reset",
+                         "match3_pond:match3_skipTutorial", "zuma_reset", "bubbleshooter_reset",
+                         "match3_reset &props", "e_mahjong_reset"});
+        // The letters of the borrowing shapes.
+        case 'S':
+            return scene_;
+        case 'L':
+            return lender();
+        case 'P':
+            return pairElement();
+        case 'v':
+            return pairElement(true);
+        case 'p':
+            return pairScene_;
+        case 'O':
+            return holderElement();
+        case 'o':
+            return holderElement(true);
+        case 'l':
+            return lender(true);
+        case 'Q':
+            return borrowingGroup();
+        case 'Y':
+            return longHolder();
+        case 'G':
+            // The lender goes: rebuilt, or unloaded by a way out when
+            // scenes load lazily one at a time.
+            return expand(pick({"goto_clean {S}", "goto_clean {p}", "goto {T}", "goto_clean {T}"}).c_str());
+        case 'T':
+            return pick({"hall", "attic", "mg_untangle", "ho_study", "iho_shed", "hall_zz_drawer", "table_fz",
+                         "credits", "zuma"});
+        default:
+            return std::string(1, letter);
+        }
+    }
+
+    // The elements of each scene a piece may be written in, as its script
+    // names them: what that scene lends.
+    const std::vector<const char*>& ownElements() const
+    {
+        static const std::vector<const char*> none;
+        static const struct {
+            const char* scene;
+            std::vector<const char*> elements;
+        } scenes[] = {
+            {"hud", {"$arrow", "$menu", "$hint_marker", "$msg_text"}},
+            {"menu", {"$panel", "$btn_back"}},
+            {"hall", {"$lamp", "$rug", "$zz_drawer", "$portal_attic"}},
+            {"hall_zz_drawer", {"$coin_spot", "$btn_close"}},
+            {"attic", {"$seal", "$fish", "$box", "$chest"}},
+            {"ho_study", {"$ho_cup", "$ho_pen", "$ho_book", "$sil_cup"}},
+            {"iho_shed", {"$post", "$dinghy", "$iho_oar", "$iho_buoy"}},
+            {"mahjong_tiles", {"$table", "$mj_normal_00", "$selection"}},
+            {"table_fz", {"$match3", "$figure_00", "$hint_figure"}},
+            {"iho_shed_zz_locker", {"$iho_buoy_02", "$btn_close"}},
+            {"zuma", {"$gun", "$pt_00", "$ball_red"}},
+            {"bubbleshooter", {"$gun", "$table", "$bubble_00"}},
+            {"match3_pond", {"$board", "$gem_red", "$hand1"}},
+            {"credits", {"$btn_back", "$e_credits_title"}},
+            {"mg_untangle", {"$untangle_pin_1", "$untangle_pin_2", "$untangle_string"}},
+        };
+        for (const auto& entry : scenes) {
+            if (scene_ == entry.scene)
+                return entry.elements;
+        }
+        return none;
+    }
+
+    // An element of a named scene; its scene is what {p} writes next.
+    std::string pairElement(bool variableForm = false)
+    {
+        static const struct {
+            const char* element;
+            const char* scene;
+        } pairs[] = {
+            {"hall:lamp", "hall"},
+            {"hall::$rug", "hall"},
+            {"$hall:lamp", "hall"},
+            {"attic:seal", "attic"},
+            {"attic::$fish", "attic"},
+            {"hall_zz_drawer:coin_spot", "hall_zz_drawer"},
+            {"$hall_zz_drawer:coin_spot", "hall_zz_drawer"},
+            {"iho_shed:iho_oar", "iho_shed"},
+            {"iho_shed_zz_locker::$iho_buoy_02", "iho_shed_zz_locker"},
+            {"ho_study:ho_cup", "ho_study"},
+            {"ho_study::$ho_pen", "ho_study"},
+            {"zuma:gun", "zuma"},
+            {"zuma::$gun", "zuma"},
+            {"table_fz:figure_00", "table_fz"},
+            {"mahjong_tiles:table", "mahjong_tiles"},
+            {"credits:btn_back", "credits"},
+            {"$credits:btn_back", "credits"},
+            {"mg_untangle:untangle_pin_1", "mg_untangle"},
+            {"mg_untangle::$untangle_pin_2", "mg_untangle"},
+            {"match3_pond:board", "match3_pond"},
+        };
+        constexpr size_t count = sizeof pairs / sizeof pairs[0];
+        size_t choice = input_.takeByte() % count;
+        // The variable form: the next entry that has one.
+        while (variableForm && std::strchr(pairs[choice].element, '$') == nullptr)
+            choice = (choice + 1) % count;
+        const auto& pair = pairs[choice];
+        pairScene_ = pair.scene;
+        return pair.element;
+    }
+
+    // An element that keeps what it is lent: of the HUD, the menu or a
+    // location other than the lender's.
+    std::string holderElement(bool variableForm = false)
+    {
+        if (variableForm)
+            return pick({"$hud:arrow", "hud::$arrow", "hud::$menu", "$hud:hint_marker", "menu::$panel",
+                         "attic::$box", "iho_shed::$post", "$mg_untangle:untangle_pin_3"});
+        return pick({"hud:arrow", "$hud:arrow", "hud::$arrow", "hud:hint_marker", "hud::$menu", "menu:panel",
+                     "attic:box", "hall:rug", "iho_shed::$post", "mg_untangle:untangle_pin_3",
+                     "hall_zz_drawer:btn_close"});
+    }
+
+    // A group of another scene, compiled or named when the command runs.
+    std::string borrowingGroup()
+    {
+        return pick({"$$hud:shelf", "hud::$$shelf", "$$hall:lights", "hall::$$floor", "$$lights", "$$shelf"});
+    }
+
+    // Holders that outlive every location: the game's variables and arrays,
+    // the profile's words, the HUD's variables.
+    std::string longHolder()
+    {
+        return pick({"##keep", "##arr", "#&kept", "#&list", "##kept", "hud::#kept", "#&kept[0]", "##arr[7]"});
+    }
+
+    // Words of the borrowing forms, drawn only with borrows on: the base
+    // list alone keeps the draws of inputs without them as they were.
+    std::string pickWith(const std::vector<const char*>& words, const std::vector<const char*>& borrowing)
+    {
+        if (!borrows_)
+            return pick(words);
+        size_t choice = input_.takeByte() % (words.size() + borrowing.size());
+        return choice < words.size() ? words[choice] : borrowing[choice - words.size()];
+    }
+
+    // The slots of the commands that keep what another scene lends, with
+    // borrows on: `o` a holder element of another scene, `l` a lender, `q`
+    // a group of another scene, `n` a clone's name, `r` an array of this
+    // scene, `y` a long-lived holder, `k` a filter that keeps every slot,
+    // `1` one (attached, looping), `.` the slot's own letter.
+    std::string borrowingSlot(const char* command, size_t slot, char letter, bool& given)
+    {
+        // Where the slot takes anything, `hall:lamp` would be text.
+        const bool variableForm = letter != 'e';
+        static const struct {
+            const char* command;
+            const char* slots;
+        } rows[] = {
+            {"set_image", "ol"},    {"msg_top", ".ol"},     {"clone_element", "ln"}, {"group_add", "lq"},
+            {"group_remove", "lq"}, {"particles", "ol"},    {"emit", "ll..11"},      {"link_element", "ol"},
+            {"on_move", "l"},       {"new_untangle_string", "ll"}, {"map_array", "yrk"}, {"set", "yl"},
+            {"show", "q"},          {"hide", "q"},
+        };
+        given = false;
+        for (const auto& row : rows) {
+            if (std::strcmp(command, row.command) != 0 || slot >= std::strlen(row.slots))
+                continue;
+            if (row.slots[slot] == '.' || input_.takeByte() % 2 != 0)
+                return "";
+            given = true;
+            switch (row.slots[slot]) {
+            case 'o':
+                return holderElement(variableForm);
+            case 'l':
+                return lender(variableForm);
+            case 'q':
+                return borrowingGroup();
+            case 'n':
+                return pick({"fz_copy", "arrow", "lamp"});
+            case 'r':
+                return pick({"#list", "$list", "#a", "#t", "##keep"});
+            case 'y':
+                return longHolder();
+            case 'k':
+                return pick({"&&fz_keep", "fz_keep", "&fz_0"});
+            default:
+                return "1";
+            }
+        }
+        return "";
+    }
+
     // Commands left out: each opens the player's browser or writes outside
     // the state folder (a picture or music folder) or stops under a
     // debugger. `while`
@@ -257,7 +540,12 @@ private:
                                                        "@fz_task.k", "!s1.k", "$lamp.k", "hud::$menu.k",
                                                        "%l", "$hall:visits", "hall::#visits", "$attic:claps",
                                                        "game::#kept", "attic::#kept[0]", "#claps"};
-        return pick(names);
+        // The profile's words, a global array and its slots written from
+        // scenes, a scene's arrays, the study's silhouette switch.
+        static const std::vector<const char*> borrowing = {
+            "#&kept", "#&list", "#&kept[0]", "#&list[1]", "##arr", "##arr[7]", "#x", "#x[7]", "#list",
+            "#list[0]", "$list", "##kept", "##kept[0]", "#ho_is_siluete", "hall::#list"};
+        return pickWith(names, borrowing);
     }
 
     std::string element()
@@ -280,16 +568,21 @@ private:
             "$render",      "$zz_locker",    "$iho_buoy_02",   "$portal_zuma",  "$portal_credits",
             "$portal_bubbleshooter", "$portal_match3_pond", "$arrow", "##keep", "##keep[0]", "*obj.k",
             "&fz_0.k",      "$lamp.k"};
-        return pick(names);
+        static const std::vector<const char*> borrowing = {
+            "$hud:arrow", "$$hud:shelf", "hud::$hint_marker", "mg_untangle:untangle_pin_1", "$untangle_pin_1",
+            "ho_study:sil_cup", "$sil_cup", "$fz_copy", "##arr[7]", "#&kept", "#list[0]", "##kept[0]",
+            "menu:panel"};
+        return pickWith(names, borrowing);
     }
 
     // A function for a block slot, a callback or a call: of this scene,
     // another scene, the game script, or kept in a value.
     std::string functionReference()
     {
-        return pick({"&fz_0", "&fz_1", "&fz_2", "&hall:fz_0", "&attic:fz_1", "&hud:fz_2", "&&fz_0", "&&fz_1",
+        return pickWith({"&fz_0", "&fz_1", "&fz_2", "&hall:fz_0", "&attic:fz_1", "&hud:fz_2", "&&fz_0", "&&fz_1",
                      "&game:fz_2", "&attic:seal_clap", "&table_fz:fz_0", "&zuma:fz_1", "&mahjong_tiles:fz_2",
-                     "&leave_board", "&nowhere", "#b", "##keep", "##keep[0]", "*obj.k", "&fz_0.k", "%l"});
+                     "&leave_board", "&nowhere", "#b", "##keep", "##keep[0]", "*obj.k", "&fz_0.k", "%l"},
+                        {"&&fz_keep", "&ho_study:ho_reset", "&mg_untangle:fz_0", "#&kept", "##arr[7]"});
     }
 
     // Where a value is kept: globals, array slots, properties of objects,
@@ -297,20 +590,23 @@ private:
     // scenes' variables.
     std::string holder()
     {
-        return pick({"##keep", "##keep[1]", "*obj.k", "&&fz_0.k", "&fz_1.k", "@fz_task.k", "!s1.k",
+        return pickWith({"##keep", "##keep[1]", "*obj.k", "&&fz_0.k", "&fz_1.k", "@fz_task.k", "!s1.k",
                      "$lamp.k", "hud::$menu.k", "%l", "#a[2]", "$hall:visits", "hall::#visits", "##keep.k",
-                     "game::#kept", "attic::#kept[0]"});
+                     "game::#kept", "attic::#kept[0]"},
+                        {"#&kept", "#&list", "##arr[7]", "#&kept[0]", "hud::#kept", "##kept"});
     }
 
     // A value that lives in a scene: an element, a group, a function, a
     // task, a signal, a variable, an item, a figure or a board's list.
     std::string keptValue()
     {
-        return pick({"hall:lamp", "hall::$$lights", "&hall:fz_0", "hall::@take_key", "hall::!s1",
+        return pickWith({"hall:lamp", "hall::$$lights", "&hall:fz_0", "hall::@take_key", "hall::!s1",
                      "hall::#visits", "^key", "iho_shed::$iho_oar", "^buoy", "#figure", "##figures", "#t",
                      "attic:seal", "$lamp", "$$floor", "&fz_1", "@fz_task", "!s2", "hall_zz_drawer::$coin_spot",
                      "iho_shed_zz_locker:iho_buoy_02", "table_fz::#b", "mahjong_tiles::$table", "hud:arrow",
-                     "&&fz_0", "zuma::$gun", "match3_pond::#kinds"});
+                     "&&fz_0", "zuma::$gun", "match3_pond::#kinds"},
+                        {"#list", "hall::#list", "$$hud:shelf", "mg_untangle:untangle_pin_2", "ho_study::$sil_pen",
+                         "#&list", "##arr"});
     }
 
     // Slots whose letter says too little: the content of `goto` and
@@ -318,6 +614,12 @@ private:
     // may wait on instead of a signal.
     std::string slotWord(const char* command, size_t slot, char letter)
     {
+        if (borrows_) {
+            bool given = false;
+            std::string borrowing = borrowingSlot(command, slot, letter, given);
+            if (given)
+                return borrowing;
+        }
         const bool isGoto = std::strcmp(command, "goto") == 0 || std::strcmp(command, "goto_clean") == 0;
         if (isGoto && slot == 1 && input_.takeByte() % 2 == 0)
             return pick({"se", "main", "fz_gen", "nowhere"});
@@ -356,7 +658,8 @@ private:
         case 'e':
             return element();
         case 'g':
-            return pick({"lights", "floor", "g1", "#a", "hall::$$lights", "##keep"});
+            return pickWith({"lights", "floor", "g1", "#a", "hall::$$lights", "##keep"},
+                            {"shelf", "hud:shelf", "hud::$$shelf", "hall:floor", "#&kept"});
         case 'a':
             return pick({"s1", "s2", "enter", "waiting", "idle", "always", "hall::s1", "game::s1",
                          "table_fz::s1", "hall:s1", "!!s1", "##keep"});
@@ -364,7 +667,7 @@ private:
             return pick({"take_key", "use_lens", "open_chest", "take_coin", "ship_oar", "hang_buoy", "leave",
                          "back", "open_menu", "fz_task", "#@", "hall:take_key", "##keep", "seal_claps"});
         case 'f':
-            return pick({"fz_0", "fz_1", "fz_2", "leave_board", "ho_finished", "iho_finished", "on_escape",
+            return pickWith({"fz_0", "fz_1", "fz_2", "leave_board", "ho_finished", "iho_finished", "on_escape",
                          "game::save_profile", "game::load_profile", "game::select_profile",
                          "game::reset_profile", "game::save_profiles", "game::delete_savegame",
                          "game::load_quicksave", "game::fz_0", "hall::fz_1", "hud::engine_request_hint",
@@ -374,11 +677,14 @@ private:
                          "e_m3_on_arrow_needed", "hall:fz_0", "&&fz_1", "attic:seal_clap", "&fz_2",
                          "match3_pond:match3_reset", "zuma:zuma_reset", "bubbleshooter:bubbleshooter_reset",
                          "mahjong_tiles:e_mahjong_reset", "match3_reset", "zuma_reset", "bubbleshooter_reset",
-                         "match3_skipTutorial", "seal_clap", "##keep", "*obj.k", "&fz_0.k", "%l"});
+                         "match3_skipTutorial", "seal_clap", "##keep", "*obj.k", "&fz_0.k", "%l"},
+                            {"&&fz_keep", "ho_study:init_ho_cup", "mg_untangle:on_untangle_game_over",
+                             "ho_study:ho_do_init", "#&kept"});
         case 'c':
-            return pick({"hall", "attic", "hall_zz_drawer", "ho_study", "iho_shed", "mahjong_tiles", "table_fz",
+            return pickWith({"hall", "attic", "hall_zz_drawer", "ho_study", "iho_shed", "mahjong_tiles", "table_fz",
                          "menu", "hud", "game", "nowhere", "#a", "iho_shed_zz_locker", "zuma", "bubbleshooter",
-                         "match3_pond", "credits", "##keep"});
+                         "match3_pond", "credits", "##keep"},
+                            {"mg_untangle", "#&kept"});
         case 'i':
             return pick({"^key", "^lens", "^coin", "^oar", "^buoy", "key", "coin", "#a", "##keep", "iho_shed::^oar"});
         case 's':
@@ -409,6 +715,9 @@ private:
     }
 
     FuzzInput& input_;
+    const bool borrows_;             // the borrowing forms are drawn too
+    std::string scene_ = "game";     // the scene the piece is written in
+    std::string pairScene_ = "hall"; // the scene of the last pairElement()
     std::vector<const HoScriptCommandDescription*> rows_;
     std::vector<const HoScriptCommandDescription*> lifeRows_;
 };

@@ -2,23 +2,30 @@
 // program's own (fuzz/live_game: a hall with a zoom zone, an attic with a
 // skeleton, a hidden-object study, an interactive hidden-object shed with a
 // zoom zone, a mahjong board, a table and a grid match-3 board, a ball
-// chain, a bubble shooter, the credits, the HUD, a menu and the game scene)
-// from a scratch folder, and the input writes the scripts its scenes run and then plays:
-// ticks and draws, calls of the scripts' functions, clicks, drags (on a
-// match-3 board, from a cell to its neighbour), keys, End held over frames,
-// wheel turns, restarts of the engine on the same state folder and the
-// quit. The state folder is made anew for every input.
+// chain, a bubble shooter, the credits, an untangle puzzle, the HUD, a menu
+// and the game scene) from a scratch folder, and the input writes the
+// scripts its scenes run and then plays: ticks and draws, calls of the
+// scripts' functions, clicks, drags (on a match-3 board, from a cell to its
+// neighbour), keys, End held over frames, wheel turns, restarts of the
+// engine on the same state folder and the quit. The state folder is made
+// anew for every input.
 //
 // The input, byte by byte:
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
 //             bit 3 the game starts in the attic instead of the hall,
 //             bit 4 play moves at once from the content main into se, where
-//             profile 1's game is saved and loaded
+//             profile 1's game is saved and loaded, bit 5 borrows: scenes
+//             lend to each other (LiveScriptMaker), the untangle puzzle
+//             takes pieces and the study has silhouettes
 //   count     script pieces (count % 16), each: the scene (one byte), the
 //             kind (one byte: function fz_0..fz_2, `on s1`, `on enter`, a
 //             task whose click or use of an item runs it, `init`; from 8 on
 //             the same places hold one of the maker's idioms, the next byte
-//             picking it) and the commands (LiveScriptMaker)
+//             picking it; with borrows, from 16 on a lending idiom, and from
+//             24 on a hook the engine calls: a hidden-object item's init,
+//             the silhouettes' hooks, the inventory's pick hooks, the
+//             untangle puzzle's end, or a task whose element is dragged
+//             toward an element of another scene) and the commands
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active; past 5000 effects started
@@ -93,8 +100,36 @@ constexpr SceneFiles kScenes[] = {
     {"bubbleshooter", "data/scenes/fz_dunes", "$gun"},
     {"match3_pond", "data/scenes/fz_pond", "$board"},
     {"credits", "data/scenes/fz_credits", "$btn_back"},
+    // Scenes the pieces reach only with borrows on, from here down.
+    {"mg_untangle", "data/scenes/fz_knots", "$untangle_pin_1"},
 };
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
+constexpr int kScenesWithoutBorrows = kSceneCount - 1;
+
+int indexOfScene(const char* name)
+{
+    for (int i = 0; i < kSceneCount; ++i) {
+        if (std::strcmp(kScenes[i].name, name) == 0)
+            return i;
+    }
+    return 0;
+}
+
+// The study's silhouettes, for its strip and its hooks, and the empty click
+// hooks that let its objects be found: only with borrows (the silhouettes in
+// an included scene file, empty otherwise), so the study of older inputs
+// plays as it did.
+constexpr const char* kSilhouettesFile = "data/scenes/fz_study/fz_silhouettes.scene";
+constexpr const char* kSilhouettes =
+    "O sil_cup.png:dot.png\nI dot.png\nW 60\nH 60\n"
+    "O sil_pen.png:dot.png\nI dot.png\nW 60\nH 30\n"
+    "O sil_coin.png:dot.png\nI dot.png\nW 40\nH 40\n"
+    "O sil_book.png:dot.png\nI dot.png\nW 80\nH 60\n";
+constexpr const char* kStudyFinds =
+    "action find_cup $ho_cup {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
+    "action find_pen $ho_pen {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
+    "action find_coin $ho_coin {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
+    "action find_book $ho_book {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n";
 
 // The engine's messages (script errors, `print`): shown with STROVA_FUZZ_SHOW.
 void showMessage(const char* text, void*, Strova*)
@@ -206,6 +241,7 @@ private:
         uint8_t settings = input_.takeByte();
         startup_ = settings & 8 ? "attic" : "hall";
         enterSe_ = (settings & 16) != 0;
+        borrows_ = (settings & 32) != 0;
         std::string text = "startup=" + startup_ + "\n";
         text += "scenes.paths.gameplay=fz\n";
         text += "lazy_load=" + std::to_string(settings & 1) + "\n";
@@ -215,17 +251,25 @@ private:
         ScratchFolder::write("data/game.cfg", text);
     }
 
+    // The scenes pieces are written in and functions called in.
+    int writableScenes() const { return borrows_ ? kSceneCount : kScenesWithoutBorrows; }
+
     void writeScripts()
     {
         std::string texts[kSceneCount];
-        LiveScriptMaker maker(input_);
+        LiveScriptMaker maker(input_, borrows_);
         int pieces = input_.takeByte() % 16;
         for (int i = 0; i < pieces && !input_.empty(); ++i) {
-            int scene = input_.takeByte() % kSceneCount;
-            int kind = input_.takeByte() % 16;
+            int scene = input_.takeByte() % writableScenes();
+            int kind = input_.takeByte() % (borrows_ ? 32 : 16);
+            if (kind >= 24) {
+                writeHook(maker, texts, scene, kind - 24);
+                continue;
+            }
+            maker.setScene(kScenes[scene].name);
             // Kinds from 8 on: an idiom of lives crossing scenes in place of
-            // random commands, at the same place.
-            std::string body = kind >= 8 ? maker.idiom() : maker.block(0);
+            // random commands, at the same place; from 16 on, a lending.
+            std::string body = kind >= 16 ? maker.borrowIdiom() : kind >= 8 ? maker.idiom() : maker.block(0);
             kind %= 8;
             std::string& text = texts[scene];
             const std::string element = kScenes[scene].taskElement;
@@ -263,6 +307,8 @@ private:
         if (enterSe_)
             texts[0] += "  if ##content_name = main {\n    goto " + startup_ + " se\n    call &&load_profile\n  }\n";
         texts[0] += "}\n";
+        if (borrows_)
+            texts[indexOfScene("ho_study")] += kStudyFinds;
         for (int scene = 0; scene < kSceneCount; ++scene) {
             // Fades of a tenth of a second: at the default half second a
             // way out and back took most of an input's frames.
@@ -272,6 +318,50 @@ private:
             if (std::getenv("STROVA_FUZZ_SHOW") != nullptr)
                 std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
         }
+        ScratchFolder::write(kSilhouettesFile, borrows_ ? kSilhouettes : "; no silhouettes\n");
+    }
+
+    // A hook the engine calls, in the scene that has it, whose body may
+    // take that scene or its search away under the engine's walk.
+    void writeHook(LiveScriptMaker& maker, std::string* texts, int scene, int hook)
+    {
+        static const struct {
+            const char* scene;  // null: the piece's own scene
+            const char* head;
+        } hooks[] = {
+            {"ho_study", "fun init_"},  // an item's name follows
+            {"ho_study", "fun e_on_enable_ho_item %item {\n"},
+            {"ho_study", "fun e_on_remove_sil_ho_item %item {\n"},
+            {"game", "fun on_picked_inventory_item %slot {\n"},
+            {"game", "fun on_pick_inventory_item %slot {\n"},
+            {"game", "fun e_on_pick %element {\n"},
+            {"mg_untangle", "fun on_untangle_game_over {\n"},
+            {nullptr, "action fz_drag "},  // a task with on_move follows
+        };
+        const auto& entry = hooks[hook % (sizeof hooks / sizeof hooks[0])];
+        if (entry.scene != nullptr)
+            scene = indexOfScene(entry.scene);
+        maker.setScene(kScenes[scene].name);
+        std::string& text = texts[scene];
+        std::string head = entry.head;
+        if (hook == 0)
+            head += maker.studyItem() + " {\n";
+        if (hook == 1 || hook == 2)
+            text += "init {\n  set #ho_is_siluete 1\n}\n";  // the strip, not the list
+        // One draw after another: the order of a chain of + is not fixed.
+        if (hook == 7) {
+            const std::string dragged = maker.ownElement(kScenes[scene].taskElement);
+            const std::string target = maker.otherElement();
+            const std::string mode = std::to_string(input_.takeByte() % 3);
+            const std::string opening = maker.hookOpening();
+            const std::string body = maker.block(0);
+            text += head + dragged + " {\n  init {\n    enable\n  }\n  on_move " + target + " " + mode + " 0 {\n" +
+                    opening + body + "  }\n}\n";
+            return;
+        }
+        const std::string opening = maker.hookOpening();
+        const std::string body = maker.block(0);
+        text += head + opening + body + "}\n";
     }
 
     // A new game on the state folder, and its engine.
@@ -511,7 +601,7 @@ private:
         HoContent* content = engine_->currentContent();
         // One of the functions the input wrote, or any.
         uint8_t choice = input_.takeByte();
-        int sceneIndex = choice % kSceneCount, functionIndex = input_.takeByte() % 3;
+        int sceneIndex = choice % writableScenes(), functionIndex = input_.takeByte() % 3;
         if (!functions_.empty() && choice < 224) {
             sceneIndex = functions_[choice % functions_.size()].first;
             functionIndex = functions_[choice % functions_.size()].second;
@@ -589,6 +679,7 @@ private:
     float boardCell_ = 0;       // that board's cell size, about
     std::string startup_;  // the startup scene of data/game.cfg
     bool enterSe_ = false;  // play moves from main into se at the start
+    bool borrows_ = false;  // scenes lend to each other
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
 };
 
