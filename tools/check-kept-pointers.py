@@ -33,6 +33,12 @@ KINDS = [
     # inventory items
     "HoInventoryItem", "HoAparatusInventoryItem", "HoGroupInventoryItem", "HoInventoryIhoItem",
     "HoPlusInventoryItem",
+    # hidden-object items, and the figures the engine draws for items and shooters
+    "HoSceneHOItem", "HoFigure",
+    # what every element is drawn as, and a board's figure part
+    "ERenderable", "EElement",
+    # a script's pending callbacks
+    "HoScriptClosure",
     # boards, their figures, tiles and level sets
     "ETable", "EMatch3", "EField", "HoMahjongBoard", "HoMahjongTile", "EMatch3Levels", "ELevelSet",
 ]

@@ -18,7 +18,12 @@
 // container or a copied record is made null when its target goes.
 //
 // Contents are built on a switch thread beside the running one, so linking
-// takes a lock; reading the target does not.
+// takes a lock; reading the target does not. One reference is set by one
+// thread at a time (the thread of the content that holds it), and a sweep
+// drops only references into its own content's objects. An object lets go
+// of the references into it (keptrefs::released) before it leaves the
+// lifetime check's registry, so a check on another thread never sees one
+// pointing at it once it is unlisted.
 #pragma once
 
 #include <atomic>

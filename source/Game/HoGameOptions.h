@@ -28,8 +28,8 @@ struct HoGameOptions {
     HoGameOptions& operator=(const HoGameOptions&) = default;
     ~HoGameOptions()
     {
-        liveobjects::freed(this);
         keptrefs::released(this, sizeof(HoGameOptions));
+        liveobjects::freed(this);
     }
 
     EValue fullscreen = EValue::makeNumber(1);

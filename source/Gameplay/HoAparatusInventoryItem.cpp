@@ -45,8 +45,8 @@ HoAparatusInventoryItem::HoAparatusInventoryItem(const char* itemName, HoContent
 
 HoAparatusInventoryItem::~HoAparatusInventoryItem()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
 }
 
 void HoAparatusInventoryItem::drawLayer(const char* groupName)
@@ -102,8 +102,8 @@ HoGroupInventoryItem::HoGroupInventoryItem(const char* itemName, HoContent* owni
 // Virtual calls here reach this class: its members go with the pictures.
 HoGroupInventoryItem::~HoGroupInventoryItem()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     releaseAllResources();
 }
 

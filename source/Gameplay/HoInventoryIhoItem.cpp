@@ -54,8 +54,8 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoSceneIho* scene, ESceneElement* silhoue
 
 HoInventoryIhoItem::~HoInventoryIhoItem()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     pieces.deleteAll();
 }
 

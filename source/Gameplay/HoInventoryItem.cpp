@@ -62,8 +62,8 @@ HoInventoryItem::HoInventoryItem(const char* itemName, HoContent* owningContent,
 
 HoInventoryItem::~HoInventoryItem()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
     // Virtual calls here reach this class only: each kind releases its own
     // first in its destructor.
     releaseAllResources();

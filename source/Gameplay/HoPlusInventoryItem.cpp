@@ -66,8 +66,8 @@ HoPlusInventoryItem::HoPlusInventoryItem(HoContent* owningContent, const char* i
 
 HoPlusInventoryItem::~HoPlusInventoryItem()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // The content deletes its items together: the others may be gone.
     destroying_ = true;
     releaseAllResources();

@@ -159,8 +159,8 @@ HoSceneHo::HoSceneHo(HoContent* owningContent) : HoScene(owningContent)
 
 HoSceneHo::~HoSceneHo()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // The strip's emitters are the content's: those it still keeps are told
     // to stop emitting so that they end, and all are forgotten.
     stopSilhouetteParticles();
@@ -211,19 +211,11 @@ void HoSceneHo::deleteItems()
         return;
     ++itemsGeneration_;
     EArray<HoSceneHOItem*> gone = std::move(items);
-    // An element of any scene may stand for one: `pick` makes an element a
-    // found piece of another scene's object.
-    auto letGo = [this](ESceneElement& element) {
-        if (element.hoInfo != nullptr && element.hoInfo->item != nullptr && element.hoInfo->item->scene == this)
-            element.hoInfo->item = nullptr;
-    };
-    forEachLoadedElement(letGo);
-    if (content != nullptr) {
-        for (HoScene* scene : content->scenes()) {
-            if (scene != nullptr && scene != this)
-                scene->forEachLoadedElement(letGo);
-        }
-    }
+    // An element of any scene may stand for one (`pick` makes an element a
+    // found piece of another scene's object): every kept reference to the
+    // items lets go of them now, whatever element keeps it.
+    for (HoSceneHOItem* item : gone)
+        keptrefs::released(item, sizeof(HoSceneHOItem));
     HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
     if (limbo == nullptr) {
         gone.deleteAll();

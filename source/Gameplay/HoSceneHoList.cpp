@@ -127,7 +127,7 @@ KTrueText* HoSceneHo::listFont() const
 
 std::string HoSceneHo::entryText(const ESceneElement* element) const
 {
-    const HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item : nullptr;
+    const HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item.get() : nullptr;
     if (item == nullptr)
         return {};
     const std::string key = parentScene != nullptr && parentScene->name != nullptr
@@ -156,7 +156,7 @@ float HoSceneHo::entryWidth(KTrueText* font, const std::string& text) const
 // The item of an entry element (one whose item has a list slot), or null.
 static HoSceneHOItem* entryItem(const ESceneElement* element, int objectCount)
 {
-    HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item : nullptr;
+    HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item.get() : nullptr;
     return item != nullptr && item->index < objectCount ? item : nullptr;
 }
 

@@ -56,8 +56,8 @@ HoSceneIho::HoSceneIho(HoContent* owningContent) : HoScene(owningContent)
 // A scene is deleted only with its content, which is past using any item.
 HoSceneIho::~HoSceneIho()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     items.deleteAll();
 }
 

@@ -150,8 +150,8 @@ HoSceneUntangle::HoSceneUntangle(HoContent* owningContent) : HoScene(owningConte
 
 HoSceneUntangle::~HoSceneUntangle()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // Before the base destructor frees the templates.
     clearStrings();
     pins.clear();

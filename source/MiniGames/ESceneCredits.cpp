@@ -50,8 +50,8 @@ int truncatedNumber(float number)
 
 ESceneCredits::~ESceneCredits()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     if (Strova* engine = Strova::instance()) {
         for (int id : heldFonts_)
             engine->useFont(id, false);

@@ -214,8 +214,8 @@ HoMahjongBoard::~HoMahjongBoard()
         list->count = 0;
     }
     explosionSettings_.reset();
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
 }
 
 void HoMahjongBoard::visitReferences(HoReferenceVisitor& visitor)

@@ -96,8 +96,8 @@ EFigure::EFigure()
 
 EFigure::~EFigure()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     if (scene != nullptr)
         leaveScene(scene, this);
 }

@@ -89,8 +89,8 @@ HoSceneBubbleShooter::HoSceneBubbleShooter(HoContent* owningContent) : HoScene(o
 
 HoSceneBubbleShooter::~HoSceneBubbleShooter()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     clearGame();
     // The content's other scenes may have gone already.
     putBackRenderImage(false);

@@ -50,8 +50,8 @@ void nativeReset(void*, HoScriptCommand* command)
 
 HoSceneMahjong::~HoSceneMahjong()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // Deleted only with its content: the board goes at once, unswept.
     delete board;
 }

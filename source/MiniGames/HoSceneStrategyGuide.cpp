@@ -91,8 +91,8 @@ void cmdSgGotoPage(void* user, HoScriptCommand* command)
 
 HoSceneStrategyGuide::~HoSceneStrategyGuide()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     releaseScreens();
 }
 

@@ -82,8 +82,8 @@ HoSceneZuma::HoSceneZuma(HoContent* owningContent) : HoScene(owningContent)
 
 HoSceneZuma::~HoSceneZuma()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // The content's other scenes may have gone already.
     putBackRenderImage(false);
     deleteFigures();

@@ -178,8 +178,8 @@ HoScenesMatch3::HoScenesMatch3(HoContent* owningContent) : HoScene(owningContent
 
 HoScenesMatch3::~HoScenesMatch3()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     freeBoard();
 }
 

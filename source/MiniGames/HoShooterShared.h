@@ -35,8 +35,8 @@ public:
     }
     ~HoRenderImage() override
     {
-        liveobjects::freedWhole(this);
         keptrefs::releasedWhole(this);
+        liveobjects::freedWhole(this);
     }
     HoRenderImage(const HoRenderImage&) = delete;
     HoRenderImage& operator=(const HoRenderImage&) = delete;

@@ -368,8 +368,8 @@ ESceneElement::ESceneElement()
 
 ESceneElement::~ESceneElement()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
     if (hoverSound != nullptr && hoverSound->hoverOwner == this) {
         if (hoverSound->isPlaying())
             hoverSound->stop();

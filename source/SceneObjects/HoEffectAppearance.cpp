@@ -77,9 +77,9 @@ public:
         if (resourcesLoaded)
             element->unloadResources();
         if (HoRenderable* picture = element->renderable) {
-            liveobjects::freed(picture);
             keptrefs::released(picture, picture->kind == HoRenderable::kSceneImage ? sizeof(HoSceneImage)
                                                                                   : sizeof(HoAnimatedImage));
+            liveobjects::freed(picture);
             delete picture;
         }
         delete element;

@@ -129,8 +129,8 @@ HoParticleSystemInstance::HoParticleSystemInstance(HoParticleSystem* system) : d
 
 HoParticleSystemInstance::~HoParticleSystemInstance()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
     deleteSubEmitters();
     particles.clear();
 }

@@ -60,8 +60,8 @@ HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::
 
 HoScene::~HoScene()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
     referenceLinks.deleteAll();
     closures.clear();
     releaseResources();

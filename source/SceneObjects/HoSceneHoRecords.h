@@ -11,6 +11,7 @@
 
 #include "Core/EArray.h"
 #include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 
 #include <climits>
 #include <cstddef>
@@ -42,8 +43,19 @@ struct HoSceneHOItem {
 
     explicit HoSceneHOItem(HoScene* owner = nullptr, const char* itemName = nullptr) : scene(owner)
     {
+        liveobjects::made(this, sizeof(HoSceneHOItem));
         setName(itemName);
     }
+    // The scene that owns it lets go of every kept reference to it as soon
+    // as it lets go of its items (HoSceneHo::deleteItems); one made for a
+    // moment lets go of them as it goes.
+    ~HoSceneHOItem()
+    {
+        keptrefs::released(this, sizeof(HoSceneHOItem));
+        liveobjects::freed(this);
+    }
+    HoSceneHOItem(const HoSceneHOItem&) = delete;
+    HoSceneHOItem& operator=(const HoSceneHOItem&) = delete;
 
     // Copies at most kMaxNameLength characters of text, up to its first '|'.
     void setName(const char* text);
@@ -99,7 +111,7 @@ struct HoSceneElementHoInfo {
     bool foundTriggered = false;  // the find was started (click or automatic)
     int32_t disappearType = 1;
     bool wasInEarlierIteration = false;
-    HoSceneHOItem* item = nullptr;
+    HoKept<HoSceneHOItem> item;  // may be another scene's: `pick` makes a piece of it
     int32_t foundIndex = 0;  // 1-based order of finding within the item
     HoKept<ESceneElement> target;  // "target_<name>", where the element is placed
     HoKept<ESceneElement> source;  // on a target: the element placed on it

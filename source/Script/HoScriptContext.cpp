@@ -63,8 +63,8 @@ HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
 
 HoScriptContext::~HoScriptContext()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
     forgetCachedLookups();
     detachFromOthers();
 }

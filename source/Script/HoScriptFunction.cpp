@@ -14,8 +14,8 @@ HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFu
 
 HoScriptFunction::~HoScriptFunction()
 {
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
 }
 
 void HoScriptFunction::initialize(HoScriptContext* owner, const char* internedName)

@@ -637,8 +637,9 @@ TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
         EXPECT_GE(x - half, labelRight) << element->text.text;
         EXPECT_LE(x + half, button.right - rim) << element->text.text;
         EXPECT_GE(font->getHeight() * scale, 28.0f) << "still readable";
-        if (std::string(element->text.text) == "Anna")
+        if (std::string(element->text.text) == "Anna") {
             EXPECT_EQ(scale, 1.0f);
+        }
     }
 
     // The note: its lines as the box breaks them, centred on its row.

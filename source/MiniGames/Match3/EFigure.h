@@ -22,8 +22,8 @@ public:
     EFigure() : EElement(kFigurePart) { liveobjects::madeWhole(this); }
     ~EFigure() override
     {
-        liveobjects::freedWhole(this);
         keptrefs::releasedWhole(this);
+        liveobjects::freedWhole(this);
     }
 
     // The element tick and render of the scene run the board part's.

@@ -29,8 +29,8 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 
 EMatch3::~EMatch3()
 {
-    liveobjects::freedWhole(this);
     keptrefs::releasedWhole(this);
+    liveobjects::freedWhole(this);
     // A scene is deleted only with its content, after the other scenes'
     // scripts and pools may have gone: the boards go at once, unswept.
     for (auto& board : boards)

@@ -85,8 +85,8 @@ ETable::~ETable()
     for (EDetachedFigure& record : detached)
         releaseFigure(record.figure);
     detached.clear();
-    liveobjects::freed(this);
     keptrefs::released(this, sizeof(*this));
+    liveobjects::freed(this);
 }
 
 void ETable::retire()
