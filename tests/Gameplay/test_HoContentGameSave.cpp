@@ -18,6 +18,7 @@
 #include "Saves/XMLDataStore.h"
 #include "Script/HoScriptObject.h"
 #include "Script/HoScriptSignal.h"
+#include "Support/ListedValue.h"
 #include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -772,7 +773,7 @@ TEST(HoContentGameSave, TheQuickSaveComesFromTheDataFolderAndChangesNoFile)
 TEST(HoContentGameSave, ASaveSettlesWhatItsOwnHooksStart)
 {
     KeepNameTable names;
-    EValue profileName;  // outlives the content, which names it
+    ListedValue profileName;  // outlives the content, which names it
     ContentGlobalsWorld world;
     world.content = std::make_unique<GameSaveContent>(world.engine.get(), internName("se"), internName("se"));
     world.addGame();

@@ -11,8 +11,8 @@ struct ListedValue : EValue {
     ListedValue() { liveobjects::made(this, sizeof(ListedValue)); }
     ~ListedValue()
     {
-        liveobjects::freed(this);
         keptrefs::released(this, sizeof(ListedValue));
+        liveobjects::freed(this);
     }
     ListedValue(const ListedValue&) = delete;
     ListedValue& operator=(const ListedValue&) = delete;
