@@ -937,7 +937,9 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
         const char* scene;
         float before;
         const char* line;
-    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400"}, {"zuma", 290, "Points: 0 of 300"}};
+        const char* trigger;  // the switch that lets the player shoot
+    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400", "#bubbleshooter_gun_enable"},
+                    {"zuma", 290, "Points: 0 of 300", "#zuma_enable"}};
     for (const auto& shooter : shooters) {
         SCOPED_TRACE(shooter.scene);
         enter(shooter.scene);
@@ -951,12 +953,38 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
         EXPECT_EQ(score->numberOr(-1.0f), 0.0f);
         const EValue& line = scene->findElement(lookupName("goal"))->text;
         EXPECT_STREQ(line.isText() ? line.text : "<none>", shooter.line);
+        EXPECT_EQ(scene->script->getVariable(shooter.trigger)->value->numberOr(-1.0f), 0.0f)
+            << "no shot in the wait after the win";
         settleOn("table_cove");  // the win's way out
         EXPECT_EQ(score->numberOr(-1.0f), 0.0f) << "as the game saves it";
         enter(shooter.scene);
+        EXPECT_EQ(scene->script->getVariable(shooter.trigger)->value->numberOr(-1.0f), 1.0f);
         destroyed->call(true, nullptr);
         EXPECT_EQ(score->numberOr(-1.0f), 10.0f) << "a new round scores";
     }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// The pool's board reads the mouse in its own tick, so a swap and its chain
+// still come in during the wait after the fifth match: they count nothing,
+// and the fresh board starts at no matches and no points (a first match
+// saved would skip the tutorial on the next visit).
+TEST_F(DemoContent, MovesInThePoolsWinWaitCountNothing)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("match3_pond");
+    HoScene* pool = content->findScene("match3_pond");
+    HoScriptFunction* move = pool->script->functions.find(lookupName("onMove"));
+    HoScriptFunction* destroying = pool->script->functions.find(lookupName("onStartDestroying"));
+    ASSERT_TRUE(move != nullptr && destroying != nullptr);
+    for (int i = 0; i < 5; ++i)
+        move->call(true, nullptr);
+    move->call(true, nullptr);
+    destroying->call(true, nullptr);
+    settleOn("stairs");
+    EXPECT_EQ(pool->script->getVariable("#matches")->value->numberOr(-1.0f), 0.0f);
+    EXPECT_EQ(pool->script->getVariable("#score")->value->numberOr(-1.0f), 0.0f);
     EXPECT_EQ(allMessages(), "");
 }
 
