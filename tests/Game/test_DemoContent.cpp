@@ -1080,6 +1080,57 @@ TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
     EXPECT_EQ(allMessages(), "");
 }
 
+// After each pair a tile board writes what is left into its place's
+// #e_mahjong_private_saved; the board's script reads it to tell a re-lay
+// coming: the last two tiles on different layers over the same cells (the
+// same top cell, or one a row below the other) are no free pair.
+TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    const std::string relayLine = engine->getLocalizedText("mj_shuffle", 1);
+    // The tile count, columns and rows, then layer, top cell, type and special per tile.
+    const struct {
+        const char* what;
+        std::vector<float> saved;
+        bool relay;
+    } cases[] = {
+        {"stacked", {2, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0}, true},
+        {"a row apart", {2, 15, 15, 1, 47, 1, 0, 0, 32, 1, 0}, true},
+        {"side by side on one layer", {2, 15, 15, 0, 32, 1, 0, 0, 34, 1, 0}, false},
+        {"apart on two layers", {2, 15, 15, 0, 32, 1, 0, 1, 36, 1, 0}, false},
+        {"four left", {4, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0, 0, 60, 2, 0, 0, 62, 2, 0}, false},
+    };
+    for (const auto [place, name] : {std::pair{"shore", "mahjong_shells"}, std::pair{"ho_wreck", "mahjong_chest"}}) {
+        enter(place);
+        HoScene* board = content->findScene(name);
+        ASSERT_NE(board, nullptr);
+        content->openScene(board, nullptr, false);
+        settleOn(name);
+        HoScriptContext* script = content->findScene(place)->script;
+        EValue* saved = script->getVariable("#e_mahjong_private_saved")->value;
+        const EValue& status = board->findElement(lookupName("status"))->text;
+        for (const auto& left : cases) {
+            EValueArray* array = script->arrayPool.alloc(1);
+            ASSERT_NE(array, nullptr);
+            for (float number : left.saved) {
+                EValue* value = script->newSceneValue();
+                value->setNumber(number);
+                array->add(value);
+            }
+            saved->setArray(array);
+            for (const char* event : {"e_mj_on_match_normal", "e_mj_on_match_special"}) {
+                SCOPED_TRACE(std::string(name) + " " + event + ": " + left.what);
+                board->script->functions.find(lookupName(event))->call(true, nullptr);
+                EXPECT_EQ(status.isText() && status.text == relayLine, left.relay);
+            }
+        }
+        board->script->functions.find(lookupName("leave_board"))->call(true, nullptr);
+        settleOn(place);
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
 // A hidden object found takes the hint ring with it when the ring marked it;
 // a find elsewhere leaves the ring on its object.
 TEST_F(DemoContent, AFoundHiddenObjectTakesItsHintRing)
