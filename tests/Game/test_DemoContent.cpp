@@ -593,9 +593,6 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     endClicks();
 }
 
-// The menu screens' buttons and fields stand on their panel, clear of its
-// brass rim (6 of the panel picture's 256 pixels on each side, stretched
-// with it).
 // Names as wide as a name can be (twelve W, the widest letter) stay on their
 // profile buttons, right of the labels and inside the rim, drawn smaller;
 // a short one keeps the font's size. The note naming the profiles back from
@@ -657,6 +654,9 @@ TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
     endClicks();
 }
 
+// The menu screens' buttons and fields stand on their panel, clear of its
+// brass rim (6 of the panel picture's 256 pixels on each side, stretched
+// with it).
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
