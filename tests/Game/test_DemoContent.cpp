@@ -1088,7 +1088,9 @@ TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
 {
     ASSERT_NE(content, nullptr);
     settleOn("lighthouse");
-    const std::string relayLine = engine->getLocalizedText("mj_shuffle", 1);
+    const char* relayText = engine->getLocalizedText("mj_shuffle", 1);
+    ASSERT_NE(relayText, nullptr);
+    const std::string relayLine = relayText;
     // The tile count, columns and rows, then layer, top cell, type and special per tile.
     const struct {
         const char* what;
