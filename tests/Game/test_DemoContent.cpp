@@ -1103,7 +1103,7 @@ TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
         {"apart on two layers", {2, 15, 15, 0, 32, 1, 0, 1, 36, 1, 0}, false},
         {"four left", {4, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0, 0, 60, 2, 0, 0, 62, 2, 0}, false},
     };
-    for (const auto [place, name] : {std::pair{"shore", "mahjong_shells"}, std::pair{"ho_wreck", "mahjong_chest"}}) {
+    for (const auto& [place, name] : {std::pair{"shore", "mahjong_shells"}, std::pair{"ho_wreck", "mahjong_chest"}}) {
         enter(place);
         HoScene* board = content->findScene(name);
         ASSERT_NE(board, nullptr);
