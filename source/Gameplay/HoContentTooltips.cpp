@@ -129,9 +129,11 @@ void contentsettings::readTooltipSettings(const HoContent& content)
     } numbers[] = {{"tooltip_type", 0.0f},          {"tooltip.plane.height", 22.0f},
                    {"tooltip_typing_speed", 1.0f},  {"item_tooltip.offset_x", 0.0f},
                    {"item_tooltip.offset_y", 0.0f}, {"pointer.tooltip.offset_x", 40.0f},
-                   {"pointer.tooltip.offset_y", 20.0f}};
+                   {"pointer.tooltip.offset_y", 20.0f}, {"item_tooltip.plane.show_time", 2.0f}};
     for (const auto& setting : numbers)
         settingOr(content, setting.key, setting.fallback);
+    // Otherwise read only at the first pick-up (HoInventoryItem.cpp).
+    switchOn(content, "item_tooltip.visible");
     textColour(content);
     planeColour(content, false);
     if (switchOn(content, "tooltip.portal.custom.color"))

@@ -533,9 +533,7 @@ void HoSceneHo::renderItemList()
         std::string drawnText = converted != nullptr ? converted : "";
 
         if (riddle && !silhouetteMode) {
-            // A blocked list hides the riddle's name too (a close-up's
-            // strip of silhouettes stands in its place).
-            if (item->elements.at(0) != element || blocked)
+            if (item->elements.at(0) != element)
                 continue;
             const Strova::HoListColour& colour = engine->hoListColour(kind);
             KTrueText* riddleFont =

@@ -1,7 +1,7 @@
 // The mahjong board: its records and settings, the tick (removed tiles,
-// the stuck test with its re-lay event, the End key, input, the refill of a
-// hidden-object search, the selection pulse), selecting and matching tiles,
-// gathering and spreading, the events and the state variable.
+// the stuck test, the End key, input, the refill of a hidden-object search,
+// the selection pulse), selecting and matching tiles, gathering and
+// spreading, the events and the state variable.
 #include "MiniGames/HoMahjongBoard.h"
 
 #include "Core/HoKept.h"
@@ -104,13 +104,6 @@ void setParent(ESceneElement* element, ESceneElement* parent)
 HoSceneHo* hiddenObjectMainScene(const HoScene* scene)
 {
     return scene->content != nullptr ? dynamic_cast<HoSceneHo*>(scene->content->mainScene()) : nullptr;
-}
-
-// An event the board calls only now and then, looked up as it happens (a
-// script may declare it or not; no reference to it is kept).
-HoScriptFunction* declaredFunction(const HoScene* scene, const char* name)
-{
-    return scene->script != nullptr ? scene->script->functions.find(lookupName(name)) : nullptr;
 }
 
 HoMahjongBoard* boardOf(HoEffect* effect)
@@ -328,10 +321,6 @@ void HoMahjongBoard::tick()
             separateLastTwo();
         else
             gather();
-        // The tiles move of themselves: the script may tell the player why.
-        callEvent(declaredFunction(scene, "e_mj_on_shuffle"));
-        if (retired)
-            return;
     }
 
     if (KInput::isKeyDown(kKeyEnd) && !busy)

@@ -593,9 +593,6 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     endClicks();
 }
 
-// The menu screens' buttons and fields stand on their panel, clear of its
-// brass rim (6 of the panel picture's 256 pixels on each side, stretched
-// with it).
 // Names as wide as a name can be (twelve W, the widest letter) stay on their
 // profile buttons, right of the labels and inside the rim, drawn smaller;
 // a short one keeps the font's size. The note naming the profiles back from
@@ -658,6 +655,9 @@ TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
     endClicks();
 }
 
+// The menu screens' buttons and fields stand on their panel, clear of its
+// brass rim (6 of the panel picture's 256 pixels on each side, stretched
+// with it).
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
@@ -938,7 +938,9 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
         const char* scene;
         float before;
         const char* line;
-    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400"}, {"zuma", 290, "Points: 0 of 300"}};
+        const char* trigger;  // the switch that lets the player shoot
+    } shooters[] = {{"bubbleshooter", 390, "Points: 0 of 400", "#bubbleshooter_gun_enable"},
+                    {"zuma", 290, "Points: 0 of 300", "#zuma_enable"}};
     for (const auto& shooter : shooters) {
         SCOPED_TRACE(shooter.scene);
         enter(shooter.scene);
@@ -952,12 +954,38 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
         EXPECT_EQ(score->numberOr(-1.0f), 0.0f);
         const EValue& line = scene->findElement(lookupName("goal"))->text;
         EXPECT_STREQ(line.isText() ? line.text : "<none>", shooter.line);
+        EXPECT_EQ(scene->script->getVariable(shooter.trigger)->value->numberOr(-1.0f), 0.0f)
+            << "no shot in the wait after the win";
         settleOn("table_cove");  // the win's way out
         EXPECT_EQ(score->numberOr(-1.0f), 0.0f) << "as the game saves it";
         enter(shooter.scene);
+        EXPECT_EQ(scene->script->getVariable(shooter.trigger)->value->numberOr(-1.0f), 1.0f);
         destroyed->call(true, nullptr);
         EXPECT_EQ(score->numberOr(-1.0f), 10.0f) << "a new round scores";
     }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// The pool's board reads the mouse in its own tick, so a swap and its chain
+// still come in during the wait after the fifth match: they count nothing,
+// and the fresh board starts at no matches and no points (a first match
+// saved would skip the tutorial on the next visit).
+TEST_F(DemoContent, MovesInThePoolsWinWaitCountNothing)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("match3_pond");
+    HoScene* pool = content->findScene("match3_pond");
+    HoScriptFunction* move = pool->script->functions.find(lookupName("onMove"));
+    HoScriptFunction* destroying = pool->script->functions.find(lookupName("onStartDestroying"));
+    ASSERT_TRUE(move != nullptr && destroying != nullptr);
+    for (int i = 0; i < 5; ++i)
+        move->call(true, nullptr);
+    move->call(true, nullptr);
+    destroying->call(true, nullptr);
+    settleOn("stairs");
+    EXPECT_EQ(pool->script->getVariable("#matches")->value->numberOr(-1.0f), 0.0f);
+    EXPECT_EQ(pool->script->getVariable("#score")->value->numberOr(-1.0f), 0.0f);
     EXPECT_EQ(allMessages(), "");
 }
 
@@ -1050,6 +1078,59 @@ TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
     finish->call(true, nullptr);
     EXPECT_EQ(said(), localized("mj_found_last"));
     settleOn("ho_wreck");
+    EXPECT_EQ(allMessages(), "");
+}
+
+// After each pair a tile board writes what is left into its place's
+// #e_mahjong_private_saved; the board's script reads it to tell a re-lay
+// coming: the last two tiles on different layers over the same cells (the
+// same top cell, or one a row below the other) are no free pair.
+TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    const char* relayText = engine->getLocalizedText("mj_shuffle", 1);
+    ASSERT_NE(relayText, nullptr);
+    const std::string relayLine = relayText;
+    // The tile count, columns and rows, then layer, top cell, type and special per tile.
+    const struct {
+        const char* what;
+        std::vector<float> saved;
+        bool relay;
+    } cases[] = {
+        {"stacked", {2, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0}, true},
+        {"a row apart", {2, 15, 15, 1, 47, 1, 0, 0, 32, 1, 0}, true},
+        {"side by side on one layer", {2, 15, 15, 0, 32, 1, 0, 0, 34, 1, 0}, false},
+        {"apart on two layers", {2, 15, 15, 0, 32, 1, 0, 1, 36, 1, 0}, false},
+        {"four left", {4, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0, 0, 60, 2, 0, 0, 62, 2, 0}, false},
+    };
+    for (const auto& [place, name] : {std::pair{"shore", "mahjong_shells"}, std::pair{"ho_wreck", "mahjong_chest"}}) {
+        enter(place);
+        HoScene* board = content->findScene(name);
+        ASSERT_NE(board, nullptr);
+        content->openScene(board, nullptr, false);
+        settleOn(name);
+        HoScriptContext* script = content->findScene(place)->script;
+        EValue* saved = script->getVariable("#e_mahjong_private_saved")->value;
+        const EValue& status = board->findElement(lookupName("status"))->text;
+        for (const auto& left : cases) {
+            EValueArray* array = script->arrayPool.alloc(1);
+            ASSERT_NE(array, nullptr);
+            for (float number : left.saved) {
+                EValue* value = script->newSceneValue();
+                value->setNumber(number);
+                array->add(value);
+            }
+            saved->setArray(array);
+            for (const char* event : {"e_mj_on_match_normal", "e_mj_on_match_special"}) {
+                SCOPED_TRACE(std::string(name) + " " + event + ": " + left.what);
+                board->script->functions.find(lookupName(event))->call(true, nullptr);
+                EXPECT_EQ(status.isText() && status.text == relayLine, left.relay);
+            }
+        }
+        board->script->functions.find(lookupName("leave_board"))->call(true, nullptr);
+        settleOn(place);
+    }
     EXPECT_EQ(allMessages(), "");
 }
 

@@ -93,13 +93,19 @@ TEST_F(HoContentSettings, TooltipSettingsOfTheWrongTypeAreToldAtTheStart)
     HoContent* content = start("", "tooltip.plane.height=tall\n"
                                     "tooltip.portal.custom.color=1\n"
                                     "tooltip.portal.plane.alpha=half\n"
-                                    "pointer.tooltip.offset_y=low\n");
+                                    "pointer.tooltip.offset_y=low\n"
+                                    "item_tooltip.visible=maybe\n"
+                                    "item_tooltip.plane.show_time=soon\n");
     ASSERT_NE(content, nullptr);
     for (const char* told : {"Configuration data/game.cfg, line 1: tooltip.plane.height=tall is not a number; 22 is used",
                              "Configuration data/game.cfg, line 3: tooltip.portal.plane.alpha=half is not a number; 1 "
                              "is used",
                              "Configuration data/game.cfg, line 4: pointer.tooltip.offset_y=low is not a number; 20 is "
-                             "used"})
+                             "used",
+                             "Configuration data/game.cfg, line 5: item_tooltip.visible=maybe is not a number or a switch "
+                             "word; 0 is used",
+                             "Configuration data/game.cfg, line 6: item_tooltip.plane.show_time=soon is not a number; 2 "
+                             "is used"})
         EXPECT_EQ(std::count(catcher.messages.begin(), catcher.messages.end(), told), 1) << told << "\n"
                                                                                            << catcher.allMessages();
 }

@@ -18,8 +18,6 @@
 #include "Kit/KDrawingFixture.h"
 #include "Kit/KWindow.h"
 #include "SceneObjects/ESceneElement.h"
-#include "Script/HoScriptContext.h"
-#include "Script/HoScriptVariable.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/FontFixtures.h"
 #include "Support/PictureFiles.h"
@@ -151,23 +149,4 @@ TEST_F(HoSceneHoDrawing, AStrikeOutGrownByAnyScriptSpeedDrawsWholeCharacters)
         EXPECT_TRUE(colourNear(inColumn(59, 40, 70), c.colour)) << c.width << " " << inColumn(59, 40, 70);
         EXPECT_TRUE(colourNear(inColumn(66, 40, 70), c.colour)) << c.width << " " << inColumn(66, 40, 70);
     }
-}
-
-// The riddle's last name (its reward) is drawn in its own box above the
-// list's slot, and like every name it stays away while the scene blocks its
-// list: a close-up's strip of silhouettes lies over it then.
-TEST_F(HoSceneHoDrawing, TheRiddlesNameGoesWithABlockedList)
-{
-    ASSERT_EQ(scene->items.count, 1);
-    scene->script->getVariable("#ho_is_riddle")->value->setNumber(1);
-    scene->items[0]->alpha = 1.0f;
-    draw();
-    // Centred on x 64, its box's top 30 above the slot's y.
-    const Rgba red{255, 0, 0, 255};
-    EXPECT_TRUE(colourNear(inColumn(59, 20, 60), red)) << inColumn(59, 20, 60);
-
-    scene->script->getVariable("#e_block_ho_inventory_render")->value->setNumber(1);
-    draw();
-    for (int x : {59, 66})
-        EXPECT_TRUE(colourNear(inColumn(x, 0, kSize - 1), Rgba{0, 0, 0, 255})) << x << ": " << inColumn(x, 0, kSize - 1);
 }

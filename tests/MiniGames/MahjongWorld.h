@@ -208,16 +208,14 @@ private:
     {
         std::ostringstream out;
         for (const char* event :
-             {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish",
-              "e_mj_on_shuffle"})
+             {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish"})
             out << "fun " << event << " {\n  add #" << event << " 1\n  add #events 1\n  set #" << event
                 << "_at #events\n" << (std::string(event) == "e_mj_on_finish" ? setup_.onFinish : "") << "\n}\n";
         out << setup_.moreScript << "\n";
         out << "init {\n  set #e_x_offset 10\n  set #e_y_offset 10\n  set #e_cols_count " << setup_.columns
             << "\n  set #e_rows_count " << setup_.rows << "\n  set #events 0\n";
         for (const char* event :
-             {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish",
-              "e_mj_on_shuffle"})
+             {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish"})
             out << "  set #" << event << " 0\n";
         out << setup_.init << "\n}\n";
         return out.str();

@@ -146,7 +146,6 @@ TEST(HoSceneMahjong, TheLastTwoStackedTilesStepApartAndFinish)
         std::vector<EFigure*> t = world.layout({{0, c.column, 2, 0}, {1, c.column, 2, 0}});
         world.tick();
         ASSERT_TRUE(world.board()->busy) << c.column;
-        EXPECT_EQ(world.variable("#e_mj_on_shuffle"), 1.0f) << "the player is told why the tile moves";
         EXPECT_EQ(t[1]->topCell->column, c.movedTo);
         EXPECT_TRUE(hasMove(t[0]) && hasMove(t[1])) << "both spread";
         world.tick(31);
@@ -237,7 +236,6 @@ TEST(HoSceneMahjong, WithoutAFreePairTheTilesGatherAndSpreadAgain)
         tile->type = type++;
     world.tick();
     EXPECT_TRUE(board->busy);
-    EXPECT_EQ(world.variable("#e_mj_on_shuffle"), 1.0f);
     for (EFigure* tile : board->placed)
         EXPECT_TRUE(hasMove(tile));
     world.tick(31);
@@ -273,7 +271,6 @@ TEST(HoSceneMahjong, TheEndKeyGathersWhileTheBoardIsIdle)
     world.tick(60);
     EXPECT_FALSE(world.board()->busy);
     EXPECT_EQ(world.board()->tileCount(), 12);
-    EXPECT_EQ(world.variable("#e_mj_on_shuffle"), 0.0f) << "the player's own gather is no news";
 }
 
 // A new layout of the tiles in play keeps their number, also below the ten

@@ -5,7 +5,8 @@ beside it). Scrolled back by its left arrow, the bar shows the box, the key,
 the rope and the lens, and nothing of the shell: not its counter either.
 
 A click on the box in the bar opens its close-up, and each way out closes
-it: the close button, Escape, a click beside the box, and the box's lid,
+it: the close button, Escape, a click beside the box, a click on the box in
+the bar again (opening an open close-up closes it), and the box's lid,
 which opens and then closes the close-up by itself. The box then shows open
 in the close-up, and the close button closes it again. Closing the window
 ends the game cleanly.
@@ -132,6 +133,8 @@ def main():
             ("the box's close-up once more", bar_click(PLACES[0]), closed_box),
             ("the room, the close-up closed by a click beside the box", click(BESIDE), room),
             ("the box's close-up a fourth time", bar_click(PLACES[0]), closed_box),
+            ("the room, the close-up closed by the box in the bar", bar_click(PLACES[0]), room),
+            ("the box's close-up a fifth time", bar_click(PLACES[0]), closed_box),
             ("the room, the close-up closed by itself once the lid opened", click(LID), room),
             ("the open box in its close-up", bar_click(PLACES[0]), open_box),
             ("the room, the open box's close-up closed by its button", click(CLOSE), room),
@@ -149,7 +152,8 @@ def main():
         if game.poll() is None:
             game.kill()
     return ending(failure, status, "took the room's six things, saw the bar's counters only beside their things, "
-                  "and closed the box's close-up by its button, Escape, a click beside it and its lid; exit status 0")
+                  "and closed the box's close-up by its button, Escape, a click beside it, the box in the bar and its lid; "
+                  "exit status 0")
 
 
 if __name__ == "__main__":
