@@ -4,6 +4,7 @@
 // spreading, the events and the state variable.
 #include "MiniGames/HoMahjongBoard.h"
 
+#include "Core/ETree.h"
 #include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
@@ -168,8 +169,10 @@ HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
             selection->sy.setNumber(1.0f);
             selection->x.setNumber(numberOf(&selection->transform.pivotX, 0.5f) * stepX);
             selection->y.setNumber(-(numberOf(&selection->transform.pivotY, 0.5f) * 2.0f * stepY));
-            selectionTree = std::make_unique<ETree<ESceneElement>>(selection);
-            addTreeChildren(selectionTree.get(), scene, 0);
+            ETree<ESceneElement> selectionTree(selection);
+            addTreeChildren(&selectionTree, scene, 0);
+            selectionParts.clear();
+            selectionTree.apply([this](ESceneElement* element) { selectionParts.emplace_back(element); });
         }
     }
     active = false;
@@ -254,7 +257,7 @@ void HoMahjongBoard::retire()
         selection->visible = false;
     }
     selection = nullptr;
-    selectionTree.reset();
+    selectionParts.clear();
     table = nullptr;
 }
 
@@ -513,10 +516,12 @@ void HoMahjongBoard::select(EFigure* tile)
         tile->highlight.setNumber(kSelectedHighlight);
         return;
     }
-    selectionTree->apply([](ESceneElement* element) {
+    for (ESceneElement* element : selectionParts) {
+        if (element == nullptr)
+            continue;
         element->visible = true;
         element->active.setNumber(1.0f);
-    });
+    }
     selection->z.setNumber(tile->worldDepth - 0.01f);
     setParent(selection, tile);
     scene->raiseElement(selection);

@@ -24,7 +24,6 @@
 #pragma once
 
 #include "Core/EArray.h"
-#include "Core/ETree.h"
 #include "Core/HoKept.h"
 #include "SceneObjects/ESceneElement.h"
 
@@ -171,7 +170,9 @@ public:
     EFigure* selected = nullptr;
     bool busy = false;
     HoKept<ESceneElement> selection;
-    std::unique_ptr<ETree<ESceneElement>> selectionTree;
+    // The selection and the elements hanging from it at setup, parents
+    // first: the scene's elements, which may go before the board does.
+    std::vector<HoKept<ESceneElement>> selectionParts;
     HoKept<HoScriptFunction> onSelect;
     HoKept<HoScriptFunction> onBadSelect;
     HoKept<HoScriptFunction> onMatchNormal;
