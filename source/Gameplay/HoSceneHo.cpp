@@ -299,8 +299,20 @@ EValue* HoSceneHo::getProperty(const char* propertyName)
     return HoScene::getProperty(propertyName);
 }
 
+void HoSceneHo::dropGameState()
+{
+    // The emitters the content keeps for a find (its dissolve, its sparkle)
+    // end with the elements' records, rather than running on over the
+    // scene's next state where no find places them any more.
+    for (ESceneElement* element : elements()) {
+        if (element != nullptr && element->hoInfo != nullptr)
+            dropEmitters(*element->hoInfo);
+    }
+}
+
 void HoSceneHo::clear()
 {
+    dropGameState();
     HoScene::clear();
     deleteItems();
     resetSilhouettes();

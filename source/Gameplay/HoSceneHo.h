@@ -53,6 +53,8 @@ public:
     // "total_items", "current_iteration", then the scene's properties.
     EValue* getProperty(const char* propertyName) override;
     void clear() override;
+    // Ends the emitters the content keeps for the finds of its elements.
+    void dropGameState() override;
     void setup() override;
     void onContentStartup() override;
     bool serializeBinary(HoSaveStream& stream) override;

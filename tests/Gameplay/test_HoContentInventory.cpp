@@ -10,12 +10,14 @@
 #include "Gameplay/HoPickingAnimation.h"
 #include "Gameplay/HoPlusInventoryItem.h"
 #include "Kit/KInput.h"
+#include "Core/HoParticleSystem.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoTexture.h"
 #include "Gameplay/EMiniSceneInfo.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptVariable.h"
 #include "Support/MessageCatcher.h"
 #include "Support/SceneScriptRun.h"
@@ -634,6 +636,79 @@ TEST(HoPlusInventoryItem, TheTemplatesCopiesLetGoOfTheElementsThatWent)
     world.content.endFrame();
     world.box->updateInBar();  // ticks the copies
     EXPECT_TRUE(world.box->templateBack->children[0]->element == nullptr);
+}
+
+// The pieces of the frame ("inventory_frame", around every item) and of a
+// plus item's template ("inventory_plus") may be particle elements: their
+// copies run emitters of their own. When that scene goes while the items
+// show (an unload, or a `goto_clean`), each copy's emitter goes back to the
+// pool and the copy lets go of its element; the items lay out and then let
+// go of the frame and template as before.
+TEST(HoPlusInventoryItem, FrameAndTemplateCopiesGiveBackTheirEmittersWhenTheirSceneGoes)
+{
+    HoParticleSystem definition;
+    definition.parse("Q 0 0 1\nE 100000\nL 1\n", nullptr, "test");
+    const std::string glint = "O glint:glint.png\nI glint.png\nW 10\nH 10\nC back\nc glint\n";
+    const struct {
+        const char* what;
+        const char* scene;
+        bool rebuilt;
+    } cases[] = {{"the frame unloaded", "inventory_frame", false},
+                 {"the frame rebuilt by goto_clean", "inventory_frame", true},
+                 {"the template unloaded", "inventory_plus", false},
+                 {"the template rebuilt by goto_clean", "inventory_plus", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlusWorld world(true, glint);
+        HoScene* frame = world.add("inventory_frame", true);
+        world.files(frame, "O ROOT\nW 52\nH 52\n" + glint, "");
+        frame->load();
+        for (const char* name : {"inventory_frame", "inventory_plus"}) {
+            ESceneElement* piece = world.content.findScene(name)->findElement("glint");
+            piece->hasParticles = true;
+            piece->particleSystem = &definition;
+        }
+        auto* shell = new HoInventoryItem("shell", &world.content);
+        world.content.items().add(shell);
+        shell->resolveImages();
+        shell->take(1, 0);
+        world.box->take(1, 0);
+        const bool ofFrame = std::string(c.scene) == "inventory_frame";
+        HoFigure* figure = ofFrame ? shell->backFigure : world.box->templateBack;
+        ASSERT_NE(figure, nullptr);
+        ASSERT_EQ(figure->children.count, 1);
+        HoFigure* copy = figure->children[0];
+        HoParticleSystemInstance* emitter = copy->emitter;
+        ASSERT_NE(emitter, nullptr);
+        ASSERT_TRUE(emitter->running);
+        world.box->updateInBar();
+        shell->updateInBar();
+
+        HoScene* goes = world.content.findScene(c.scene);
+        if (c.rebuilt) {
+            runInScene(world.content.globalScene(), std::string("goto_clean ") + c.scene);
+        } else {
+            goes->unload();
+        }
+        world.content.endFrame();
+        EXPECT_EQ(copy->emitter, nullptr);
+        EXPECT_TRUE(copy->element == nullptr);
+        int free = 0;
+        for (const HoParticleSystemInstance* at = world.content.instancePool().recycled; at != nullptr;
+             at = at->nextRecycled)
+            free += at == emitter ? 1 : 0;
+        EXPECT_EQ(free, 1) << "back on the pool's free list";
+        for (int i = 0; i < 3; ++i) {
+            world.box->updateInBar();
+            shell->updateInBar();
+            world.content.endFrame();
+        }
+        shell->use();
+        world.box->use();
+        EXPECT_EQ(shell->backFigure, nullptr);
+        EXPECT_EQ(world.box->templateBack, nullptr);
+        world.content.endFrame();
+    }
 }
 
 TEST(HoPlusInventoryItem, DisableSceneSetsThePointerAndKeepsTheSceneShut)

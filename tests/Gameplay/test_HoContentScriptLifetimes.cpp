@@ -7,12 +7,15 @@
 #include "SceneObjects/ContentWorld.h"
 
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoContentGlobals.h"
 #include "Saves/HoProfileSlot.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "Script/EScriptEvent.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
+#include "Script/HoScriptTask.h"
 
 #include <gtest/gtest.h>
 
@@ -364,4 +367,70 @@ TEST(HoContentScriptLifetimes, TimedClosuresAnUnloadRunsMakeNothingThatOutlivesT
     room->unload();
     EXPECT_EQ(world.global("##ran"), 1.0f) << world.allMessages();
     world.tick(3);
+}
+
+namespace {
+
+int printed(const LifetimeWorld& world, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& message : world.messages)
+        count += message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A room action serves a HUD element (its click hook waits on another
+// scene's element), and its first click leaves a timed block pending, when
+// `goto_clean` retires the room's script. A click on the element then runs
+// the new script's hook alone, and the retired script's timed block never
+// runs.
+TEST(HoContentScriptLifetimes, ARetiredScriptsHooksOnOtherScenesElementsAndPendingBlocksRunNoMore)
+{
+    LifetimeWorld world("", "",
+                        "action ring hud::$arrow {\n init { enable }\n on_click {\n  add ##rings 1\n"
+                        "  if ##rings = 1 { after 30 { add ##late 1 } }\n }\n}\n");
+    ESceneElement* arrow = world.hud->findElement("arrow");
+    auto click = [&] {
+        world.content.pointer().clickedElement = arrow;
+        world.tick();
+        world.content.pointer().clickedElement = nullptr;
+    };
+    click();
+    ASSERT_EQ(world.global("##rings"), 1.0f) << world.allMessages();
+    ASSERT_EQ(world.room->script->timedClosures.count, 1) << "the timed block waits";
+    HoScriptContext* old = world.room->script;
+
+    world.fire(world.hall, "clean");
+    ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+    // Pointer hooks wait while the content is busy; it becomes idle, as
+    // nothing of the retired script waits any more.
+    for (int i = 0; i < 200 && world.content.isBusy(); ++i)
+        world.tick();
+    ASSERT_FALSE(world.content.isBusy());
+    click();
+    EXPECT_EQ(world.global("##rings"), 2.0f) << "the new script's hook, not the retired one's too";
+    world.play(60);
+    EXPECT_EQ(world.global("##late"), -1.0f) << "the retired script's timed block never ran";
+}
+
+// A content hook is a function of the game scene's script: when `goto_clean`
+// retires that script, the hook is bound to the new script's function, and
+// a call runs it once.
+TEST(HoContentScriptLifetimes, AContentHookOfARetiredScriptIsBoundToItsSuccessor)
+{
+    LifetimeWorld world("fun on_invalid_use { print invalid }\n", "on clean_game { goto_clean game }\n", "");
+    world.content.bindScriptGlobals();
+    HoContentGlobals& globals = world.content.globals();
+    ASSERT_NE(globals.onInvalidUse, nullptr);
+    HoScriptContext* old = world.game->script;
+
+    world.fire(world.hall, "clean_game");
+    ASSERT_NE(world.game->script, old) << "the game scene was rebuilt";
+    ASSERT_NE(globals.onInvalidUse, nullptr);
+    EXPECT_EQ(globals.onInvalidUse->context, world.game->script);
+    globals.onInvalidUse->call(true, nullptr);
+    EXPECT_EQ(printed(world, "invalid"), 1) << world.allMessages();
+    world.play(3);
 }

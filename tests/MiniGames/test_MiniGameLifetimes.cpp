@@ -9,11 +9,16 @@
 #include "ShooterWorld.h"
 #include "TableWorld.h"
 
+#include "Core/HoParticleSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 #include "Script/HoScriptVariable.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,17 @@ HoScene* addAssets(ContentWorld& world, const std::string& sceneText)
 }
 
 EValue& variable(HoScene* scene, const char* name) { return *scene->script->getVariable(name)->value; }
+
+// How many times instance lies on the free list of the content's pool.
+int timesFree(ContentWorld& world, const HoParticleSystemInstance* instance)
+{
+    int times = 0;
+    int seen = 0;
+    for (const HoParticleSystemInstance* at = world.content.instancePool().recycled; at != nullptr && seen <= 100000;
+         at = at->nextRecycled, ++seen)
+        times += at == instance ? 1 : 0;
+    return times;
+}
 
 } // namespace
 
@@ -243,4 +259,80 @@ TEST(MiniGameLifetimes, ACloneOfTheRenderElementLetsGoOfTheRenderImage)
     world.content.endFrame();
     EXPECT_EQ(copy->renderable, nullptr);
     ASSERT_TRUE(world.bind()) << world.allMessages();
+}
+
+// The chain's barriers are a group of its own scene, a hit on one leaves a
+// spark figure of "#zuma_barrier_particle", and each ball template has a
+// particle child, so the bullet carries an emitter. The scene goes (an
+// unload, or a `goto_clean`) with the spark dying and a bullet in flight:
+// every figure's emitter goes back to the pool, and the game played again
+// binds the new scene's barriers.
+TEST(MiniGameLifetimes, ABallChainsBarriersAndFigureEmittersGoWithItsScene)
+{
+    HoParticleSystem definition;
+    definition.parse("Q 0 0 1\nE 100000\nL 1\n", nullptr, "test");
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "the scene rebuilt by goto_clean" : "the scene unloaded");
+        ZumaSetup setup;
+        setup.moreScene = ShooterWorld::element("wall", 1024, 900, 400, 100) + "C walls\nc wall\n" +
+                          ShooterWorld::element("spark", 0, 0, 10, 10);
+        for (int i = 0; i < setup.templates; ++i) {
+            const std::string n = std::to_string(i);
+            setup.moreScene += ShooterWorld::element("glint_0" + n, 0, 0, 10, 10) + "P ball_0" + n + "\n";
+        }
+        setup.moreScript = "  set #zuma_barriers $$walls\n  set #zuma_barrier_particle $spark";
+        ZumaWorld world(setup);
+        HoSceneZuma* zuma = world.zuma;
+        auto giveEmitters = [&] {
+            for (ESceneElement* element : zuma->elements()) {
+                if (element != nullptr && (std::string(element->name) == "spark" ||
+                                           std::string(element->name).rfind("glint_", 0) == 0)) {
+                    element->hasParticles = true;
+                    element->particleSystem = &definition;
+                }
+            }
+        };
+        giveEmitters();
+        ASSERT_TRUE(world.bind()) << world.allMessages();
+        ASSERT_EQ(zuma->barriers, zuma->findGroup("walls"));
+        ShooterWorld::set(zuma, "#zuma_start_speed", 0);
+        ShooterWorld::set(zuma, "#zuma_normal_speed", 0);
+        ShooterWorld::set(zuma, "#zuma_enable", 1);
+        world.addBall(0, 100);
+        world.pointAt(1024, 200);
+        world.click(zuma);
+        for (int i = 0; i < 40 && zuma->bullet != nullptr; ++i)
+            zuma->tick();
+        ASSERT_EQ(zuma->bullet, nullptr) << "the bullet hit the wall";
+        ASSERT_EQ(zuma->dyingBalls.size(), 1u);
+        std::vector<HoParticleSystemInstance*> emitters{zuma->dyingBalls[0]->emitter.get()};
+        world.click(zuma);
+        ASSERT_NE(zuma->bullet, nullptr);
+        ASSERT_EQ(zuma->bullet->children.count, 1);
+        emitters.push_back(zuma->bullet->children[0]->emitter.get());
+        for (HoParticleSystemInstance* emitter : emitters) {
+            ASSERT_NE(emitter, nullptr);
+            ASSERT_TRUE(emitter->running);
+        }
+        zuma->tick();
+        world.content.endFrame();
+
+        if (rebuilt) {
+            runInScene(world.content.globalScene(), "goto_clean zuma");
+        } else {
+            zuma->unload();
+            world.content.endFrame();
+            zuma->load();
+        }
+        world.content.endFrame();
+        for (HoParticleSystemInstance* emitter : emitters)
+            EXPECT_EQ(timesFree(world, emitter), 1);
+        ASSERT_TRUE(world.bind()) << world.allMessages();
+        EXPECT_EQ(zuma->barriers, zuma->findGroup("walls")) << "the new scene's group";
+        EXPECT_TRUE(zuma->dyingBalls.empty());
+        for (int i = 0; i < 10; ++i) {
+            zuma->tick();
+            world.content.endFrame();
+        }
+    }
 }
