@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <utility>
 
 namespace {
 
@@ -132,17 +134,31 @@ constexpr KeyIndex makeKeyIndex()
 
 constexpr KeyIndex kKeyIndex = makeKeyIndex();
 
-struct QueuedPress {
-    int physical = 0;
-    int logical = 0;
-    float x = 0;
+// Input held back behind a press that waits for its click, in arrival
+// order: that press first, then whatever came after it.
+struct HeldInput {
+    enum class Kind : unsigned char { Press, Key, Move, Wheel, Window };
+    Kind kind = Kind::Move;
+    int code = 0;         // Press: the physical button; Key: the scancode
+    int logical = 0;      // Press: the logical button
+    bool down = false;    // Key
+    bool click = false;   // Press: offered as a click (a burst's later presses only move the pointer)
+    int lockMods = -1;    // Key from SDL: the lock lights it reported; -1 when injected
+    float x = 0;          // Press, Move: the place; Wheel: the movement
     float y = 0;
+    KEvent windowEvent;   // Window: for the window's listener
 };
 
 // One press may wait behind a click: a quick double click is kept whole,
 // while a burst of presses made as the game loads or stands paused arrives
 // as two clicks at most, not as a string of stale clicks on what shows next.
 constexpr int kQueuedPressLength = 1;
+// Held input is bounded: should the game stop ticking for long while input
+// keeps coming, the oldest is delivered out of turn rather than lost (a
+// press that cannot be a click yet then only moves the pointer), so no key
+// is left down and memory stays small. Pointer moves and wheel turns held
+// in a row merge into one.
+constexpr size_t kHeldLength = 256;
 
 struct InputState {
     std::array<bool, SDL_NUM_SCANCODES> keyDown {};
@@ -163,10 +179,8 @@ struct InputState {
     float pressY = 0;
     bool pressHeld = false;
     bool pressUnpolled = false;
-    // Presses made while a click still waited for its tick, oldest first,
-    // each with the place it was made.
-    std::array<QueuedPress, kQueuedPressLength> queued {};
-    int queuedCount = 0;
+    // Input behind a press made while a click still waited for its tick.
+    std::deque<HeldInput> held;
     // A tick without a click ended since a tick last took one: the next
     // press may be offered, and whoever reads the buttons tick by tick has
     // seen them up between two clicks.
@@ -180,6 +194,12 @@ struct InputState {
 };
 
 InputState g_state;
+
+// The window's listener survives reset: it belongs to the window, not to the input state.
+const void* g_windowListenerOwner = nullptr;
+KInput::WindowListener g_windowListener;
+// Set while held input is delivered: input a listener makes meanwhile joins the queue.
+bool g_delivering = false;
 
 bool rowMatchesNumLock(const KeyRow& row)
 {
@@ -212,9 +232,9 @@ void setKey(SDL_Scancode scancode, bool down)
 // through the button, where the earlier click was, and again as its click.
 bool pressQueued(int physicalButton)
 {
-    const auto queued = g_state.queued.begin();
-    return std::any_of(queued, queued + g_state.queuedCount,
-                       [physicalButton](const QueuedPress& press) { return press.physical == physicalButton; });
+    return std::any_of(g_state.held.begin(), g_state.held.end(), [physicalButton](const HeldInput& input) {
+        return input.kind == HeldInput::Kind::Press && input.click && input.code == physicalButton;
+    });
 }
 
 // A click not yet taken by a tick.
@@ -224,18 +244,15 @@ bool clickPending() { return g_state.clickFlag[0] || g_state.clickFlag[1]; }
 // polled it: the pointer reads as where it was pressed.
 bool pressShown() { return g_state.pressHeld || clickPending(); }
 
-// Makes the oldest queued press the click, once no click waits for its
-// tick and a tick without one has ended since the last: two presses in one
-// frame's events (a quick double click on a slow frame, or two places
-// clicked) are two clicks, each at its own place, with the button up
-// between them for one tick at least.
-void offerQueuedPress()
+// A new press is no click yet while a click waits for its tick, nor before
+// a tick without one has ended since the last: two presses in one frame's
+// events (a quick double click on a slow frame, or two places clicked) are
+// two clicks, each at its own place, with the button up between them for
+// one tick at least.
+bool clickBlocked() { return clickPending() || !g_state.tickSinceClick; }
+
+void offerClick(const HeldInput& press)
 {
-    if (g_state.queuedCount == 0 || clickPending() || !g_state.tickSinceClick)
-        return;
-    const QueuedPress press = g_state.queued[0];
-    std::copy(g_state.queued.begin() + 1, g_state.queued.begin() + g_state.queuedCount, g_state.queued.begin());
-    --g_state.queuedCount;
     g_state.pressX = press.x;
     g_state.pressY = press.y;
     g_state.pressUnpolled = true;
@@ -243,26 +260,10 @@ void offerQueuedPress()
     ++g_state.pressCount[press.logical];
 }
 
-void setButton(int physicalButton, bool down)
+void moveCursorTo(float x, float y)
 {
-    if (physicalButton != KInput::kButtonLeft && physicalButton != KInput::kButtonRight)
-        return;
-    g_state.buttonDown[physicalButton] = down;
-    if (down) {
-        int logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
-        // A press already due as its click makes room first: a click in a
-        // later frame behind two quick ones is not dropped.
-        offerQueuedPress();
-        if (g_state.queuedCount < kQueuedPressLength)
-            g_state.queued[g_state.queuedCount++] = {physicalButton, logical, g_state.cursorX, g_state.cursorY};
-        offerQueuedPress();
-    }
-}
-
-void moveCursorTo(int x, int y)
-{
-    g_state.cursorX = static_cast<float>(x);
-    g_state.cursorY = static_cast<float>(y);
+    g_state.cursorX = x;
+    g_state.cursorY = y;
     clampCursor();
 }
 
@@ -271,6 +272,168 @@ void addWheel(float delta)
     // Held well inside float's exact integers, so a flood of events cannot overflow.
     if (std::isfinite(delta))
         g_state.wheel = std::clamp(g_state.wheel + delta, -1.0e6f, 1.0e6f);
+}
+
+// Hands the input to the engine's state (and a window event to the window).
+void deliver(const HeldInput& input)
+{
+    switch (input.kind) {
+    case HeldInput::Kind::Press:
+        moveCursorTo(input.x, input.y);
+        if (input.click)
+            offerClick(input);
+        break;
+    case HeldInput::Kind::Key:
+        setKey(static_cast<SDL_Scancode>(input.code), input.down);
+        // SDL knows the lock lights, including their state when we started.
+        if (input.lockMods >= 0) {
+            g_state.numLock = (input.lockMods & KMOD_NUM) != 0;
+            g_state.scrollLock = (input.lockMods & KMOD_SCROLL) != 0;
+        }
+        break;
+    case HeldInput::Kind::Move:
+        moveCursorTo(input.x, input.y);
+        break;
+    case HeldInput::Kind::Wheel:
+        addWheel(input.x);
+        break;
+    case HeldInput::Kind::Window:
+        if (g_windowListener)
+            g_windowListener(input.windowEvent);
+        break;
+    }
+}
+
+// Delivers held input, oldest first, as far as its turn has come: a press
+// once it may be a click, anything else once the click before it has been
+// taken by a tick.
+void deliverHeld()
+{
+    if (g_delivering)
+        return;
+    g_delivering = true;
+    while (!g_state.held.empty()) {
+        const HeldInput& front = g_state.held.front();
+        const bool isClick = front.kind == HeldInput::Kind::Press && front.click;
+        if (isClick ? clickBlocked() : clickPending())
+            break;
+        const HeldInput input = front;
+        g_state.held.pop_front();
+        deliver(input);
+    }
+    g_delivering = false;
+}
+
+// Whether held input merges into the input held last.
+bool mergeIntoLast(const HeldInput& input)
+{
+    if (g_state.held.empty())
+        return false;
+    HeldInput& last = g_state.held.back();
+    if (input.kind != last.kind)
+        return false;
+    if (input.kind == HeldInput::Kind::Move) {
+        last.x = input.x;
+        last.y = input.y;
+        return true;
+    }
+    if (input.kind == HeldInput::Kind::Wheel) {
+        last.x = std::clamp(last.x + input.x, -1.0e6f, 1.0e6f);
+        return true;
+    }
+    return false;
+}
+
+void hold(HeldInput input)
+{
+    if (input.kind == HeldInput::Kind::Press && input.click) {
+        const auto waiting = std::count_if(g_state.held.begin(), g_state.held.end(), [](const HeldInput& held) {
+            return held.kind == HeldInput::Kind::Press && held.click;
+        });
+        input.click = waiting < kQueuedPressLength;
+    }
+    if (mergeIntoLast(input))
+        return;
+    if (g_state.held.size() >= kHeldLength) {
+        HeldInput oldest = g_state.held.front();
+        g_state.held.pop_front();
+        if (oldest.kind == HeldInput::Kind::Press && oldest.click && clickBlocked())
+            oldest.click = false;
+        deliver(oldest);
+    }
+    g_state.held.push_back(input);
+}
+
+// Takes input as it arrives: delivered at once while nothing is held back,
+// else held behind what is, so the engine gets it in the order it was made.
+void receive(const HeldInput& input)
+{
+    // What is due goes first: a press due as its click makes room.
+    deliverHeld();
+    const bool isClick = input.kind == HeldInput::Kind::Press && input.click;
+    if (g_state.held.empty() && !(isClick && clickBlocked()) && !g_delivering)
+        deliver(input);
+    else
+        hold(input);
+}
+
+// Where the pointer is as the input arrived, held moves included: the place
+// of an injected press.
+void latestPlace(float& x, float& y)
+{
+    x = g_state.cursorX;
+    y = g_state.cursorY;
+    for (auto held = g_state.held.rbegin(); held != g_state.held.rend(); ++held) {
+        if (held->kind == HeldInput::Kind::Move || held->kind == HeldInput::Kind::Press) {
+            x = held->x;
+            y = held->y;
+            return;
+        }
+    }
+}
+
+HeldInput moveTo(float x, float y)
+{
+    HeldInput move;
+    move.kind = HeldInput::Kind::Move;
+    move.x = std::clamp(x, 0.0f, static_cast<float>(std::max(g_state.boundsWidth - 1, 0)));
+    move.y = std::clamp(y, 0.0f, static_cast<float>(std::max(g_state.boundsHeight - 1, 0)));
+    return move;
+}
+
+// A button at a place. The button's state changes at once (a button whose
+// press waits reads up anyway); the place and the click keep their turn.
+void setButton(int physicalButton, bool down, float x, float y)
+{
+    HeldInput input = moveTo(x, y);
+    if (physicalButton == KInput::kButtonLeft || physicalButton == KInput::kButtonRight) {
+        g_state.buttonDown[physicalButton] = down;
+        if (down) {
+            input.kind = HeldInput::Kind::Press;
+            input.code = physicalButton;
+            input.logical = g_state.buttonsSwapped ? 1 - physicalButton : physicalButton;
+            input.click = true;
+        }
+    }
+    receive(input);
+}
+
+void receiveKey(SDL_Scancode scancode, bool down, int lockMods)
+{
+    HeldInput key;
+    key.kind = HeldInput::Kind::Key;
+    key.code = scancode;
+    key.down = down;
+    key.lockMods = lockMods;
+    receive(key);
+}
+
+void receiveWheel(float delta)
+{
+    HeldInput wheel;
+    wheel.kind = HeldInput::Kind::Wheel;
+    wheel.x = delta;
+    receive(wheel);
 }
 
 int physicalButtonOf(Uint8 sdlButton)
@@ -302,22 +465,19 @@ void KInput::onSdlEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        setKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
-        // SDL knows the lock lights, including their state when we started.
-        g_state.numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
-        g_state.scrollLock = (event.key.keysym.mod & KMOD_SCROLL) != 0;
+        receiveKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.keysym.mod);
         break;
     case SDL_MOUSEMOTION:
-        moveCursorTo(event.motion.x, event.motion.y);
+        receive(moveTo(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        moveCursorTo(event.button.x, event.button.y);
-        setButton(physicalButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        setButton(physicalButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
+                  static_cast<float>(event.button.x), static_cast<float>(event.button.y));
         break;
     case SDL_MOUSEWHEEL: {
         float notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.preciseY : event.wheel.preciseY;
-        addWheel(notches * kWheelNotch);
+        receiveWheel(notches * kWheelNotch);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -330,6 +490,28 @@ void KInput::onSdlEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+void KInput::setWindowListener(const void* owner, WindowListener listener)
+{
+    g_windowListenerOwner = owner;
+    g_windowListener = std::move(listener);
+}
+
+void KInput::clearWindowListener(const void* owner)
+{
+    if (owner != g_windowListenerOwner)
+        return;
+    g_windowListenerOwner = nullptr;
+    g_windowListener = nullptr;
+}
+
+void KInput::passToWindow(const KEvent& event)
+{
+    HeldInput input;
+    input.kind = HeldInput::Kind::Window;
+    input.windowEvent = event;
+    receive(input);
 }
 
 bool KInput::isKeyDown(int virtualKey) { return anyKeyOf(virtualKey, g_state.keyDown); }
@@ -377,7 +559,7 @@ int KInput::getMouseY() { return static_cast<int>(pressShown() ? g_state.pressY 
 
 void KInput::beginFrame()
 {
-    offerQueuedPress();
+    deliverHeld();
     g_state.pressHeld = g_state.pressUnpolled;
     g_state.pressUnpolled = false;
 }
@@ -419,7 +601,7 @@ bool KInput::injectKey(const char* keyName, bool down)
     SDL_Scancode scancode = SDL_GetScancodeFromName(keyName);
     if (scancode == SDL_SCANCODE_UNKNOWN)
         return false;
-    setKey(scancode, down);
+    receiveKey(scancode, down, -1);
     return true;
 }
 
@@ -427,16 +609,22 @@ bool KInput::injectVirtualKey(int virtualKey, bool down)
 {
     for (const KeyRow& row : kKeyTable) {
         if (row.virtualKey == virtualKey) {
-            setKey(row.scancode, down);
+            receiveKey(row.scancode, down, -1);
             return true;
         }
     }
     return false;
 }
 
-void KInput::injectMouseMove(int x, int y) { moveCursorTo(x, y); }
-void KInput::injectMouseButton(int physicalButton, bool down) { setButton(physicalButton, down); }
+void KInput::injectMouseMove(int x, int y) { receive(moveTo(static_cast<float>(x), static_cast<float>(y))); }
 
-void KInput::injectWheel(int delta) { addWheel(static_cast<float>(delta)); }
+void KInput::injectMouseButton(int physicalButton, bool down)
+{
+    float x = 0, y = 0;
+    latestPlace(x, y);
+    setButton(physicalButton, down, x, y);
+}
+
+void KInput::injectWheel(int delta) { receiveWheel(static_cast<float>(delta)); }
 
 void KInput::reset() { g_state = InputState {}; }

@@ -20,17 +20,29 @@
 // together with the pointer's later moves, and the click belongs where it
 // was made, not where the pointer went next. A press made while a click
 // still waits for its tick waits with its place (one such press; later
-// ones are dropped) and is offered as a click of its own at a later frame's
-// poll, after a tick in which the buttons read up: a quick double click or
-// two places clicked during one slow frame are two clicks, each where it
-// was made. A button whose press waits reads up until the press is offered,
-// even when held, so a reader of the button sees that press once.
+// ones only move the pointer) and is offered as a click of its own at a
+// later frame's poll, after a tick in which the buttons read up: a quick
+// double click or two places clicked during one slow frame are two clicks,
+// each where it was made. A button whose press waits reads up until the
+// press is offered, even when held, so a reader of the button sees that
+// press once.
+//
+// Input reaches the engine in the order it was made: keys, pointer moves,
+// wheel turns and the window's own events (typed characters for a text
+// field) that come after a waiting press wait behind it, and are delivered
+// once its click has been taken by a tick. A key pressed just after a
+// double click then answers what the second click brought up, not what the
+// first one left.
 //
 // The mouse switch (the game's disable_mouse setting) off puts the cursor
 // under the arrow keys: each tick moves it by the cursor speed.
 //
 // Main thread only.
 #pragma once
+
+#include "Kit/KEvent.h"
+
+#include <functional>
 
 union SDL_Event;
 
@@ -59,6 +71,17 @@ public:
 
     // Takes one SDL event (keys, mouse, wheel, window size); others are ignored.
     static void onSdlEvent(const SDL_Event& event);
+
+    // The window hands its own events for the game (keys, buttons and typed
+    // characters, for a text field) through here, after the SDL event they
+    // came from, so they keep their place among the input: the listener gets
+    // them at once, or when the input before them is delivered. One window
+    // listens; its listener stays through reset and goes when the same
+    // owner clears it.
+    using WindowListener = std::function<void(const KEvent&)>;
+    static void setWindowListener(const void* owner, WindowListener listener);
+    static void clearWindowListener(const void* owner);
+    static void passToWindow(const KEvent& event);
 
     // Whether a key of the virtual-key code is down now; false for unknown codes.
     static bool isKeyDown(int virtualKey);
@@ -91,7 +114,8 @@ public:
     static int getMouseX();
     static int getMouseY();
     // A frame polls the input for its ticks: a press since the last poll
-    // holds the pointer until the next. A queued press may become the click.
+    // holds the pointer until the next. A queued press may become the click,
+    // and input held behind a click taken by now is delivered.
     static void beginFrame();
 
     // The mouse switch: off hands the cursor to the arrow keys.
@@ -120,6 +144,6 @@ public:
     static void injectMouseButton(int physicalButton, bool down);
     static void injectWheel(int delta);
 
-    // Forgets every key, button, flag and setting (tests).
+    // Forgets every key, button, flag, setting and held input (tests).
     static void reset();
 };

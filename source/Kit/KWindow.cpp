@@ -316,6 +316,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
     native_ = std::make_unique<Native>();
     native_->window = sdlWindow;
     native_->context = context;
+    KInput::setWindowListener(this, [this](const KEvent& event) { dispatch(event); });
     width_ = width;
     height_ = height;
     fullScreen_ = !windowed;
@@ -333,6 +334,7 @@ bool KWindow::createGameWindow(int width, int height, int, bool windowed, const 
 
 KWindow::~KWindow()
 {
+    KInput::clearWindowListener(this);
     if (native_) {
         KGL::detachContext();
         // With the connection gone every request that waits for the server's
@@ -541,19 +543,19 @@ void KWindow::processMessages()
                 event.x = int(std::floor(x));
                 event.y = int(std::floor(y));
             }
-            dispatch(event);
+            KInput::passToWindow(event);
             break;
         case SDL_KEYDOWN:
             event.type = K_EVENT_KEY_DOWN;
             event.keyCode = kitKeyCode(sdl.key.keysym.scancode);
-            dispatch(event);
+            KInput::passToWindow(event);
             break;
         case SDL_TEXTINPUT:
             for (const char* text = sdl.text.text; *text;) {
                 event.type = K_EVENT_CHARACTER;
                 event.character = firstCodePoint(text, &text);
                 if (event.character)
-                    dispatch(event);
+                    KInput::passToWindow(event);
             }
             break;
         default:

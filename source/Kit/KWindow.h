@@ -89,7 +89,9 @@ public:
 
     void setEventCallback(EventCallback callback) { callback_ = std::move(callback); }
 
-    // Pumps pending window events into the callback.
+    // Pumps pending window events into the callback. Keys, buttons and typed
+    // characters go through KInput, which hands them over in the input's
+    // order: behind a press still waiting for its click they wait too.
     void processMessages();
 
     bool isForeground() const { return foreground_; }

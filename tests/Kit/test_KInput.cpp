@@ -1,9 +1,11 @@
 #include "Kit/KInput.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -240,6 +242,106 @@ TEST_F(KInputTest, AButtonReadTickByTickGoesDownOncePerPressAtItsPlace)
         EXPECT_EQ(pressedAtX, c.pressedAtX);
         EXPECT_TRUE(KInput::isMouseButtonDown(c.readButton)) << "the held press reads held once it came";
     }
+}
+
+// A slow frame's poll may take a double click and a key together. The
+// second press waits behind the first click; the key, and the character it
+// typed for a text field, came after it and wait behind it too: the engine
+// sees click, click, key, each in a tick of its own, never the key beside
+// the first click (the key would answer what the first click left on
+// screen, not what the second one asks). Fed as the window's SDL events and
+// as injected input.
+TEST_F(KInputTest, InputAfterAWaitingPressReachesTheEngineAfterIt)
+{
+    std::string typed;
+    const int owner = 0;
+    KInput::setWindowListener(&owner, [&typed](const KEvent& event) {
+        if (event.type == K_EVENT_CHARACTER)
+            typed += static_cast<char>(event.character);
+    });
+    for (const bool fromWindow : {true, false}) {
+        SCOPED_TRACE(fromWindow ? "SDL events" : "injected");
+        KInput::reset();
+        KInput::setCursorBounds(800, 600);
+        typed.clear();
+        auto button = [&](bool down) {
+            if (!fromWindow)
+                return KInput::injectMouseButton(KInput::kButtonLeft, down);
+            SDL_Event event {};
+            event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = 30;
+            event.button.y = 40;
+            KInput::onSdlEvent(event);
+        };
+        auto escape = [&](bool down) {
+            if (!fromWindow)
+                return void(KInput::injectKey("Escape", down));
+            SDL_Event event {};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+            KInput::onSdlEvent(event);
+        };
+        KInput::injectMouseMove(30, 40);
+        for (int press = 0; press < 2; ++press) {
+            button(true);
+            button(false);
+        }
+        escape(true);
+        KEvent character;
+        character.type = K_EVENT_CHARACTER;
+        character.character = 'x';
+        KInput::passToWindow(character);
+        escape(false);
+
+        // What each frame of one tick sees, frames that see nothing left out.
+        std::vector<std::string> seen;
+        for (int frame = 0; frame < 8; ++frame) {
+            KInput::beginFrame();
+            std::string sees;
+            if (KInput::clickFlag(KInput::kButtonPrimary))
+                sees += "click ";
+            if (KInput::wasKeyPressed(27) || KInput::isKeyDown(27))
+                sees += "Escape ";
+            sees += typed;
+            typed.clear();
+            if (!sees.empty())
+                seen.push_back(sees);
+            KInput::endTick();
+        }
+        EXPECT_EQ(seen, (std::vector<std::string> {"click ", "click ", "Escape x"}));
+    }
+    KInput::clearWindowListener(&owner);
+}
+
+// While the game stops ticking (a load) with a press waiting, input keeps
+// coming. What is held is bounded, yet none of it is lost: no key is left
+// down, and the pointer ends where it went last.
+TEST_F(KInputTest, AFloodBehindAWaitingPressLeavesNoKeyDown)
+{
+    KInput::setCursorBounds(800, 600);
+    KInput::injectMouseMove(30, 40);
+    for (int press = 0; press < 2; ++press) {
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+    }
+    KInput::injectKey("Escape", true);
+    for (int i = 0; i < 2000; ++i) {
+        KInput::injectKey("A", true);
+        KInput::injectMouseMove(i % 800, 100);
+        KInput::injectKey("A", false);
+    }
+    KInput::injectKey("Escape", false);
+    KInput::injectMouseMove(500, 300);
+    for (int frame = 0; frame < 6; ++frame) {
+        KInput::beginFrame();
+        KInput::endTick();
+    }
+    KInput::beginFrame();
+    EXPECT_FALSE(KInput::isKeyDown(27));
+    EXPECT_FALSE(KInput::isKeyDown(65));
+    EXPECT_EQ(KInput::getMouseX(), 500);
+    EXPECT_EQ(KInput::getMouseY(), 300);
 }
 
 TEST_F(KInputTest, AKeyTappedWithinATickStaysPressedUntilTheTickEnds)
