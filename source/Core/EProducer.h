@@ -102,7 +102,7 @@ public:
             T* array = new T[static_cast<size_t>(n)]();
             bigArrays.add(array);
             bigSizes_.push_back(n);
-            liveobjects::blockMade(array, sizeof(T) * static_cast<size_t>(n));
+            liveobjects::blockMade(array, sizeof(T) * static_cast<size_t>(n), typeid(T).name());
             return array;
         }
         if (blocks.count > 0) {
@@ -225,7 +225,7 @@ private:
     // grow step itself stays as set).
     void addBlock(EProducerBuffer<T>* block)
     {
-        liveobjects::blockMade(block->items, sizeof(block->items));
+        liveobjects::blockMade(block->items, sizeof(block->items), typeid(T).name());
         const int step = blocks.growStep;
         if (blocks.count == blocks.capacity && blocks.count > step)
             blocks.growStep = step * (blocks.count / step);

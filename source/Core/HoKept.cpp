@@ -89,11 +89,7 @@ void keptrefs::released(const void* begin, std::size_t bytes)
     if (keptList().count == 0)
         return;
     auto from = reinterpret_cast<std::uintptr_t>(begin);
-    forEach([from, bytes](HoKeptBase& ref) {
-        auto at = reinterpret_cast<std::uintptr_t>(ref.address());
-        if (at - from < bytes)
-            ref.drop();
-    });
+    dropInto([from, bytes](const void* target) { return reinterpret_cast<std::uintptr_t>(target) - from < bytes; });
 }
 
 std::size_t keptrefs::count()

@@ -42,6 +42,16 @@ struct TypeInfo {
 // recursive and the walk is safe against links and unlinks it makes).
 template <typename F>
 void forEach(F&& visit);
+// Drops every kept reference whose target going(target) names, walking the
+// list again while a walk dropped any: a drop may set another reference
+// into what goes (an element falling back to a picture of the same scene),
+// and one set behind the walk would be missed. Drops that keep setting
+// references back into what goes would never end: after kDropWalks walks
+// what still points there is made null without its drop, and dropInto
+// returns false.
+template <typename Going>
+bool dropInto(Going&& going);
+inline constexpr int kDropWalks = 8;
 // Drops every kept reference whose target lies in [begin, begin + bytes):
 // an object that goes without a sweep (freed at once) lets go of them.
 void released(const void* begin, std::size_t bytes);
@@ -80,6 +90,8 @@ public:
     // Makes the reference null, or runs the drop its holder set (which then
     // makes it null if the drop did not).
     void drop();
+    // Makes the reference null without running its holder's drop.
+    void clear() { assign(nullptr); }
     // Makes the sweep run drop(holder) instead of only making this null. The
     // drop is not copied with the reference.
     void setDrop(void* holder, DropFunction drop)
@@ -131,6 +143,9 @@ template <typename T>
 class HoKept final : public HoKeptBase {
 public:
     HoKept() : HoKeptBase(keptrefs::typeOf<T>()) {}
+    // Implicit, so records set from initializer lists read as with plain
+    // pointers. Write `cond ? kept.get() : nullptr`: `cond ? kept : nullptr`
+    // makes a temporary HoKept, linked and unlinked under the list's lock.
     HoKept(T* target) : HoKeptBase(keptrefs::typeOf<T>()) { assign(target); }  // NOLINT: reads as T*
     HoKept(const HoKept& other) : HoKeptBase(keptrefs::typeOf<T>()) { assign(other.get()); }
     HoKept& operator=(const HoKept& other)
@@ -161,4 +176,25 @@ template <typename F>
 void keptrefs::forEach(F&& visit)
 {
     walk(&visit, [](void* context, HoKeptBase& ref) { (*static_cast<F*>(context))(ref); });
+}
+
+template <typename Going>
+bool keptrefs::dropInto(Going&& going)
+{
+    for (int walks = 0; walks < kDropWalks; ++walks) {
+        bool dropped = false;
+        forEach([&going, &dropped](HoKeptBase& ref) {
+            if (going(ref.address())) {
+                ref.drop();
+                dropped = true;
+            }
+        });
+        if (!dropped)
+            return true;
+    }
+    forEach([&going](HoKeptBase& ref) {
+        if (going(ref.address()))
+            ref.clear();
+    });
+    return false;
 }

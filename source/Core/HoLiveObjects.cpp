@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 struct LiveRange {
     std::uintptr_t end = 0;
     bool dead = false;
+    const char* typeName = nullptr;  // mangled, or null
 };
 
 using Ranges = std::map<std::uintptr_t, LiveRange>;
@@ -59,16 +63,16 @@ Registry& registry()
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-void add(Ranges& ranges, const void* begin, std::size_t bytes)
+void add(Ranges& ranges, const void* begin, std::size_t bytes, const char* typeName)
 {
-    ranges[address(begin)] = LiveRange{address(begin) + (bytes > 0 ? bytes : 1), false};
+    ranges[address(begin)] = LiveRange{address(begin) + (bytes > 0 ? bytes : 1), false, typeName};
 }
 
-void addLocked(Ranges Registry::*ranges, const void* begin, std::size_t bytes)
+void addLocked(Ranges Registry::*ranges, const void* begin, std::size_t bytes, const char* typeName)
 {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    add(r.*ranges, begin, bytes);
+    add(r.*ranges, begin, bytes, typeName);
     ++r.changes;
 }
 
@@ -85,15 +89,43 @@ void eraseLocked(Ranges Registry::*ranges, const void* begin)
 constexpr int kNestingLooked = 8;
 
 // The innermost range that starts at or below p and still covers it.
-const LiveRange* covering(const Ranges& ranges, std::uintptr_t at)
+Ranges::const_iterator coveringRange(const Ranges& ranges, std::uintptr_t at)
 {
     auto next = ranges.upper_bound(at);
     for (int looked = 0; next != ranges.begin() && looked < kNestingLooked; ++looked) {
         --next;
         if (at < next->second.end)
-            return &next->second;
+            return next;
     }
-    return nullptr;
+    return ranges.end();
+}
+
+const LiveRange* covering(const Ranges& ranges, std::uintptr_t at)
+{
+    auto found = coveringRange(ranges, at);
+    return found != ranges.end() ? &found->second : nullptr;
+}
+
+std::string demangled(const char* typeName)
+{
+    if (typeName == nullptr)
+        return "object of an unnamed class";
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+    std::string name = status == 0 && readable != nullptr ? readable : typeName;
+    std::free(readable);
+    return name;
+}
+
+// "a HoSceneHo at 0x... (+0x40)" for the range [begin, ...) holding at.
+std::string describeRange(const char* what, std::uintptr_t begin, std::uintptr_t at)
+{
+    std::string name = what;
+    const bool vowel = !name.empty() && std::string("AEIOUaeiou").find(name[0]) != std::string::npos;
+    char place[64];
+    std::snprintf(place, sizeof(place), " at %p (+0x%zx)", reinterpret_cast<const void*>(begin),
+                  static_cast<std::size_t>(at - begin));
+    return std::string(vowel ? "an " : "a ") + name + place;
 }
 
 // The same over a flat copy.
@@ -136,11 +168,17 @@ FlatRanges flatCopy(const Ranges& ranges)
 
 namespace liveobjects {
 
-void made(const void* begin, std::size_t bytes) { addLocked(&Registry::objects, begin, bytes); }
+void made(const void* begin, std::size_t bytes, const char* typeName)
+{
+    addLocked(&Registry::objects, begin, bytes, typeName);
+}
 
 void freed(const void* begin) { eraseLocked(&Registry::objects, begin); }
 
-void blockMade(const void* begin, std::size_t bytes) { addLocked(&Registry::blocks, begin, bytes); }
+void blockMade(const void* begin, std::size_t bytes, const char* typeName)
+{
+    addLocked(&Registry::blocks, begin, bytes, typeName);
+}
 
 void blockFreed(const void* begin) { eraseLocked(&Registry::blocks, begin); }
 
@@ -170,6 +208,22 @@ std::size_t listedCount()
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     return r.objects.size() + r.blocks.size();
+}
+
+std::string holderOf(const void* p)
+{
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    const std::uintptr_t at = address(p);
+    auto object = coveringRange(r.objects, at);
+    if (object != r.objects.end())
+        return "held by " + describeRange(demangled(object->second.typeName).c_str(), object->first, at);
+    auto block = coveringRange(r.blocks, at);
+    if (block != r.blocks.end()) {
+        std::string pooled = "pool block of " + demangled(block->second.typeName);
+        return "held in " + describeRange(pooled.c_str(), block->first, at);
+    }
+    return "held outside any listed object (static, stack or an unlisted object)";
 }
 
 } // namespace liveobjects

@@ -18,6 +18,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 enum class HoLiveState { alive, dead, unknown };
 
@@ -26,12 +28,13 @@ enum class HoLiveState { alive, dead, unknown };
 namespace liveobjects {
 inline constexpr bool kChecked = true;
 // Lists the object [begin, begin + bytes) as alive (classes list themselves
-// in their constructors); freed takes it out.
-void made(const void* begin, std::size_t bytes);
+// in their constructors); freed takes it out. typeName (typeid's, mangled)
+// is read only when a check fails, to name what holds a reference.
+void made(const void* begin, std::size_t bytes, const char* typeName = nullptr);
 void freed(const void* begin);
 // The same for a pool's block of objects (EProducer), kept apart: the first
 // object of a block starts where its block does.
-void blockMade(const void* begin, std::size_t bytes);
+void blockMade(const void* begin, std::size_t bytes, const char* typeName = nullptr);
 void blockFreed(const void* begin);
 // Marks the object or block starting at begin dead (in the limbo) or alive
 // again.
@@ -41,6 +44,10 @@ HoLiveState stateOf(const void* p);
 // How many objects and blocks are listed, alive or dead (tests of what a
 // path leaves behind).
 std::size_t listedCount();
+// Names the listed object that p lies in, for a failed check's message:
+// "held by a HoSceneHo at 0x... (+0x40)", or "held outside any listed
+// object (static, stack or an unlisted object)".
+std::string holderOf(const void* p);
 // Lists the whole object of class T that self is part of. A listed base
 // class lists only its own part, so the constructor of every class derived
 // from one calls this, and its destructor freedWhole: a value slot among
@@ -50,7 +57,7 @@ std::size_t listedCount();
 template <typename T>
 void madeWhole(const T* self)
 {
-    made(dynamic_cast<const void*>(self), sizeof(T));
+    made(dynamic_cast<const void*>(self), sizeof(T), typeid(T).name());
 }
 template <typename T>
 void freedWhole(const T* self)
@@ -85,13 +92,14 @@ private:
 
 namespace liveobjects {
 inline constexpr bool kChecked = false;
-inline void made(const void*, std::size_t) {}
+inline void made(const void*, std::size_t, const char* = nullptr) {}
 inline void freed(const void*) {}
-inline void blockMade(const void*, std::size_t) {}
+inline void blockMade(const void*, std::size_t, const char* = nullptr) {}
 inline void blockFreed(const void*) {}
 inline void markDead(const void*, bool = true) {}
 inline HoLiveState stateOf(const void*) { return HoLiveState::alive; }
 inline std::size_t listedCount() { return 0; }
+inline std::string holderOf(const void*) { return {}; }
 template <typename T>
 void madeWhole(const T*)
 {

@@ -44,7 +44,7 @@ HoGame::HoGame() : names_(std::make_unique<HoNameTable>())
     KSystem::initialize();
     options_ = HoGameOptions();
     // The option globals of every content are the options themselves.
-    liveobjects::made(&options_, sizeof(options_));
+    liveobjects::made(&options_, sizeof(options_), typeid(options_).name());
     mountMainArchive();
     collectorsEdition_ = info_.collectorsEdition;
     wideScreen_ = info_.wideScreen;

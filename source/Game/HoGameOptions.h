@@ -23,7 +23,7 @@
 struct HoGameOptions {
     // Script globals are bound to the options: the lifetime check knows them
     // while they live, and the variables bound to them let go as they go.
-    HoGameOptions() { liveobjects::made(this, sizeof(HoGameOptions)); }
+    HoGameOptions() { liveobjects::made(this, sizeof(HoGameOptions), typeid(HoGameOptions).name()); }
     HoGameOptions(const HoGameOptions& other) : HoGameOptions() { *this = other; }
     HoGameOptions& operator=(const HoGameOptions&) = default;
     ~HoGameOptions()

@@ -39,7 +39,7 @@ void HoGame::drawPauseScreen()
 {
     HoContent* content = engine_->currentContent();
     HoScene* menu = pausedMenuOf(content);
-    HoRenderable* white = content != nullptr ? content->globals().whitePicture : nullptr;
+    HoRenderable* white = content != nullptr ? content->globals().whitePicture.get() : nullptr;
     KGraphic* graphic = white != nullptr ? white->getGraphic() : nullptr;
     if (menu == nullptr || graphic == nullptr)
         return;

@@ -9,6 +9,7 @@
 
 #include "Core/EArray.h"
 #include "Core/HoKept.h"
+#include "Core/HoLiveObjects.h"
 
 #include <cstdint>
 
@@ -21,6 +22,13 @@ struct EMiniSceneInfo {
         kStateClosing = 1,
         kStateOpening = 3,
     };
+
+    // Listed so that a failed lifetime check names the record as what holds
+    // its opener.
+    EMiniSceneInfo() { liveobjects::made(this, sizeof(EMiniSceneInfo), typeid(EMiniSceneInfo).name()); }
+    ~EMiniSceneInfo() { liveobjects::freed(this); }
+    EMiniSceneInfo(const EMiniSceneInfo&) = delete;
+    EMiniSceneInfo& operator=(const EMiniSceneInfo&) = delete;
 
     HoScene* scene = nullptr;           // null once it has finished closing
     HoKept<ESceneElement> opener;       // the element that opened it, or null

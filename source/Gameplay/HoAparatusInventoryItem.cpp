@@ -58,7 +58,7 @@ void HoAparatusInventoryItem::drawLayer(const char* groupName)
         return;
     float drawAlpha = appearFactor * alpha * bandAlpha();
     float cx = boxCentreX(), cy = boxCentreY();
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         if (member->particles != nullptr) {
             // Moved to the item for the moment only.
             float x = member->particles->positionX, y = member->particles->positionY;
@@ -116,7 +116,7 @@ void HoGroupInventoryItem::report(const char* text) const
 bool HoGroupInventoryItem::bindGroup(ESceneGroup* group, const char* rootName, bool directOnly)
 {
     const char* internedRoot = lookupName(rootName);
-    ESceneElement* root = internedRoot != nullptr ? group->members.find(internedRoot) : nullptr;
+    ESceneElement* root = internedRoot != nullptr ? group->memberList().find(internedRoot) : nullptr;
     if (root == nullptr) {
         char text[1024];
         std::snprintf(text, sizeof text, "ERROR: Inventory group item %s: Missing element %s_root in group %s", name,
@@ -124,7 +124,7 @@ bool HoGroupInventoryItem::bindGroup(ESceneGroup* group, const char* rootName, b
         report(text);
         return false;
     }
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         bool linked = member == root;
         if (!linked && directOnly) {
             linked = member->parent == root;
@@ -212,7 +212,7 @@ void HoGroupInventoryItem::holdGroupMembers(bool hold)
     for (ESceneGroup* group : groups) {
         if (group == nullptr)
             continue;
-        for (ESceneElement* member : group->members) {
+        for (ESceneElement* member : group->memberList()) {
             if (hold)
                 member->loadResources();
             else
@@ -242,8 +242,7 @@ void HoGroupInventoryItem::updateInBar()
     HoInventoryItem::updateInBar();
     float upscaleSize = setting("hud.inventory.upscale_size", 0.3f);
     for (ESceneGroup* group : groups) {
-        std::stable_sort(group->members.begin(), group->members.end(),
-                         [](const ESceneElement* a, const ESceneElement* b) { return a->worldDepth < b->worldDepth; });
+        group->sortMembers([](const ESceneElement* a, const ESceneElement* b) { return a->worldDepth < b->worldDepth; });
     }
     HoScene* scene = content != nullptr ? content->inventoryScene() : nullptr;
     if (scene == nullptr)
@@ -260,7 +259,7 @@ void HoGroupInventoryItem::updateInBar()
         root->changed = true;
     }
     for (ESceneGroup* group : groups) {
-        for (ESceneElement* member : group->members)
+        for (ESceneElement* member : group->memberList())
             member->hoverLevel = std::max(upscale, 0.0f);
     }
 }

@@ -2,6 +2,7 @@
 #include "Gameplay/HoRetired.h"
 #include "Gameplay/HoPickingAnimation.h"
 
+#include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoScreenMetrics.h"
@@ -63,6 +64,9 @@ std::unique_ptr<HoContent> HoContent::create(Strova* engine, const char* folder,
 HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     : engine_(engine), folder_(folder), name_(name)
 {
+    // Listed only so that a failed lifetime check names it as the holder of
+    // a kept reference (the pointer's slots, the openers...).
+    liveobjects::made(this, sizeof(HoContent), typeid(HoContent).name());
     if (name != nullptr)
         contentType_ = std::make_unique<EContentType>(name);
     for (HoProfileSlot& slot : profiles_)
@@ -140,6 +144,7 @@ HoContent::~HoContent()
     if (unloadHelper_ != nullptr && engine_ != nullptr)
         engine_->resources().release(unloadHelper_);
     unloadHelper_ = nullptr;
+    liveobjects::freed(this);
 }
 
 

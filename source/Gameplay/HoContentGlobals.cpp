@@ -305,7 +305,7 @@ HoScene* systemScene(HoContent* content, const char* name)
 HoRenderable* pictureOf(HoScene* scene, const char* elementName)
 {
     ESceneElement* element = scene->findElement(lookupName(elementName));
-    return element != nullptr ? element->renderable : nullptr;
+    return element != nullptr ? element->renderable.get() : nullptr;
 }
 
 ESceneElement* numberedElement(HoScene* scene, const char* pattern, int index)

@@ -348,7 +348,7 @@ void HoContent::requestHint()
             return;
         setValue("#hint_x", [&](EValue& v) { v.setNumber(element->cx.numberOr(0.0f) - ox); });
         setValue("#hint_y", [&](EValue& v) { v.setNumber(element->cy.numberOr(0.0f) - oy); });
-        ESceneElement* second = element->hoInfo != nullptr ? element->hoInfo->target : nullptr;
+        ESceneElement* second = element->hoInfo != nullptr ? element->hoInfo->target.get() : nullptr;
         if (second == nullptr && element->useTarget) {
             for (ESceneElement* other : element->scene->elements()) {
                 if (other->usePartner == element) {

@@ -75,7 +75,7 @@ float clampBetween(float value, float a, float b)
 
 ESceneElement* parentOf(const ESceneElement* element)
 {
-    return element->parent != element ? element->parent : nullptr;
+    return element->parent != element ? element->parent.get() : nullptr;
 }
 
 void holdAt(ESceneElement* element, float x, float y)
@@ -581,7 +581,7 @@ bool HoContent::dropHeldElementOfScene(HoScene* scene)
     ESceneElement* held = heldElement_;
     if (!pointer_.clickThisTick || held == nullptr)
         return false;
-    ESceneElement* twin = held->hoInfo != nullptr ? held->hoInfo->target : nullptr;
+    ESceneElement* twin = held->hoInfo != nullptr ? held->hoInfo->target.get() : nullptr;
     if (held->scene == scene || (twin != nullptr && twin->scene == scene)) {
         held->releaseFromHand();
         pointer_.clickThisTick = false;

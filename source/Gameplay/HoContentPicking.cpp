@@ -468,7 +468,7 @@ void HoContent::renderPickingAnimations()
             // item's silhouette (the item's box is the flight's size); such an
             // item flying back from the hand brings the pieces it holds.
             HoInventoryIhoItem::Piece* piece = flyingPiece(a);
-            ESceneElement* pieceElement = piece != nullptr && piece->flying ? piece->picked : nullptr;
+            ESceneElement* pieceElement = piece != nullptr && piece->flying ? piece->picked.get() : nullptr;
             if (a->kind == kPickBackToBar && a->item != nullptr && a->item->kind == HoInventoryItem::kKindIho) {
                 for (const HoInventoryIhoItem::Piece* held : static_cast<HoInventoryIhoItem*>(a->item.get())->pieces) {
                     if (held->isPicked && held->picked != nullptr && held->picked->renderable != nullptr)

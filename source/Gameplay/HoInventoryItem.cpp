@@ -50,7 +50,7 @@ float approach(float value, float target, float step)
 HoInventoryItem::HoInventoryItem(const char* itemName, HoContent* owningContent, int itemKind)
     : name(internName(itemName != nullptr ? itemName : "")), content(owningContent), kind(itemKind)
 {
-    liveobjects::made(this, sizeof(HoInventoryItem));
+    liveobjects::made(this, sizeof(HoInventoryItem), typeid(HoInventoryItem).name());
     nameValue.setText(name);
     for (EValue* number : {&pickedValue, &usedValue, &countValue, &maxCountValue, &totalCountValue, &xValue,
                            &yValue})
@@ -92,7 +92,7 @@ std::string HoInventoryItem::picturePath(const char* itemName, const char* suffi
 
 float HoInventoryItem::bandAlpha() const
 {
-    ESceneElement* band = content != nullptr ? content->globals().inventoryBand : nullptr;
+    ESceneElement* band = content != nullptr ? content->globals().inventoryBand.get() : nullptr;
     return band != nullptr ? band->a.numberOr(1.0f) : 1.0f;
 }
 
@@ -262,7 +262,7 @@ HoFigure* HoInventoryItem::copyFramePieces(HoScene* scene, ESceneElement* root, 
     auto* figure = new HoFigure(scene);
     figure->setWidth(rootW);
     figure->setHeight(rootH);
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         if (member == nullptr || member->parent != nullptr)
             continue;
         auto* child = new HoFigure(scene, member, figure);
@@ -461,7 +461,7 @@ void HoInventoryItem::updateInBar()
     float wobbleIntensity = setting("hud.inventory.wooble_intensity", 10.0f);
     float upscaleSpeed = setting("hud.inventory.upscale_speed", 3.0f);
 
-    ESceneElement* band = content != nullptr ? content->globals().inventoryBand : nullptr;
+    ESceneElement* band = content != nullptr ? content->globals().inventoryBand.get() : nullptr;
     float bandLeft = 0.0f, bandTop = 0.0f, bandCentre = 0.0f;
     if (band != nullptr) {
         bandCentre = band->transform.absX.numberOr(0.0f);

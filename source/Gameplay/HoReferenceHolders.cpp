@@ -242,11 +242,8 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
         extra.second(*this, visitor);
     // The kept references last: a row's own drop (let the hand go, end the
     // effect) comes first, then whatever still points into what goes is
-    // made null or dropped as its holder set.
-    keptrefs::forEach([&going](HoKeptBase& ref) {
-        if (going.going(ref.address()))
-            ref.drop();
-    });
+    // made null or dropped as its holder set, until a walk drops nothing.
+    keptrefs::dropInto([&going](const void* target) { return going.going(target); });
 }
 
 void HoContent::checkReferences(const char* when)
@@ -277,8 +274,9 @@ void HoContent::checkReferences(const char* when)
             return;
         char address[32];
         std::snprintf(address, sizeof(address), " at %p", target);
-        std::fprintf(stderr, "Lifetime check at %s: a kept reference (%s) keeps a reference to a %s object%s\n", when,
-                     ref.type().name, state == HoLiveState::dead ? "dead" : "freed", address);
+        const std::string holder = liveobjects::holderOf(&ref);
+        std::fprintf(stderr, "Lifetime check at %s: a kept reference (%s) %s keeps a reference to a %s object%s\n",
+                     when, ref.type().name, holder.c_str(), state == HoLiveState::dead ? "dead" : "freed", address);
         std::fflush(stderr);
         std::abort();
     });

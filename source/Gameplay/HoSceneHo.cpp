@@ -647,7 +647,7 @@ void HoSceneHo::nextIteration()
     ESceneGroup* group = findGroup(lookupName(numbered("ho_iteration_%d", currentIteration).c_str()));
     for (int i = items.count - 1; i >= 0; --i) {
         ESceneElement* first = items[i]->elements.at(0);
-        if (group == nullptr || first == nullptr || !group->members.contains(first))
+        if (group == nullptr || first == nullptr || !group->memberList().contains(first))
             delete items.takeAt(i);
     }
     EValue number;
@@ -669,7 +669,7 @@ void HoSceneHo::countExtraItems(bool begin)
                     continue;
                 for (const HoSceneHOItem* item : items) {
                     ESceneElement* first = item->elements.at(0);
-                    if (first != nullptr && group->members.contains(first))
+                    if (first != nullptr && group->memberList().contains(first))
                         total += static_cast<float>(item->elements.count);
                 }
             }

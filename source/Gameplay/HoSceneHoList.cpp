@@ -289,7 +289,7 @@ HoParticleSystemInstance* HoSceneHo::keptEmitter(const HoKeptEmitter& kept) cons
     // gave back may sit in its pool's free list, or the pool may be gone.
     if (kept.instance == nullptr || !contentKeepsEmitter(kept.instance))
         return nullptr;
-    return kept.instance->handOut == kept.handOut ? kept.instance : nullptr;
+    return kept.instance->handOut == kept.handOut ? kept.instance.get() : nullptr;
 }
 
 void HoSceneHo::finishEmitter(HoKeptEmitter& kept)

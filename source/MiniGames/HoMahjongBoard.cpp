@@ -117,7 +117,7 @@ HoMahjongBoard* boardOf(HoEffect* effect)
 
 HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
 {
-    liveobjects::made(this, sizeof(HoMahjongBoard));
+    liveobjects::made(this, sizeof(HoMahjongBoard), typeid(HoMahjongBoard).name());
     HoScriptContext* script = scene->script;
     xOffset = sceneNumber(script, "#e_x_offset", 20.0f);
     yOffset = sceneNumber(script, "#e_y_offset", 10.0f);

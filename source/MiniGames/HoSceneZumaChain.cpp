@@ -183,8 +183,8 @@ void HoSceneZuma::stepBullet()
             const float speed = std::hypot(velocityX, velocityY);
             const float lx = bullet->x + (speed > 0 ? velocityX * r / speed : 0.0f);
             const float ly = bullet->y + (speed > 0 ? velocityY * r / speed : 0.0f);
-            for (int i = 0; i < barriers->members.count; ++i) {
-                ESceneElement* barrier = barriers->members.items[i];
+            for (int i = 0; i < barriers->memberList().count; ++i) {
+                ESceneElement* barrier = barriers->memberList().items[i];
                 if (barrier == nullptr || !barrier->hitTest(lx, ly))
                     continue;
                 if (ESceneElement* element = elementOf(shooter::variableValue(this, "#zuma_barrier_particle"))) {

@@ -358,7 +358,7 @@ void ESceneElement::dropPendingClosures()
 
 ESceneElement::ESceneElement()
 {
-    liveobjects::made(this, sizeof(ESceneElement));
+    liveobjects::made(this, sizeof(ESceneElement), typeid(ESceneElement).name());
     parent.dropCalls<&ESceneElement::parentWent>(this);
     renderable.dropCalls<&ESceneElement::shownPictureWent>(this);
     ownRenderable.dropCalls<&ESceneElement::ownPictureWent>(this);

@@ -114,7 +114,7 @@ bool ESceneElement::serializeBinary(HoSaveStream& stream)
     if (version >= kVersionNoHint && !stream.serializeValue(noHint))
         return false;
 
-    ESceneElement* particleOwner = particles != nullptr ? particles->owner : nullptr;
+    ESceneElement* particleOwner = particles != nullptr ? particles->owner.get() : nullptr;
     if (!stream.serializeElementRef(particleOwner))
         return false;
     if (loading && stream.resolving)
@@ -182,7 +182,7 @@ bool ESceneElement::serializeXml(HoXmlArchive& archive)
     byte(archive, "_PointerIndex", pointerIndex);
     archive.serializeValue("_NoHintVar", noHint);
 
-    ESceneElement* particleOwner = particles != nullptr ? particles->owner : nullptr;
+    ESceneElement* particleOwner = particles != nullptr ? particles->owner.get() : nullptr;
     archive.serializeElementRef("ParticlesElement", particleOwner);
     if (loading && archive.resolving)
         restoreParticleOwner(particleOwner);

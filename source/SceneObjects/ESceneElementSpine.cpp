@@ -74,7 +74,7 @@ void ESceneElement::releaseSpinePages()
 
 void ESceneElement::drawSpine(float drawAlpha)
 {
-    ESceneElement* mask = HoMaskRenderer::masks(maskElement) ? maskElement : nullptr;
+    ESceneElement* mask = HoMaskRenderer::masks(maskElement) ? maskElement.get() : nullptr;
     spine->maskElement = mask;
     if (mask != nullptr && cropElement == nullptr)
         cropElement = mask;

@@ -17,6 +17,7 @@
 #include "Core/HoKept.h"
 #include "Script/EValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,17 +58,32 @@ public:
     // is not one of them.
     bool isOutside(const ESceneElement* element) const;
 
+    // The members, in drawing order. Read only: a member added any other
+    // way than through the calls above would skip the record that takes an
+    // element of another scene out of the list when its scene goes.
+    const ENamedArray<ESceneElement*>& memberList() const { return members; }
+    // Reorders the members (no member comes or goes).
+    template <typename Less>
+    void sortMembers(Less less)
+    {
+        std::stable_sort(members.begin(), members.end(), less);
+    }
+
     HoScene* scene = nullptr;
     const char* name = nullptr;  // interned
     EValue selfValue;            // vtGroup, this group
-    // The scene's elements, and elements of other scenes also kept by a
-    // ForeignMember record each. Changed through the calls above.
-    ENamedArray<ESceneElement*> members{10};
     int32_t frameStart = 0;      // from the "C" record
     int32_t frameEnd = 0;
     bool changed = false;        // membership changed at run time
 
 private:
+    // The main group's list is its scene's own element array, which the
+    // scene fills and empties with the elements it owns (HoScene::elements).
+    friend class HoScene;
+
+    // The scene's elements, and elements of other scenes also kept by a
+    // ForeignMember record each.
+    ENamedArray<ESceneElement*> members{10};
     // A member of another scene: its going takes it out of the list.
     class ForeignMember {
     public:

@@ -39,7 +39,7 @@ float numberOf(const EValue* value) { return value != nullptr && value->isNumber
 
 HoEffect::HoEffect(ESceneElement* ownerElement, int32_t type) : typeCode(type), owner(ownerElement), id(g_nextEffectId++)
 {
-    liveobjects::made(this, sizeof(HoEffect));
+    liveobjects::made(this, sizeof(HoEffect), typeid(HoEffect).name());
     if (owner != nullptr && owner->scene != nullptr)
         context = owner->scene->script;
 }

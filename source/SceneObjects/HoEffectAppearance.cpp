@@ -40,7 +40,7 @@ HoRenderable* copyRenderable(HoRenderable* source)
     if (source->kind == HoRenderable::kSceneImage) {
         auto* from = static_cast<HoSceneImage*>(source);
         auto* image = new HoSceneImage();
-        liveobjects::made(image, sizeof(HoSceneImage));
+        liveobjects::made(image, sizeof(HoSceneImage), typeid(HoSceneImage).name());
         image->setImage(from->name);
         image->columns = from->columns;
         image->rows = from->rows;
@@ -53,7 +53,7 @@ HoRenderable* copyRenderable(HoRenderable* source)
     if (source->kind == HoRenderable::kAnimatedImage) {
         auto* from = static_cast<HoAnimatedImage*>(source);
         auto* animation = new HoAnimatedImage();
-        liveobjects::made(animation, sizeof(HoAnimatedImage));
+        liveobjects::made(animation, sizeof(HoAnimatedImage), typeid(HoAnimatedImage).name());
         animation->loadDefinition(from->folder, from->fileName);
         animation->blendMode = from->blendMode;
         return animation;

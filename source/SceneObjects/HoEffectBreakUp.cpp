@@ -42,8 +42,8 @@ uint32_t contentTicks(const ESceneElement* owner)
 
 HoEffectChangePage::HoEffectChangePage(ESceneElement* owner, ESceneElement* frontPage, ESceneElement* backPage,
                                        bool turnDirection)
-    : HoEffect(owner, kChangePage), front(frontPage != nullptr ? frontPage->renderable : nullptr),
-      back(backPage != nullptr ? backPage->renderable : nullptr), frontElement(frontPage), backElement(backPage),
+    : HoEffect(owner, kChangePage), front(frontPage != nullptr ? frontPage->renderable.get() : nullptr),
+      back(backPage != nullptr ? backPage->renderable.get() : nullptr), frontElement(frontPage), backElement(backPage),
       direction(turnDirection)
 {
     front.dropCalls<&HoEffectChangePage::pageWent>(this);

@@ -122,7 +122,7 @@ HoParticlePools& HoParticlePools::shared()
 
 HoParticleSystemInstance::HoParticleSystemInstance(HoParticleSystem* system) : definition(system)
 {
-    liveobjects::made(this, sizeof(*this));
+    liveobjects::made(this, sizeof(HoParticleSystemInstance), typeid(HoParticleSystemInstance).name());
     owner.dropCalls<&HoParticleSystemInstance::sourceWent>(this);
     placement.dropCalls<&HoParticleSystemInstance::sourceWent>(this);
 }

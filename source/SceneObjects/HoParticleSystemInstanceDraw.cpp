@@ -30,7 +30,7 @@ struct ParticlePicture {
 
 ParticlePicture choosePicture(const HoParticleSystem& system, ESceneElement* owner, bool preferElementImage)
 {
-    HoRenderable* elementPicture = owner != nullptr ? owner->renderable : nullptr;
+    HoRenderable* elementPicture = owner != nullptr ? owner->renderable.get() : nullptr;
     HoRenderable* ownPicture = system.image ? system.image->renderable() : nullptr;
     if ((preferElementImage && elementPicture != nullptr) || (!system.image && elementPicture != nullptr))
         return {elementPicture, elementPicture->blendMode};

@@ -49,7 +49,7 @@ struct HoScene::Pools {
 
 HoScene::HoScene(HoContent* owningContent) : content(owningContent), pools(std::make_unique<Pools>())
 {
-    liveobjects::made(this, sizeof(HoScene));
+    liveobjects::made(this, sizeof(HoScene), typeid(HoScene).name());
     mainGroup.init(this, "*");
     // The content's lazy-loading setting is copied in by the content when it
     // registers the scene.

@@ -74,10 +74,10 @@ void collectDrawList(HoScene* scene, ESceneGroup* group, std::vector<HoSceneDraw
     records.clear();
     if (group == nullptr)
         group = &scene->mainGroup;
-    const int memberCount = group->members.count;
+    const int memberCount = group->memberList().count;
     records.reserve(size_t(memberCount) + 8);
     for (int position = memberCount - 1; position >= 0; --position) {
-        ESceneElement* element = group->members[position];
+        ESceneElement* element = group->memberList()[position];
         if (element == nullptr)
             continue;
         records.push_back({HoSceneDrawRecord::kElement, element, elementDrawDepth(element), position});

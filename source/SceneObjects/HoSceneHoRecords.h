@@ -43,7 +43,7 @@ struct HoSceneHOItem {
 
     explicit HoSceneHOItem(HoScene* owner = nullptr, const char* itemName = nullptr) : scene(owner)
     {
-        liveobjects::made(this, sizeof(HoSceneHOItem));
+        liveobjects::made(this, sizeof(HoSceneHOItem), typeid(HoSceneHOItem).name());
         setName(itemName);
     }
     // The scene that owns it lets go of every kept reference to it as soon

@@ -51,7 +51,7 @@ bool isCropGroup(const ESceneGroup* group) { return group->name != nullptr && st
 // one that joined is.
 void resetGroup(ESceneGroup& group)
 {
-    for (ESceneElement* member : group.members) {
+    for (ESceneElement* member : group.memberList()) {
         if (isCropGroup(&group))
             member->cropElement = nullptr;
         else
@@ -144,10 +144,10 @@ bool HoScene::writeStateBinary(HoSaveStream& stream)
         if (!group->changed)
             continue;
         const char* groupName = group->name;
-        int32_t count = group->members.count;
+        int32_t count = group->memberList().count;
         if (!writeTag(stream, 'G') || !stream.serializeText(groupName) || !stream.serializeBytes(&count, 4))
             return false;
-        for (ESceneElement* member : group->members) {
+        for (ESceneElement* member : group->memberList()) {
             const char* memberName = member->name;
             if (!stream.serializeText(memberName))
                 return false;
@@ -295,7 +295,7 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
             pugi::xml_node node = list.append_child("Group");
             node.append_attribute("Name") = group->name;
             archive.atNode(node, [&] {
-                for (ESceneElement* member : group->members) {
+                for (ESceneElement* member : group->memberList()) {
                     ESceneElement* reference = member;
                     archive.serializeElementRef(nullptr, reference);
                 }

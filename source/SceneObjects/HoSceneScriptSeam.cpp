@@ -86,7 +86,7 @@ void HoSceneScriptSeam::markGroupReferenced(ESceneGroup* group)
 {
     if (group == nullptr)
         return;
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         if (member != nullptr)
             member->referenced = true;
     }

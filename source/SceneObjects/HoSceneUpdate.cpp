@@ -147,7 +147,7 @@ void HoScene::applyAnimations(bool changedOnly)
     // Parents come before their children in the draw list, so a child sees
     // whether its parent moved in this pass and follows it.
     for (ESceneElement* element : drawList) {
-        ESceneElement* parent = element->parent != element ? element->parent : nullptr;
+        ESceneElement* parent = element->parent != element ? element->parent.get() : nullptr;
         if (changedOnly && !element->changed && !(parent != nullptr && parent->changed))
             continue;
         element->changed = true;
@@ -205,7 +205,7 @@ void HoScene::markItemTargets()
         ancestor = ancestor->parentScene;
     }
     for (ESceneElement* element : elements()) {
-        const HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item : nullptr;
+        const HoSceneHOItem* item = element->hoInfo != nullptr ? element->hoInfo->item.get() : nullptr;
         if (item != nullptr && !item->isFound())
             element->useTarget = true;
     }

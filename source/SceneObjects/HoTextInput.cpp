@@ -266,7 +266,7 @@ void HoTextInput::drawCaret(int kind, float x1, float y1, float x2, float y2, vo
     // shows no caret.
     ESceneElement* owner = field->element;
     HoContent* content = owner != nullptr && owner->scene != nullptr ? owner->scene->content : nullptr;
-    HoRenderable* white = content != nullptr ? content->globals().whitePicture : nullptr;
+    HoRenderable* white = content != nullptr ? content->globals().whitePicture.get() : nullptr;
     KGraphic* bar = white != nullptr ? white->getGraphic() : nullptr;
     if (bar == nullptr)
         return;

@@ -51,7 +51,7 @@ void cutText(std::string& text, size_t limit)
 HoScriptContext::HoScriptContext(HoContent* owningContent, HoScene* owningScene)
     : content(owningContent), scene(owningScene)
 {
-    liveobjects::made(this, sizeof(HoScriptContext));
+    liveobjects::made(this, sizeof(HoScriptContext), typeid(HoScriptContext).name());
     // A new script can answer names the scene's previous one answered.
     forgetCachedLookups();
     sceneValue.setScene(scene);

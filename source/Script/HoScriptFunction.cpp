@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction)); }
+HoScriptFunction::HoScriptFunction() { liveobjects::made(this, sizeof(HoScriptFunction), typeid(HoScriptFunction).name()); }
 
 HoScriptFunction::~HoScriptFunction()
 {

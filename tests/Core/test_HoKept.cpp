@@ -120,3 +120,60 @@ TEST(HoKept, APoolTeardownReleasesNothingOnItsOwn)
     keptrefs::released(&inPool, sizeof(inPool));
     EXPECT_EQ(ref.get(), nullptr);
 }
+
+// A drop that sets another reference into what goes, one the walk passed
+// already or one it links anew (ahead of the walk), is walked again: no
+// reference is left pointing into what went.
+TEST(HoKept, ADropThatSetsAnotherReferenceIntoWhatGoesIsDroppedToo)
+{
+    struct Case {
+        const char* what;
+        bool otherSetBefore;  // the other reference points elsewhere first
+    } cases[] = {{"a reference the walk passed", true}, {"a reference linked by the drop", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Target gone[2], stays;
+        struct Chain {
+            HoKept<Target> first;
+            HoKept<Target> other;
+            Target* next = nullptr;
+            void moveOther() { other = next; }
+        } chain;
+        chain.next = &gone[1];
+        chain.first.dropCalls<&Chain::moveOther>(&chain);
+        chain.first = &gone[0];
+        // Linked after the first, so ahead of it in the walk.
+        if (c.otherSetBefore)
+            chain.other = &stays;
+
+        keptrefs::released(gone, sizeof(gone));
+
+        EXPECT_EQ(chain.first.get(), nullptr);
+        EXPECT_EQ(chain.other.get(), nullptr);
+    }
+}
+
+// Drops that keep setting references back into what goes end: what still
+// points there after the walks allowed is made null without its drop.
+TEST(HoKept, DropsThatKeepPointingBackIntoWhatGoesEnd)
+{
+    Target gone;
+    struct PingPong {
+        HoKept<Target> a;
+        HoKept<Target> b;
+        Target* target = nullptr;
+        int drops = 0;
+        void setB() { ++drops, b = target; }
+        void setA() { ++drops, a = target; }
+    } pair;
+    pair.target = &gone;
+    pair.a.dropCalls<&PingPong::setB>(&pair);
+    pair.b.dropCalls<&PingPong::setA>(&pair);
+    pair.a = &gone;
+
+    EXPECT_FALSE(keptrefs::dropInto([&gone](const void* target) { return target == &gone; }));
+
+    EXPECT_EQ(pair.a.get(), nullptr);
+    EXPECT_EQ(pair.b.get(), nullptr);
+    EXPECT_LE(pair.drops, keptrefs::kDropWalks);
+}

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -27,6 +30,13 @@ struct Listed {
         liveobjects::blockFreed(block);
     }
 };
+
+std::string addressText(const void* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", p);
+    return text;
+}
 
 } // namespace
 
@@ -79,4 +89,36 @@ TEST(HoLiveObjects, AViewSeesTheRegistryAsItWasWhenTaken)
     EXPECT_EQ(after.stateOf(memory + 8), HoLiveState::alive);
     EXPECT_EQ(after.stateOf(memory + 16), HoLiveState::unknown);
     liveobjects::freed(memory);
+}
+
+// A failed check names what holds a reference: the innermost listed object
+// around it (by its class, when listed with one) with the offset, else the
+// pool block it lies in, else nothing listed.
+TEST(HoLiveObjects, TheHolderOfAPlaceIsTheInnermostListedObject)
+{
+    if (!liveobjects::kChecked)
+        GTEST_SKIP() << "the registry is built with the lifetime check only";
+    struct Inner {
+        int value;
+    };
+    alignas(16) std::byte block[400];
+    alignas(16) std::byte elsewhere[16];
+    liveobjects::blockMade(block, sizeof(block), typeid(Inner).name());
+    liveobjects::made(block + 64, 128, typeid(HoLiveView).name());
+    liveobjects::made(block + 96, 32);  // listed without a class
+    const struct {
+        const void* place;
+        std::string named;
+    } cases[] = {
+        {block + 72, "held by a HoLiveView at " + addressText(block + 64) + " (+0x8)"},
+        {block + 100, "held by an object of an unnamed class at " + addressText(block + 96) + " (+0x4)"},
+        {block + 300, "held in a pool block of HoLiveObjects_"},
+        {elsewhere, "held outside any listed object"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(liveobjects::holderOf(c.place).rfind(c.named, 0), 0u) << liveobjects::holderOf(c.place);
+    }
+    liveobjects::freed(block + 96);
+    liveobjects::freed(block + 64);
+    liveobjects::blockFreed(block);
 }

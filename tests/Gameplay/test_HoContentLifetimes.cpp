@@ -176,14 +176,19 @@ TEST(HoContentLifetimesDeathTest, AReferenceLeftToWhatWentStopsTheRun)
 
 namespace {
 
-// What the check names for a kept reference to an element.
-constexpr const char* kKeptElement = "a kept reference \\(.*ESceneElement.*\\)";
+// What the check names for a kept reference to an element that an object
+// of class holder keeps.
+std::string keptElementHeldBy(const char* holder)
+{
+    return std::string("a kept reference \\(.*ESceneElement.*\\) held by an? ") + holder +
+           " at 0x[0-9a-f]+ \\(\\+0x[0-9a-f]+\\)";
+}
 
 // One holder of the content (the hand, the bar, the pointer, the openers,
 // an item's values, an element's item) given a reference to `lid`, or to
 // `item` (an item of the content's own list).
 struct EngineHolder {
-    const char* named;  // the row and holder the check names, or kKeptElement
+    std::string named;  // the row and holder the check names, or keptElementHeldBy
     std::function<void(HoContent&, ESceneElement* lid, HoInventoryItem* item)> keep;
     std::function<bool(HoContent&, HoInventoryItem* item)> keeps;
 };
@@ -196,14 +201,16 @@ std::vector<EngineHolder> engineHolders()
         {"the hand \\(a drop target of the held element\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.heldDropTargets().add(lid); },
          [](HoContent& c, HoInventoryItem*) { return c.heldDropTargets().count > 0; }},
-        {kKeptElement, [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
+        {keptElementHeldBy("HoContent"),
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().pressedElement != nullptr; }},
         {"the pointer's use targets \\(a use target under the pointer\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().useTargets.add(lid); },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().useTargets.count > 0; }},
-        {kKeptElement, [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
+        {keptElementHeldBy("HoContent"),
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
          [](HoContent& c, HoInventoryItem*) { return c.reopenOpener() != nullptr; }},
-        {kKeptElement,
+        {keptElementHeldBy("EMiniSceneInfo"),
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) {
              auto* record = new EMiniSceneInfo;
              record->opener = lid;
@@ -268,8 +275,8 @@ TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
                 holder.keep(world.content, lid, item);
                 world.content.endFrame();
             },
-            std::string(holder.named) + " keeps a reference to a dead " +
-                (holder.named == kKeptElement ? "object" : "element \"lid\""));
+            holder.named + " keeps a reference to a dead " +
+                (holder.named.starts_with("a kept reference") ? "object" : "element \"lid\""));
     }
     // Items that went without a sweep: the bar's, the hand's, an element's.
     const struct {

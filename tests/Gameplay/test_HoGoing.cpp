@@ -1,6 +1,8 @@
 // What goes in one sweep: address ranges that may nest (an object inside a
 // pool's block) or overlap. A target inside any of them is going, however
 // many smaller ranges start between the range's start and the target.
+#include "Core/HoKept.h"
+#include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 
 #include <gtest/gtest.h>
@@ -29,4 +31,31 @@ TEST(HoGoing, ATargetInsideAnyRangeIsGoingHoweverManyRangesNestBeforeIt)
     going.addRange(block + 1500, 1);
     EXPECT_TRUE(going.going(block + 1500));
     EXPECT_TRUE(going.going(block + 500));
+}
+
+// The content's sweep walks the kept references again while a walk dropped
+// any: a drop that falls back to another object that goes in the same sweep
+// (a picture of the same scene) leaves nothing pointing into what went.
+TEST(HoGoing, TheSweepDropsWhatADropSetsIntoWhatGoes)
+{
+    struct Slot {
+        int value = 0;
+    };
+    Slot going[2], stays;
+    struct Borrower {
+        HoKept<Slot> shown;
+        HoKept<Slot> fallback;
+        void fallBack() { fallback = shown.get() + 1; }
+    } borrower;
+    borrower.shown.dropCalls<&Borrower::fallBack>(&borrower);
+    borrower.shown = &going[0];
+    borrower.fallback = &stays;  // ahead of shown in the walk
+
+    HoContent content(nullptr, nullptr, nullptr);
+    HoGoing sweep;
+    sweep.addRange(going, sizeof(going));
+    content.sweepReferencesInto(sweep);
+
+    EXPECT_EQ(borrower.shown.get(), nullptr);
+    EXPECT_EQ(borrower.fallback.get(), nullptr);
 }

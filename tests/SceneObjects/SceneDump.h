@@ -132,7 +132,7 @@ inline std::string dumpScene(const HoScene& scene)
     }
     for (const ESceneGroup* group : scene.groups) {
         out << "group " << group->name << ' ' << group->frameStart << ".." << group->frameEnd << ':';
-        for (const ESceneElement* member : group->members)
+        for (const ESceneElement* member : group->memberList())
             out << ' ' << member->name;
         out << '\n';
     }

@@ -178,34 +178,38 @@ TEST(CrossSceneBorrows, AChildOfAnotherScenesElementIsUnlinkedWhenItsParentGoes)
     EXPECT_FLOAT_EQ(world.arrow->transform.absY.numberOr(-1.0f), y);
 }
 
-// A room element added to a HUD group leaves it when the room goes; a HUD
-// element added to a room's crop group loses the crop.
+// A room element added to a HUD group leaves it when the room goes (unloaded
+// or rebuilt); a HUD element added to a room's crop group loses the crop.
 TEST(CrossSceneBorrows, GroupMembersAndShapesOfAnotherSceneGoWithIt)
 {
-    BorrowWorld world("on look { show $$shelf }\n",
-                      "on go {\n group_add $lamp hud::$$shelf\n group_add hud::$arrow $$crop_frame\n}\n",
-                      "O lamp\nO crop_frame\nC crop_frame\n");
-    ESceneGroup* shelf = world.hud->findGroup("shelf");
-    world.fire(world.room, "go");
-    ASSERT_EQ(shelf->members.count, 2) << world.allMessages();
-    ASSERT_EQ(world.arrow->cropElement, world.room->findElement("crop_frame"));
+    for (BorrowWorld::Goes how : {BorrowWorld::Goes::kUnload, BorrowWorld::Goes::kCleaned}) {
+        SCOPED_TRACE(how == BorrowWorld::Goes::kUnload ? "unloaded" : "rebuilt");
+        BorrowWorld world("on look { show $$shelf }\n",
+                          "on go {\n group_add $lamp hud::$$shelf\n group_add hud::$arrow $$crop_frame\n}\n",
+                          "O lamp\nO crop_frame\nC crop_frame\n");
+        ESceneGroup* shelf = world.hud->findGroup("shelf");
+        world.fire(world.room, "go");
+        ASSERT_EQ(shelf->memberList().count, 2) << world.allMessages();
+        ASSERT_EQ(world.arrow->cropElement, world.room->findElement("crop_frame"));
 
-    world.roomGoes(BorrowWorld::Goes::kUnload);
-    ASSERT_EQ(shelf->members.count, 1);
-    EXPECT_EQ(shelf->members[0], world.hud->findElement("shelf_item"));
-    EXPECT_EQ(world.arrow->cropElement, nullptr);
-    world.fire(world.hud, "look");
-    world.hudFrame();
+        world.roomGoes(how);
+        ASSERT_EQ(shelf->memberList().count, 1);
+        EXPECT_EQ(shelf->memberList()[0], world.hud->findElement("shelf_item"));
+        EXPECT_EQ(world.arrow->cropElement, nullptr);
+        world.fire(world.hud, "look");
+        world.hudFrame();  // draws the group: nothing of the old room is read
+    }
 
     // Members of its own scene come and go as before.
-    world.room->load();
+    BorrowWorld world("", "on go {\n group_add $lamp hud::$$shelf\n}\n", "O lamp\n");
+    ESceneGroup* shelf = world.hud->findGroup("shelf");
     world.fire(world.room, "go");
     ESceneElement* lamp = world.room->findElement("lamp");
-    ASSERT_EQ(shelf->members.count, 2);
+    ASSERT_EQ(shelf->memberList().count, 2);
     shelf->removeMember(lamp);
-    EXPECT_EQ(shelf->members.count, 1);
+    EXPECT_EQ(shelf->memberList().count, 1);
     world.roomGoes(BorrowWorld::Goes::kUnload);
-    EXPECT_EQ(shelf->members.count, 1);
+    EXPECT_EQ(shelf->memberList().count, 1);
 }
 
 // The HUD clones a room element: the clone keeps its own copies of the

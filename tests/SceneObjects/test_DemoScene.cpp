@@ -62,5 +62,5 @@ TEST(DemoScene, LighthouseLoads)
 
     ESceneGroup* props = scene.findGroup("props");
     ASSERT_NE(props, nullptr);
-    EXPECT_EQ(props->members.count, 2);
+    EXPECT_EQ(props->memberList().count, 2);
 }

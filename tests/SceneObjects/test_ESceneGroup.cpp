@@ -41,9 +41,9 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     EXPECT_EQ(element("c")->cropElement, element("crop_window"));
     window->removeMember(element("a"));
     EXPECT_EQ(element("a")->cropElement, nullptr);
-    ASSERT_EQ(window->members.count, 2);
-    EXPECT_EQ(window->members[0], element("c")) << "the last member takes the removed one's place";
-    EXPECT_EQ(window->members[1], element("b"));
+    ASSERT_EQ(window->memberList().count, 2);
+    EXPECT_EQ(window->memberList()[0], element("c")) << "the last member takes the removed one's place";
+    EXPECT_EQ(window->memberList()[1], element("b"));
 
     ESceneGroup* glass = scene->findGroup("mask_glass");
     glass->addMember(element("f"));
@@ -58,7 +58,7 @@ TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
     EXPECT_FALSE(others->changed) << "adding a member again changes nothing";
     others->removeMember(element("a"));
     EXPECT_TRUE(others->changed) << "removing marks the group changed even for a stranger";
-    EXPECT_EQ(others->members.count, 1);
+    EXPECT_EQ(others->memberList().count, 1);
 }
 
 TEST(ESceneGroup, LeavingAGroupTakesBackOnlyWhatThatGroupGave)

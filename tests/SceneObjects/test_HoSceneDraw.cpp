@@ -113,10 +113,10 @@ TEST_F(SceneDrawing, DepthOrderTable)
          elementText("c", "red.png", 30, 30, 4, 4, 0));
     ESceneGroup group(3);
     for (const char* name : {"a", "b", "c"})
-        group.members.add(element(name));
+        group.appendMember(element(name));
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i)
-            group.members[i]->z.setNumber(c.z[i]);
+            group.memberList()[i]->z.setNumber(c.z[i]);
         std::vector<HoSceneDrawRecord> records;
         collectDrawList(scene.get(), &group, records);
         std::string order;

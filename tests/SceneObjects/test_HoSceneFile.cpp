@@ -227,7 +227,7 @@ TEST(HoSceneFile, TextAndCompiledTwinGiveTheSameScene)
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(props->frameStart, 10);
     EXPECT_EQ(props->frameEnd, 20);
-    EXPECT_EQ(props->members.count, 2);
+    EXPECT_EQ(props->memberList().count, 2);
 
     // Scripts reach every element as "$name".
     HoScriptVariable* variable = scene.script->findVariable("$door_01");
@@ -266,7 +266,7 @@ TEST(HoSceneFile, RecordsWithoutTheirTargetAreReadAndReported)
     ASSERT_EQ(door->hotspotCount, 1);
     EXPECT_EQ(door->hotspots[0].pointCount, 2);
     EXPECT_EQ(door->hotspots[0].points[1].x, 2.0f);
-    EXPECT_EQ(scene->findGroup("things")->members.count, 1);
+    EXPECT_EQ(scene->findGroup("things")->memberList().count, 1);
     EXPECT_EQ(scene->findElement("door_7")->index.number, 0.0f) << "one digit after the underscore gives no index";
     const ESceneElement* picked = scene->findElement("door_picked");
     EXPECT_FALSE(picked->visible) << "a name ending in _picked starts hidden";

@@ -164,8 +164,8 @@ TEST(HoSceneSaving, BothFormsRestoreWhatPlayChanged)
         EXPECT_FALSE(loaded->script->getSignal(internName("quiet"))->fireNext);
 
         ESceneGroup* window = loaded->findGroup(internName("crop_window"));
-        ASSERT_EQ(window->members.count, 1);
-        EXPECT_EQ(window->members[0], element(*loaded, "b"));
+        ASSERT_EQ(window->memberList().count, 1);
+        EXPECT_EQ(window->memberList()[0], element(*loaded, "b"));
         EXPECT_EQ(element(*loaded, "b")->cropElement, element(*loaded, "crop_window"));
         EXPECT_EQ(element(*loaded, "a")->cropElement, nullptr) << "a member that left loses the crop";
         EXPECT_TRUE(window->changed);

@@ -181,7 +181,7 @@ TEST(HoFlowCommands, WhileForEachAndDo)
     ESceneGroup group;
     group.init(nullptr, "plain");
     for (ESceneElement* member : {a, b, c})
-        group.members.add(member);
+        group.appendMember(member);
     world.value(forest, "#grp").setGroup(&group);
     world.load(forest, "init {\n"
                        "  set %i 0\n"
@@ -224,7 +224,7 @@ TEST(HoFlowCommands, WhileForEachAndDo)
         "do ?",      "do ?",      "Error: while stopped after 1000000 passes",
     };
     EXPECT_EQ(catcher.messages, expected);
-    EXPECT_EQ(std::vector<ESceneElement*>(group.members.begin(), group.members.end()),
+    EXPECT_EQ(std::vector<ESceneElement*>(group.memberList().begin(), group.memberList().end()),
               (std::vector<ESceneElement*>{c, d}));
     EXPECT_TRUE(group.changed);
     EXPECT_EQ(compiledText(world.value(game, "##spins")), "n:1e+06") << "the runaway loop stopped";

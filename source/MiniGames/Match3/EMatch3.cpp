@@ -22,7 +22,7 @@ EMatch3::EMatch3(HoContent* owningContent) : HoScene(owningContent)
 {
     liveobjects::madeWhole(this);
     // Scripts hold the board list (#scene.table): the lifetime check knows it.
-    liveobjects::made(&boardValues, sizeof(boardValues));
+    liveobjects::made(&boardValues, sizeof(boardValues), typeid(boardValues).name());
     table.setArray(&boardValues);
     registerMatch3Script();
 }

@@ -45,7 +45,7 @@ ETable::ETable(ESceneElement* boardElement, EMatch3* owner, std::vector<HoKept<E
 {
     // Scripts keep the board (a function value) and what it hands out: the
     // lifetime check knows it.
-    liveobjects::made(this, sizeof(ETable));
+    liveobjects::made(this, sizeof(ETable), typeid(ETable).name());
     renderer.previous = element->renderable;
     renderer.setImage(element->renderable != nullptr && element->renderable->name != nullptr
                           ? element->renderable->name
@@ -455,7 +455,7 @@ EValueArray* ETable::figureArray(const std::vector<EFigure*>& figures)
     } else {
         arrays_.push_back(std::make_unique<EValueArray>());
         array = arrays_.back().get();
-        liveobjects::made(array, sizeof(EValueArray));
+        liveobjects::made(array, sizeof(EValueArray), typeid(EValueArray).name());
     }
     array->clear();
     for (EFigure* figure : figures) {
@@ -477,10 +477,32 @@ EValueArray* ETable::figureArray(const std::vector<EField*>& line)
     return figureArray(figures);
 }
 
-EValueArray* ETable::figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values)
+ETable::FigureList::FigureList(EValueArray* made) : array(made) { array.dropCalls<&FigureList::forget>(this); }
+
+void ETable::FigureList::forget()
+{
+    // Run by the sweep as the array goes: the values' references may be
+    // cleared under it.
+    values.clear();
+}
+
+EValue* ETable::FigureList::value(std::size_t index, HoScriptContext* owner)
+{
+    if (index < values.size())
+        return values[index];
+    EValue* fresh = owner != nullptr ? owner->newSceneValue() : nullptr;
+    if (fresh == nullptr)
+        return nullptr;
+    values.emplace_back(fresh);
+    // Not the list: this reference is what the sweep is dropping.
+    values.back().dropCalls<&FigureList::forgetArray>(this);
+    return fresh;
+}
+
+ETable::FigureList* ETable::figureList(HoScriptContext* owner, EValue* target)
 {
     // Lists whose script went were let go of by the sweep.
-    std::erase_if(figureLists_, [](const FigureList& list) { return list.array == nullptr; });
+    std::erase_if(figureLists_, [](const std::unique_ptr<FigureList>& list) { return list->list() == nullptr; });
     const HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
     const uint64_t now = (uint64_t{content != nullptr ? content->tickCounter() : 0} << 32 | updateCounter) + 1;
     if (figureListsOut_ > 0 && (figureListsLook_ != now || figureListsOut_ >= kFigureListsBetweenLooks)) {
@@ -488,28 +510,27 @@ EValueArray* ETable::figureList(HoScriptContext* owner, EValue* target, std::vec
         figureListsOut_ = 0;
         lookForHeldFigureLists(target);
     }
-    auto take = [this, &values](FigureList& list) {
+    auto take = [this](FigureList& list) {
         list.free = false;
         ++figureListsOut_;
-        values = &list.values;
-        return list.array;
+        return &list;
     };
     // The target's own list when only the target held it, else any other
     // that nothing held.
     EValueArray* held = target != nullptr ? target->getArray() : nullptr;
-    for (FigureList& list : figureLists_) {
-        if (list.free && list.array == held)
-            return take(list);
+    for (auto& list : figureLists_) {
+        if (list->free && list->list() == held)
+            return take(*list);
     }
-    for (FigureList& list : figureLists_) {
-        if (list.free)
-            return take(list);
+    for (auto& list : figureLists_) {
+        if (list->free)
+            return take(*list);
     }
     EValueArray* array = owner != nullptr ? owner->arrayPool.alloc(1) : nullptr;
     if (array == nullptr)
         return nullptr;
-    figureLists_.push_back(FigureList{array, {}, false});
-    return take(figureLists_.back());
+    figureLists_.push_back(std::make_unique<FigureList>(array));
+    return take(*figureLists_.back());
 }
 
 void ETable::lookForHeldFigureLists(EValue* target)
@@ -538,8 +559,8 @@ void ETable::lookForHeldFigureLists(EValue* target)
     if (target != nullptr)
         *target = kept;
     ++valueWalks;
-    for (FigureList& list : figureLists_)
-        list.free = search.held.count(list.array) == 0;
+    for (auto& list : figureLists_)
+        list->free = search.held.count(list->list()) == 0;
 }
 
 void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
@@ -550,18 +571,6 @@ void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)
 
 void ETable::visitReferences(HoReferenceVisitor& visitor)
 {
-    // A list and its values live in one script's pools: either going, the
-    // board forgets the whole list.
-    for (FigureList& list : figureLists_) {
-        auto forget = [&list] {
-            list.array = nullptr;
-            list.values.clear();
-        };
-        if (list.array != nullptr)
-            visitor.reference("a list get_figures made", HoRefKind::array, list.array, forget);
-        for (size_t i = 0; i < list.values.size(); ++i)
-            visitor.reference("a value get_figures handed out", HoRefKind::valueSlot, list.values[i], forget);
-    }
     for (EValue& value : values_)
         visitValue(visitor, "a value of a board's event array", value);
     for (EValue* property : {&columnsCount, &rowsCount, &dropSide, &dropSpeed, &disableInput, &hintTimeValue,

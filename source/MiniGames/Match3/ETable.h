@@ -200,7 +200,30 @@ public:
     // content or an update of the board, and by a call that finds
     // kFigureListsBetweenLooks lists out, so calls in one tick take at most
     // that many lists more than the script keeps.
-    EValueArray* figureList(HoScriptContext* owner, EValue* target, std::vector<EValue*>*& values);
+    //
+    // A list and its values live in one script's pools: as either goes, the
+    // board forgets the list (its references drop it).
+    class FigureList {
+    public:
+        explicit FigureList(EValueArray* made);
+        FigureList(const FigureList&) = delete;
+        FigureList& operator=(const FigureList&) = delete;
+        EValueArray* list() const { return array.get(); }
+        // The list's index-th value: one it had, else a new one from owner's
+        // pools (null when they give none).
+        EValue* value(std::size_t index, HoScriptContext* owner);
+
+        HoKept<EValueArray> array;  // null once forgotten
+        // Every value the list has had. A deque: a reference keeps the drop
+        // set on it only where it was made, and no value moves as more come.
+        std::deque<HoKept<EValue>> values;
+        bool free = false;  // held by no value at the last look, handed out to none since
+
+    private:
+        void forget();
+        void forgetArray() { array.clear(); }
+    };
+    FigureList* figureList(HoScriptContext* owner, EValue* target);
     static constexpr int kFigureListsBetweenLooks = 8;
     // The looks over every script value of the content the board made.
     uint64_t valueWalks = 0;
@@ -223,14 +246,8 @@ private:
     std::deque<EValue> values_;
     std::vector<EValue*> freeValues_;
     std::vector<EValue*> usedValues_;
-    // The lists `get_figures` made, in the game script's pools, with every
-    // value each has had.
-    struct FigureList {
-        EValueArray* array = nullptr;
-        std::vector<EValue*> values;
-        bool free = false;  // held by no value at the last look, handed out to none since
-    };
-    std::vector<FigureList> figureLists_;
+    // The lists `get_figures` made, in the game script's pools.
+    std::vector<std::unique_ptr<FigureList>> figureLists_;
     int figureListsOut_ = 0;  // handed out since the last look
     // When the last look was: the content's tick and the board's update
     // (a board whose scene does not tick, or a content not ticked), plus one.

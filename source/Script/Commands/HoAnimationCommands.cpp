@@ -84,7 +84,7 @@ void startElementAnimation(HoScriptContext* context, HoScriptCommand* command, b
         from = static_cast<int32_t>(std::clamp<int64_t>(-10LL * group->frameStart, INT_MIN, INT_MAX));
         to = static_cast<int32_t>(std::clamp<int64_t>(-10LL * group->frameEnd, INT_MIN, INT_MAX));
     }
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         if (member == nullptr)
             continue;
         member->startAnimation(from, to, speed, nonBlocking, command->makeClosure(context, kBlockSlot, nonBlocking));

@@ -47,7 +47,7 @@ ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command)
 {
     ESceneGroup* group = command->getGroupParameter(context);
     if (group != nullptr) {
-        for (ESceneElement* member : group->members) {
+        for (ESceneElement* member : group->memberList()) {
             if (member != nullptr)
                 member->changed = true;
         }

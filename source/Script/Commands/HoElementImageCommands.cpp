@@ -229,7 +229,7 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command)
     ESceneGroup alone;
     if (single != nullptr) {
         alone.scene = source;
-        alone.members.add(single);
+        alone.appendMember(single);
         group = &alone;
     }
     image->renderScene(source, group);

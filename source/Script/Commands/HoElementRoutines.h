@@ -37,7 +37,7 @@ bool forEachTarget(HoScriptContext* context, HoScriptCommand* command, Change ch
     ESceneGroup* group = targetGroup(context, command);
     if (group == nullptr)
         return false;
-    for (ESceneElement* member : group->members) {
+    for (ESceneElement* member : group->memberList()) {
         if (member != nullptr)
             change(member, true);
     }

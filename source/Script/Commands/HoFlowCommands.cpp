@@ -507,8 +507,8 @@ void cmdForEach(HoScriptContext* context, HoScriptCommand* command)
     EValue saved = *variable;
     EValue* collection = context->read(command->parameter(1));
     if (ESceneGroup* group = collection != nullptr ? collection->getGroup() : nullptr) {
-        for (int i = 0; i < group->members.count; ++i) {
-            variable->setElement(group->members[i]);
+        for (int i = 0; i < group->memberList().count; ++i) {
+            variable->setElement(group->memberList()[i]);
             command->runBlockParameter(context, 2, false);
         }
     } else if (EValueArray* array = collection != nullptr ? collection->getArray() : nullptr) {

@@ -36,7 +36,7 @@ void refreshWorld(ESceneElement* element)
 {
     std::vector<ESceneElement*> chain;
     for (ESceneElement* step = element; step != nullptr && static_cast<int>(chain.size()) <= kMaxChain;
-         step = step->parent != step ? step->parent : nullptr)
+         step = step->parent != step ? step->parent.get() : nullptr)
         chain.push_back(step);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         (*it)->updateTransform();

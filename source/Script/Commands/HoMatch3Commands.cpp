@@ -107,19 +107,15 @@ void cmdGetFigures(HoScriptContext* context, HoScriptCommand* command)
     // only the target holds is filled again, with its values: a script
     // asking every update takes nothing more from the pools.
     HoScriptContext* owner = context->globalScript() != nullptr ? context->globalScript() : context;
-    std::vector<EValue*>* values = nullptr;
-    EValueArray* array = board->figureList(owner, target, values);
-    if (array == nullptr)
+    ETable::FigureList* list = board->figureList(owner, target);
+    if (list == nullptr)
         return;
+    EValueArray* array = list->list();
     array->clear();
     for (size_t i = 0; i < figures.size(); ++i) {
-        if (i == values->size()) {
-            EValue* fresh = owner->newSceneValue();
-            if (fresh == nullptr)
-                break;
-            values->push_back(fresh);
-        }
-        EValue* slot = (*values)[i];
+        EValue* slot = list->value(i, owner);
+        if (slot == nullptr)
+            break;
         slot->setElement(figures[i]);
         array->add(slot);
     }

@@ -135,7 +135,7 @@ void cmdTaskAdd(HoScriptContext* context, HoScriptCommand* command)
     }
     if (ESceneGroup* group = elements != nullptr ? elements->getGroup() : nullptr) {
         HoScriptContextSeam::current().markGroupReferenced(group);
-        for (ESceneElement* member : group->members) {
+        for (ESceneElement* member : group->memberList()) {
             if (member != nullptr)
                 task->getSubtask(member);
         }
