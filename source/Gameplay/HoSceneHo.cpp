@@ -822,6 +822,7 @@ void HoSceneHo::findRandomItem()
                 content->resetOverclickCount();
             return;
         }
-        return;
+        // Every element left of this item is on its way to the list (picked
+        // automatically, its count not yet taken): the next item is found.
     }
 }

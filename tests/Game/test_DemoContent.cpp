@@ -814,6 +814,12 @@ TEST_F(DemoContent, WinsAndSavedExtrasAreTold)
             scene->script->getVariable(win.counter)->value->setNumber(win.counterBefore);
         function->call(true, nullptr);
         EXPECT_EQ(shown(), win.key);
+        if (std::string(win.scene) == "match3_pond") {
+            const ESceneElement* goal = scene->findElement(lookupName("goal"));
+            ASSERT_NE(goal, nullptr);
+            EXPECT_STREQ(goal->text.isText() ? goal->text.text : "<none>", "Matches: 5 of 5")
+                << "the winning match is counted where the win is told";
+        }
     }
 
     // Each minigame's goal and progress, as its count changes.
@@ -1197,6 +1203,27 @@ TEST_F(DemoContent, ThePoolsTutorialAndAnEmptyHintAreTold)
     EXPECT_EQ(shown(), "hint_nothing");
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
+}
+
+// A start in the middle of a round (the matches kept, the board not) lays
+// the start board again: its tutorial is not played a second time.
+TEST_F(DemoContent, ThePoolEnteredMidRoundLaysItsBoardWithoutTheTutorial)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    auto* pool = dynamic_cast<HoScenesMatch3*>(content->findScene("match3_pond"));
+    ASSERT_NE(pool, nullptr);
+    pool->script->getVariable("#matches")->value->setNumber(4);
+    enter("match3_pond");
+    frame();
+    frame();
+    ASSERT_TRUE(pool->initialized);
+    EXPECT_FALSE(pool->tutorialActive);
+    EXPECT_EQ(pool->script->getVariable("#matches")->value->numberOr(0), 4.0f);
+    const ESceneElement* goal = pool->findElement(lookupName("goal"));
+    ASSERT_NE(goal, nullptr);
+    EXPECT_STREQ(goal->text.isText() ? goal->text.text : "<none>", "Matches: 4 of 5");
+    EXPECT_EQ(allMessages(), "");
 }
 
 // The board takes only the tutorial's swap first; every other first swap

@@ -199,6 +199,19 @@ TEST(HoSceneHo, AutomaticFinds)
     world.ticks(200);
     HoWorld::run(world.desk, "call ho_pick_next_item");
     EXPECT_EQ(world.desk->countItemsToFind(), 0);
+    // Two finds in a row (two special pairs of a tile board): the first
+    // item's element is still on its way to the list, so the second find
+    // takes the next item.
+    {
+        HoWorld world(element("ho_a") + element("ho_b", 300) + element("ho_c", 500), kCounters);
+        HoWorld::run(world.desk, "call ho_do_init");
+        HoWorld::run(world.desk, "call ho_pick_next_item");
+        HoWorld::run(world.desk, "call ho_pick_next_item");
+        EXPECT_TRUE(world.desk->items[1]->elements[0]->hoInfo->autoPicked);
+        EXPECT_EQ(world.number("#random_calls"), 2.0f);
+        world.ticks(200);
+        EXPECT_EQ(world.desk->countItemsToFind(), 1);
+    }
 }
 
 TEST(HoSceneHo, RiddleEndsOnlyAfterItsReward)
