@@ -381,38 +381,72 @@ int printed(const LifetimeWorld& world, const std::string& text)
 
 } // namespace
 
-// A room action serves a HUD element (its click hook waits on another
-// scene's element), and its first click leaves a timed block pending, when
-// `goto_clean` retires the room's script. A click on the element then runs
-// the new script's hook alone, and the retired script's timed block never
-// runs.
+// A room's action hooked on a HUD element, or a task of the room or of the
+// hall, leaves a block pending in the room's script (timed, or waiting for a
+// signal); a `goto_clean` retires that script. Its blocks never run, and
+// nothing of it holds the content busy past the rebuild's own transition:
+// pointer hooks answer again as soon as the fade into the rebuilt room ends.
 TEST(HoContentScriptLifetimes, ARetiredScriptsHooksOnOtherScenesElementsAndPendingBlocksRunNoMore)
 {
-    LifetimeWorld world("", "",
-                        "action ring hud::$arrow {\n init { enable }\n on_click {\n  add ##rings 1\n"
-                        "  if ##rings = 1 { after 30 { add ##late 1 } }\n }\n}\n");
-    ESceneElement* arrow = world.hud->findElement("arrow");
-    auto click = [&] {
-        world.content.pointer().clickedElement = arrow;
-        world.tick();
-        world.content.pointer().clickedElement = nullptr;
+    const std::string hook = "action ring hud::$arrow {\n init { enable }\n on_click {\n  add ##rings 1\n";
+    const struct Case {
+        const char* what;
+        std::string hallScript;
+        std::string roomScript;
+        bool clickFirst; // the hook's first click leaves the pending block
+    } cases[] = {
+        {"nothing pending", "", hook + " }\n}\n", true},
+        {"a blocking after in the hook", "", hook + "  if ##rings = 1 { after 0.3 { add ##late 1 } }\n }\n}\n", true},
+        {"a signal wait in the hook", "", hook + "  if ##rings = 1 { wait never { add ##late 1 } }\n }\n}\n", true},
+        {"a blocking after in a room task", "",
+         hook + " }\n}\ntask dust $lid { init {\n add ##inits 1\n if ##inits = 1 { after 0.3 { add ##late 1 } }\n} }\n",
+         false},
+        {"a signal wait in a room task", "",
+         hook + " }\n}\ntask dust $lid { init {\n add ##inits 1\n if ##inits = 1 { wait never { add ##late 1 } }\n} }\n",
+         false},
+        {"a blocking after of a room function in a hall task", "task walk $door { init { call room:arm } }\n",
+         hook + " }\n}\nfun arm { after 0.3 { add ##late 1 } }\n", false},
     };
-    click();
-    ASSERT_EQ(world.global("##rings"), 1.0f) << world.allMessages();
-    ASSERT_EQ(world.room->script->timedClosures.count, 1) << "the timed block waits";
-    HoScriptContext* old = world.room->script;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("", c.hallScript, c.roomScript);
+        ESceneElement* arrow = world.hud->findElement("arrow");
+        auto click = [&] {
+            world.content.pointer().clickedElement = arrow;
+            world.tick();
+            world.content.pointer().clickedElement = nullptr;
+        };
+        if (c.clickFirst) {
+            click();
+            ASSERT_EQ(world.global("##rings"), 1.0f) << world.allMessages();
+        }
+        HoScriptContext* old = world.room->script;
 
-    world.fire(world.hall, "clean");
-    ASSERT_NE(world.room->script, old) << "the room was rebuilt";
-    // Pointer hooks wait while the content is busy; it becomes idle, as
-    // nothing of the retired script waits any more.
-    for (int i = 0; i < 200 && world.content.isBusy(); ++i)
-        world.tick();
-    ASSERT_FALSE(world.content.isBusy());
-    click();
-    EXPECT_EQ(world.global("##rings"), 2.0f) << "the new script's hook, not the retired one's too";
-    world.play(60);
-    EXPECT_EQ(world.global("##late"), -1.0f) << "the retired script's timed block never ran";
+        world.fire(world.hall, "clean");
+        ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+        // The rebuild goes to the room, and that transition holds the
+        // content as every goto does: its switch, then the room's fade-in
+        // (half a second unless the room says otherwise), made one tick long
+        // here. The busy flags tell the tick before, so the content is idle
+        // two ticks after the goto. A blocking `after` of the old script adds
+        // two: the switch waits while the content was busy beyond the
+        // transition, and the `after` still counted in the tick before the
+        // goto and in the goto's own tick, before the goto retired it. After
+        // that the retired script adds nothing.
+        world.room->openTime->setNumber(0.01f);
+        constexpr int kTransitionTicks = 4;
+        int ticks = 0;
+        while (world.content.isBusy() || world.content.transitionState() != HoContent::kTransitionIdle) {
+            ASSERT_LT(ticks, kTransitionTicks) << "busy past the rebuild's transition";
+            world.tick();
+            ++ticks;
+        }
+        click();
+        EXPECT_EQ(world.global("##rings"), c.clickFirst ? 2.0f : 1.0f) << "the new script's hook, not the retired one's too";
+        world.play(60);
+        EXPECT_EQ(world.global("##late"), -1.0f) << "the retired script's pending block never ran";
+        EXPECT_FALSE(world.content.isBusy());
+    }
 }
 
 // A content hook is a function of the game scene's script: when `goto_clean`
