@@ -208,8 +208,5 @@ void sweepScriptInto(HoScriptContext& script, HoScene* holderScene, const HoGoin
     std::vector<HoScriptClosure*> closures;
     collectClosures(script, closures);
     visitClosures(sweep, closures);
-    keptrefs::forEach([&going](HoKeptBase& ref) {
-        if (going.going(ref.address()))
-            ref.drop();
-    });
+    keptrefs::dropInto([&going](const void* target) { return going.going(target); });
 }
