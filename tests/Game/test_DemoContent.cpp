@@ -1516,10 +1516,16 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->visible);
     EXPECT_STREQ(asked->text.isText() ? asked->text.text : "<none>", "Anna") << "the question names the profile";
+    // The names go with the buttons they are written on: none floats on the
+    // question's panel.
+    EXPECT_FALSE(visible("profiles", "name_slot_1"));
+    EXPECT_FALSE(visible("profiles", "name_slot_2"));
     click(1024, 1048);
     EXPECT_FALSE(visible("profiles", "ask_delete"));
     EXPECT_FALSE(asked->visible);
     EXPECT_TRUE(visible("profiles", "btn_delete"));
+    EXPECT_TRUE(visible("profiles", "name_slot_1"));
+    EXPECT_TRUE(visible("profiles", "name_slot_2"));
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
