@@ -995,10 +995,11 @@ TEST_F(DemoContent, MovesInThePoolsWinWaitCountNothing)
     EXPECT_EQ(allMessages(), "");
 }
 
-// The cove counts the points its shells score and shows them: on coming in,
-// and as each line of shells is cleared. The right board starts the same on
-// every run: the red shell in column 4, row 6 dragged down onto the green
-// below it lines up three reds in the bottom row.
+// The cove counts the points the player's shells score and shows them: on
+// coming in, and as each line of shells is cleared, but not the lines that
+// form as the boards fill. The right board starts the same on every run:
+// the red shell in column 4, row 6 dragged down onto the green below it
+// lines up three reds in the bottom row.
 TEST_F(DemoContent, TheCoveShowsThePointsItsShellsScore)
 {
     ASSERT_NE(content, nullptr);
@@ -1012,6 +1013,26 @@ TEST_F(DemoContent, TheCoveShowsThePointsItsShellsScore)
     EXPECT_EQ(shown(), "Points: 0");
     for (int i = 0; i < 300; ++i)  // the boards fill from their top rows
         frame();
+    // A line that forms as shells fall in with no swap before it (three of
+    // the hidden shell templates stand for its shells) is the boards' own.
+    HoScriptContext* script = cove->script;
+    HoScriptFunction* match = script->functions.find(lookupName("e_m3_on_match"));
+    ASSERT_NE(match, nullptr);
+    EValueArray* line = script->arrayPool.alloc(1);
+    EValueArray* none = script->arrayPool.alloc(1);
+    ASSERT_TRUE(line != nullptr && none != nullptr);
+    for (const char* shell : {"figure_00", "figure_01", "figure_02"}) {
+        EValue* value = script->newSceneValue();
+        value->setElement(cove->findElement(lookupName(shell)));
+        line->add(value);
+    }
+    auto formal = [script, match](int slot) { return script->write(match->funCommand->parameter(slot)); };
+    formal(1)->setNone();
+    formal(2)->setArray(line);
+    formal(3)->setArray(none);
+    formal(4)->setNumber(0.0f);
+    match->call(false, nullptr);
+    EXPECT_EQ(shown(), "Points: 0") << "lines formed as the boards are laid are not the player's";
     // Cell (c, r) of the right board is centred on (1240 + 100 c, 320 + 100 r).
     KInput::injectMouseMove(1640, 920);
     frame();
@@ -1516,10 +1537,16 @@ TEST_F(DemoContent, ADoubleClickOnRestartOrDeleteAnswersNo)
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->visible);
     EXPECT_STREQ(asked->text.isText() ? asked->text.text : "<none>", "Anna") << "the question names the profile";
+    // The names go with the buttons they are written on: none floats on the
+    // question's panel.
+    EXPECT_FALSE(visible("profiles", "name_slot_1"));
+    EXPECT_FALSE(visible("profiles", "name_slot_2"));
     click(1024, 1048);
     EXPECT_FALSE(visible("profiles", "ask_delete"));
     EXPECT_FALSE(asked->visible);
     EXPECT_TRUE(visible("profiles", "btn_delete"));
+    EXPECT_TRUE(visible("profiles", "name_slot_1"));
+    EXPECT_TRUE(visible("profiles", "name_slot_2"));
     EXPECT_EQ(text("##profile_name_01"), "Anna");
     EXPECT_EQ(global("##profile_index")->numberOr(0), 1);
     EXPECT_EQ(allMessages(), "");
