@@ -16,8 +16,10 @@
 // the commands that keep an element, picture, group member, emitter, array
 // slot or function (set_image, msg_top, clone_element, group_add,
 // particles, emit, link_element, on_move, new_untangle_string, map_array,
-// `set` into `#&` profile words and global arrays) take a holder of a scene
-// that stays (`hud:arrow`, `$hud:arrow`, `hud::$$shelf`, `##arr`, `#&kept`)
+// `set` into `#&` profile words, global arrays, built-in values of elements
+// and scenes' values) take a holder of a scene that stays (`hud:arrow`,
+// `$hud:arrow`, `hud::$$shelf`, `##arr`, `#&kept`, `hud::$arrow.text`,
+// `#s.fz_kept` after `get_scene #s hud`)
 // and a lender of the scene the piece is written in or of another
 // (`$lamp`, `hall::$rug`), and borrowIdiom() lends, makes the lender go
 // (`goto_clean`, or a `goto` that unloads it) and uses the holder later.
@@ -137,6 +139,11 @@ public:
             // The profile's words written, then the lender goes before they
             // are saved.
             "set #&kept[1] {K}\nset #&list[0] {l}\n{G}\ncall &&save_profiles\n",
+            // Built-in values of another scene's element, and a scene's
+            // values, holding an element, array or function of this one.
+            "set #list[0] {l}\nset {B} {M}\n{G}\n",
+            "set #list[0] {l}\nget_scene #s {U}\nset #s.{V} {M}\n{G}\n",
+            "show {B}\nprint {B}\nset #a {B}\ncall #a\nget_scene #s {U}\nshow #s.{V}\nprint #s.{V}\n",
         };
         constexpr size_t count = sizeof idioms / sizeof idioms[0];
         return "  " + expand(idioms[input_.takeByte() % count]);
@@ -249,6 +256,15 @@ private:
             return borrowingGroup();
         case 'Y':
             return longHolder();
+        case 'B':
+            return pick({"hud::$arrow.x", "hud::$arrow.text", "hud::$menu.y", "hud::$arrow.abs_x",
+                         "menu::$panel.text", "attic::$box.x", "hud::$hint_marker.text_key", "iho_shed::$post.a"});
+        case 'M':
+            return lent();
+        case 'U':
+            return pick({"hud", "menu", "game", "attic"});
+        case 'V':
+            return pick({"fz_kept", "z_index", "fz_other"});
         case 'G':
             // The lender goes: rebuilt, or unloaded by a way out when
             // scenes load lazily one at a time.
@@ -329,6 +345,20 @@ private:
         const auto& pair = pairs[choice];
         pairScene_ = pair.scene;
         return pair.element;
+    }
+
+    // What a piece lends into a value: an element, an array or a function
+    // of its scene.
+    std::string lent()
+    {
+        switch (input_.takeByte() % 3) {
+        case 0:
+            return lender(true);
+        case 1:
+            return "#list";
+        default:
+            return pick({"&fz_0", "&fz_1", "&fz_2"});
+        }
     }
 
     // An element that keeps what it is lent: of the HUD, the menu or a

@@ -6,6 +6,7 @@
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
 #include "Kit/Base/KRandom.h"
 #include "SceneObjects/ESceneElement.h"
@@ -297,6 +298,13 @@ EValue* HoSceneHo::getProperty(const char* propertyName)
         return &currentIterationValue;
     }
     return HoScene::getProperty(propertyName);
+}
+
+void HoSceneHo::visitScriptValues(HoReferenceVisitor& visitor)
+{
+    visitValue(visitor, "a scene's built-in value", extraItemsTotal);
+    visitValue(visitor, "a scene's built-in value", currentIterationValue);
+    HoScene::visitScriptValues(visitor);
 }
 
 void HoSceneHo::dropGameState()

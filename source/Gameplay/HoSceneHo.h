@@ -52,6 +52,7 @@ public:
     void tick() override;
     // "total_items", "current_iteration", then the scene's properties.
     EValue* getProperty(const char* propertyName) override;
+    void visitScriptValues(HoReferenceVisitor& visitor) override;
     void clear() override;
     // Ends the emitters the content keeps for the finds of its elements.
     void dropGameState() override;

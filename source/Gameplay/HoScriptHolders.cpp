@@ -26,8 +26,9 @@ void forEachPooled(EProducer<T>& pool, F&& f)
     });
 }
 
-// Every value a script keeps in its pools: values, and the values and
-// properties of its functions, tasks, signals and objects. Pools hand out
+// Every value a script keeps: its scene value, values, and the values and
+// properties of its functions, tasks, signals and objects (the built-in
+// ones too: scripts may write any). Pools hand out
 // objects from blocks and never take one back, so walking what the blocks
 // handed out finds every value at any depth (array slots, properties,
 // locals) without following a single pointer. The slots of its arrays may
@@ -35,15 +36,22 @@ void forEachPooled(EProducer<T>& pool, F&& f)
 // scene.
 void visitScript(HoReferenceVisitor& visitor, HoScriptContext& script)
 {
+    visitValue(visitor, "a script's scene value", script.sceneValue);
     visitValuePool(visitor, "a script value", script.valuePool);
     forEachPooled(script.functionPool, [&](HoScriptFunction& function) {
+        for (EValue* value : {&function.nameValue, &function.isDefinedValue})
+            visitValue(visitor, "a function's built-in value", *value);
         visitProperties(visitor, "a property of a function", function.properties);
     });
     forEachPooled(script.taskPool, [&](HoScriptTask& task) {
         visitValue(visitor, "a task's element", task.elementValue);
+        for (EValue* value : {&task.nameValue, &task.isEnabledValue, &task.isCompletedValue})
+            visitValue(visitor, "a task's built-in value", *value);
         visitProperties(visitor, "a property of a task", task.properties);
     });
     forEachPooled(script.signalPool, [&](HoScriptSignal& signal) {
+        for (EValue* value : {&signal.nameValue, &signal.activeValue})
+            visitValue(visitor, "a signal's built-in value", *value);
         visitProperties(visitor, "a property of a signal", signal.properties);
     });
     forEachPooled(script.objectPool, [&](HoScriptObject& object) {

@@ -46,6 +46,7 @@ class HoEffect;
 class HoInventoryItem;
 class HoParticleSystem;
 class HoParticleSystemInstance;
+class HoReferenceVisitor;
 class HoRenderable;
 class HoSaveStream;
 class HoScene;
@@ -378,6 +379,11 @@ public:
     // no slot now (ho_text_x without hidden-object info): such a name never
     // becomes a named value.
     static bool isBuiltinProperty(const char* propertyName);
+    // Shows every value slot scripts may write (getProperty's slots, the
+    // element's own value, its named values) to visitor
+    // (HoReferenceHolders.h): any of them may hold an object of another
+    // scene, which becomes none when it goes.
+    virtual void visitScriptValues(HoReferenceVisitor& visitor);
     virtual void loadResources();
     virtual void unloadResources();
     // Stops showing the picture: the holds this element's loads took on it

@@ -1,8 +1,10 @@
 // The property table of ESceneElement: the value slots scripts read and
-// write by interned name. Names are the built-in names, compared by pointer.
+// write by interned name, and the lifetime walk over every one of them.
+// Names are the built-in names, compared by pointer.
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneParts.h"
 
@@ -56,6 +58,21 @@ const PropertySlot kPlainSlots[] = {
     {name_ignore_camera, &ESceneElementFields::ignoreCamera},
 };
 
+struct TransformSlot {
+    const char* name;
+    EValue ESceneElementTransform::*value;
+};
+
+// The world transform's slots scripts reach (computed every tick, but
+// written by scripts in between).
+const TransformSlot kTransformSlots[] = {
+    {name_abs_x, &ESceneElementTransform::absX},
+    {name_abs_y, &ESceneElementTransform::absY},
+    {name_abs_angle, &ESceneElementTransform::absAngle},
+    {name_w, &ESceneElementTransform::w},
+    {name_h, &ESceneElementTransform::h},
+};
+
 } // namespace
 
 void ESceneElement::markChanged()
@@ -91,8 +108,11 @@ bool ESceneElement::isBuiltinProperty(const char* propertyName)
         if (slot.name == propertyName)
             return true;
     }
-    for (const char* name : {name_abs_x, name_abs_y, name_abs_angle, name_w, name_h, name_parent, name_x1, name_x2,
-                             name_y1, name_y2, name_ho_text_x, name_ho_text_y}) {
+    for (const TransformSlot& slot : kTransformSlots) {
+        if (slot.name == propertyName)
+            return true;
+    }
+    for (const char* name : {name_parent, name_x1, name_x2, name_y1, name_y2, name_ho_text_x, name_ho_text_y}) {
         if (name == propertyName)
             return true;
     }
@@ -113,16 +133,10 @@ EValue* ESceneElement::getProperty(const char* propertyName)
         if (slot.name == propertyName)
             return &(this->*slot.value);
     }
-    if (propertyName == name_abs_x)
-        return &transform.absX;
-    if (propertyName == name_abs_y)
-        return &transform.absY;
-    if (propertyName == name_abs_angle)
-        return &transform.absAngle;
-    if (propertyName == name_w)
-        return &transform.w;
-    if (propertyName == name_h)
-        return &transform.h;
+    for (const TransformSlot& slot : kTransformSlots) {
+        if (slot.name == propertyName)
+            return &(transform.*slot.value);
+    }
     if (propertyName == name_parent) {
         parentValue.setElement(parent);
         return &parentValue;
@@ -146,4 +160,21 @@ EValue* ESceneElement::getProperty(const char* propertyName)
         return &hoTextY;
     }
     return nullptr;
+}
+
+void ESceneElement::visitScriptValues(HoReferenceVisitor& visitor)
+{
+    for (const PropertySlot& slot : kPlainSlots) {
+        // The inventory slot is walked with the item the element's loads
+        // hold (HoEngineHolders.cpp).
+        if (slot.value != &ESceneElementFields::inventory)
+            visitValue(visitor, "an element's built-in value", this->*slot.value);
+    }
+    for (const TransformSlot& slot : kTransformSlots)
+        visitValue(visitor, "an element's transform value", transform.*slot.value);
+    // The slots getProperty refreshes before handing them out are written
+    // all the same; the crop pairs are values of the scene's pool.
+    for (EValue* value : {&selfValue, &parentValue, &hoTextX, &hoTextY})
+        visitValue(visitor, "an element's built-in value", *value);
+    visitProperties(visitor, "an element's named value", namedValues);
 }

@@ -241,12 +241,23 @@ HoSceneElementHoInfo* HoScene::newHoInfo() { return pools->hoInfos.alloc(1); }
 
 void HoScene::visitLoadedValues(HoReferenceVisitor& visitor)
 {
+    visitScriptValues(visitor);
     if (pools == nullptr)
         return;
     visitValuePool(visitor, "a scene value", pools->values);
-    forEachOwnedElement([&visitor](ESceneElement& element) {
-        visitProperties(visitor, "an element's named value", element.namedValues);
-    });
+    forEachOwnedElement([&visitor](ESceneElement& element) { element.visitScriptValues(visitor); });
+}
+
+void HoScene::visitScriptValues(HoReferenceVisitor& visitor)
+{
+    for (EValue* value :
+         {&nameValue, &localNameValue, &parentSceneValue, &mainGroupValue, &zIndexValue, &pointerXValue, &pointerYValue})
+        visitValue(visitor, "a scene's built-in value", *value);
+    if (camera != nullptr) {
+        for (EValue* value : {&camera->scaleSnapshot, &camera->xSnapshot, &camera->ySnapshot})
+            visitValue(visitor, "a scene's camera value", *value);
+    }
+    visitProperties(visitor, "a scene's variable", variables);
 }
 
 void HoScene::forEachLoadedElement(const std::function<void(ESceneElement&)>& f)

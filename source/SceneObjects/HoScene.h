@@ -389,9 +389,14 @@ public:
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
 
     // --- Lifetimes (HoReferenceHolders.h) ---
-    // Shows every value the scene's pools keep (its values and the named
-    // values of its elements and board pieces) to visitor.
+    // Shows every value the scene keeps for scripts to visitor: its own
+    // (visitScriptValues), its pool's, and every slot scripts may write of
+    // its elements and board pieces (ESceneElement::visitScriptValues).
     void visitLoadedValues(HoReferenceVisitor& visitor);
+    // The scene's own slots scripts may write (getProperty's, the variables
+    // findProperty makes): a value there may hold an object of another
+    // scene, which becomes none when it goes.
+    virtual void visitScriptValues(HoReferenceVisitor& visitor);
     // Shows every reference the scene's game boards keep (a match-3 or
     // mahjong board's events, slots and handed-out values); none here.
     virtual void visitBoardReferences(HoReferenceVisitor&) {}

@@ -263,6 +263,47 @@ TEST(CrossSceneBorrows, LinksToAnotherScenesElementsAreLetGo)
     }
 }
 
+// A room element put into a value slot of the HUD that scripts write (an
+// element's built-in or transform value, a scene's built-in value or
+// variable) becomes none when the room is rebuilt: the HUD reading it next
+// finds no element (it read the freed one, shown under AddressSanitizer).
+TEST(CrossSceneBorrows, ValueSlotsOfAnotherSceneLetGoOfAnElementThatGoes)
+{
+    const struct Case {
+        const char* what;
+        const char* roomCommand;
+        const char* hudReader;
+        EValue* (*slot)(BorrowWorld&);
+    } cases[] = {
+        {"an element's built-in value", "set hud::$arrow.x $lamp", "on look { show $arrow.x }\n",
+         [](BorrowWorld& w) { return w.arrow->getProperty(name_x); }},
+        {"an element's text", "set hud::$arrow.text $lamp", "on look { show $arrow.text }\n",
+         [](BorrowWorld& w) { return w.arrow->getProperty(name_text); }},
+        {"an element's transform value", "set hud::$arrow.abs_x $lamp", "on look { show $arrow.abs_x }\n",
+         [](BorrowWorld& w) { return w.arrow->getProperty(name_abs_x); }},
+        {"a scene's variable", "get_scene #s hud\n set #s.probe $lamp",
+         "on look {\n get_scene #s hud\n show #s.probe\n}\n",
+         [](BorrowWorld& w) { return w.hud->variables.findValue(internName("probe"), false); }},
+        {"a scene's built-in value", "get_scene #s hud\n set #s.z_index $lamp",
+         "on look {\n get_scene #s hud\n show #s.z_index\n}\n",
+         [](BorrowWorld& w) { return w.hud->getProperty(name_z_index); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BorrowWorld world(c.hudReader, std::string("on go {\n ") + c.roomCommand + "\n}\n");
+        world.fire(world.room, "go");
+        EValue* slot = c.slot(world);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot->getElement(), world.room->findElement("lamp")) << world.allMessages();
+
+        world.roomGoes(BorrowWorld::Goes::kCleaned);
+        world.tick();  // the old room is freed at the end of a frame
+        EXPECT_TRUE(c.slot(world)->isNone());
+        world.fire(world.hud, "look");
+        world.hudFrame();
+    }
+}
+
 // A save may name a parent, a text bounder and a shown element of another
 // scene: once loaded, they are let go like those a script set.
 TEST(CrossSceneBorrows, LinksLoadedFromASaveGoWithTheirScene)

@@ -2,6 +2,7 @@
 #include "MiniGames/Match3/ETable.h"
 
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "Kit/KGraphic.h"
 #include "MiniGames/Match3/EMatch3.h"
 #include "SceneObjects/HoParticle.h"
@@ -188,6 +189,13 @@ EValue* EFigure::getProperty(const char* propertyName)
             return &child->selfValue;
     }
     return ESceneElement::getProperty(propertyName);
+}
+
+void EFigure::visitScriptValues(HoReferenceVisitor& visitor)
+{
+    for (EValue* value : {&rowValue, &columnValue, &allowDrop, &allowSelect, &allowMatch, &emitPulseValue, &sleepTime})
+        visitValue(visitor, "a figure's built-in value", *value);
+    ESceneElement::visitScriptValues(visitor);
 }
 
 void EFigure::update()

@@ -31,6 +31,7 @@ public:
     void render(float alpha) override;
     void update() override;
     EValue* getProperty(const char* propertyName) override;
+    void visitScriptValues(HoReferenceVisitor& visitor) override;
     // A figure's effects are the board's (bounce, implode...); the scene
     // element's visual effects clear themselves with the element.
     using EElement::deleteEffects;

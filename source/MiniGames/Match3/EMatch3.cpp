@@ -122,6 +122,13 @@ EValue* EMatch3::getProperty(const char* propertyName)
     return HoScene::getProperty(propertyName);
 }
 
+void EMatch3::visitScriptValues(HoReferenceVisitor& visitor)
+{
+    visitValue(visitor, "a scene's built-in value", table);
+    visitValue(visitor, "a scene's built-in value", disableLogic);
+    HoScene::visitScriptValues(visitor);
+}
+
 void EMatch3::loadSceneFile(const char* sceneFolder, const char* sceneName)
 {
     HoScene::loadSceneFile(sceneFolder, sceneName);

@@ -27,6 +27,7 @@ public:
 
     void tick() override;
     EValue* getProperty(const char* propertyName) override;
+    void visitScriptValues(HoReferenceVisitor& visitor) override;
     void loadSceneFile(const char* sceneFolder, const char* sceneName) override;
     void setup() override;
     void onContentStartup() override;

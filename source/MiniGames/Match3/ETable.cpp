@@ -574,7 +574,7 @@ void ETable::visitReferences(HoReferenceVisitor& visitor)
     for (EValue& value : values_)
         visitValue(visitor, "a value of a board's event array", value);
     for (EValue* property : {&columnsCount, &rowsCount, &dropSide, &dropSpeed, &disableInput, &hintTimeValue,
-                             &hintDuration, &arrowTimeValue, &requiredDistance})
+                             &hintDuration, &arrowTimeValue, &requiredDistance, &nameValue, &isDefinedValue})
         visitValue(visitor, "a board's property", *property);
     // The scene drops its boards before its elements go; a board that
     // outlived its element would stop.
