@@ -29,6 +29,7 @@
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoScenesMatch3.h"
+#include "Saves/HoSaveStream.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
 #include "SceneObjects/HoRenderable.h"
@@ -736,6 +737,7 @@ TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
     ASSERT_NE(showHint, nullptr);
     const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
     showHint->call(true, nullptr);
+    frame();  // the ring's held place reaches its x and y
     ASSERT_TRUE(ring->visible);
     // On a gem of the board (7 x 8 cells of 140 centred on (1024, 740)),
     // not on the ladder right of it. (Without a window the board draws no
@@ -747,6 +749,49 @@ TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
     const ESceneElement* hinted = hud->script->findVariable("#hint_element")->value->getElement();
     ASSERT_NE(hinted, nullptr);
     EXPECT_EQ(hinted->scene, content->findScene("lighthouse")) << hinted->name;
+    EXPECT_EQ(allMessages(), "");
+}
+
+// A hint ring shown when the game is saved comes back on the spot it marked
+// at the next start, not only shown: on the shore (the boathouse) and in the
+// nets.
+TEST_F(DemoContent, TheHintRingKeepsItsPlaceThroughASaveAndANewStart)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    for (const char* scene : {"shore", "mg_untangle"}) {
+        SCOPED_TRACE(scene);
+        enter(scene);
+        HoScene* hud = content->hudScene();
+        HoScriptFunction* showHint = hud->script->functions.find(lookupName("show_hint"));
+        ASSERT_NE(showHint, nullptr);
+        showHint->call(true, nullptr);
+        frame();
+        const ESceneElement* ring = hud->findElement(lookupName("hint_marker"));
+        ASSERT_TRUE(ring->visible);
+        const float x = ring->x.numberOr(-1.0f), y = ring->y.numberOr(-1.0f);
+        HoSaveStream written(content);
+        written.beginWrite();
+        ASSERT_TRUE(content->serializeStateBinary(written));
+
+        // A new start that loads the save before its first location comes in,
+        // as a profile's game does.
+        engine.reset();
+        EArchiveResourceLoader::deleteInstance();
+        engine = std::make_unique<Strova>(&game);
+        engine->load();
+        content = engine->currentContent();
+        ASSERT_NE(content, nullptr);
+        stayInMain();
+        HoSaveStream read(content);
+        ASSERT_TRUE(read.beginRead(written.bytes()));
+        ASSERT_TRUE(content->serializeStateBinary(read));
+        settleOn(scene);
+        ring = content->hudScene()->findElement(lookupName("hint_marker"));
+        EXPECT_TRUE(ring->visible);
+        EXPECT_EQ(ring->x.numberOr(-1.0f), x);
+        EXPECT_EQ(ring->y.numberOr(-1.0f), y);
+    }
     EXPECT_EQ(allMessages(), "");
 }
 
