@@ -81,6 +81,9 @@ struct HoPointerSlots {
     float x = 0.0f;
     float y = 0.0f;
     bool clickThisTick = false;
+    // The scene this tick's click went to: the active scene, or the HUD when
+    // one of its parts took it. Null without a click.
+    HoKept<HoScene> clickScene;
     // The primary button now and at the end of the previous tick (a release
     // is down latched, not down now).
     bool primaryButtonDown = false;

@@ -120,12 +120,13 @@ void HoContent::handleInput()
     preprocessMove();
     handleEscape();
 
+    bool hudTook = false;
     if (!isBusy_) {
         bool taken = false;
         if (activeScene_ != nullptr && activeScene_->getLayer() >= kTopLayer)
             taken = activeScene_->update();
         if (!taken && isHudLive() && activeScene_ != nullptr && activeScene_->isInventoryShown())
-            taken = handleHudClick();
+            taken = hudTook = handleHudClick();
         if (!taken && activeScene_ != nullptr && activeScene_->getLayer() < kTopLayer)
             activeScene_->update();
     } else if (pointer_.clickThisTick) {
@@ -133,6 +134,8 @@ void HoContent::handleInput()
         callActiveOrGameFunction("on_dummy_click");
     }
     takeNewDragCandidate();
+    if (pointer_.clickThisTick)
+        pointer_.clickScene = hudTook ? hudScene_ : activeScene_;
 
     // A click while holding an element is the element's, never an empty click.
     if (heldElement_ != nullptr)
@@ -152,6 +155,7 @@ void HoContent::resetPointerSlots()
     pointer_.previousPointedElement = pointer_.pointedElement;
     pointer_.clearForUpdate();
     pointer_.clickThisTick = false;
+    pointer_.clickScene = nullptr;
     pointer_.hoverEnteredElement = nullptr;
     pointer_.hoverLeftElement = nullptr;
     pointer_.dragStartedElement = nullptr;

@@ -279,7 +279,7 @@ void HoSceneBubbleShooter::tick()
     if (bound) {
         const EValue* gunEnable = shooter::variableValue(this, "#bubbleshooter_gun_enable");
         if (!(gunEnable != nullptr && gunEnable->isNumber() && gunEnable->number == 0.0f)) {
-            if (shooter::primaryClicked(content))
+            if (shooter::primaryClicked(content, this))
                 fire();
             firePause -= 1;
         }

@@ -306,7 +306,7 @@ void HoSceneZuma::tick()
             stepBullet();
         if (!resetPending)
             stepDying();
-        if (!resetPending && shooter::primaryClicked(content)) {
+        if (!resetPending && shooter::primaryClicked(content, this)) {
             bool ignored = false;
             if (EValueArray* regions = arrayOf(shooter::variableValue(this, "#click_ignore_region"))) {
                 const HoPointerSlots& pointer = content->pointer();

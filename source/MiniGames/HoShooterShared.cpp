@@ -84,9 +84,11 @@ bool secondaryPressed(HoContent* content)
     return engine != nullptr && engine->input().isButtonJustPressed(HoInput::kButtonSecondary);
 }
 
-bool primaryClicked(HoContent* content)
+bool primaryClicked(HoContent* content, const HoScene* scene)
 {
-    return content != nullptr && content->pointer().clickThisTick;
+    // A scene ticks while overlays lie over it: a click the HUD or an
+    // overlay took (the one that closed it, too) is not the board's.
+    return content != nullptr && content->pointer().clickThisTick && content->pointer().clickScene == scene;
 }
 
 EValue* variableValue(HoScene* scene, const char* variableName)

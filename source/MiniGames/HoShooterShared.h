@@ -142,8 +142,9 @@ bool callEvent(HoScriptContext* script, const char* eventName, const float* valu
 bool pointerPosition(HoContent* content, float& x, float& y);
 // The secondary mouse button was pressed in this tick (the engine's flag).
 bool secondaryPressed(HoContent* content);
-// The primary click the content registered in this tick.
-bool primaryClicked(HoContent* content);
+// The primary click the content registered in this tick, when it went to
+// scene (not to the HUD or an overlay above it).
+bool primaryClicked(HoContent* content, const HoScene* scene);
 // The scene variable's value, made when missing.
 EValue* variableValue(HoScene* scene, const char* variableName);
 // "#runtime_loading" holds the number 1.

@@ -28,6 +28,8 @@
 #include "Kit/KTrueText.h"
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
+#include "MiniGames/HoSceneBubbleShooter.h"
+#include "MiniGames/HoSceneZuma.h"
 #include "MiniGames/HoScenesMatch3.h"
 #include "Saves/HoSaveStream.h"
 #include "SceneObjects/ESceneElement.h"
@@ -1015,6 +1017,54 @@ TEST_F(DemoContent, AShootersWinningShotLeavesTheFreshBoardAtNoPoints)
         EXPECT_EQ(score->numberOr(-1.0f), 10.0f) << "a new round scores";
     }
     EXPECT_EQ(allMessages(), "");
+}
+
+// The shooters fire on the click of the tick: a click that a HUD button
+// took, or the menu's Back that closed the menu over the board, is not a
+// shot; a click on the field is.
+TEST_F(DemoContent, TheShootersFireOnlyOnClicksOnTheirField)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    const char* shooters[] = {"zuma", "bubbleshooter"};
+    for (const char* name : shooters) {
+        SCOPED_TRACE(name);
+        enter(name);
+        HoScene* scene = content->findScene(name);
+        auto* zuma = dynamic_cast<HoSceneZuma*>(scene);
+        auto* bubbles = dynamic_cast<HoSceneBubbleShooter*>(scene);
+        ASSERT_TRUE(zuma != nullptr || bubbles != nullptr);
+        auto fired = [&] { return zuma != nullptr ? zuma->bullet != nullptr : bubbles->bullet != nullptr; };
+        // Each click starts with the ball loaded, so each outcome is its own.
+        auto ready = [&] { return !fired() && (bubbles == nullptr || (bubbles->firePause <= 0 && bubbles->busy == 0)); };
+        auto loaded = [&] {
+            for (int i = 0; i < 1000 && !ready(); ++i)
+                frame();
+            ASSERT_TRUE(ready());
+        };
+        const struct {
+            int x, y;
+            const char* what;
+        } hudButtons[] = {{1918, 1340, "hint"}, {2004, 1340, "glitter"}};
+        for (const auto& button : hudButtons) {
+            click(button.x, button.y);
+            EXPECT_FALSE(fired()) << "the HUD's " << button.what << " button";
+            settleOn(name);
+            loaded();
+        }
+        click(130, 1340);  // the HUD's menu button
+        EXPECT_FALSE(fired()) << "the HUD's menu button";
+        settleOn("menu");
+        loaded();
+        click(1024, 1188);  // Back to the game
+        EXPECT_FALSE(fired()) << "the menu's Back";
+        settleOn(name);
+        loaded();
+        click(1024, 500);
+        EXPECT_TRUE(fired()) << "a click on the field";
+    }
+    endClicks();
 }
 
 // The pool's board reads the mouse in its own tick, so a swap and its chain

@@ -121,6 +121,23 @@ TEST(HoContentInput, ClicksReachTheHudBeforeTheSceneAndBlockedInputAnswersWithTh
     world.click(1500, 200);
     EXPECT_EQ(world.takePrinted(), (std::vector<std::string>{"generic", "room_dummy"}));
 
+    // The tick of a press names the scene the click went to; scenes that
+    // tick under it (a board under the HUD) read it.
+    auto pressedScene = [&](int x, int y) {
+        world.moveTo(x, y);
+        world.button(true);
+        world.frame();
+        HoScene* scene = world.content.pointer().clickScene;
+        world.button(false);
+        world.frame();
+        EXPECT_EQ(world.content.pointer().clickScene, nullptr) << "only in the tick of the press";
+        world.takePrinted();
+        return scene;
+    };
+    EXPECT_EQ(pressedScene(300, 1450), hud);
+    EXPECT_EQ(pressedScene(1000, 700), world.room);
+    EXPECT_EQ(pressedScene(1500, 200), world.room);
+
     // During a transition the click never reaches the door.
     world.content.gotoScene(world.addLoaded("hall", "", ""), nullptr);
     world.frame();

@@ -47,12 +47,14 @@ public:
         content.pointer().y = y;
     }
 
-    // One tick of scene with a click registered in it.
+    // One tick of scene with a click registered in it, the scene's own.
     void click(HoScene* scene)
     {
         content.pointer().clickThisTick = true;
+        content.pointer().clickScene = scene;
         scene->tick();
         content.pointer().clickThisTick = false;
+        content.pointer().clickScene = nullptr;
     }
 
     static float number(HoScene* scene, const char* variable)
