@@ -392,8 +392,14 @@ public:
     static constexpr int kRebuildsBeforeFree = 16;
     bool countRebuilds(const std::vector<HoScene*>& scenes);
     // The one sweep: every holder (the table of HoReferenceHolders.cpp)
-    // drops its references whose target is going.
+    // drops its references whose target is going. Counts a retirement.
     void sweepReferencesInto(const HoGoing& going);
+    // How many times something of this content was retired (a sweep ran)
+    // or a rebuild was put off to a later point: code that calls into a
+    // script compares it before and after the call (HoCallOut) to learn
+    // whether what it holds may have gone meanwhile.
+    std::uint64_t retirements() const { return retirements_; }
+    void countRetirement() { ++retirements_; }
     // The lifetime check (built with STROVA_LIFETIME_CHECK, else nothing):
     // a reference any holder keeps to an object not alive aborts with a
     // message naming the holder and the object. when names the moment.
@@ -1213,6 +1219,7 @@ private:
     friend void holders::walkInventoryBar(HoContent&, HoReferenceVisitor&);
     friend void holders::walkPointerItems(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
+    std::uint64_t retirements_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;
     // Rebuilds of each scene since the limbo was last emptied.

@@ -235,6 +235,7 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
 {
     if (going.empty())
         return;
+    countRetirement();
     SweepVisitor visitor(going);
     for (const HoHolderRow& row : referenceHolderRows())
         row.walk(*this, visitor);
