@@ -9,6 +9,7 @@
 #include "Core/HoMessages.h"
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoTextureBatch.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoReferenceHolders.h"
@@ -112,6 +113,9 @@ void HoSceneBubbleShooter::dropGameState()
     // then (the old elements wait in the limbo meanwhile).
     if (walking_ > 0) {
         rebuildPending_ = true;
+        // Callers into the script learn that the game went.
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     clearGame();
@@ -262,30 +266,47 @@ void HoSceneBubbleShooter::tick()
     }
     // Events run scripts; what they ask of the board waits for the steps.
     ++walking_;
+    if (playing())
+        playTick();
+    --walking_;
+    runPending();
+}
+
+void HoSceneBubbleShooter::playTick()
+{
     aimGun();
     if (shooter::secondaryPressed(content))
         switchBubbles();
-    stepBullet();
-    stepFalling();
-    stepDestroying();
-    keepMinimumRows();
+    for (void (HoSceneBubbleShooter::*step)() : {&HoSceneBubbleShooter::stepBullet, &HoSceneBubbleShooter::stepFalling,
+                                                 &HoSceneBubbleShooter::stepDestroying,
+                                                 &HoSceneBubbleShooter::keepMinimumRows}) {
+        if (!playing())
+            return;
+        (this->*step)();
+    }
+    // A figure's tick may run an emitter's loop hook: the lists are walked
+    // by index, and the walk stops once the game went.
+    HoCallOut out(content);
     if (bullet != nullptr)
         bullet->tick();
     for (std::vector<Figure*>* list : {&stuck, &destroying, &falling}) {
-        for (Figure* bubble : *list)
-            bubble->tick();
-    }
-    checkGameOver(false);
-    if (bound) {
-        const EValue* gunEnable = shooter::variableValue(this, "#bubbleshooter_gun_enable");
-        if (!(gunEnable != nullptr && gunEnable->isNumber() && gunEnable->number == 0.0f)) {
-            if (shooter::primaryClicked(content, this))
-                fire();
-            firePause -= 1;
+        for (size_t i = 0; i < list->size(); ++i) {
+            if (out.changed() && !playing())
+                return;
+            (*list)[i]->tick();
         }
     }
-    --walking_;
-    runPending();
+    if (!playing())
+        return;
+    checkGameOver(false);
+    if (!playing())
+        return;
+    const EValue* gunEnable = shooter::variableValue(this, "#bubbleshooter_gun_enable");
+    if (!(gunEnable != nullptr && gunEnable->isNumber() && gunEnable->number == 0.0f)) {
+        if (shooter::primaryClicked(content, this))
+            fire();
+        firePause -= 1;
+    }
 }
 
 void HoSceneBubbleShooter::request(bool& flag)
@@ -512,7 +533,7 @@ bool HoSceneBubbleShooter::isColourOnBoard(int colour) const
 void HoSceneBubbleShooter::refillGun()
 {
     const int count = templateCount();
-    if (place0 == nullptr || place0->visible || count < 1)
+    if (!playing() || place0->visible || count < 1)
         return;
     std::vector<float> chance(static_cast<size_t>(count));
     std::vector<bool> excluded(static_cast<size_t>(count));
@@ -650,11 +671,15 @@ void HoSceneBubbleShooter::stepBullet()
             newRowRule();
             return;
         }
+        // The contact's events may have taken the game away.
+        if (!playing())
+            return;
         if (top >= py - r) {
             if (top - (py - r) > 2 && !cannonball) {
                 py = top + 2 + r;
                 velocityY = -velocityY;
-                callBubbleEvent("onBulletWallHit", bullet);
+                if (!callBubbleEvent("onBulletWallHit", bullet))
+                    return;
                 break;
             }
             if (tuning(kStickyCeiling) != 0.0f || cannonball) {
@@ -680,7 +705,8 @@ void HoSceneBubbleShooter::stepBullet()
                 return;
             }
             velocityY = -velocityY;
-            callBubbleEvent("onBulletWallHit", bullet);
+            if (!callBubbleEvent("onBulletWallHit", bullet))
+                return;
         }
         if (py + r >= bottom) {
             delete bullet;
@@ -693,20 +719,23 @@ void HoSceneBubbleShooter::stepBullet()
             if (px + r - right > 1 && !cannonball) {
                 px = right - 1 - r;
                 velocityX = -velocityX;
-                callBubbleEvent("onBulletWallHit", bullet);
+                if (!callBubbleEvent("onBulletWallHit", bullet))
+                    return;
                 break;
             }
             if (left - (px - r) > 1 && !cannonball) {
                 px = left + 1 + r;
                 velocityX = -velocityX;
-                callBubbleEvent("onBulletWallHit", bullet);
+                if (!callBubbleEvent("onBulletWallHit", bullet))
+                    return;
                 break;
             }
             if (cannonball) {
                 endCannonball(false);
                 return;
             }
-            callBubbleEvent("onBulletWallHit", bullet);
+            if (!callBubbleEvent("onBulletWallHit", bullet))
+                return;
             velocityX = -velocityX;
         }
     }
@@ -743,7 +772,8 @@ bool HoSceneBubbleShooter::testBubbleContact(float px, float py)
     tableEdges(left, top, right, bottom);
     if (best > snapDistance && py - halfWidth > top)
         return false;
-    callBubbleEvent("onBulletHit", bullet);
+    if (!callBubbleEvent("onBulletHit", bullet))
+        return false;
     impactX = px;
     impactY = py;
     Field* cell = findFreeField(px, py);
@@ -837,20 +867,30 @@ void HoSceneBubbleShooter::drawBubbles(float factor)
     HoTextureBatch::flush();
 }
 
-void HoSceneBubbleShooter::callBubbleEvent(const char* eventName, const Figure* bubble)
+bool HoSceneBubbleShooter::playing() const
+{
+    return bound && !rebuildPending_ && gun != nullptr && place0 != nullptr && place1 != nullptr &&
+           renderElement != nullptr;
+}
+
+bool HoSceneBubbleShooter::callBubbleEvent(const char* eventName, const Figure* bubble)
 {
     if (bubble == nullptr)
-        return;
+        return playing();
     const float values[3] = {static_cast<float>(bubble->colour), bubble->x, bubble->y};
+    HoCallOut out(content);
     // The old game tells the new script nothing while it waits to go.
     if (!rebuildPending_)
         shooter::callEvent(script, eventName, values, 3);
+    return !out.changed() || playing();
 }
 
-void HoSceneBubbleShooter::plainEvent(const char* eventName)
+bool HoSceneBubbleShooter::plainEvent(const char* eventName)
 {
+    HoCallOut out(content);
     if (!rebuildPending_)
         shooter::callEvent(script, eventName, nullptr, 0);
+    return !out.changed() || playing();
 }
 
 void HoSceneBubbleShooter::checkGameOver(bool force)
@@ -859,7 +899,8 @@ void HoSceneBubbleShooter::checkGameOver(bool force)
     for (size_t i = static_cast<size_t>(std::max(loseIndex, 0)); i < grid.size() && !over; ++i)
         over = grid[i]->bubble != nullptr;
     if (over) {
-        plainEvent("onStartReset");
+        if (!plainEvent("onStartReset"))
+            return;
         ESceneElement* effect = HoSceneZuma::elementOf(shooter::variableValue(this, "#_destroying_element"));
         for (size_t i = grid.size(); i-- > 0;) {
             Figure* bubble = grid[i]->bubble;

@@ -91,8 +91,14 @@ public:
     void sweepCannonball();
     void drawBubbles(float factor);
     void checkGameOver(bool force);
-    void callBubbleEvent(const char* eventName, const Figure* bubble);
-    void plainEvent(const char* eventName);
+    // The events call into the script, which may rebuild the scene or take
+    // the game's elements away: each says afterwards whether the game still
+    // plays (playing(), when anything went meanwhile).
+    bool callBubbleEvent(const char* eventName, const Figure* bubble);
+    bool plainEvent(const char* eventName);
+    // Bound, with its gun, places and render element, and no rebuild
+    // waiting: the tick's steps may go on.
+    bool playing() const;
     int templateCount() const;
     ESceneElement* templateAt(int index) const;
     bool isColourOnBoard(int colour) const;
@@ -193,6 +199,9 @@ private:
     // With others, the other elements showing it show nothing.
     void putBackRenderImage(bool others = true);
     void runPending();
+    // The steps of a bound game's tick; each stops the tick once the game
+    // no longer plays.
+    void playTick();
 
     int walking_ = 0;
     bool rebuildPending_ = false;  // a rebuild during the steps: the game starts over when they end

@@ -154,7 +154,8 @@ void HoSceneBubbleShooter::pushNewRow()
         return;
     shots = 0;
     const float y0 = grid[0]->y;
-    plainEvent("onNewRow");
+    if (!plainEvent("onNewRow"))
+        return;
     const EValue* combination = shooter::variableValue(this, "#_combination");
     const HoBubbleLayout* layout = nullptr;
     if (combination != nullptr && combination->isNumber() && combination->number >= 0.0f)
@@ -281,8 +282,10 @@ void HoSceneBubbleShooter::dropLoose()
         falling.push_back(bubble);
         dropped.push_back(bubble);
     }
-    for (Figure* bubble : dropped)
-        callBubbleEvent("onBubbleDrop", bubble);
+    for (Figure* bubble : dropped) {
+        if (!callBubbleEvent("onBubbleDrop", bubble))
+            return;
+    }
 }
 
 void HoSceneBubbleShooter::stepFalling()
@@ -299,9 +302,11 @@ void HoSceneBubbleShooter::stepFalling()
             ++i;
             continue;
         }
-        callBubbleEvent("onBubbleDroped", bubble);
+        const bool played = callBubbleEvent("onBubbleDroped", bubble);
         falling.erase(falling.begin() + static_cast<long>(i));
         delete bubble;
+        if (!played)
+            return;
     }
 }
 
@@ -312,11 +317,14 @@ void HoSceneBubbleShooter::stepDestroying()
         return;
     }
     ESceneElement* effect = HoSceneZuma::elementOf(shooter::variableValue(this, "#_destroying_element"));
-    for (Figure* bubble : destroying) {
+    // By index: the list is read again after each event.
+    for (size_t i = 0; i < destroying.size(); ++i) {
+        Figure* bubble = destroying[i];
         if (bubble->announced)
             continue;
-        callBubbleEvent("onDestroyed", bubble);
         bubble->announced = true;
+        if (!callBubbleEvent("onDestroyed", bubble))
+            return;
         if (effect != nullptr) {
             auto* figure = new HoFigure(this, effect, nullptr);
             figure->setX(bubble->x);

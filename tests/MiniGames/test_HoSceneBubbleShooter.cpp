@@ -361,3 +361,49 @@ TEST(HoSceneBubbleShooter, ARebuildStartsTheGameOver)
     ASSERT_TRUE(world.bind()) << world.allMessages();
     EXPECT_EQ(world.bubbles->renderElement, world.bubbles->findElement("render"));
 }
+
+// An event of the tick's steps rebuilds the scene while a click waits in
+// the same tick: the old game's gun and places went with the old elements,
+// so the tick stops there (no shot, no event of the old game), and the game
+// starts over on the new elements and plays.
+TEST(HoSceneBubbleShooter, AnEventRebuildingTheSceneStopsTheTickBeforeTheShot)
+{
+    const std::string rebuildOnce = "  add ##rebuilds 1\n  if ##rebuilds = 1 { goto_clean bubbleshooter }\n";
+    struct Case {
+        const char* what;
+        std::string functions;
+        const char* values;
+        bool landing;  // a falling bubble lands in the tick
+    } cases[] = {
+        {"onNewRow", "fun onNewRow {\n" + rebuildOnce + "}\n", "  set #_minimum_rows 5\n", false},
+        {"onBubbleDroped", "fun onBubbleDroped %c %x %y {\n" + rebuildOnce + "}\n", "", true},
+        {"onGunChangeFigure", "fun onNewRow {\n  call e_switch_bubble\n}\nfun onGunChangeFigure {\n" + rebuildOnce + "}\n",
+         "  set #_minimum_rows 5\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BubbleSetup setup = emptyBoard(c.values);
+        setup.functions = c.functions;
+        BubbleWorld world(setup);
+        ASSERT_TRUE(world.bind()) << world.allMessages();
+        HoSceneBubbleShooter* scene = world.bubbles;
+        if (c.landing) {
+            auto* bubble = new HoSceneBubbleShooter::Figure(scene, scene->templateAt(0), 0);
+            bubble->setY(1100);  // below the table's bottom line
+            scene->falling.push_back(bubble);
+        }
+        world.pointAt(1024, 500);
+        world.click(scene);
+        world.content.endFrame();
+        ASSERT_EQ(world.global("##rebuilds"), 1.0f) << world.allMessages();
+        EXPECT_EQ(scene->bullet, nullptr) << "no shot from the gun that went";
+        EXPECT_FALSE(scene->bound) << "the game starts over";
+        EXPECT_EQ(ShooterWorld::number(scene, "#onGunFired"), 0);
+
+        ASSERT_TRUE(world.bind()) << world.allMessages();
+        EXPECT_EQ(scene->place0, scene->findElement("place_00"));
+        world.click(scene);
+        EXPECT_NE(scene->bullet, nullptr) << "the new game shoots";
+        world.content.endFrame();
+    }
+}
