@@ -6,6 +6,7 @@
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "MiniGames/HoScenesMatch3Effects.h"
@@ -90,16 +91,27 @@ bool numbersGiven(HoScriptContext* context, HoScriptCommand* command, int count,
 
 HoScenesMatch3* sceneOf(void* user) { return static_cast<HoScenesMatch3*>(user); }
 
+// The script whose `call` runs a native: its arguments were compiled there
+// and are read and written there (the board's own script when native code
+// calls).
+HoScriptContext* callerOf(const HoScenesMatch3* scene)
+{
+    return HoScriptFunction::nativeCaller != nullptr ? HoScriptFunction::nativeCaller : scene->script;
+}
+
 void nativeReset(void* user, HoScriptCommand* command)
 {
     HoScenesMatch3* scene = sceneOf(user);
-    scene->reset(argument(scene->script, command, 0));
+    scene->reset(argument(callerOf(scene), command, 0));
 }
 
 void nativeHintPosition(void* user, HoScriptCommand* command)
 {
     HoScenesMatch3* scene = sceneOf(user);
     HoScenesMatch3::Figure* figure = nullptr;
+    // A reshuffle's events may reset the board or rebuild the scene: that
+    // waits until the search is over and its answer read.
+    ++scene->boardWalks;
     if (scene->initialized) {
         bool tutorialCell = false;
         if (scene->tutorialActive) {
@@ -125,17 +137,20 @@ void nativeHintPosition(void* user, HoScriptCommand* command)
     float x = figure != nullptr ? figure->screenCentreX + screen.offsetX : 0.0f;
     float y = figure != nullptr ? figure->screenCentreY + screen.offsetY : 0.0f;
     const float values[3] = {found, x, y};
+    --scene->boardWalks;
+    HoScriptContext* caller = callerOf(scene);
     for (int i = 0; i < 3; ++i) {
-        if (EValue* slot = writtenArgument(scene->script, command, i))
+        if (EValue* slot = writtenArgument(caller, command, i))
             slot->setNumber(values[i]);
     }
+    scene->applyPendingReset();
 }
 
 void nativeFieldInputEnable(void* user, HoScriptCommand* command)
 {
     HoScenesMatch3* scene = sceneOf(user);
     float a[3];
-    if (!numbersGiven(scene->script, command, 3, a))
+    if (!numbersGiven(callerOf(scene), command, 3, a))
         return;
     if (HoScenesMatch3::Cell* cell = scene->cellAt(truncated(a[0]), truncated(a[1])))
         cell->enabled = a[2] > 0;
@@ -155,7 +170,7 @@ void nativeChangeFigure(void* user, HoScriptCommand* command)
 {
     HoScenesMatch3* scene = sceneOf(user);
     float a[4];
-    if (!numbersGiven(scene->script, command, 4, a))
+    if (!numbersGiven(callerOf(scene), command, 4, a))
         return;
     HoScenesMatch3::Cell* cell = scene->cellAt(truncated(a[2]), truncated(a[3]));
     if (cell == nullptr || !cell->occupied || cell->figure == nullptr)
@@ -190,6 +205,8 @@ void HoScenesMatch3::reset(const EValue* properties)
     if (boardWalks > 0) {
         resetPending = true;
         pendingProperties = copy.isNone() ? nullptr : std::make_unique<EValue>(copy);
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     freeBoard();
@@ -237,6 +254,9 @@ void HoScenesMatch3::dropGameState()
     // in the limbo meanwhile).
     if (boardWalks > 0) {
         rebuildPending = true;
+        // Callers into the script learn that the board went.
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     freeBoard();
@@ -654,14 +674,19 @@ HoScenesMatch3::Figure* HoScenesMatch3::placeFigure(int kindIndex, int column, i
     return figure;
 }
 
-void HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets)
+bool HoScenesMatch3::playing() const
+{
+    return initialized && !rebuildPending && !resetPending && board != nullptr;
+}
+
+bool HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets)
 {
     // The old board tells the new script nothing while it waits to go.
     if (script == nullptr || figure == nullptr || rebuildPending)
-        return;
+        return playing();
     HoScriptFunction* function = script->getFunction(eventName);
     if (function == nullptr || !function->isDeclared())
-        return;
+        return playing();
     const HoScreenMetrics& screen = screenMetrics();
     const float values[6] = {
         static_cast<float>(figure->type),
@@ -679,16 +704,21 @@ void HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool wit
         if (EValue* slot = context->write(formal))
             slot->setNumber(values[i]);
     }
+    HoCallOut out(content);
     function->call(false, nullptr);
+    return !out.changed() || playing();
 }
 
-void HoScenesMatch3::plainEvent(const char* eventName)
+bool HoScenesMatch3::plainEvent(const char* eventName)
 {
     if (script == nullptr || rebuildPending)
-        return;
+        return playing();
     HoScriptFunction* function = script->getFunction(eventName);
-    if (function != nullptr && function->isDeclared())
-        function->call(false, nullptr);
+    if (function == nullptr || !function->isDeclared())
+        return playing();
+    HoCallOut out(content);
+    function->call(false, nullptr);
+    return !out.changed() || playing();
 }
 
 void HoScenesMatch3::runTutorialRules()
@@ -740,11 +770,14 @@ void HoScenesMatch3::tick()
         return;
     }
     runTutorialRules();
+    // Each part stops the tick once the board no longer plays.
     ++boardWalks;
-    if (tickCounter > static_cast<uint32_t>(inputLockedUntil))
+    if (tickCounter > static_cast<uint32_t>(inputLockedUntil) && playing())
         handleInput();
-    cellStep();
-    hintTimer();
+    if (playing())
+        cellStep();
+    if (playing())
+        hintTimer();
     --boardWalks;
     applyPendingReset();
 }

@@ -177,9 +177,15 @@ public:
     void runTutorialRules();
     // The cell at (column, row), or null off the board.
     Cell* cellAt(int column, int row);
-    // Calls a figure event: the six figure numbers into the formals.
-    void figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets = false);
-    void plainEvent(const char* eventName);
+    // Calls a figure event: the six figure numbers into the formals. The
+    // events call into the script, which may rebuild the scene or reset the
+    // board: each says afterwards whether the board still plays (playing(),
+    // when anything went meanwhile).
+    bool figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets = false);
+    bool plainEvent(const char* eventName);
+    // Built, and neither a rebuild nor a reset waiting: a walk over the
+    // board may go on (input also needs the board's element).
+    bool playing() const;
     // The moving speed in force (never below kMinMovingSpeed).
     float movingSpeed() const;
     float hintTime() const;

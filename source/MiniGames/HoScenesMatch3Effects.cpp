@@ -30,8 +30,12 @@ void HoScenesMatch3::Effect::finish()
     if (scene != nullptr && !callbacks.empty()) {
         std::vector<Callback> pending;
         pending.swap(callbacks);
-        for (Callback callback : pending)
+        for (Callback callback : pending) {
             callback(scene, figure);
+            // A callback's event took the board away: nothing more of it.
+            if (!scene->playing())
+                return;
+        }
     }
     if (figure != nullptr && follower != nullptr && !followerStarted) {
         // The follower is not listed yet, so the effect last in the list now
@@ -62,10 +66,14 @@ void HoScenesMatch3::addEffect(Figure* figure, Effect* effect)
 
 void HoScenesMatch3::visitFigureEffects(Figure* figure)
 {
+    // Effects' ticks and finishes run events; once the board no longer
+    // plays, the walk stops (what is left goes with the board).
     for (auto it = figure->effects.begin(); it != figure->effects.end();) {
         Effect* effect = *it;
         if (!effect->done) {
             effect->tick();
+            if (!playing())
+                return;
             if (!effect->done) {
                 ++it;
                 continue;
@@ -81,12 +89,14 @@ void HoScenesMatch3::visitFigureEffects(Figure* figure)
         }
         it = figure->effects.erase(it);
         delete effect;
+        if (!playing())
+            return;
     }
 }
 
 void HoScenesMatch3::visitBoardEffects()
 {
-    for (auto it = boardEffects.begin(); it != boardEffects.end();) {
+    for (auto it = boardEffects.begin(); it != boardEffects.end() && playing();) {
         Effect* effect = *it;
         if (effect->done) {
             effect->finish();

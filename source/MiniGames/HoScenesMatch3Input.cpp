@@ -52,10 +52,16 @@ void HoScenesMatch3::handleInput()
         return;
     updateHover();
     updatePointer();
+    // The press's event may take the board away: the rest of the input
+    // waits for the new one.
     if (pressed)
         press();
+    if (!playing())
+        return;
     if (buttonDown && pointerMoved && dragSource != nullptr)
         drag();
+    if (!playing())
+        return;
     if (released)
         click();
 }
@@ -72,7 +78,9 @@ void HoScenesMatch3::updatePointer()
     screenPointerX = x + screenMetrics().offsetX;
     screenPointerY = y;
 
-    ESceneElement* element = board->element;
+    ESceneElement* element = board != nullptr ? board->element.get() : nullptr;
+    if (element == nullptr)
+        return;
     float dx = element->x.numberOr(0.0f) - screenPointerX;
     float dy = element->y.numberOr(0.0f) - screenPointerY;
     float d = std::sqrt(dx * dx + dy * dy);
@@ -94,7 +102,9 @@ void HoScenesMatch3::updatePointer()
 
 HoScenesMatch3::Cell* HoScenesMatch3::pointerCell()
 {
-    ESceneElement* element = board->element;
+    ESceneElement* element = board != nullptr ? board->element.get() : nullptr;
+    if (element == nullptr)
+        return nullptr;
     float w = element->width * element->sx.numberOr(1.0f);
     float h = element->height * element->sy.numberOr(1.0f);
     if (!(pointerX >= 0 && pointerX < w && pointerY >= 0 && pointerY < h))
@@ -177,7 +187,8 @@ void HoScenesMatch3::press()
 
 void HoScenesMatch3::drag()
 {
-    if (selected == nullptr || swapTarget != nullptr || selected->cell == nullptr)
+    if (!playing() || board->element == nullptr || selected == nullptr || swapTarget != nullptr ||
+        selected->cell == nullptr)
         return;
     ESceneElement* element = board->element;
     float w = element->width * element->sx.numberOr(1.0f);
@@ -243,9 +254,10 @@ void HoScenesMatch3::showSelection()
             selected->overlay.visible = true;
             selected->overlay.animated = true;
         }
-        if (selected->drawPass != 2)
-            figureEvent("onSelected", selected);
+        const bool announce = selected->drawPass != 2;
         selected->drawPass = 2;
+        if (announce && !figureEvent("onSelected", selected))
+            return;
     }
     if (swapTarget != nullptr) {
         swapTarget->main.animated = true;
@@ -299,6 +311,9 @@ void HoScenesMatch3::cellStep()
             for (FigureLayer* layer : {&f->main, &f->foreground, &f->overlay})
                 updateParticles(f, *layer);
             visitFigureEffects(f);
+            // The effects' events may have taken the board away.
+            if (!playing())
+                return;
             if (!cell->occupied)
                 continue;
             f = cell->figure;
@@ -310,8 +325,11 @@ void HoScenesMatch3::cellStep()
                     f->landed = false;
                     if (!f->destroying && matchAt(f, c, r) >= 0 && f != selected)
                         resolve(f);
+                    if (!playing())
+                        return;
                     if (f->effects.empty()) {
-                        figureEvent("onDroped", f);
+                        if (!figureEvent("onDroped", f))
+                            return;
                         float offset = pingPongOffset != nullptr ? pingPongOffset->numberOr(15.0f) : 15.0f;
                         float speed = pingPongSpeed != nullptr ? pingPongSpeed->numberOr(15.0f) : 15.0f;
                         addEffect(f, new EffectPingPong(this, f, offset, speed));

@@ -97,6 +97,8 @@ void HoScenesMatch3::resolve(Figure* figure)
         Cell* landing = cellAt(column, row);
         if (landing->occupied && landing->figure != nullptr)
             destroyFigure(landing->figure, special >= 1, special);
+        if (!playing())
+            return;
         c = column;
         r = row;
         for (int s = 0; s < n && s < kPatternSteps; ++s) {
@@ -105,6 +107,8 @@ void HoScenesMatch3::resolve(Figure* figure)
             Cell* cell = cellAt(c, r);
             if (cell != nullptr && cell->occupied && cell->figure != nullptr)
                 destroyFigure(cell->figure, false, 0);
+            if (!playing())
+                return;
         }
         return;
     }
@@ -115,8 +119,9 @@ void HoScenesMatch3::destroyFigure(Figure* figure, bool makeSpecial, int special
     if (figure == nullptr || figure->destroying)
         return;
     ++destroyedCount;
-    figureEvent("onStartDestroying", figure);
     figure->destroying = true;
+    if (!figureEvent("onStartDestroying", figure))
+        return;
 
     FigureKind* special = nullptr;
     if (makeSpecial) {
@@ -232,8 +237,12 @@ HoScenesMatch3::Figure* HoScenesMatch3::findHint()
 
 void HoScenesMatch3::reshuffle()
 {
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
+    // A reset or rebuild its events ask for waits until it stops, and it
+    // stops once one is asked: it never goes on over a board laid meanwhile.
+    ++boardWalks;
+    bool playingOn = true;
+    for (int c = 0; c < columns && playingOn; ++c) {
+        for (int r = 0; r < rows && playingOn; ++r) {
             Cell* cell = cellAt(c, r);
             if (!cell->occupied || cell->figure == nullptr)
                 continue;
@@ -242,9 +251,11 @@ void HoScenesMatch3::reshuffle()
             auto* implode = new EffectImplode(this, figure, 0.01f);
             implode->then(new EffectRemoveFigure(this, figure));
             addEffect(figure, implode);
-            plainEvent("onResetFigures");
+            playingOn = plainEvent("onResetFigures");
         }
     }
+    --boardWalks;
+    applyPendingReset();
 }
 
 void HoScenesMatch3::hintTimer()

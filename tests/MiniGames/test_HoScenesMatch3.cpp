@@ -339,3 +339,26 @@ TEST(HoScenesMatch3, ARebuildStartsTheBoardOver)
     EXPECT_TRUE(world.scene->initialized) << world.allMessages();
     EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
 }
+
+// The natives called from another scene's script read and write their
+// arguments in the calling script, where the call was compiled.
+TEST(HoScenesMatch3, NativesCalledFromAnotherSceneTakeTheCallersArguments)
+{
+    Match3Board layout;
+    layout.figures = "0123" "1230" "2301" "3012";
+    layout.kinds = {{1}, {2}, {3}, {4}, {2, 16, 0}};
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized);
+    HoScene* game = world.content.globalScene();
+    runInScene(game, "set #c 1\nset #r 2\nset #off 0\ncall match3_test:match3_fieldInputEnable #c #r #off\n"
+                     "set #colour 2\nset #type 16\nset #zero 0\ncall match3_test:match3_changeFigure #colour #type #zero #zero");
+    world.tick(3);
+    EXPECT_FALSE(world.scene->cellAt(1, 2)->enabled) << world.allMessages();
+    EXPECT_EQ(world.at(0, 0)->type, 16);
+    runInScene(game, "set #found 7\ncall match3_test:match3_hintPosition #found #x #y");
+    const float found = game->script->getVariable("#found")->value->numberOr(-1.0f);
+    EXPECT_TRUE(found == 0.0f || found == 1.0f) << found;
+    EXPECT_EQ(world.variable("#found"), -1.0f) << "nothing written into the board's own script";
+}

@@ -154,3 +154,27 @@ TEST(HoScenesMatch3Input, FiguresFallStraightThenLeftThenRight)
         EXPECT_EQ(figure->cell->row, c.row) << c.name;
     }
 }
+
+// A figure's "onSelected" rebuilds the scene while the button is held and
+// the pointer moves in the same tick: the old board's element went, so its
+// input stops for the frame (no drag over it), and the new board plays.
+TEST(HoScenesMatch3Input, ASelectionThatRebuildsTheSceneEndsTheInputOfTheTick)
+{
+    Match3World world(noMatches(), "fun onSelected %t %k %x %y %c %r {\n  add ##selected 1\n"
+                                   "  if ##selected = 1 { goto_clean match3_test }\n}\n");
+    world.settle();
+    world.moveTo(world.x(0), world.y(0));
+    world.tick();
+    world.button(true);
+    world.moveTo(world.x(1), world.y(0));
+    world.tick();
+    ASSERT_EQ(world.global("##selected"), 1.0f) << world.allMessages();
+    EXPECT_FALSE(world.scene->initialized) << "the board starts over";
+    world.button(false);
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+    EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
+    world.dragCells(0, 0, 1, 0);
+    EXPECT_EQ(world.global("##selected"), 2.0f) << "the new board takes input";
+    EXPECT_NE(world.scene->swapTarget, nullptr);
+}

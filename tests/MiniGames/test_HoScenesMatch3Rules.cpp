@@ -224,3 +224,28 @@ TEST(HoScenesMatch3Rules, HintsFindTheMoverAndShakeIt)
         shaking = shaking || effect->kind == HoScenesMatch3::Effect::kShake;
     EXPECT_TRUE(shaking);
 }
+
+// A hint asked by the scene's script finds no move and reshuffles; the
+// first "onResetFigures" resets the board. The reshuffle stops there, as
+// its board is about to go, and the new board is laid afterwards, whole.
+TEST(HoScenesMatch3Rules, AResetFromTheReshuffleLeavesTheNewBoardWhole)
+{
+    Match3Board layout;
+    layout.columns = 3;
+    layout.rows = 3;
+    layout.figures = "123" "231" "312";
+    layout.extra = "set &props.hintTime 0";
+    Match3World world(layout, "fun onResetFigures {\n  add #onResetFigures 1\n"
+                              "  if #onResetFigures = 1 { call match3_reset &props }\n}\n");
+    world.tick();
+    ASSERT_TRUE(world.scene->initialized);
+    world.runScript("call match3_hintPosition #found #x #y");
+    EXPECT_EQ(world.variable("#found"), 0.0f);
+    EXPECT_EQ(world.variable("#onResetFigures"), 1.0f);
+    ASSERT_TRUE(world.scene->initialized);
+    EXPECT_EQ(world.colours(), "234/342/423");
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r)
+            EXPECT_TRUE(world.at(c, r)->effects.empty()) << "the new board's figure at " << c << "," << r;
+    }
+}
