@@ -78,11 +78,15 @@ void cmdSgGotoToc(void* user, HoScriptCommand*) { guideOf(user)->gotoContents();
 void cmdSgGotoPage(void* user, HoScriptCommand* command)
 {
     HoSceneStrategyGuide* guide = guideOf(user);
+    // The numbers were compiled in the calling script and are read there
+    // (the guide's own script when native code calls).
+    HoScriptContext* caller =
+        HoScriptFunction::nativeCaller != nullptr ? HoScriptFunction::nativeCaller : guide->script;
     int numbers[2] = {0, 0};
-    for (int i = 0; i < 2 && command != nullptr && guide->script != nullptr; ++i) {
+    for (int i = 0; i < 2 && command != nullptr && caller != nullptr; ++i) {
         HoScriptParameter* slot = command->parameter(i + 1);
         if (slot != nullptr && !slot->isNone())
-            numbers[i] = truncatedNumber(guide->script->read(slot));
+            numbers[i] = truncatedNumber(caller->read(slot));
     }
     guide->gotoPage(numbers[0], numbers[1]);
 }

@@ -271,3 +271,17 @@ TEST(HoSceneStrategyGuide, AListThatCannotBeWrittenIsReportedAndStillHolds)
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->text(), "file");
 }
+
+// A page asked from another scene's script is read in that script, where
+// the call was compiled.
+TEST(HoSceneStrategyGuide, APageAskedFromAnotherSceneTakesTheCallersNumbers)
+{
+    GuideWorld world;
+    HoSceneStrategyGuide* guide = world.guide;
+    ASSERT_NE(guide, nullptr);
+    guide->onEnter();
+    SpecialSceneWorld::run(guide, "set #chapter 1\nset #page 0");
+    SpecialSceneWorld::run(world.content->findScene("home"), "set #chapter 0\nset #page 1\ncall guide:e_sg_goto_page #chapter #page");
+    EXPECT_EQ(guide->currentChapter(), 0) << world.allMessages();
+    EXPECT_EQ(guide->currentPage(), 1);
+}
