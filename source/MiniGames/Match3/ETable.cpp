@@ -668,14 +668,21 @@ float ETable::arrowTime() const { return arrowTimeValue.numberOr(500.0f); }
 void ETable::update()
 {
     ++updateCounter;
+    // Every event may rebuild or unload the scene, which retires the board:
+    // a retired board leaves play at once (it waits in the limbo, whole,
+    // until the frame is over).
     if (idleCounter++ == 0)
         fireEvent(events.idleReset, "T", {});
+    if (retired)
+        return;
     if (!scene->logicDisabled()) {
         updateHint();
         // A period below one update means no arrow.
         const float period = arrowTime();
-        if (period >= 1 && idleCounter % static_cast<int>(std::fmin(period, 2.0e9f)) == 0)
+        if (!retired && period >= 1 && idleCounter % static_cast<int>(std::fmin(period, 2.0e9f)) == 0)
             fireEvent(events.arrowNeeded, "T", {});
+        if (retired)
+            return;
     } else if (hintFigure != nullptr) {
         hintFigure->ESceneElement::a.setNumber(0.0f);
         hintFigure->visible = false;
@@ -695,6 +702,8 @@ void ETable::update()
             EFigure* was = selectedFigure;
             selectedFigure = nullptr;
             fireEvent(events.diselect, "TF", {EventArgument{was}});
+            if (retired)
+                return;
         }
         selectionFigure->visible = false;
     }
@@ -711,7 +720,8 @@ void ETable::update()
     if (!busy) {
         if (!(std::lround(disableInput.numberOr(0.0f)) == 1))
             input();
-        for (size_t i = 0; i < arrived.size();) {
+        // By index, the bound read again: handlers may add arrivals.
+        for (size_t i = 0; i < arrived.size() && !retired;) {
             EField* cell = arrived[i];
             if (!(cell->active && cell->idle() && cell->state == 0)) {
                 ++i;
@@ -734,7 +744,11 @@ void ETable::update()
                 cell->line.clear();
             }
         }
+        if (retired)
+            return;
         fallPass();
+        if (retired)
+            return;
     }
 
     std::stable_sort(live.begin(), live.end(), [](const EFigure* left, const EFigure* right) {
@@ -790,11 +804,15 @@ void ETable::input()
         if (held && cell->figure != nullptr && cell != lastReported && cell->figure->hitTest(pointerX, pointerY)) {
             lastReported = cell;
             fireEvent(events.dragInFigure, "TF", {EventArgument{cell->figure}});
+            if (retired)
+                return;
         }
         hoverFactor *= 0.8f;
         if (cell != hovered) {
             if (held)
                 fireEvent(events.dragIn, "TF", {EventArgument{cell->figure}});
+            if (retired)
+                return;
             hoverFactor = 1.0f;
         }
         hovered = cell;
