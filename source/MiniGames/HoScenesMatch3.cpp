@@ -676,7 +676,7 @@ HoScenesMatch3::Figure* HoScenesMatch3::placeFigure(int kindIndex, int column, i
 
 bool HoScenesMatch3::playing() const
 {
-    return initialized && !rebuildPending && !resetPending && board != nullptr;
+    return initialized && !rebuildPending && board != nullptr;
 }
 
 bool HoScenesMatch3::figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets)

@@ -183,8 +183,9 @@ public:
     // when anything went meanwhile).
     bool figureEvent(const char* eventName, Figure* figure, bool withScreenOffsets = false);
     bool plainEvent(const char* eventName);
-    // Built, and neither a rebuild nor a reset waiting: a walk over the
-    // board may go on (input also needs the board's element).
+    // Built, and no rebuild of the scene waiting: a walk over the board may
+    // go on (input also needs the board's element). A reset asked meanwhile
+    // leaves the old board whole until the walk ends, and the walk finishes.
     bool playing() const;
     // The moving speed in force (never below kMinMovingSpeed).
     float movingSpeed() const;

@@ -237,8 +237,8 @@ HoScenesMatch3::Figure* HoScenesMatch3::findHint()
 
 void HoScenesMatch3::reshuffle()
 {
-    // A reset or rebuild its events ask for waits until it stops, and it
-    // stops once one is asked: it never goes on over a board laid meanwhile.
+    // A reset or rebuild its events ask for waits until it ends: it never
+    // goes on over a board laid meanwhile (and stops once a rebuild waits).
     ++boardWalks;
     bool playingOn = true;
     for (int c = 0; c < columns && playingOn; ++c) {

@@ -226,8 +226,8 @@ TEST(HoScenesMatch3Rules, HintsFindTheMoverAndShakeIt)
 }
 
 // A hint asked by the scene's script finds no move and reshuffles; the
-// first "onResetFigures" resets the board. The reshuffle stops there, as
-// its board is about to go, and the new board is laid afterwards, whole.
+// first "onResetFigures" resets the board. The reset waits until the
+// reshuffle is over the old board, and the new board is laid whole.
 TEST(HoScenesMatch3Rules, AResetFromTheReshuffleLeavesTheNewBoardWhole)
 {
     Match3Board layout;
@@ -241,7 +241,7 @@ TEST(HoScenesMatch3Rules, AResetFromTheReshuffleLeavesTheNewBoardWhole)
     ASSERT_TRUE(world.scene->initialized);
     world.runScript("call match3_hintPosition #found #x #y");
     EXPECT_EQ(world.variable("#found"), 0.0f);
-    EXPECT_EQ(world.variable("#onResetFigures"), 1.0f);
+    EXPECT_EQ(world.variable("#onResetFigures"), 9.0f) << "every figure of the old board";
     ASSERT_TRUE(world.scene->initialized);
     EXPECT_EQ(world.colours(), "234/342/423");
     for (int c = 0; c < 3; ++c) {
