@@ -273,15 +273,15 @@ TEST(HoSceneStrategyGuide, AListThatCannotBeWrittenIsReportedAndStillHolds)
 }
 
 // A page asked from another scene's script is read in that script, where
-// the call was compiled.
+// the call was compiled (slots of its arrays are found there).
 TEST(HoSceneStrategyGuide, APageAskedFromAnotherSceneTakesTheCallersNumbers)
 {
     GuideWorld world;
     HoSceneStrategyGuide* guide = world.guide;
     ASSERT_NE(guide, nullptr);
     guide->onEnter();
-    SpecialSceneWorld::run(guide, "set #chapter 1\nset #page 0");
-    SpecialSceneWorld::run(world.content->findScene("home"), "set #chapter 0\nset #page 1\ncall guide:e_sg_goto_page #chapter #page");
+    SpecialSceneWorld::run(guide, "set #at[0] 1\nset #at[1] 0");
+    SpecialSceneWorld::run(world.content->findScene("home"), "set #at[0] 0\nset #at[1] 1\ncall guide:e_sg_goto_page #at[0] #at[1]");
     EXPECT_EQ(guide->currentChapter(), 0) << world.allMessages();
     EXPECT_EQ(guide->currentPage(), 1);
 }

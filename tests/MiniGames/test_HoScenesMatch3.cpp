@@ -352,13 +352,23 @@ TEST(HoScenesMatch3, NativesCalledFromAnotherSceneTakeTheCallersArguments)
     world.tick();
     ASSERT_TRUE(world.scene->initialized);
     HoScene* game = world.content.globalScene();
-    runInScene(game, "set #c 1\nset #r 2\nset #off 0\ncall match3_test:match3_fieldInputEnable #c #r #off\n"
-                     "set #colour 2\nset #type 16\nset #zero 0\ncall match3_test:match3_changeFigure #colour #type #zero #zero");
+    // Slots of the caller's arrays: each is found in the script that made
+    // the call.
+    runInScene(game, "set #at[0] 1\nset #at[1] 2\nset #at[2] 0\n"
+                     "call match3_test:match3_fieldInputEnable #at[0] #at[1] #at[2]\n"
+                     "set #kind[0] 2\nset #kind[1] 16\n"
+                     "call match3_test:match3_changeFigure #kind[0] #kind[1] #at[2] #at[2]");
     world.tick(3);
     EXPECT_FALSE(world.scene->cellAt(1, 2)->enabled) << world.allMessages();
     EXPECT_EQ(world.at(0, 0)->type, 16);
-    runInScene(game, "set #found 7\ncall match3_test:match3_hintPosition #found #x #y");
-    const float found = game->script->getVariable("#found")->value->numberOr(-1.0f);
+    // The hint writes into an array the call makes: the caller's own, so it
+    // stays when the board's scene is rebuilt.
+    runInScene(game, "call match3_test:match3_hintPosition #hint[0] #hint[1] #hint[2]");
+    world.runScript("goto_clean match3_test");
+    world.tick();
+    EValueArray* hint = game->script->getVariable("#hint")->value->getArray();
+    ASSERT_NE(hint, nullptr) << "the caller's array outlived the board's script";
+    ASSERT_EQ(hint->count, 3);
+    const float found = hint->at(0)->numberOr(-1.0f);
     EXPECT_TRUE(found == 0.0f || found == 1.0f) << found;
-    EXPECT_EQ(world.variable("#found"), -1.0f) << "nothing written into the board's own script";
 }

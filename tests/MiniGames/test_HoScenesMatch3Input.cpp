@@ -165,8 +165,10 @@ TEST(HoScenesMatch3Input, ASelectionThatRebuildsTheSceneEndsTheInputOfTheTick)
     world.settle();
     world.moveTo(world.x(0), world.y(0));
     world.tick();
-    world.button(true);
+    // The pointer moves and presses between two ticks: the press tick sees
+    // the pointer moved.
     world.moveTo(world.x(1), world.y(0));
+    world.button(true);
     world.tick();
     ASSERT_EQ(world.global("##selected"), 1.0f) << world.allMessages();
     EXPECT_FALSE(world.scene->initialized) << "the board starts over";
