@@ -1,5 +1,6 @@
 #include "ShooterWorld.h"
 
+#include "Core/HoParticleSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Support/SceneScriptRun.h"
 
@@ -406,4 +407,36 @@ TEST(HoSceneBubbleShooter, AnEventRebuildingTheSceneStopsTheTickBeforeTheShot)
         EXPECT_NE(scene->bullet, nullptr) << "the new game shoots";
         world.content.endFrame();
     }
+}
+
+// A bubble's emitter loops and its loop hook rebuilds the scene while the
+// tick walks the bubbles' figures, with a click waiting: the walk and the
+// tick stop there, and the game starts over.
+TEST(HoSceneBubbleShooter, ALoopHookRebuildingTheSceneStopsTheWalkOfTheFigures)
+{
+    HoParticleSystem sparks;  // outlives the world's emitters
+    sparks.parse("Q 0 0 1\nE 100\nL 1\n", nullptr, "test");
+    sparks.emissionDuration = 1;
+    sparks.loopLength = 2;
+    BubbleSetup setup = emptyBoard();
+    setup.functions = "fun e_emit_started {\n  add ##rebuilds 1\n  if ##rebuilds = 1 { goto_clean bubbleshooter }\n}\n";
+    BubbleWorld world(setup);
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    HoSceneBubbleShooter* scene = world.bubbles;
+    ESceneElement* sparkling = scene->templateAt(1);
+    ASSERT_NE(sparkling->renderable, nullptr);
+    sparkling->hasParticles = true;
+    sparkling->particleSystem = &sparks;
+    sparkling->speed.setNumber(1.0f);  // the emitter runs while the figure animates
+    world.put(0, 0, 1);
+    world.put(0, 1, 1);
+    world.pointAt(1024, 500);
+    scene->tick();  // the emitters' first update; their loop comes at the second
+    ASSERT_EQ(world.global("##rebuilds"), -1.0f);
+    world.click(scene);
+    world.content.endFrame();
+    ASSERT_EQ(world.global("##rebuilds"), 1.0f) << "the first figure's loop rebuilt the scene";
+    EXPECT_EQ(scene->bullet, nullptr);
+    EXPECT_FALSE(scene->bound);
+    EXPECT_TRUE(scene->stuck.empty());
 }
