@@ -1,0 +1,108 @@
+// A solver for mahjong boards in tests: whether some order of free pairs
+// clears a board as it was laid, found by a search over the tiles left (a
+// set of at most 64 tiles) that remembers the sets it found hopeless.
+//
+// It reads only each tile's layer, top cell, type and special flag and
+// decides freedom on its own: a tile covers its top cell and the one below
+// it; it is covered by a tile of the next layer over either cell, and free
+// when uncovered with its left or its right side open (the board's edge, or
+// no tile of its layer beside either cell).
+#pragma once
+
+#include "MiniGames/HoMahjongBoard.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
+class MahjongSolver {
+public:
+    enum class Result { kCleared, kStuck, kTooLarge };
+
+    explicit MahjongSolver(const HoMahjongBoard& board) : columns_(board.columns)
+    {
+        for (const EFigure* tile : board.placed)
+            tiles_.push_back({tile->layer->index, tile->topCell->column, tile->topCell->row, tile->type, tile->special});
+    }
+
+    // kTooLarge for more than 64 tiles or a search past nodeLimit sets.
+    Result solve(long nodeLimit = 2000000)
+    {
+        if (tiles_.size() > 64)
+            return Result::kTooLarge;
+        nodes_ = 0;
+        nodeLimit_ = nodeLimit;
+        hopeless_.clear();
+        const uint64_t all = tiles_.size() == 64 ? ~0ULL : (1ULL << tiles_.size()) - 1;
+        const bool cleared = clears(all);
+        if (nodes_ > nodeLimit_)
+            return Result::kTooLarge;
+        return cleared ? Result::kCleared : Result::kStuck;
+    }
+
+private:
+    struct Tile {
+        int layer, column, row, type;
+        bool special;
+    };
+
+    // Whether tile u lies over either cell of t's column c (rows overlap).
+    static bool overlapsRows(const Tile& t, const Tile& u) { return std::abs(t.row - u.row) <= 1; }
+
+    bool isFree(size_t index, uint64_t left) const
+    {
+        const Tile& t = tiles_[index];
+        bool leftOpen = t.column == 0;
+        bool rightOpen = t.column == columns_ - 1;
+        bool leftBlocked = false;
+        bool rightBlocked = false;
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            if (i == index || (left & (1ULL << i)) == 0)
+                continue;
+            const Tile& u = tiles_[i];
+            if (!overlapsRows(t, u))
+                continue;
+            if (u.layer == t.layer + 1 && u.column == t.column)
+                return false;
+            if (u.layer == t.layer && u.column == t.column - 1)
+                leftBlocked = true;
+            if (u.layer == t.layer && u.column == t.column + 1)
+                rightBlocked = true;
+        }
+        return leftOpen || rightOpen || !leftBlocked || !rightBlocked;
+    }
+
+    bool clears(uint64_t left)
+    {
+        if (left == 0)
+            return true;
+        if (++nodes_ > nodeLimit_ || hopeless_.count(left) != 0)
+            return false;
+        std::vector<size_t> free;
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            if ((left & (1ULL << i)) != 0 && isFree(i, left))
+                free.push_back(i);
+        }
+        for (size_t a = 0; a < free.size(); ++a) {
+            for (size_t b = a + 1; b < free.size(); ++b) {
+                const Tile& first = tiles_[free[a]];
+                const Tile& second = tiles_[free[b]];
+                if (first.type != second.type || first.special != second.special)
+                    continue;
+                if (clears(left & ~(1ULL << free[a]) & ~(1ULL << free[b])))
+                    return true;
+                if (nodes_ > nodeLimit_)
+                    return false;
+            }
+        }
+        hopeless_.insert(left);
+        return false;
+    }
+
+    int columns_;
+    std::vector<Tile> tiles_;
+    std::unordered_set<uint64_t> hopeless_;
+    long nodes_ = 0;
+    long nodeLimit_ = 0;
+};
