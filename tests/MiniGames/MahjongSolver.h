@@ -6,19 +6,26 @@
 // decides freedom on its own: a tile covers its top cell and the one below
 // it; it is covered by a tile of the next layer over either cell, and free
 // when uncovered with its left or its right side open (the board's edge, or
-// no tile of its layer beside either cell).
+// no tile of its layer beside either cell). A set in which the last two
+// tiles of a kind lie one on the other is hopeless at once: the lower one
+// comes free only when the upper one is gone, which needs the lower one.
 #pragma once
 
 #include "MiniGames/HoMahjongBoard.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <unordered_set>
 #include <vector>
 
 class MahjongSolver {
 public:
     enum class Result { kCleared, kStuck, kTooLarge };
+    friend void PrintTo(Result result, std::ostream* out)
+    {
+        *out << (result == Result::kCleared ? "cleared" : result == Result::kStuck ? "stuck" : "too large to search");
+    }
 
     explicit MahjongSolver(const HoMahjongBoard& board) : columns_(board.columns)
     {
@@ -27,7 +34,7 @@ public:
     }
 
     // kTooLarge for more than 64 tiles or a search past nodeLimit sets.
-    Result solve(long nodeLimit = 2000000)
+    Result solve(long nodeLimit = 200000)
     {
         if (tiles_.size() > 64)
             return Result::kTooLarge;
@@ -73,12 +80,41 @@ private:
         return leftOpen || rightOpen || !leftBlocked || !rightBlocked;
     }
 
+    static bool sameKind(const Tile& t, const Tile& u) { return t.type == u.type && t.special == u.special; }
+    static bool liesOn(const Tile& upper, const Tile& lower)
+    {
+        return upper.layer == lower.layer + 1 && upper.column == lower.column && overlapsRows(upper, lower);
+    }
+
+    bool lastOfAKindStacked(uint64_t left) const
+    {
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            if ((left & (1ULL << i)) == 0)
+                continue;
+            int ofKind = 0;
+            size_t other = i;
+            for (size_t j = 0; j < tiles_.size(); ++j) {
+                if (j != i && (left & (1ULL << j)) != 0 && sameKind(tiles_[i], tiles_[j])) {
+                    ++ofKind;
+                    other = j;
+                }
+            }
+            if (ofKind == 1 && liesOn(tiles_[other], tiles_[i]))
+                return true;
+        }
+        return false;
+    }
+
     bool clears(uint64_t left)
     {
         if (left == 0)
             return true;
         if (++nodes_ > nodeLimit_ || hopeless_.count(left) != 0)
             return false;
+        if (lastOfAKindStacked(left)) {
+            hopeless_.insert(left);
+            return false;
+        }
         std::vector<size_t> free;
         for (size_t i = 0; i < tiles_.size(); ++i) {
             if ((left & (1ULL << i)) != 0 && isFree(i, left))
@@ -86,9 +122,7 @@ private:
         }
         for (size_t a = 0; a < free.size(); ++a) {
             for (size_t b = a + 1; b < free.size(); ++b) {
-                const Tile& first = tiles_[free[a]];
-                const Tile& second = tiles_[free[b]];
-                if (first.type != second.type || first.special != second.special)
+                if (!sameKind(tiles_[free[a]], tiles_[free[b]]))
                     continue;
                 if (clears(left & ~(1ULL << free[a]) & ~(1ULL << free[b])))
                     return true;
