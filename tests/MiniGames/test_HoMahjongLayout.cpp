@@ -1,4 +1,4 @@
-// Tests of the mahjong layouts: tile counts, the centre pair, mirroring,
+// Tests of the mahjong layouts: tile counts, the first special pair, mirroring,
 // support from the layer below, floor shading, special pairs, seeded
 // repeats, boards that can be cleared as laid (the demo's among them), and
 // boards too small for their layouts.
@@ -177,7 +177,7 @@ TEST(HoMahjongLayout, SpecialPairsFollowTheObjectsLeftOrTheLevel)
     {
         MahjongWorld world(mahjongSetup(15, 15, 1));
         world.scene->rebuildBoard(5);
-        EXPECT_EQ(specialPairs(world.board()), 1) << "one special template: only the centre pair";
+        EXPECT_EQ(specialPairs(world.board()), 1) << "one special template: only the first special pair";
     }
 }
 
