@@ -8,6 +8,7 @@
 #include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoSceneHo.h"
@@ -138,7 +139,9 @@ HoMahjongBoard::HoMahjongBoard(HoSceneMahjong* owner) : scene(owner)
 
     if (table != nullptr) {
         for (ESceneElement* element : scene->elements()) {
-            if (element == nullptr)
+            // A template is the element its name finds: a shine's or a
+            // ghost's copy bears its owner's name but goes with its effect.
+            if (element == nullptr || scene->findElement(element->name) != element)
                 continue;
             if (startsWith(element->name, "mj_normal_"))
                 normalTemplates.add(element);
@@ -250,6 +253,7 @@ void HoMahjongBoard::forEachPieceElement(const std::function<void(ESceneElement&
 void HoMahjongBoard::retire()
 {
     retired = true;
+    valid_ = false;
     clearSelection();
     // The selection may hang from a tile about to go.
     if (selection != nullptr && selection->parent != table) {
@@ -262,6 +266,11 @@ void HoMahjongBoard::retire()
 }
 
 // --- Play ----------------------------------------------------------------------------------
+
+bool HoMahjongBoard::inPlay() const
+{
+    return valid_ && !retired && scene->board == this && !scene->rebuildPending();
+}
 
 bool HoMahjongBoard::isFree(const EFigure* tile) const
 {
@@ -298,7 +307,7 @@ bool HoMahjongBoard::findFreePair(EFigure*& first, EFigure*& second) const
 
 void HoMahjongBoard::tick()
 {
-    if (!valid_)
+    if (!inPlay())
         return;
     if (selection != nullptr && selected == nullptr) {
         setParent(selection, nullptr);
@@ -331,8 +340,9 @@ void HoMahjongBoard::tick()
 
     if (active)
         handleInput();
-    // An event's handler may have rebuilt or unloaded the scene.
-    if (retired)
+    // An event's handler may have rebuilt, reset or unloaded the scene, or
+    // taken away what the board plays over.
+    if (!inPlay())
         return;
 
     if (placed.count == 0 && removed.count == 0) {
@@ -415,7 +425,7 @@ void HoMahjongBoard::gather(LayoutOf layout)
 void HoMahjongBoard::onGatherMoveDone(HoEffect* effect)
 {
     HoMahjongBoard* board = boardOf(effect);
-    if (board == nullptr || --board->pendingMoves > 0)
+    if (board == nullptr || --board->pendingMoves > 0 || !board->valid())
         return;
     board->generateLayout(board->placed.count, 3, board->gatherLayout);
     board->assignTypes(5, 0);
@@ -531,6 +541,7 @@ void HoMahjongBoard::clearSelection() { selected = nullptr; }
 
 void HoMahjongBoard::removePair(EFigure* first, EFigure* second)
 {
+    const bool special = second->special;
     for (EFigure* tile : {first, second}) {
         detachTile(tile);
         retireTile(tile, kRemovedCountdown);
@@ -538,14 +549,20 @@ void HoMahjongBoard::removePair(EFigure* first, EFigure* second)
     }
     if (placed.count > 0)
         writeState();
-    const bool special = second->special;
+    // Each call below runs scripts, which may take the board away: what
+    // follows a call reads the board again, and only while it is in play.
     if (special) {
-        if (HoSceneHo* ho = hiddenObjectMainScene(scene))
+        if (HoSceneHo* ho = hiddenObjectMainScene(scene)) {
+            HoCallOut out(scene->content);
             ho->findRandomItem();
+            if (out.changed() && !inPlay())
+                return;
+        }
     }
-    callEvent(special ? onMatchSpecial : onMatchNormal);
-    if (placed.count == 0)
-        callEvent(onFinish);
+    if (!callEvent(special ? onMatchSpecial : onMatchNormal))
+        return;
+    if (placed.count == 0 && !callEvent(onFinish))
+        return;
     clearSelection();
 }
 
@@ -565,10 +582,15 @@ void HoMahjongBoard::onExplosionDone(HoEffect* effect)
         effect->owner->visible = false;
 }
 
-void HoMahjongBoard::callEvent(HoScriptFunction* function)
+bool HoMahjongBoard::callEvent(HoScriptFunction* function)
 {
-    if (function != nullptr && !retired)
-        function->call(true, nullptr);
+    if (!inPlay())
+        return false;
+    if (function == nullptr)
+        return true;
+    HoCallOut out(scene->content);
+    function->call(true, nullptr);
+    return !out.changed() || inPlay();
 }
 
 // Written for the game's own records; nothing reads it back.

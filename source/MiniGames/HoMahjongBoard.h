@@ -146,9 +146,16 @@ public:
     void clearSelection();
     // Tiles on the board.
     int tileCount() const { return placed.count; }
+    // False once the board left play: it was made without a table or
+    // templates, or one of them went (the board is then inert until its
+    // scene makes a new one).
     bool valid() const { return valid_; }
-    // The normal pairs of the last assignment, two tiles each, in an order
-    // in which they can be taken away (the centre pair comes last).
+    // Valid, its scene's board, and no rebuild of it waiting. What the board
+    // holds across a call into a script is only read again while this holds.
+    bool inPlay() const;
+    // The pairs of the last assignment, two tiles each, in an order in which
+    // they can be taken away; the last of them is the first special pair
+    // when the board has special pairs.
     const EArray<EFigure*>& assignedPairs() const { return pairs_; }
 
     // The element and event names the board uses.
@@ -179,12 +186,15 @@ public:
     HoKept<HoScriptFunction> onMatchSpecial;
     HoKept<HoScriptFunction> onFinish;
     bool active = false;
-    // Set by retire: the board calls no more events and leaves the scene's
-    // elements alone; it is freed once its walk is over.
+    // Set by retire: the board calls no more events, leaves the scene's
+    // elements alone and is no longer valid; it is freed once its walk is
+    // over.
     bool retired = false;
     // The scene drops the board while one of its events may be on the stack
-    // (a handler rebuilt or unloaded the scene): the selection goes back under
-    // the table now, as the scene's elements may go before the board does.
+    // (a handler rebuilt or unloaded the scene), or the sweep takes away its
+    // table, selection or a template: the selection goes back under the
+    // table now, as the scene's elements may go before the board does, and
+    // the board leaves play.
     void retire();
 
     // --- Lifetimes (Gameplay/HoReferenceHolders.h) ---
@@ -237,7 +247,9 @@ private:
     void select(EFigure* tile);
     void removePair(EFigure* first, EFigure* second);
     void writeState();
-    void callEvent(HoScriptFunction* function);
+    // Calls an event of the scene's script; false when the board left play
+    // meanwhile (the caller then stops its step for the frame).
+    bool callEvent(HoScriptFunction* function);
     void moveTile(EFigure* tile, float x, float y, void (*done)(HoEffect*));
     void explode(EFigure* tile);
     static void onMoveDone(HoEffect* effect);

@@ -591,19 +591,17 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
 {
     int& s = specialPairs;
     if (HoSceneHo* ho = hiddenObjectMainScene(scene)) {
-        // A special pair finds an object of the search below: once all are
-        // found, there are none, and the board is plain tiles.
+        // A special pair finds an object of the search below.
         s = std::max(0, ho->countItemsToFind());
-    } else {
-        if (s == 0) {
-            int specials = 0;
-            for (EFigure* tile : placed)
-                specials += tile->special ? 1 : 0;
-            s = specials / 2;
-        }
-        if (s <= 0)
-            s = placed.count < 25 ? placed.count / 2 : 12;
+    } else if (s == 0) {
+        int specials = 0;
+        for (EFigure* tile : placed)
+            specials += tile->special ? 1 : 0;
+        s = specials / 2;
     }
+    // Nothing to go by (a finished search too): a share of the board.
+    if (s <= 0)
+        s = placed.count < 25 ? placed.count / 2 : 12;
 
     if (placed.count % 2 != 0) {
         HoMahjongLayer* layer = topLayer();
@@ -620,10 +618,12 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
         tile->special = false;
     }
 
+    // Every tile is dealt into pairs, each pair free once the pairs dealt
+    // before it are gone: the board can be cleared in the order dealt.
     candidates_.count = 0;
     blocked_.count = 0;
     pairs_.count = 0;
-    for (int i = s == 0 ? 0 : 2; i < placed.count; ++i) {
+    for (int i = 0; i < placed.count; ++i) {
         EFigure* tile = placed.items[i];
         (isFreeForAssignment(tile) ? candidates_ : blocked_).add(tile);
     }
@@ -676,12 +676,15 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
 
 void HoMahjongBoard::assignSpecialPairs(int s)
 {
-    if (s <= 0 || placed.count < 2)
-        return;
-    setTilePicture(placed.items[0], true, 0);
-    setTilePicture(placed.items[1], true, 0);
-    --s;
     const int pairCount = pairs_.count / 2;
+    if (s <= 0 || pairCount == 0)
+        return;
+    // The first special pair is the pair dealt last, the last to come free.
+    // Not the centre tile and the one on it: lying stacked, those two are
+    // never free together, and a board left with them could not be finished.
+    setTilePicture(pairs_.items[pairs_.count - 2], true, 0);
+    setTilePicture(pairs_.items[pairs_.count - 1], true, 0);
+    --s;
     while (s > 0 && specialTemplates.count > 1) {
         bool normalLeft = false;
         for (int i = 0; i < pairs_.count && !normalLeft; ++i)

@@ -4,6 +4,8 @@
 #include "Core/HoNameTable.h"
 #include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
+#include "Core/HoMessages.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
@@ -12,6 +14,7 @@
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
+#include "Kit/Base/KSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,19 @@ void HoSceneMahjong::tick()
         board->tick();
     --boardWalks_;
     applyPendingRebuild();
+    dropBoardOutOfPlay();
+}
+
+void HoSceneMahjong::dropBoardOutOfPlay()
+{
+    if (board == nullptr || !board->retired || boardWalks_ > 0)
+        return;
+    const std::string message = "Mahjong board of scene '" + std::string(name != nullptr ? name : "?") +
+                                "': its table, selection or a tile template went; the board leaves play until "
+                                "the scene is entered or reset again";
+    if (!HoMessages::report(message.c_str()))
+        KSystem::log("%s", message.c_str());
+    dropBoard();
 }
 
 void HoSceneMahjong::setup()
@@ -152,6 +168,9 @@ void HoSceneMahjong::rebuildBoard(int level)
     if (boardWalks_ > 0) {
         rebuildPending_ = true;
         pendingLevel_ = level;
+        // The board at work learns from the count that it is to be replaced.
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     const bool given = level != 0;
@@ -181,17 +200,20 @@ void HoSceneMahjong::applyPendingRebuild()
 
 bool HoSceneMahjong::findCustomHint()
 {
-    EFigure* first = nullptr;
-    EFigure* second = nullptr;
-    if (board == nullptr || !board->valid() || !board->findFreePair(first, second))
+    EFigure* tiles[2] = {};
+    if (board == nullptr || !board->inPlay() || !board->findFreePair(tiles[0], tiles[1]))
         return false;
     // The normal templates stand in as markers over the pair; a board with
-    // one normal template marks the first tile only.
-    ESceneElement* markers[2] = {board->normalTemplates[0],
-                                 board->normalTemplates.count > 1 ? board->normalTemplates[1].get() : nullptr};
-    EFigure* tiles[2] = {first, second};
+    // one normal template marks the first tile only. They are read again
+    // after each marker's tick, which may run a script (an effect's end)
+    // that takes the board away.
+    HoMahjongBoard* hinted = board;
+    auto markerOf = [hinted](int i) -> ESceneElement* {
+        return i < hinted->normalTemplates.count ? hinted->normalTemplates[i].get() : nullptr;
+    };
+    HoCallOut out(content);
     for (int i = 0; i < 2; ++i) {
-        ESceneElement* marker = markers[i];
+        ESceneElement* marker = markerOf(i);
         if (marker == nullptr)
             continue;
         const ESceneElementTransform& t = tiles[i]->transform;
@@ -205,7 +227,12 @@ bool HoSceneMahjong::findCustomHint()
         marker->changed = true;
         marker->tick();
         marker->update();
+        if (out.changed() && (board != hinted || !hinted->inPlay()))
+            return false;
     }
+    ESceneElement* markers[2] = {markerOf(0), markerOf(1)};
+    if (markers[0] == nullptr)
+        return false;
     // The hint answer names as its second element the one used on the
     // first: the second marker, so that both tiles of the pair are shown.
     // The first counts as a use target for this request only (the scene's

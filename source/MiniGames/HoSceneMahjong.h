@@ -55,11 +55,16 @@ public:
     // that work is done.
     void rebuildBoard(int level);
     void activateBoard();
+    // A rebuild asked for while the board was at work waits for its end.
+    bool rebuildPending() const { return rebuildPending_; }
 
     HoMahjongBoard* board = nullptr;  // owned; made when the scene is entered or opened
 
 private:
     void applyPendingRebuild();
+    // A board the sweep took out of play (its table or a template went)
+    // leaves the scene once its walk is over.
+    void dropBoardOutOfPlay();
     // Retires the board: it leaves the scene's lists, is swept out of every
     // holder and waits in the content's limbo until the end of the frame,
     // as its walk may be on the stack (an event's handler rebuilt or

@@ -29,6 +29,7 @@
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoSceneBubbleShooter.h"
+#include "MiniGames/HoSceneMahjong.h"
 #include "MiniGames/HoSceneZuma.h"
 #include "MiniGames/HoScenesMatch3.h"
 #include "Saves/HoSaveStream.h"
@@ -39,6 +40,7 @@
 #include "SceneObjects/HoTextInput.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
+#include "MiniGames/MahjongSolver.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/WorkingFolder.h"
 
@@ -1252,6 +1254,39 @@ TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
         }
         board->script->functions.find(lookupName("leave_board"))->call(true, nullptr);
         settleOn(place);
+    }
+    EXPECT_EQ(allMessages(), "");
+}
+
+// Every tile board of the demo, laid as its opening lays it (the shells at
+// level 6, the chest for the objects left in the hold) with many seeds, can
+// be cleared as laid by some order of free pairs: none ends with its last
+// pair stacked, to be laid out again.
+TEST_F(DemoContent, EveryTileBoardCanBeClearedAsLaid)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    const struct {
+        const char* place;
+        const char* name;
+        int level;  // what its opening resets it to
+    } boards[] = {{"shore", "mahjong_shells", 6}, {"ho_wreck", "mahjong_chest", 0}};
+    for (const auto& b : boards) {
+        enter(b.place);
+        auto* scene = dynamic_cast<HoSceneMahjong*>(content->findScene(b.name));
+        ASSERT_NE(scene, nullptr);
+        content->openScene(scene, nullptr, false);
+        settleOn(b.name);
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            KRandom::crtSeed(seed);
+            scene->rebuildBoard(b.level);
+            ASSERT_NE(scene->board, nullptr);
+            ASSERT_GE(scene->board->tileCount(), 10);
+            EXPECT_EQ(MahjongSolver(*scene->board).solve(), MahjongSolver::Result::kCleared)
+                << b.name << " seed " << seed;
+        }
+        scene->script->functions.find(lookupName("leave_board"))->call(true, nullptr);
+        settleOn(b.place);
     }
     EXPECT_EQ(allMessages(), "");
 }

@@ -47,8 +47,11 @@ struct MahjongSetup {
     // More lines of the scene's script (settings set in `init`, ...).
     std::string init;
     std::string moreScript;
-    // More lines of "e_mj_on_finish".
+    // More lines of "e_mj_on_match_normal" and "e_mj_on_finish".
+    std::string onMatchNormal;
     std::string onFinish;
+    // The hidden-object main scene's file, when there is one.
+    std::string mainSceneText;
 };
 
 inline MahjongSetup mahjongSetup(int columns, int rows, int specialTemplates = 2, const std::string& init = "")
@@ -78,7 +81,7 @@ public:
         files(scene, sceneText(), script());
         if (hiddenObjectMain) {
             ho = add<CountedHoScene>("ho_main");
-            files(ho, "", "");
+            files(ho, setup_.mainSceneText, "");
             ho->load();
         }
         content.globalScene()->load();
@@ -150,9 +153,9 @@ public:
         return made;
     }
 
-    // Takes the pairs away in the order the assignment made them, then ticks
-    // until the centre pair has stepped apart and takes it too; true when
-    // the board ends empty.
+    // Takes the pairs away in the order the assignment made them, each
+    // free when its turn comes; true when the board ends empty as laid,
+    // without a tile stepping aside or a new layout.
     bool clearInAssignmentOrder()
     {
         HoMahjongBoard* b = board();
@@ -165,16 +168,8 @@ public:
             b->clickTile(pairs[i], true);
             b->clickTile(pairs[i + 1], true);
         }
-        // The removed tiles go, then the last two step apart and spread.
-        tick(HoMahjongBoard::kRemovedCountdown + 40);
-        EFigure* first = nullptr;
-        EFigure* second = nullptr;
-        if (b->tileCount() != 2 || !b->findFreePair(first, second)) {
-            ADD_FAILURE() << b->tileCount() << " tiles left at the end";
-            return false;
-        }
-        b->clickTile(first, true);
-        b->clickTile(second, true);
+        if (b->tileCount() != 0)
+            ADD_FAILURE() << b->tileCount() << " tiles left out of the pairs";
         return b->tileCount() == 0;
     }
 
@@ -204,13 +199,19 @@ private:
             text += element("selection", 10, 10) + element("selection_glow", 10, 10) + "P selection\n";
         return text;
     }
+    std::string moreOf(const std::string& event) const
+    {
+        if (event == "e_mj_on_match_normal")
+            return setup_.onMatchNormal;
+        return event == "e_mj_on_finish" ? setup_.onFinish : "";
+    }
     std::string script() const
     {
         std::ostringstream out;
         for (const char* event :
              {"e_mj_on_select", "e_mj_on_bad_select", "e_mj_on_match_normal", "e_mj_on_match_special", "e_mj_on_finish"})
             out << "fun " << event << " {\n  add #" << event << " 1\n  add #events 1\n  set #" << event
-                << "_at #events\n" << (std::string(event) == "e_mj_on_finish" ? setup_.onFinish : "") << "\n}\n";
+                << "_at #events\n" << moreOf(event) << "\n}\n";
         out << setup_.moreScript << "\n";
         out << "init {\n  set #e_x_offset 10\n  set #e_y_offset 10\n  set #e_cols_count " << setup_.columns
             << "\n  set #e_rows_count " << setup_.rows << "\n  set #events 0\n";

@@ -1,7 +1,8 @@
-// Tests of the mahjong layouts: tile counts, the centre pair, mirroring,
+// Tests of the mahjong layouts: tile counts, the first special pair, mirroring,
 // support from the layer below, floor shading, special pairs, seeded
-// repeats, boards that can be cleared, and boards too small for their
-// layouts.
+// repeats, boards that can be cleared as laid (the demo's among them), and
+// boards too small for their layouts.
+#include "MahjongSolver.h"
 #include "MahjongWorld.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,10 @@ TEST(HoMahjongLayout, TileCountsAreEvenAndAtLeastTen)
     }
 }
 
-TEST(HoMahjongLayout, TheCentreTileAndTheOneOnItFormSpecialPairZero)
+// A layout grows from the centre tile and the one on it; the first special
+// pair is the pair dealt last, which comes free last, never that stack,
+// whose two tiles are never free together.
+TEST(HoMahjongLayout, TheFirstSpecialPairIsDealtLastAndNotTheCentreStack)
 {
     for (uint32_t seed : {1u, 7u, 99u}) {
         MahjongWorld world(mahjongSetup(15, 15));
@@ -64,10 +68,19 @@ TEST(HoMahjongLayout, TheCentreTileAndTheOneOnItFormSpecialPairZero)
         EXPECT_EQ(centre->topCell->row, 7);
         EXPECT_EQ(onTop->topCell->column, 7);
         EXPECT_EQ(onTop->topCell->row, 7);
-        EXPECT_TRUE(centre->special && onTop->special);
-        EXPECT_EQ(centre->type, 0);
-        EXPECT_EQ(onTop->type, 0);
-        EXPECT_EQ(centre->renderable, world.scene->findElement(internName("mj_special_00"))->renderable);
+
+        const EArray<EFigure*>& pairs = board->assignedPairs();
+        ASSERT_EQ(pairs.count, board->tileCount()) << "every tile is dealt into a pair";
+        const EFigure* last[2] = {pairs[pairs.count - 2], pairs[pairs.count - 1]};
+        for (const EFigure* tile : last) {
+            EXPECT_TRUE(tile->special) << seed;
+            EXPECT_EQ(tile->type, 0) << seed;
+            EXPECT_EQ(tile->renderable, world.scene->findElement(internName("mj_special_00"))->renderable);
+        }
+        EXPECT_FALSE(last[0]->topCell->column == last[1]->topCell->column &&
+                     std::abs(last[0]->topCell->row - last[1]->topCell->row) <= 1 &&
+                     last[0]->layer != last[1]->layer)
+            << "seed " << seed << ": the last pair lies stacked";
     }
 }
 
@@ -141,11 +154,20 @@ TEST(HoMahjongLayout, SpecialPairsFollowTheObjectsLeftOrTheLevel)
         EXPECT_EQ(specialPairs(world.board()), 3);
     }
     {
+        // Every object found: as on a board of no search, half the pairs
+        // of a small board are special, twelve of a large one.
         MahjongWorld world(mahjongSetup(15, 15, 4), true);
         world.ho->left = 0;
         world.scene->rebuildBoard(0);
         EXPECT_EQ(world.board()->tileCount(), 10);
-        EXPECT_EQ(specialPairs(world.board()), 0) << "every object found: nothing for a special pair to find";
+        EXPECT_EQ(specialPairs(world.board()), 5);
+        world.ho->left = 5;
+        world.scene->rebuildBoard(0);
+        ASSERT_EQ(world.board()->tileCount(), 30);
+        world.ho->left = 0;
+        world.board()->generateLayout(0, 3, HoMahjongBoard::LayoutOf::kTilesInPlay);
+        world.board()->assignTypes(5, 0);
+        EXPECT_EQ(specialPairs(world.board()), 12);
     }
     {
         MahjongWorld world(mahjongSetup(15, 15, 4));
@@ -155,7 +177,7 @@ TEST(HoMahjongLayout, SpecialPairsFollowTheObjectsLeftOrTheLevel)
     {
         MahjongWorld world(mahjongSetup(15, 15, 1));
         world.scene->rebuildBoard(5);
-        EXPECT_EQ(specialPairs(world.board()), 1) << "one special template: only the centre pair";
+        EXPECT_EQ(specialPairs(world.board()), 1) << "one special template: only the first special pair";
     }
 }
 
@@ -188,16 +210,49 @@ TEST(HoMahjongLayout, BoardsTooSmallForTheirLayoutsStillEnd)
         world.scene->rebuildBoard(12);
         const HoMahjongBoard* board = world.board();
         EXPECT_EQ(board->rows, std::max(c.rows, 2));
-        EXPECT_GT(board->tileCount(), 0) << c.columns << " x " << c.rows;
-        EXPECT_EQ(board->tileCount() % 2, 0) << c.columns << " x " << c.rows;
-        // What is left can be cleared wherever the last two tiles have room
-        // to step apart.
-        if (c.columns >= 3) {
-            EXPECT_TRUE(world.clearInAssignmentOrder()) << c.columns << " x " << c.rows;
+        // In one column no two tiles are ever free together: none is kept.
+        if (c.columns > 1) {
+            EXPECT_GT(board->tileCount(), 0) << c.columns << " x " << c.rows;
         }
+        EXPECT_EQ(board->tileCount() % 2, 0) << c.columns << " x " << c.rows;
+        EXPECT_TRUE(world.clearInAssignmentOrder()) << c.columns << " x " << c.rows;
     }
     MahjongWorld tiny(mahjongSetup(1, 2));
     tiny.scene->rebuildBoard(12);
     EXPECT_TRUE(tiny.hasMessage({"mj_test", "hold only"})) << tiny.allMessages();
     EXPECT_TRUE(tiny.hasMessage({"mj_test", "left out"})) << tiny.allMessages();
+}
+
+// The demo's boards: the shells (8 tile pictures, level 6) and the sea
+// chest (5 pictures, one special pair per object left in the hold, none to
+// four), on their 12 x 16 cells, each laid anew after a gather too. Every
+// one of them can be cleared as laid, by some order of free pairs.
+TEST(HoMahjongLayout, EveryDemoBoardCanBeClearedAsLaid)
+{
+    const struct {
+        const char* board;
+        int normalTemplates;
+        int level;          // the reset's level; 0 over a hidden-object search
+        int objectsLeft;    // in that search
+    } cases[] = {{"shells", 8, 6, 0}, {"chest", 5, 0, 4}, {"chest", 5, 0, 3}, {"chest", 5, 0, 2},
+                 {"chest", 5, 0, 1},  {"chest", 5, 0, 0}};
+    for (const auto& c : cases) {
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            MahjongSetup setup = mahjongSetup(12, 16);
+            setup.normalTemplates = c.normalTemplates;
+            MahjongWorld world(setup, c.level == 0);
+            if (world.ho != nullptr)
+                world.ho->left = c.objectsLeft;
+            KRandom::crtSeed(seed);
+            world.scene->rebuildBoard(c.level);
+            for (const char* laid : {"made", "laid again"}) {
+                SCOPED_TRACE(std::string(c.board) + " level " + std::to_string(c.level) + ", " +
+                             std::to_string(c.objectsLeft) + " left, seed " + std::to_string(seed) + ", " + laid);
+                ASSERT_GT(world.board()->tileCount(), 0);
+                EXPECT_EQ(MahjongSolver(*world.board()).solve(), MahjongSolver::Result::kCleared);
+                world.board()->generateLayout(0, 3, HoMahjongBoard::LayoutOf::kTilesInPlay);
+                world.board()->assignTypes(5, 0);
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 // board's lifetime and the hidden-object rules.
 #include "MahjongWorld.h"
 
+#include "Gameplay/HoReferenceHolders.h"
+#include "SceneObjects/ESceneGroup.h"
 #include "Script/HoScriptFunction.h"
 #include "Script/HoScriptVariable.h"
 
@@ -467,4 +469,120 @@ TEST(HoSceneMahjong, AGotoCleanDropsTheBoardWithTheOldScript)
     world.run("call e_mahjong_reset 1");
     ASSERT_NE(world.board(), nullptr);
     EXPECT_GT(world.board()->tileCount(), 0);
+}
+
+// A shine on a tile template adds a copy of it, by its name, to the scene
+// for as long as it runs. A reset meanwhile makes a board whose templates
+// are the scene's own, not the copy: when the shine ends the board plays
+// on, and a gather lays its tiles out again (before, the copy's going left
+// the board in play with a null template and table, and the gather's new
+// layout read them: shown under AddressSanitizer).
+TEST(HoSceneMahjong, AShinesCopyOfATemplateIsNoTemplateOfABoardMadeMeanwhile)
+{
+    MahjongWorld world(mahjongSetup(15, 15));
+    world.scene->rebuildBoard(2);
+    world.run("effect_shine $mj_normal_00 1 0.25 0.5");
+    world.run("call e_mahjong_reset 2");
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_EQ(world.board()->normalTemplates.count, 4);
+    world.tick();
+    world.run("effect_shine $mj_normal_00 1 0");
+    world.tick();
+    ASSERT_TRUE(world.board()->valid());
+    KInput::injectVirtualKey(35, true);
+    world.tick(40);
+    KInput::injectVirtualKey(35, false);
+    world.tick(40);
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_FALSE(world.board()->busy);
+    EXPECT_EQ(world.board()->tileCount(), 12);
+}
+
+// The sweep takes away a tile template the board plays over: the board
+// leaves play at once (no gather, input or layout reads the template
+// again), leaves the scene after its tick, says so, and a reset makes a
+// new one. Before, the End key's gather laid the tiles out with a null
+// template (shown under AddressSanitizer).
+TEST(HoSceneMahjong, ABoardWhoseTemplateGoesLeavesPlayUntilReset)
+{
+    MahjongWorld world(mahjongSetup(15, 15));
+    world.scene->rebuildBoard(2);
+    world.tick();
+    const EFigure* tile = world.board()->placed[2];
+    const float x = tile->transform.absX.numberOr(0.0f) + 5.0f;
+    const float y = tile->transform.absY.numberOr(0.0f) + 5.0f;
+    HoGoing going;
+    going.addObject(world.scene->findElement(internName("mj_normal_01")));
+    world.content.sweepReferencesInto(going);
+    EXPECT_FALSE(world.board()->valid());
+    EXPECT_FALSE(world.scene->findCustomHint());
+    KInput::injectVirtualKey(35, true);
+    world.tick(40);
+    KInput::injectVirtualKey(35, false);
+    EXPECT_EQ(world.board(), nullptr);
+    EXPECT_TRUE(world.hasMessage({"mj_test", "leaves play"})) << world.allMessages();
+    world.clickAt(x, y);
+    EXPECT_EQ(world.variable("#events"), 0.0f);
+    world.run("call e_mahjong_reset 2");
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_TRUE(world.board()->valid());
+    EXPECT_EQ(world.board()->tileCount(), 12);
+}
+
+// A match's handler resets the board during the board's tick: the board
+// it matched on is being replaced, so its step ends there (no finish for
+// it), and the new board follows the tick.
+TEST(HoSceneMahjong, AMatchHandlerResettingTheBoardEndsTheOldBoardsStep)
+{
+    MahjongSetup setup;
+    setup.onMatchNormal = "call e_mahjong_reset 1";
+    MahjongWorld world(setup);
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}});
+    world.click(t[0]);
+    world.click(t[1]);
+    EXPECT_EQ(world.variable("#e_mj_on_match_normal"), 1.0f);
+    EXPECT_EQ(world.variable("#e_mj_on_finish"), 0.0f);
+    ASSERT_NE(world.board(), nullptr);
+    EXPECT_EQ(world.board()->tileCount(), 10);
+    EXPECT_TRUE(world.board()->active);
+}
+
+// A tile a script put into another scene's group and a variable: when the
+// tile goes (its pair matched and its countdown over) both let go of it,
+// and the group is shown after the tile was freed (under AddressSanitizer).
+TEST(HoSceneMahjong, ATileThatGoesLeavesTheGroupsAndValuesHoldingIt)
+{
+    MahjongSetup setup;
+    setup.mainSceneText = "C shelf\n";
+    MahjongWorld world(setup, true);
+    world.scene->rebuildBoard(1);
+    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 1}, {0, 4, 4, 1}});
+    world.scene->script->getVariable("#tile")->value->setElement(t[0]);
+    world.run("group_add #tile ho_main::$$shelf");
+    ESceneGroup* shelf = world.ho->findGroup("shelf");
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_EQ(shelf->memberList().count, 1) << world.allMessages();
+    world.click(t[0]);
+    world.click(t[1]);
+    world.tick(HoMahjongBoard::kRemovedCountdown + 2);
+    EXPECT_EQ(shelf->memberList().count, 0);
+    EXPECT_EQ(world.scene->script->getVariable("#tile")->value->getElement(), nullptr);
+    world.tick();
+    world.run("show ho_main::$$shelf");
+    EXPECT_EQ(world.board()->tileCount(), 2);
+}
+
+// After a finished search the board still lays special pairs, and each
+// one matched is told.
+TEST(HoSceneMahjong, SpecialPairsAreToldAfterAFinishedSearch)
+{
+    MahjongWorld world(mahjongSetup(15, 15), true);
+    world.ho->left = 0;
+    world.scene->rebuildBoard(0);
+    world.scene->activateBoard();
+    ASSERT_EQ(world.board()->tileCount(), 10);
+    ASSERT_TRUE(world.clearInAssignmentOrder());
+    EXPECT_EQ(world.variable("#e_mj_on_match_special"), 5.0f);
+    EXPECT_EQ(world.variable("#e_mj_on_finish"), 1.0f);
 }
