@@ -654,13 +654,13 @@ TEST(HoEffects, CopiesOfEffectsAreOutOfScriptsReach)
                       "C shelf\nc c\n");
     const int before = world.room->elements().count;
     world.run();
-    ASSERT_EQ(world.room->effectCopies.count, 3) << "the shine's copy and the ghost's two";
+    EXPECT_EQ(world.room->effectCopies.count, 3) << "the shine's copy and the ghost's two";
     EXPECT_EQ(world.room->elements().count, before);
     EXPECT_EQ(world.room->findElement("a"), world.a);
     world.step();
     world.run("reach");
     ESceneGroup* shelf = world.room->findGroup("shelf");
-    ASSERT_EQ(shelf->memberList().count, 3) << world.allMessages();
+    EXPECT_EQ(shelf->memberList().count, 3) << world.allMessages();
     for (ESceneElement* member : shelf->memberList())
         EXPECT_FALSE(world.room->effectCopies.contains(member)) << member->name;
     EXPECT_EQ(world.global("##members"), static_cast<float>(before));
