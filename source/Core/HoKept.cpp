@@ -60,9 +60,13 @@ void HoKeptBase::relink(const void* target)
 
 void HoKeptBase::drop()
 {
+    const void* going = address();
     if (dropFunction_ != nullptr)
         dropFunction_(dropHolder_);
-    assign(nullptr);
+    // A drop may point the reference at its holder's fallback; what goes
+    // further is met by the sweep's next walk.
+    if (address() == going)
+        assign(nullptr);
 }
 
 void keptrefs::walk(void* context, Visit visit)

@@ -590,9 +590,23 @@ void ESceneElement::showOwnImage()
 
 void ESceneElement::shownPictureWent()
 {
+    if (imageElement == nullptr) {
+        // Shown as its own but going before the element (a clone of another
+        // scene's element shows its source's): what the element's loads
+        // took of it goes back now, as no unload will find it later.
+        if (holdsPicturesOf(renderable)) {
+            for (int32_t load = 0; load < resourceLoads; ++load)
+                renderable->releaseTextures();
+        }
+        return;
+    }
     // Still set here: a borrowed picture's hold goes back before it is freed.
-    if (imageElement != nullptr)
-        releaseBorrowedPicture();
+    releaseBorrowedPicture();
+    // The lender stays but what it lent goes (it showed a third element's
+    // picture): the element shows its own again, kept aside as when its
+    // lender goes.
+    imageElement = nullptr;
+    renderable = ownRenderable;
 }
 
 void ESceneElement::imageLenderWent()

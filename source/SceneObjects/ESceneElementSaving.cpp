@@ -59,10 +59,9 @@ void ESceneElement::restoreImageElement(ESceneElement* image)
 {
     if (image == nullptr || image == this)
         return;
-    if (imageElement == nullptr && ownRenderable == nullptr)
-        ownRenderable = renderable;
-    imageElement = image;
-    renderable = image->renderable;
+    // As set_image shows it: at run-time loading the borrowed picture is
+    // held, so giving it back later leaves the lender's hold whole.
+    showImageOf(image);
 }
 
 bool ESceneElement::serializeBinary(HoSaveStream& stream)

@@ -51,7 +51,8 @@ void ESceneGroup::addMember(ESceneElement* element)
     if (element == nullptr || members.contains(element))
         return;
     changed = true;
-    appendMember(element);
+    members.add(element);
+    keepMember(element);
     for (ESceneElement* member : members)
         giveShape(member);
 }
@@ -62,7 +63,7 @@ void ESceneGroup::removeMember(ESceneElement* element)
         return;
     changed = true;
     if (members.removeSwapLast(element) != nullptr) {
-        forgetForeignMember(element);
+        forgetKeptMember(element);
         takeBackShape(element);
     }
 }
@@ -72,26 +73,30 @@ void ESceneGroup::appendMember(ESceneElement* element)
     if (element == nullptr)
         return;
     members.add(element);
-    if (element->scene == scene)
-        return;
-    std::erase_if(foreignMembers_, [](const std::unique_ptr<ForeignMember>& member) { return member->element() == nullptr; });
-    foreignMembers_.push_back(std::make_unique<ForeignMember>(this, element));
+    if (element->scene != scene)
+        keepMember(element);
+}
+
+void ESceneGroup::keepMember(ESceneElement* element)
+{
+    std::erase_if(keptMembers_, [](const std::unique_ptr<KeptMember>& member) { return member->element() == nullptr; });
+    keptMembers_.push_back(std::make_unique<KeptMember>(this, element));
 }
 
 void ESceneGroup::clearMembers()
 {
     members.clear();
-    foreignMembers_.clear();
+    keptMembers_.clear();
 }
 
-ESceneGroup::ForeignMember::ForeignMember(ESceneGroup* group, ESceneElement* element) : group_(group), element_(element)
+ESceneGroup::KeptMember::KeptMember(ESceneGroup* group, ESceneElement* element) : group_(group), element_(element)
 {
-    element_.dropCalls<&ForeignMember::left>(this);
+    element_.dropCalls<&KeptMember::left>(this);
 }
 
 // The record stays, empty, until the group next forgets one: the sweep
 // that runs this is walking it.
-void ESceneGroup::ForeignMember::left()
+void ESceneGroup::KeptMember::left()
 {
     // Every listing of it: a save may list a member twice.
     while (group_->members.removeSwapLast(element_) != nullptr) {
@@ -99,10 +104,10 @@ void ESceneGroup::ForeignMember::left()
     group_->changed = true;
 }
 
-void ESceneGroup::forgetForeignMember(const ESceneElement* element)
+void ESceneGroup::forgetKeptMember(const ESceneElement* element)
 {
     bool forgotten = false;
-    std::erase_if(foreignMembers_, [element, &forgotten](const std::unique_ptr<ForeignMember>& member) {
+    std::erase_if(keptMembers_, [element, &forgotten](const std::unique_ptr<KeptMember>& member) {
         if (member->element() == nullptr)
             return true;
         if (forgotten || member->element() != element)

@@ -8,9 +8,10 @@
 // group are clipped to that element and masked by its image.
 //
 // Groups come from the scene's group pool (the main group is part of the
-// scene) and never own their members. A script may add an element of another
-// scene (group_add): such a member leaves the group when its scene's loaded
-// state goes.
+// scene) and never own their members. A member added at run time (group_add:
+// a clone, a board's figure or tile, an element of another scene) or one of
+// another scene listed by a save leaves the group when it goes, whenever
+// that is.
 #pragma once
 
 #include "Core/ENamedArray.h"
@@ -47,7 +48,8 @@ public:
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
     // Appends a member as the scene file or a save lists it (no check, no
-    // crop or mask given), and empties the list.
+    // crop or mask given; kept only when of another scene), and empties the
+    // list.
     void appendMember(ESceneElement* element);
     void clearMembers();
     // Gives member the group's crop or mask, or takes back what the group
@@ -59,9 +61,21 @@ public:
     bool isOutside(const ESceneElement* element) const;
 
     // The members, in drawing order. Read only: a member added any other
-    // way than through the calls above would skip the record that takes an
-    // element of another scene out of the list when its scene goes.
+    // way than through the calls above would skip the record that takes it
+    // out of the list when it goes.
     const ENamedArray<ESceneElement*>& memberList() const { return members; }
+    // Runs visit(member) on each member listed now, by index with the bound
+    // read again: visit may start effects or run scripts that take members
+    // out or add some (those added are not visited).
+    template <typename Visit>
+    void forEachMember(Visit visit) const
+    {
+        const int listed = members.count;
+        for (int i = 0; i < listed && i < members.count; ++i) {
+            if (ESceneElement* member = members.items[i])
+                visit(member);
+        }
+    }
     // Reorders the members (no member comes or goes).
     template <typename Less>
     void sortMembers(Less less)
@@ -81,13 +95,14 @@ private:
     // scene fills and empties with the elements it owns (HoScene::elements).
     friend class HoScene;
 
-    // The scene's elements, and elements of other scenes also kept by a
-    // ForeignMember record each.
+    // The scene file's elements, and every member added at run time or of
+    // another scene, also kept by a KeptMember record each.
     ENamedArray<ESceneElement*> members{10};
-    // A member of another scene: its going takes it out of the list.
-    class ForeignMember {
+    // A member that may go before the group: its going takes it out of the
+    // list.
+    class KeptMember {
     public:
-        ForeignMember(ESceneGroup* group, ESceneElement* element);
+        KeptMember(ESceneGroup* group, ESceneElement* element);
         ESceneElement* element() const { return element_; }
 
     private:
@@ -96,7 +111,8 @@ private:
         HoKept<ESceneElement> element_;
     };
 
-    void forgetForeignMember(const ESceneElement* element);
+    void keepMember(ESceneElement* element);
+    void forgetKeptMember(const ESceneElement* element);
 
     enum class Role { kNone, kCrop, kMask };
     Role role() const;
@@ -107,5 +123,5 @@ private:
     // without a picture (it would clip against whatever mask came before).
     ESceneElement* drawingShape() const;
 
-    std::vector<std::unique_ptr<ForeignMember>> foreignMembers_;
+    std::vector<std::unique_ptr<KeptMember>> keptMembers_;
 };

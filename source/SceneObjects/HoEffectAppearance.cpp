@@ -71,10 +71,11 @@ int brushIndex(float offset, int pixel, float step, int count)
 // A copy taken out of its scene, freed with its renderable.
 class RetiredCopy final : public HoRetiredObject {
 public:
-    RetiredCopy(ESceneElement* copy, bool loaded) : element(copy), resourcesLoaded(loaded) {}
+    explicit RetiredCopy(ESceneElement* copy) : element(copy) {}
     ~RetiredCopy() override
     {
-        if (resourcesLoaded)
+        // Every load it took: at its making, and each of its scene's since.
+        while (element->resourceLoads > 0)
             element->unloadResources();
         if (HoRenderable* picture = element->renderable) {
             keptrefs::released(picture, picture->kind == HoRenderable::kSceneImage ? sizeof(HoSceneImage)
@@ -85,7 +86,6 @@ public:
         delete element;
     }
     ESceneElement* element;
-    bool resourcesLoaded;
 };
 
 } // namespace
@@ -115,29 +115,28 @@ void HoEffectCopy::make(ESceneElement* source)
     element->changed = true;
     if (scene == nullptr)
         return;
-    scene->elements().add(element);
+    // Drawn and ticked, but never listed among the scene's elements: a
+    // script must not find, group, change or save what the effect takes away.
+    scene->effectCopies.add(element);
     scene->drawList.add(element);
     element->placedInDrawList = true;
-    if (scene->resourcesHeld) {
+    if (scene->resourcesHeld)
         element->loadResources();
-        resourcesLoaded = true;
-    }
 }
 
 void HoEffectCopy::drop()
 {
     if (element == nullptr)
         return;
-    auto* going = new RetiredCopy(element, resourcesLoaded);
+    auto* going = new RetiredCopy(element);
     element = nullptr;
-    resourcesLoaded = false;
     HoScene* scene = going->element->scene;
     if (scene != nullptr) {
-        scene->elements().removeSwapLast(going->element);
-        scene->drawList.removeSwapLast(going->element);
+        scene->effectCopies.remove(going->element);
+        // In order: the draw list keeps parents before their children.
+        scene->drawList.remove(going->element);
     }
-    // A walk over the scene's elements may hold the copy, and a script may
-    // have found it among them (by its owner's name, in a group walk).
+    // A walk over the scene's draw list may hold the copy.
     HoContent* content = scene != nullptr ? scene->content : nullptr;
     HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
     if (limbo == nullptr) {

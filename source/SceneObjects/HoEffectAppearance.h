@@ -36,8 +36,8 @@ public:
 // A copy of an element added to its scene for as long as an effect runs.
 struct HoEffectCopy {
     ESceneElement* element = nullptr;
-    bool resourcesLoaded = false;
-    // Copies source (with a renderable of its own) into source's scene.
+    // Copies source (with a renderable of its own) into source's scene's
+    // effect copies (HoScene::effectCopies) and draw list.
     void make(ESceneElement* source);
     // Takes the copy out of the scene at once; every holder lets go of it
     // and it waits in the content's limbo (freed at once without one).

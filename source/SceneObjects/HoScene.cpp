@@ -79,8 +79,8 @@ void HoScene::dropLoadedState()
 {
     // Pending element closures point into the script context's tasks, so
     // they go while the context is still there.
-    // Effects own closures too, and ghosts and shines own copies listed
-    // among the elements.
+    // Effects own closures too, and ghosts and shines own copies drawn
+    // with the elements.
     deleteElementEffects(false);
     for (ESceneElement* element : elements())
         element->dropPendingClosures();
@@ -137,9 +137,9 @@ void HoScene::retireLoadedState(bool unloading)
     // drops them.
     if (oldScript != nullptr && unloading)
         oldScript->flushTimedClosures();
-    // Every element of the scene it lists goes, the copies its effects made
-    // (which leave with the effects, below) among them: holders such as the
-    // pointer's slots let go of them in the sweep.
+    // Every element of the scene it lists goes (the copies its effects made
+    // leave with the effects, below): holders such as the pointer's slots
+    // let go of them in the sweep.
     HoGoing going;
     for (ESceneElement* element : elements()) {
         if (element != nullptr && element->scene == this)
@@ -433,7 +433,8 @@ int HoScene::getLayer()
 
 void HoScene::raiseElement(ESceneElement* element)
 {
-    if (element == nullptr)
+    // Only its own: another scene's element is that scene's to draw and tick.
+    if (element == nullptr || element->scene != this)
         return;
     // Each element is raised once per call, so a parent loop cannot recurse
     // without end.

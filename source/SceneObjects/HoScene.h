@@ -387,6 +387,10 @@ public:
     HoScriptFunction* punishmentFunction = nullptr;
     std::unique_ptr<Pools> pools;
     EArray<ESceneElement*> clones;        // made by cloneElement; owned
+    // The copies ghosts and shines add while they run: drawn, ticked and
+    // animated with the scene's elements, but outside its element array, so
+    // no name, group, walk or save of a script reaches them.
+    EArray<ESceneElement*> effectCopies;
 
     // --- Lifetimes (HoReferenceHolders.h) ---
     // Shows every value the scene keeps for scripts to visitor: its own

@@ -240,10 +240,16 @@ void HoSceneCamera::hangIgnoringElements()
             ignoring.add(element);
     }
     for (ESceneElement* element : ignoring) {
+        // The climb stops at the scene's border: an element linked to
+        // another scene's follows that element, which this camera leaves
+        // alone (that scene draws and ticks it, and may let it go).
         ESceneElement* top = element;
-        for (int hops = 0; top->parent != nullptr && top->parent != ignoreElement && hops < kMaxAncestors; ++hops)
+        for (int hops = 0; top->parent != nullptr && top->parent != ignoreElement && top->parent->scene == scene &&
+                           hops < kMaxAncestors;
+             ++hops)
             top = top->parent;
-        if (top->parent == ignoreElement || top == cameraElement)
+        if (top->parent == ignoreElement || top == cameraElement ||
+            (top->parent != nullptr && top->parent->scene != scene))
             continue;
         top->parent = ignoreElement;
         top->parentName = ignoreElement->name;

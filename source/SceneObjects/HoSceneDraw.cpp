@@ -75,7 +75,15 @@ void collectDrawList(HoScene* scene, ESceneGroup* group, std::vector<HoSceneDraw
     if (group == nullptr)
         group = &scene->mainGroup;
     const int memberCount = group->memberList().count;
-    records.reserve(size_t(memberCount) + 8);
+    // The main group draws its effects' copies too, as if listed after its
+    // members: under the elements of their depth.
+    const EArray<ESceneElement*>* copies = group == &scene->mainGroup ? &scene->effectCopies : nullptr;
+    const int copyCount = copies != nullptr ? copies->count : 0;
+    records.reserve(size_t(memberCount) + size_t(copyCount) + 8);
+    for (int i = copyCount - 1; i >= 0; --i) {
+        if (ESceneElement* copy = copies->items[i])
+            records.push_back({HoSceneDrawRecord::kElement, copy, elementDrawDepth(copy), memberCount + i});
+    }
     for (int position = memberCount - 1; position >= 0; --position) {
         ESceneElement* element = group->memberList()[position];
         if (element == nullptr)

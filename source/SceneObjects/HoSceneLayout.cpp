@@ -128,6 +128,9 @@ void HoScene::buildDrawList()
             element->placedInDrawList = true;
         }
     }
+    // Running effects' copies, after every parent they may have.
+    for (ESceneElement* copy : effectCopies)
+        drawList.add(copy);
 }
 
 void HoScene::sortByDepth()

@@ -291,6 +291,8 @@ void HoScene::loadResources()
     if (!isRunTimeLoading() || this == pointers) {
         for (ESceneElement* element : elements())
             element->loadResources();
+        for (ESceneElement* copy : effectCopies)
+            copy->loadResources();
     }
     if (script != nullptr && script->topBlock != nullptr)
         script->topBlock->preloadSounds(script);
@@ -318,9 +320,9 @@ void HoScene::unloadResources()
     bool runTime = isRunTimeLoading();
     if (resourcesHeld || runTime) {
         // Effects go first, by index from the end: ending a ghost or shine
-        // takes its copies out of the element list.
+        // takes its copies out of the scene.
         deleteElementEffects(runTime);
-        for (ESceneElement* element : elements()) {
+        auto unload = [runTime](ESceneElement* element) {
             if (!runTime) {
                 element->unloadResources();
             } else if (element->loadedByDrawing) {
@@ -332,7 +334,12 @@ void HoScene::unloadResources()
                 element->releaseRenderTarget();
                 element->releaseFont();
             }
-        }
+        };
+        for (ESceneElement* element : elements())
+            unload(element);
+        // The copies of effects that run on (their owners not drawn yet).
+        for (ESceneElement* copy : effectCopies)
+            unload(copy);
         resourcesHeld = false;
         if (script != nullptr)
             script->releaseSounds();

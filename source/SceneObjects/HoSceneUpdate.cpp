@@ -133,6 +133,10 @@ void HoScene::advanceAnimations()
         if (ESceneElement* element = array.items[i])
             element->advanceAnimation();
     }
+    for (int i = 0; i < effectCopies.count; ++i) {
+        if (ESceneElement* copy = effectCopies.items[i])
+            copy->advanceAnimation();
+    }
 }
 
 void HoScene::applyAnimations(bool changedOnly)

@@ -355,3 +355,50 @@ TEST(CrossSceneBorrows, APageTurnEndsWhenItsBorrowedPagePictureGoes)
         world.hudFrame();
     EXPECT_EQ(world.arrow->effects.count, 0);
 }
+
+// A HUD element that ignores the camera, linked to a room element: the HUD's
+// camera hangs only its own elements on its helper, so the room's element
+// keeps its place in its own scene (it was ticked by both scenes) and is not
+// in the HUD's draw list when the room is rebuilt (read there once freed,
+// shown under AddressSanitizer).
+TEST(CrossSceneBorrows, ACameraHangsNothingOfAnotherScene)
+{
+    BorrowWorld world("", "on go {\n link_element hud::$arrow $lamp\n set hud::$arrow.ignore_camera 1\n}\n");
+    world.fire(world.room, "go");
+    ESceneElement* lamp = world.room->findElement("lamp");
+    ASSERT_EQ(world.arrow->parent, lamp) << world.allMessages();
+    world.hudFrame();
+    world.hudFrame();
+    EXPECT_EQ(lamp->parent, nullptr);
+    EXPECT_FALSE(world.hud->drawList.contains(lamp));
+    EXPECT_EQ(world.arrow->parent, lamp) << "it follows the room's element, not the HUD's camera";
+
+    world.roomGoes(BorrowWorld::Goes::kCleaned);
+    world.tick();  // the old room is freed at the end of a frame
+    world.hudFrame();
+    EXPECT_EQ(world.arrow->parent, nullptr);
+}
+
+// A picture lent on: the HUD's arrow shows its icon's picture while the icon
+// shows the room's face. When the room goes the icon shows its own again,
+// and so does the arrow (it showed nothing at all).
+TEST(CrossSceneBorrows, APictureLentOnFallsBackToTheOwnOneWhenItsSourceGoes)
+{
+    BorrowWorld world("", "on go {\n set_image hud::$face_icon $face\n set_image hud::$arrow hud::$face_icon\n}\n");
+    ESceneElement* icon = world.hud->findElement("face_icon");
+    HoRenderable* ownArrow = world.arrow->renderable;
+    HoRenderable* ownIcon = icon->renderable;
+    world.fire(world.room, "go");
+    ESceneElement* face = world.room->findElement("face");
+    ASSERT_EQ(world.arrow->renderable, face->renderable) << world.allMessages();
+    ASSERT_EQ(world.arrow->imageElement, icon);
+
+    world.roomGoes(BorrowWorld::Goes::kUnload);
+    EXPECT_EQ(icon->renderable, ownIcon);
+    EXPECT_EQ(world.arrow->renderable, ownArrow);
+    EXPECT_EQ(world.arrow->imageElement, nullptr);
+    world.hudFrame();
+    world.arrow->showOwnImage();
+    EXPECT_EQ(world.arrow->renderable, ownArrow);
+    world.hudFrame();
+}

@@ -118,3 +118,40 @@ TEST(ESceneGroup, MembershipCountsTheTopmostAncestor)
         EXPECT_EQ(furniture->isOutside(scene->findElement(c.element)), c.outside) << c.element;
     EXPECT_TRUE(scene->findGroup("empty")->isOutside(scene->findElement("table"))) << "an empty group holds nothing";
 }
+
+// A member added at run time that goes before its group (a board's figure
+// or tile, an item let go, a copy) leaves it, whatever its scene, every
+// listing of it; the scene file's members stay (they go with the group).
+TEST(ESceneGroup, AMemberThatGoesLeavesTheGroup)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene", "O a\nO b\nC shelf\nc a\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    scene->setup();
+    ESceneGroup* shelf = scene->findGroup("shelf");
+    ESceneElement* a = scene->findElement("a");
+    ESceneElement* b = scene->findElement("b");
+
+    ESceneElement* figure = ESceneElement::constructCopy(*b);
+    figure->scene = scene.get();
+    shelf->addMember(figure);
+    shelf->addMember(b);
+    ASSERT_EQ(shelf->memberList().count, 3);
+    shelf->changed = false;
+    delete figure;  // lets go of every reference into it
+    ASSERT_EQ(shelf->memberList().count, 2);
+    EXPECT_TRUE(shelf->memberList().contains(a));
+    EXPECT_TRUE(shelf->memberList().contains(b));
+    EXPECT_TRUE(shelf->changed);
+
+    // One taken out and added again is kept once more.
+    ESceneElement* tile = ESceneElement::constructCopy(*b);
+    tile->scene = scene.get();
+    shelf->addMember(tile);
+    shelf->removeMember(tile);
+    shelf->addMember(tile);
+    delete tile;
+    EXPECT_EQ(shelf->memberList().count, 2);
+    EXPECT_FALSE(shelf->memberList().contains(tile));
+}

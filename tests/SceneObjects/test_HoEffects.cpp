@@ -441,7 +441,7 @@ TEST(HoEffects, GhostVanishShrinksThenSnapsTheScaleBack)
     EffectWorld world("on go { effect_ghostout_fx $a 1 { add ##done 1 } }\n");
     const int before = world.room->elements().count;
     world.run();
-    EXPECT_EQ(world.room->elements().count, before + 2) << "two glowing copies";
+    EXPECT_EQ(world.room->effectCopies.count, 2) << "two glowing copies";
     world.step(50);
     EXPECT_NEAR(world.a->heldScaleX, 0.75f, 0.01f);
     world.step(50);
@@ -450,6 +450,7 @@ TEST(HoEffects, GhostVanishShrinksThenSnapsTheScaleBack)
     world.step();
     EXPECT_EQ(world.global("##done"), 1.0f);
     EXPECT_EQ(world.room->elements().count, before);
+    EXPECT_EQ(world.room->effectCopies.count, 0);
 }
 
 TEST(HoEffects, GhostAndHoverReportWhatTheyCannotDo)
@@ -627,33 +628,88 @@ TEST(HoEffects, EffectsThatCannotWorkStillFinishOnce)
 TEST(HoEffects, ClosingPassesOverCopiesThatAnEarlierCallbackEnded)
 {
     EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\non stop { effect_shine $a 0 0\n add ##stopped 1 }\n");
-    const int before = world.room->elements().count;
     world.run();
-    ASSERT_EQ(world.room->elements().count, before + 1) << "the shine's copy";
+    ASSERT_EQ(world.room->effectCopies.count, 1) << "the shine's copy";
     world.b->fadeEndClosure = ContentWorld::closureOf(world.room, "stop");
 
     world.room->onClosed();
     EXPECT_EQ(world.global("##stopped"), 1.0f);
     EXPECT_EQ(world.a->effects.count, 0);
-    EXPECT_EQ(world.room->elements().count, before);
+    EXPECT_EQ(world.room->effectCopies.count, 0);
 }
 
-// A walk over elements that holds a shine's copy (elements_by_name finds it
-// by its owner's name) and ends the shine before it comes to the copy: the
-// copy is none by then, not read once freed (shown under AddressSanitizer).
-TEST(HoEffects, AWalkPastAShineItEndedFindsItsCopyGone)
+// The copies a shine or a ghost adds are drawn with the scene but out of
+// scripts' reach: no name, element walk or main group finds them, so no
+// group, value or track keeps one past its effect (a copy found by
+// elements_by_name and put into a group was read once freed by the next
+// `show` of the group, shown under AddressSanitizer).
+TEST(HoEffects, CopiesOfEffectsAreOutOfScriptsReach)
 {
-    EffectWorld world("on go { effect_shine $a 0 0.25 0.5 }\n"
-                      "on walk {\n elements_by_name ##found a 1\n set ##n 0\n"
-                      " for_each %e ##found {\n  effect_shine $a 0 0\n  add ##n 1\n  set ##x %e.x\n }\n}\n");
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5\n effect_ghostout_fx $b 1 { } }\n"
+                      "on reach {\n elements_by_name ##as a 1\n elements_by_name ##bs b 1\n"
+                      " for_each %e ##as {\n  group_add %e $$shelf\n }\n"
+                      " for_each %e ##bs {\n  group_add %e $$shelf\n }\n"
+                      " get_scene #s room\n for_each %e #s.main_group {\n  add ##members 1\n }\n}\n"
+                      "on look { show $$shelf }\n",
+                      "C shelf\nc c\n");
     const int before = world.room->elements().count;
     world.run();
-    ASSERT_EQ(world.room->elements().count, before + 1) << "the shine's copy";
-    EffectWorld::place(world.a, 10, 20);
-    world.run("walk");
-    EXPECT_EQ(world.global("##n"), 2.0f) << "the owner and its copy were found";
+    EXPECT_EQ(world.room->effectCopies.count, 3) << "the shine's copy and the ghost's two";
     EXPECT_EQ(world.room->elements().count, before);
-    EXPECT_EQ(world.a->effects.count, 0);
+    EXPECT_EQ(world.room->findElement("a"), world.a);
+    world.step();
+    world.run("reach");
+    ESceneGroup* shelf = world.room->findGroup("shelf");
+    EXPECT_EQ(shelf->memberList().count, 3) << world.allMessages();
+    for (ESceneElement* member : shelf->memberList())
+        EXPECT_FALSE(world.room->effectCopies.contains(member)) << member->name;
+    EXPECT_EQ(world.global("##members"), static_cast<float>(before));
+
+    world.a->removeEffect(world.a->effects.items[0]);
+    world.b->removeEffect(world.b->effects.items[0]);
+    EXPECT_EQ(world.room->effectCopies.count, 0);
+    world.step();  // the frame ends: the copies are freed
+    world.run("look");
+    world.step();
+    EXPECT_EQ(shelf->memberList().count, 3);
+}
+
+// A ghost over the main group ghosts each member listed when it started,
+// once: its copies join no list the walk reads (each ghost appended two to
+// the very list walked, read past its storage once it grew, shown under
+// AddressSanitizer).
+TEST(HoEffects, AGhostOverTheMainGroupGhostsEachMemberOnce)
+{
+    std::string clones;
+    for (int i = 0; i < 40; ++i)
+        clones += " clone_element $a copy\n";
+    EffectWorld world("on go {\n get_scene #s room\n" + clones + " effect_ghostout #s.main_group 1 { }\n}\n");
+    world.run();
+    int ghosts = 0;
+    for (ESceneElement* element : world.room->elements()) {
+        const int expected = element->renderable != nullptr ? 1 : 0;
+        EXPECT_EQ(element->effects.count, expected) << element->name;
+        ghosts += expected;
+    }
+    EXPECT_EQ(ghosts, 43) << "a, b, c and the forty clones";
+    EXPECT_EQ(world.room->effectCopies.count, 2 * ghosts);
+    for (int i = 0; i < 200 && world.room->effectCopies.count > 0; ++i)
+        world.step();
+    EXPECT_EQ(world.room->effectCopies.count, 0);
+}
+
+// A copy that goes leaves the draw list in order: an element linked after
+// it stays behind its parent (the last one was moved into the copy's place).
+TEST(HoEffects, ACopyLeavesTheDrawListInOrder)
+{
+    EffectWorld world("on go { effect_shine $a 0 0.25 0.5\n link_element $c $b\n link_element $b $a }\n");
+    world.run();
+    ASSERT_EQ(world.c->parent, world.b) << world.allMessages();
+    ASSERT_EQ(world.b->parent, world.a);
+    world.a->removeEffect(world.a->effects.items[0]);
+    const EArray<ESceneElement*>& drawn = world.room->drawList;
+    EXPECT_LT(drawn.indexOf(world.a), drawn.indexOf(world.b));
+    EXPECT_LT(drawn.indexOf(world.b), drawn.indexOf(world.c));
     world.step();
 }
 

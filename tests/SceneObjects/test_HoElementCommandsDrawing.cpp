@@ -179,6 +179,45 @@ TEST_F(ElementCommandDrawing, AClonedElementGivesBackOnlyWhatItTook)
     }
 }
 
+// A save shows a borrowed picture as set_image does: at run-time loading it
+// holds it, so giving it back leaves the lender's own hold (the lender's
+// texture went while it showed it). An element showing a picture that goes
+// before it (a clone of another scene's element, whose scene goes) gives
+// back what its loads took of it: nothing would later.
+TEST_F(ElementCommandDrawing, HoldsOfARestoredBorrowAndOfAPictureThatGoesGoBackOnce)
+{
+    load(elementText("a", "red.png", 30, 30) + elementText("b", "white.png", 90, 30));
+    ESceneElement* a = scene->findElement("a");
+    ESceneElement* b = scene->findElement("b");
+    HoTexture* white = b->renderable->getTexture();
+    scene->unloadResources();
+    runScript("set #runtime_loading 1");
+    drawScene();
+    ASSERT_EQ(white->refCount(), 1);
+
+    a->restoreImageElement(b);
+    EXPECT_EQ(white->refCount(), 2);
+    a->showOwnImage();
+    EXPECT_EQ(white->refCount(), 1) << "b's own hold is left";
+    drawScene();
+    EXPECT_TRUE(colourNear(pixel(90, 30), kWhite)) << pixel(90, 30);
+
+    runScript("clone_element $b b_copy");
+    ESceneElement* copy = scene->findElement("b_copy");
+    ASSERT_NE(copy, nullptr);
+    copy->loadResources();
+    ASSERT_EQ(white->refCount(), 2);
+    // The picture goes as its scene's pool would: b's hold and the clone's
+    // go back with it.
+    HoRenderable* picture = b->renderable;
+    keptrefs::released(picture, sizeof(HoSceneImage));
+    EXPECT_EQ(copy->renderable, nullptr);
+    EXPECT_EQ(white->refCount(), 0);
+    drawScene();
+    scene->unloadResources();
+    EXPECT_EQ(white->refCount(), 0);
+}
+
 // Each font set_font takes goes back once: the one it replaces, and the last
 // one when the scene gives back its resources, on a clone that never loaded
 // too. At run-time loading an element never drawn gives its font back as well

@@ -100,10 +100,7 @@ void startGhost(HoScriptContext* context, HoScriptCommand* command, bool appear,
     // A group's members are not marked referenced by the ghost rows.
     EValue* first = context->read(command->parameter(0));
     if (ESceneGroup* group = first != nullptr ? first->getGroup() : nullptr) {
-        for (ESceneElement* member : group->memberList()) {
-            if (member != nullptr)
-                ghost(member);
-        }
+        group->forEachMember(ghost);
         return;
     }
     ESceneElement* element = targetElement(context, command);

@@ -26,7 +26,9 @@ ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command);
 bool wouldCloseLoop(const ESceneElement* element, const ESceneElement* parent);
 
 // Runs change(element, isGroupMember) on slot 0's element, or else on every
-// member of slot 0's group. False when slot 0 is neither.
+// member of slot 0's group listed at the start and still listed when its
+// turn comes (change may start effects or scripts that change the group).
+// False when slot 0 is neither.
 template <typename Change>
 bool forEachTarget(HoScriptContext* context, HoScriptCommand* command, Change change)
 {
@@ -37,9 +39,6 @@ bool forEachTarget(HoScriptContext* context, HoScriptCommand* command, Change ch
     ESceneGroup* group = targetGroup(context, command);
     if (group == nullptr)
         return false;
-    for (ESceneElement* member : group->memberList()) {
-        if (member != nullptr)
-            change(member, true);
-    }
+    group->forEachMember([&change](ESceneElement* member) { change(member, true); });
     return true;
 }
