@@ -210,7 +210,7 @@ void HoPlusInventoryItem::updateInBar()
               &HoPlusInventoryItem::frontActive}) {
             if (HoFigure* figure = this->*slot)
                 figure->tick();
-            if (isUsed() || !loaded)
+            if (isUsed())
                 return;
         }
     }
