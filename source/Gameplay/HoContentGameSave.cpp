@@ -25,12 +25,14 @@
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptSignal.h"
 #include "Script/HoScriptTask.h"
 #include "Script/HoScriptVariable.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -200,6 +202,9 @@ bool HoContent::saveProfile(bool force)
     if (isNumberOne(sceneValue(tested, "#singleplay")) || contentKind() == EContentType::kMain)
         return false;
 
+    // What is pending now is settled below, once; what its hooks and the
+    // ones here make in turn waits for its time.
+    const std::uint64_t pendingUpTo = HoScriptClosure::madeSoFar();
     if (heldElement_ != nullptr) {
         heldElement_->releaseFromHand();
         heldElement_ = nullptr;
@@ -211,22 +216,23 @@ bool HoContent::saveProfile(bool force)
         dragged->runEndMoveHooks();
     if (!xmlSaves_) {
         // Timed closures and callbacks run now, so the state saved is the
-        // one they lead to.
+        // one they lead to. Each pass runs only what was pending when the
+        // save began, so the passes end.
         const bool withOverlays = tested == nullptr || !tested->isCutscene;
         for (int pass = 0; pass < 100; ++pass) {
-            int ran = tested != nullptr ? tested->flushPendingCompletions() : 0;
+            int ran = tested != nullptr ? tested->flushPendingCompletions(pendingUpTo) : 0;
             if (withOverlays) {
                     // A closure may open or close an overlay: each record is read
                 // from its stack as it stands at its turn.
                 for (EMiniSceneStack* stack : {&bottomStack_, &topStack_}) {
                     for (int i = 0; i < stack->count; ++i) {
                         HoScene* overlay = stack->items[i] != nullptr ? stack->items[i]->scene : nullptr;
-                        ran += overlay != nullptr ? overlay->flushPendingCompletions() : 0;
+                        ran += overlay != nullptr ? overlay->flushPendingCompletions(pendingUpTo) : 0;
                     }
                 }
             }
             for (HoScene* system : {hudScene_, overHudScene_})
-                ran += system != nullptr ? system->flushPendingCompletions() : 0;
+                ran += system != nullptr ? system->flushPendingCompletions(pendingUpTo) : 0;
             if (ran == 0)
                 break;
         }

@@ -17,11 +17,13 @@
 #include "Core/HoTexture.h"
 #include "Core/HoTextureBatch.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoInventoryIhoItem.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoPickingAnimation.h"
+#include "Gameplay/HoRetired.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -32,8 +34,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 using namespace contentscripts;
 
@@ -148,8 +152,17 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
         if (HoInventoryIhoItem::Piece* piece = flyingPiece(a))
             piece->flying = true;
         ++item->flights;
-        if (kind != kPickBackToBar)
+        if (kind != kPickBackToBar) {
+            // The bar's layout hooks may take the element's scene away: the
+            // flight then goes on from what its record still holds.
+            HoCallOut out(this);
             addToInventoryBar(item);
+            if (out.changed()) {
+                element = a->element;
+                if (a->kind == 0)
+                    return;  // a save in those hooks ended it already
+            }
+        }
         // The bar scrolls to and announces only what it holds: an
         // interactive hidden-object item lies in its scene's own bar and
         // goes with that scene.
@@ -263,6 +276,12 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
 
 void HoContent::updatePickingAnimations()
 {
+    // By index, the bound read again: a landing's hooks may start flights
+    // or end them all (a scene switch, whose flights go to the limbo); a
+    // flight no longer in its place ends the walk for this tick.
+    auto stillListed = [this](size_t index, const HoPickingAnimation* a) {
+        return index < pickingAnimations_.size() && pickingAnimations_[index].get() == a;
+    };
     for (size_t index = 0; index < pickingAnimations_.size();) {
         HoPickingAnimation* a = pickingAnimations_[index].get();
         if (a->shrinkCountdown > 0 && a->element != nullptr) {
@@ -300,14 +319,18 @@ void HoContent::updatePickingAnimations()
                     raise(a->signal);
                     stopEmitting(a->clickParticle);
                     landPickedItem(a);
-                    a->phase = 2;
-                    a->elapsed = 0;
-                    a->duration = HoPickingAnimation::kHighlightTicks;
-                    if (a->item != nullptr) {
-                        showAt(globals_.pickupBack, a->item->boxCentreX(), a->item->boxCentreY(), -25.0f, false);
-                        showAt(globals_.pickupFront, a->item->boxCentreX(), a->item->boxCentreY(), 0.0f, true);
+                    // Unless a save in its hooks finished it meanwhile.
+                    if (a->kind != 0) {
+                        a->phase = 2;
+                        a->elapsed = 0;
+                        a->duration = HoPickingAnimation::kHighlightTicks;
+                        if (a->item != nullptr) {
+                            showAt(globals_.pickupBack, a->item->boxCentreX(), a->item->boxCentreY(), -25.0f,
+                                   false);
+                            showAt(globals_.pickupFront, a->item->boxCentreX(), a->item->boxCentreY(), 0.0f, true);
+                        }
+                        ++activityCount_;
                     }
-                    ++activityCount_;
                 } else {
                     finishPickingAnimation(a);
                 }
@@ -323,6 +346,8 @@ void HoContent::updatePickingAnimations()
             } else {
                 finishPickingAnimation(a);
             }
+            if (!stillListed(index, a))
+                return;
         }
         // The particles (one whose source went has gone back already).
         for (HoKept<HoParticleSystemInstance>& particle : a->particles) {
@@ -336,6 +361,9 @@ void HoContent::updatePickingAnimations()
             // Held in place (mode 0) until the flight is first drawn.
             particle->update(a->particleTickStep);
         }
+        // An emitter's loop hook may have ended every flight too.
+        if (!stillListed(index, a))
+            return;
         if (a->kind == 0 && a->particles[0] == nullptr) {
             for (HoParticleSystemInstance* particle : a->particles)
                 particlePools().recycleInstance(particle);
@@ -350,8 +378,11 @@ void HoContent::updatePickingAnimations()
 
 void HoContent::landPickedItem(HoPickingAnimation* a)
 {
+    // Landed before its hooks run: a save they make finishes every flight,
+    // and must not land this one again.
     if (a->landed)
         return;
+    a->landed = true;
     HoInventoryItem* item = a->item;
     if (item != nullptr && !a->taken && a->kind != kPickBackToBar) {
         // An interactive hidden-object item collects the piece that flew.
@@ -372,7 +403,6 @@ void HoContent::landPickedItem(HoPickingAnimation* a)
     if (item != nullptr && a->kind != kPickBackToBar)
         spawnParticleByName("item_in_inventory", nullptr, 0, hudScene_, item->boxCentreX(), item->boxCentreY(), true);
     raise(a->signal);
-    a->landed = true;
 }
 
 void HoContent::finishPickingAnimation(HoPickingAnimation* a)
@@ -403,15 +433,26 @@ void HoContent::finishPickingAnimations()
     // taken) before the list is emptied.
     for (size_t i = 0; i < pickingAnimations_.size(); ++i)
         finishPickingAnimation(pickingAnimations_[i].get());
-    for (const auto& animation : pickingAnimations_) {
-        for (HoParticleSystemInstance* particle : animation->particles) {
+    // A landing whose hook got here (a save, a scene switch) is still on
+    // the stack: the records wait in the limbo until the end of the frame.
+    std::vector<std::unique_ptr<HoPickingAnimation>> ended;
+    ended.swap(pickingAnimations_);
+    HoRetiredObjects* limbo = openLimbo();
+    for (auto& animation : ended) {
+        for (HoKept<HoParticleSystemInstance>& particle : animation->particles) {
             if (particle != nullptr)
                 particlePools().recycleInstance(particle);
+            particle = nullptr;
         }
         if (animation->clickParticle != nullptr)
             particlePools().recycleInstance(animation->clickParticle);
+        animation->clickParticle = nullptr;
+        animation->element = nullptr;
+        animation->item = nullptr;
+        animation->signal = nullptr;
+        if (limbo != nullptr)
+            limbo->retire(std::move(animation));
     }
-    pickingAnimations_.clear();
 }
 
 void HoContent::renderPickingAnimations()

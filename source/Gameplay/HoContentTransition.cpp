@@ -126,7 +126,11 @@ void HoContent::gotoScene(HoScene* target, ESceneElement* zoomElement)
     if (gotoRunning_)
         return;
     gotoRunning_ = true;
+    // Closing runs the overlays' hooks, which may take the element gone
+    // through away (a `goto_clean` of its scene): it is read again after.
+    HoKept<ESceneElement> through(zoomElement);
     closeMiniScenes();
+    zoomElement = through;
 
     // Going again to the scene already pending changes nothing.
     if (transitionTarget_ != nullptr && transitionTarget_ == target) {

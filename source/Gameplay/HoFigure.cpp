@@ -2,6 +2,8 @@
 
 #include "Core/HoAngleTables.h"
 #include "Core/HoMath.h"
+#include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
@@ -46,8 +48,34 @@ void HoFigure::releaseTemplate()
 void HoFigure::templateGone()
 {
     dropEmitter();
-    holdsTemplateLoad_ = false;
+    releaseTemplate();
     element = nullptr;
+}
+
+void HoFigure::letGo()
+{
+    dropEmitter();
+    releaseTemplate();
+    element = nullptr;
+    particleFigure = false;
+    for (HoFigure* child : children)
+        child->letGo();
+}
+
+void HoFigure::retire(HoFigure*& figure, HoContent* content)
+{
+    HoFigure* going = figure;
+    figure = nullptr;
+    if (going == nullptr)
+        return;
+    going->letGo();
+    HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
+    if (limbo == nullptr) {
+        delete going;
+        return;
+    }
+    limbo->retire(going);
+    content->countRetirement();
 }
 
 void HoFigure::dropEmitter()

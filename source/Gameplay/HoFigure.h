@@ -24,6 +24,7 @@
 #include "Core/HoKept.h"
 
 class ESceneElement;
+class HoContent;
 class HoParticleSystemInstance;
 class HoScene;
 
@@ -35,6 +36,14 @@ public:
 
     HoFigure(const HoFigure&) = delete;
     HoFigure& operator=(const HoFigure&) = delete;
+
+    // Takes figure away from its owner and sets it to null: the template
+    // load and the emitters of the whole tree are given back now, the
+    // figures themselves wait in the content's limbo until the end of the
+    // frame (deleted at once without one). A figure may be on the stack
+    // when its owner lets it go: its emitter's hook can use the item whose
+    // frame it is.
+    static void retire(HoFigure*& figure, HoContent* content);
 
     // Takes the element over: its resources (loaded when nobody has), its
     // own emitter for a particle element, size, angle, depth, pivots and
@@ -100,8 +109,12 @@ public:
     HoFigure* parent = nullptr;         // not owned
 
 private:
+    // Gives back the template load and the emitter, down the tree, and
+    // forgets the template: what is left draws and ticks nothing.
+    void letGo();
     void dropEmitter();
-    // The template went: the emitter goes back, the load is the scene's.
+    // The template went: the emitter and the load go back while the element
+    // is still there.
     void templateGone();
     void releaseTemplate();
     // Sets field to value (raised to 0 when negative, if asked) and moves

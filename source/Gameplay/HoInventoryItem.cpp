@@ -222,10 +222,8 @@ void HoInventoryItem::releaseResources()
     }
     picturesHeld_ = false;
     // The figures first: they hand their template loads back to the scene.
-    delete backFigure;
-    delete countFigure;
-    backFigure = nullptr;
-    countFigure = nullptr;
+    HoFigure::retire(backFigure, content);
+    HoFigure::retire(countFigure, content);
     // The load was taken on the frame scene's elements of then: once they
     // went (a `goto_clean` of the scene, which took its root too), the
     // scene's elements now are loaded for others, not for this item.

@@ -172,10 +172,8 @@ void HoPlusInventoryItem::releaseResources()
         return;
     releasePictures();
     // Before the template scene lets its pictures go.
-    for (HoFigure** figure : {&templateBack, &frontInactive, &frontActive}) {
-        delete *figure;
-        *figure = nullptr;
-    }
+    for (HoFigure** figure : {&templateBack, &frontInactive, &frontActive})
+        HoFigure::retire(*figure, destroying_ ? nullptr : content);
     int pickedPlusItems = 0;
     if (content != nullptr && !destroying_) {
         for (HoInventoryItem* item : content->items())
@@ -204,9 +202,16 @@ void HoPlusInventoryItem::updateInBar()
     isPlusValue.setNumber(1.0f);
     ++layoutCounter;
     if (!templateDisabled()) {
-        for (HoFigure* figure : {templateBack, frontInactive, frontActive}) {
-            if (figure != nullptr)
+        // An emitter's hook (`e_emit_started`) may use this item, which lets
+        // its figures go: each slot is read again, and nothing more of the
+        // bar's step is done for an item that left it.
+        for (HoFigure* HoPlusInventoryItem::*slot :
+             {&HoPlusInventoryItem::templateBack, &HoPlusInventoryItem::frontInactive,
+              &HoPlusInventoryItem::frontActive}) {
+            if (HoFigure* figure = this->*slot)
                 figure->tick();
+            if (isUsed())
+                return;
         }
     }
     if (!statePictures.empty()) {

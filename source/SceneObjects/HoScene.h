@@ -68,9 +68,6 @@ public:
     // makes and resolves them.
     using ReferenceLinks = HoScriptReferenceLink;
 
-    // Settling before a save runs at most this many completions: callbacks
-    // that keep making new ones would otherwise never let the save go on.
-    static constexpr int kMaxSettledCompletions = 100000;
     // Completions further away than this many ticks are never settled.
     static constexpr int kSettleHorizonTicks = 9999999;
     // Parent chains are followed at most this far (a broken chain may loop).
@@ -273,8 +270,12 @@ public:
     // saves in XML mode; waits first while the save writer writes the scene.
     void loadSavedState();
     // Runs what is pending (timed closures, animation-end and after
-    // callbacks), soonest first, until nothing is; before a binary save.
-    // Returns how many it ran; stops after kMaxSettledCompletions.
+    // callbacks) and was made up to closure count madeUpTo
+    // (HoScriptClosure::made), soonest first, once each; before a binary
+    // save. What that work makes in turn (a timer that re-arms itself) is
+    // left for its time. Returns how many it ran.
+    int flushPendingCompletions(std::uint64_t madeUpTo);
+    // The same for what is pending now.
     int flushPendingCompletions();
     // "#runtime_loading" is the number 1: elements load their pictures when
     // drawn and the script's sounds when played.

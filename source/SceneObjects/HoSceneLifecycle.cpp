@@ -10,7 +10,6 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 
-#include "Core/HoMessages.h"
 #include "Core/HoSound.h"
 #include "Gameplay/HoContent.h"
 #include "Saves/HoXmlArchive.h"
@@ -19,7 +18,6 @@
 #include "Script/HoScriptContext.h"
 
 #include <cmath>
-#include <string>
 #include <vector>
 
 namespace {
@@ -480,9 +478,12 @@ void HoScene::onClosed()
 
 // --- Settling before a save ----------------------------------------------------------------
 
-int HoScene::flushPendingCompletions()
+int HoScene::flushPendingCompletions() { return flushPendingCompletions(HoScriptClosure::madeSoFar()); }
+
+int HoScene::flushPendingCompletions(std::uint64_t madeUpTo)
 {
     enum class Pending { kNone, kTimed, kAnimationEnd, kAfter };
+    auto due = [madeUpTo](const HoScriptClosure* closure) { return closure != nullptr && closure->made <= madeUpTo; };
     int ran = 0;
     for (;;) {
         Pending kind = Pending::kNone;
@@ -491,7 +492,7 @@ int HoScene::flushPendingCompletions()
         ESceneElement* owner = nullptr;
         if (script != nullptr) {
             for (HoScriptClosure* closure : script->timedClosures) {
-                if (closure != nullptr && static_cast<float>(closure->countdown) < soonest) {
+                if (due(closure) && static_cast<float>(closure->countdown) < soonest) {
                     soonest = static_cast<float>(closure->countdown);
                     kind = Pending::kTimed;
                     timed = closure;
@@ -501,7 +502,7 @@ int HoScene::flushPendingCompletions()
         for (ESceneElement* element : elements()) {
             if (element->afterAnimatePending && element->afterAnimateClosure == nullptr)
                 element->afterAnimatePending = false;
-            if (element->animationEndClosure != nullptr) {
+            if (due(element->animationEndClosure)) {
                 float distance = std::fabs(static_cast<float>(element->animateTo) - element->currentTime);
                 if (distance < soonest) {
                     soonest = distance;
@@ -509,7 +510,7 @@ int HoScene::flushPendingCompletions()
                     owner = element;
                 }
             }
-            if (element->afterAnimateClosure != nullptr) {
+            if (due(element->afterAnimateClosure)) {
                 float remaining = ticksToLoopEnd(element);
                 if (remaining < soonest) {
                     soonest = remaining;
@@ -520,13 +521,6 @@ int HoScene::flushPendingCompletions()
         }
         if (kind == Pending::kNone)
             break;
-        if (ran == kMaxSettledCompletions) {
-            std::string message = std::string("Scene ") + (name != nullptr ? name : "") +
-                                  ": pending work kept making new work while settling for a save; the rest was "
-                                  "left pending";
-            HoMessages::report(message.c_str());
-            break;
-        }
         // A copy's callback is only forgotten (its source runs it), so it
         // does not count.
         switch (kind) {

@@ -11,6 +11,7 @@
 
 #include "Core/HoAngleTables.h"
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoKept.h"
 #include "Core/HoMessages.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoResourceFile.h"
@@ -183,8 +184,12 @@ void ESceneElement::clickPickable()
         pick();
         return;
     }
+    // Taking it lets go of the held element, whose hooks may take this
+    // element's scene away: then there is nothing to take.
+    HoKept<ESceneElement> self(this);
     takeInHand();
-    callHiddenObjectFunction("ho_take", true);
+    if (self != nullptr)
+        callHiddenObjectFunction("ho_take", true);
 }
 
 void ESceneElement::takeInHand()
@@ -196,8 +201,15 @@ void ESceneElement::takeInHand()
     if (content == nullptr)
         return;
     ESceneElement* held = content->heldElement();
-    if (held != nullptr && held != this)
+    if (held != nullptr && held != this) {
+        // Its hooks (`ho_untake`, `on_untake_element`) may take this
+        // element's scene away (a `goto_clean`): it is taken only if it
+        // still stands.
+        HoKept<ESceneElement> self(this);
         held->releaseFromHand();
+        if (self == nullptr)
+            return;
+    }
     content->setHeldElement(this);
     content->acquireHeldElementImage();
 }
@@ -218,9 +230,12 @@ void ESceneElement::releaseFromHand()
         HoScene* global = content->globalScene();
         HoScriptContext* script = global != nullptr ? global->script : nullptr;
         HoScriptFunction* untake = script != nullptr ? script->functions.find(lookupName("on_untake_element")) : nullptr;
+        HoKept<ESceneElement> self(this);
         if (untake != nullptr && (untake->isDeclared() || untake->native != nullptr))
             untake->call(true, nullptr);
         content->clearHeldElement();
+        if (self == nullptr)
+            return;  // the hook took its scene away
     }
     startFade(true, 5, true, nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoSound.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
@@ -303,7 +304,13 @@ void HoScene::dispatchPointer(bool taken)
             soundClaimed = true;
         }
         if (!taken) {
+            // A click runs hooks (`ho_take`, `on_untake_element`) that may
+            // take this scene's elements away, this list with them: the
+            // walk ends then, and the hover waits for the next tick.
+            HoCallOut out(content);
             taken = takePointer(*this, element, pointer);
+            if (out.changed())
+                return;
             if (taken)
                 hover(pointer, element);
         }

@@ -19,6 +19,8 @@
 #include "Core/HoKept.h"
 #include "Script/EValue.h"
 
+#include <cstdint>
+
 class HoScriptBlock;
 class HoScriptCommand;
 class HoScriptContext;
@@ -65,6 +67,12 @@ public:
     bool nonBlocking = false;
     // The scripts whose referring closures list this one (listIn).
     HoKept<HoScriptContext> listedBy[2];
+    // When it was made, counted over every closure of the process: settling
+    // for a save runs what was made before the save began (madeSoFar then),
+    // not what that work makes in turn. A closure that takes over another's
+    // run takes its count too.
+    std::uint64_t made = 0;
+    static std::uint64_t madeSoFar();
 
 private:
     void unlist();

@@ -12,6 +12,8 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 
+#include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -113,7 +115,13 @@ void HoScriptClosure::run()
         task->pendingClosures.removeSwapLast(this);
 }
 
-HoScriptClosure::HoScriptClosure()
+namespace {
+std::atomic<std::uint64_t> closuresMade{0};
+} // namespace
+
+std::uint64_t HoScriptClosure::madeSoFar() { return closuresMade.load(std::memory_order_relaxed); }
+
+HoScriptClosure::HoScriptClosure() : made(closuresMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     context.dropCalls<&HoScriptClosure::cutLoose>(this);
     block.dropCalls<&HoScriptClosure::cutLoose>(this);
@@ -182,6 +190,7 @@ HoScriptClosure* HoScriptClosure::takeOverRun()
     runner->countdown = countdown;
     runner->awaitedSignal = awaitedSignal;
     runner->nonBlocking = nonBlocking;
+    runner->made = made;
     for (HoScriptContext* script : listedBy)
         runner->listIn(script);
     if (task != nullptr && task->pendingClosures.contains(this))

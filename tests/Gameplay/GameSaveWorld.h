@@ -18,6 +18,8 @@ public:
     using HoContent::HoContent;
     using HoContent::startSaveWriter;
     using HoContent::tickAutosave;
+    using HoContent::finishPickingAnimations;
+    using HoContent::updatePickingAnimations;
     void setBusy(bool busy) { isBusy_ = busy; }
 };
 

@@ -814,3 +814,50 @@ TEST(HoContentGameSave, ASaveSettlesWhatItsOwnHooksStart)
         EXPECT_EQ(item->flights, 0) << item->name;
     }
 }
+
+// A landing's hook that saves: the save finishes every flight, the landing
+// one too, which is landed already and lands once. Landed by its own tick
+// or by the end of every flight (a scene switch).
+TEST(HoContentGameSave, ALandingWhoseHookSavesLandsOnce)
+{
+    for (bool allEnded : {false, true}) {
+        SCOPED_TRACE(allEnded ? "every flight ended at once" : "the flight's own landing");
+        GameSaveWorld world("", "se", true, true, "O shell\nI shell.png\nW 20\nH 20\n",
+                            "fun picked %place {\n  add #hooks 1\n  call &&save_profile\n}\n");
+        HoInventoryItem* key = world.item("key");
+        world.hall->findElement("shell")->inventory.setInventoryItem(key);
+        world.content->globals().onPickedInventoryItem = world.hall->script->getFunction("picked");
+        runInScene(world.hall, "pick $shell");
+        ASSERT_EQ(world.content->pickingAnimations().size(), 1u);
+        ASSERT_EQ(world.content->pickingAnimations().front()->phase, 1);
+
+        if (allEnded) {
+            world.saves().finishPickingAnimations();
+        } else {
+            const auto& flights = world.content->pickingAnimations();
+            for (int tick = 0; tick < 1000 && !flights.empty() && !flights.front()->landed; ++tick)
+                world.saves().updatePickingAnimations();
+        }
+        EXPECT_EQ(world.value(world.hall, "#hooks").numberOr(-1), 1.0f) << world.allMessages();
+        EXPECT_EQ(key->countValue.numberOr(-1), 1.0f) << "taken once";
+        EXPECT_EQ(key->flights, 0);
+        EXPECT_FALSE(world.hasMessage({"nested too deeply"})) << world.allMessages();
+    }
+}
+
+// A timer that re-arms itself runs once when a save settles what is
+// pending, and waits for its time after; the save at the quit the same.
+TEST(HoContentGameSave, ASaveSettlesATimerThatReArmsItselfOnce)
+{
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "the save at the quit" : "a save");
+        GameSaveWorld world("", "se", true, true, "",
+                            "fun again {\n  add #runs 1\n  after 0.5 { call again }\n}\ninit { call again }\n");
+        world.content->setStateProfile(1);
+        ASSERT_EQ(world.value(world.hall, "#runs").numberOr(-1), 1.0f) << world.allMessages();
+        world.change(1);
+        EXPECT_TRUE(quit ? world.content->saveBeforeQuit() : world.content->saveProfile(true));
+        EXPECT_EQ(world.value(world.hall, "#runs").numberOr(-1), 2.0f);
+        EXPECT_EQ(world.hall->script->timedClosures.count, 1) << "armed again for its time";
+    }
+}

@@ -18,6 +18,8 @@
 #include "Saves/HoXmlArchive.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticleSystemInstance.h"
+#include "Script/HoScriptContext.h"
+#include "Script/HoScriptFunction.h"
 #include "Script/HoScriptVariable.h"
 #include "Support/MessageCatcher.h"
 #include "Support/SceneScriptRun.h"
@@ -794,4 +796,37 @@ TEST(HoPlusInventoryItem, WithoutTheTemplateRootThePicturesAreTakenOnlyOnce)
     HoTexture* first = world.engine()->getTexture(internName("data/main/data/interface/inventory/box_s01.png"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->refCount(), 0);
+}
+
+// A plus item's template emitter whose loop hook (`e_emit_started`) uses the
+// item: the item lets go of its figures while one of them is in its own
+// tick. They wait in the limbo until the frame ends, and the bar's step for
+// the item stops there (shown under AddressSanitizer).
+TEST(HoPlusInventoryItem, AnItemUsedByItsTemplateEmittersHookLetsItsFiguresGoAfterTheirTick)
+{
+    HoParticleSystem definition;
+    definition.parse("Q 0 0 1\nE 100000\nL 1\n", nullptr, "test");
+    definition.emissionDuration = 1;
+    definition.loopLength = 2;
+    PlusWorld world(true, "O glint:glint.png\nI glint.png\nW 10\nH 10\nC back\nc glint\n");
+    HoScene* plusTemplate = world.content.findScene("inventory_plus");
+    ESceneElement* piece = plusTemplate->findElement("glint");
+    piece->hasParticles = true;
+    piece->particleSystem = &definition;
+    piece->speed.setNumber(1.0f);
+    HoScriptFunction* hook = plusTemplate->script->getFunction("e_emit_started");
+    ASSERT_NE(hook, nullptr);
+    hook->nativeUser = &world;
+    hook->native = [](void* user, HoScriptCommand*) { static_cast<PlusWorld*>(user)->box->use(); };
+    world.box->take(1, 0);
+    ASSERT_NE(world.box->templateBack, nullptr);
+    ASSERT_EQ(world.box->templateBack->children.count, 1);
+    ASSERT_NE(world.box->templateBack->children[0]->emitter, nullptr);
+
+    for (int tick = 0; tick < 10 && !world.box->isUsed(); ++tick)
+        world.box->updateInBar();
+    ASSERT_TRUE(world.box->isUsed()) << "the hook ran";
+    EXPECT_EQ(world.box->templateBack, nullptr);
+    EXPECT_EQ(piece->figureLoads, 0) << "the figures gave their load back when they went";
+    world.content.endFrame();
 }

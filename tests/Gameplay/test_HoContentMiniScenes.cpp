@@ -8,6 +8,7 @@
 #include "Gameplay/HoInventoryItem.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "Script/HoScriptTask.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -530,4 +531,50 @@ TEST(HoContentMiniScenes, TheFirstBottomOverlayPullsTheMainCamera)
     EXPECT_FLOAT_EQ(harbour->camera->zoom, 1.0f);
     EXPECT_FLOAT_EQ(harbour->camera->zoomCentreX, 1024.0f);
     EXPECT_FLOAT_EQ(harbour->camera->zoomCentreY, 768.0f);
+}
+
+// A goto through a door closes the open close-up first, whose `on close`
+// rebuilds the door's location (a `goto_clean`): the transition then zooms
+// toward no element, not toward the door that went.
+TEST(HoContentMiniScenes, AGotoThroughADoorThatTheClosingOverlayTookAwayZoomsTowardNothing)
+{
+    MiniWorld world;
+    HoScene* lighthouse = world.main("lighthouse");
+    HoScene* harbour = world.add("harbour", true);
+    world.files(harbour, "O door\n", "");
+    harbour->load();
+    world.content.setMainScene(harbour);
+    OverlayScene* chest = world.overlay("zz_chest", "on close { goto_clean harbour }\n");
+    world.content.openScene(chest, nullptr, false);
+    world.content.update(60);
+    ESceneElement* door = harbour->findElement("door");
+
+    world.content.gotoScene(lighthouse, door);
+    ASSERT_NE(harbour->findElement("door"), door) << "the harbour was rebuilt" << world.allMessages();
+    EXPECT_EQ(world.content.zoomElement(), nullptr);
+    world.content.endFrame();
+}
+
+// `open` ends a drag first, and the dragged element's `on_end_move` rebuilds
+// the room its opener stands in: the overlay opens, and keeps nothing of the
+// old room past the frame.
+TEST(HoContentMiniScenes, AnOpenWhoseDragEndRebuiltTheOpenersRoomKeepsNothingOfIt)
+{
+    MiniWorld world;
+    HoScene* room = world.add("room", true);
+    world.files(room, "O zz_chest\nO lid\n",
+                "task drag $lid {\n init { enable }\n on_end_move { goto_clean room }\n}\n");
+    room->load();
+    world.content.setMainScene(room);
+    OverlayScene* chest = world.overlay("zz_chest");
+    ESceneElement* opener = room->findElement("zz_chest");
+    world.content.pointer().dragElement = room->findElement("lid");
+
+    runInScene(room, "open $zz_chest");
+    ASSERT_NE(room->findElement("zz_chest"), opener) << "the room was rebuilt" << world.allMessages();
+    ASSERT_NE(world.record(chest), nullptr);
+    world.content.endFrame();
+    EXPECT_TRUE(world.record(chest)->opener == nullptr);
+    world.content.update(5);
+    world.content.endFrame();
 }

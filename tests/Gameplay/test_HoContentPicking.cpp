@@ -22,6 +22,7 @@
 #include "Script/HoScriptSignal.h"
 #include "Support/FontFixtures.h"
 #include "Support/MessageCatcher.h"
+#include "Support/SceneScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -914,4 +915,47 @@ TEST_F(HoContentPicking, AnInteractiveItemFlyingBackBringsItsPiecesWithIt)
     cup->render();
     EXPECT_FALSE(cup->inHand) << "landed: its pieces are the item's again";
     den->unloadResources();
+}
+
+// The bar's layout of the item picked runs its hooks (here a plus item's
+// `always_check`), which rebuild the room the pick came from: the flight goes
+// on from what its record still holds (nothing: it lands at once), and no
+// click sparks are placed on the element that went.
+TEST_F(HoContentPicking, AFlightWhoseElementTheBarsHooksTookAwayPlacesNothingOnIt)
+{
+    world.engine()->gameConfig()->add("inventory.pickup.scale.allowed")->set("1");
+    addParticles("Q 0 0 100\nE 100\nL 0.2\n");
+    HoScene* boxScene = world.add("box", true);
+    world.files(boxScene, "", "fun always_check {\n goto_clean room\n}\n");
+    boxScene->load();
+    auto* box = new HoPlusInventoryItem(&world.content, "box");
+    world.content.items().add(box);
+    box->resolveImages();
+    box->layoutCounter = 9;  // its next layout in the bar checks
+
+    world.content.startPickingAnimation(HoContent::kPickIntoBar, shellElement, box, nullptr);
+    ASSERT_NE(room->findElement("shell"), shellElement) << "the room was rebuilt" << world.allMessages();
+    ASSERT_NE(flight(), nullptr);
+    EXPECT_EQ(flight()->kind, 0) << "landed at once";
+    EXPECT_EQ(flight()->clickParticle, nullptr);
+    EXPECT_TRUE(box->isPicked());
+    world.content.endFrame();
+}
+
+// `pick` first calls the game's `e_on_pick`, which here rebuilds the room:
+// the flight that follows keeps nothing of the old room past the frame.
+TEST_F(HoContentPicking, APickWhoseHookRebuiltTheRoomKeepsNothingOfIt)
+{
+    shellElement->inventory.setInventoryItem(item);
+    HoScriptFunction* hook = world.content.globalScene()->script->getFunction("e_on_pick");
+    hook->nativeUser = &world;
+    hook->native = [](void* user, HoScriptCommand*) {
+        HoContent& content = static_cast<TickWorld*>(user)->content;
+        runInScene(content.globalScene(), "goto_clean room");
+    };
+    runInScene(room, "pick $shell");
+    ASSERT_NE(room->findElement("shell"), shellElement) << "the room was rebuilt" << world.allMessages();
+    world.content.endFrame();
+    ticks(3);
+    world.content.endFrame();
 }

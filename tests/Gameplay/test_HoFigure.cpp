@@ -4,6 +4,7 @@
 // template's resources shared by several figures. Runs under Xvfb.
 #include "SceneObjects/SceneDrawingFixture.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoTexture.h"
 #include "Gameplay/HoFigure.h"
 #include "SceneObjects/ESceneElement.h"
@@ -190,4 +191,21 @@ TEST_F(FigureTest, ElementsWhoseParentsFormALoopGiveAFiniteCopy)
     for (const HoFigure* level = &figure; level->children.count > 0; level = level->children.items[0])
         ++depth;
     EXPECT_EQ(depth, HoScene::kMaxSceneDepth);
+}
+
+// The template goes first (its scene's state swept while the figure lives):
+// the figure gives back the load it took on it.
+TEST_F(FigureTest, AFigureWhoseTemplateGoesGivesBackItsLoad)
+{
+    load(element("base", "red.png", 300, 300, 20, 20, 0));
+    ESceneElement* base = find("base");
+    scene->unloadResources();
+    HoFigure figure(scene.get(), base);
+    ASSERT_EQ(base->figureLoads, 1);
+    ASSERT_NE(base->renderable->getTexture()->picture(), nullptr);
+
+    keptrefs::released(base, sizeof(*base));  // as the sweep drops what points at it
+    EXPECT_TRUE(figure.element == nullptr);
+    EXPECT_EQ(base->figureLoads, 0);
+    EXPECT_EQ(base->renderable->getTexture()->picture(), nullptr) << "the picture the figure loaded went back";
 }

@@ -518,3 +518,20 @@ TEST(HoHookCommands, SlideWithoutArrowTemplatesReportsOnceAndStaysIdle)
     EXPECT_EQ(hud.room->findElement("e__arrow_empty_"), hud.task("open")->slide->emptyArrow);
     EXPECT_FALSE(hud.hasMessage({"There is no arrows"}));
 }
+
+// A press whose block takes the element's scene away (a `goto_clean`) leaves
+// nothing pressed: the slot is set before the block, and the sweep empties it.
+TEST(HoHookCommands, APressWhoseBlockRebuildsTheSceneLeavesNothingPressed)
+{
+    HookWorld world(
+        "action push $door {\n init { enable }\n on_pressed 0 {\n hook_ran down\n goto_clean room\n }\n}\n");
+    HoPointerSlots& pointer = world.content.pointer();
+    ESceneElement* door = world.door;
+    pointer.pointedElement = door;
+    pointer.clickThisTick = true;
+    pointer.primaryButtonDown = true;
+    world.tick();
+    ASSERT_EQ(ran(), "down");
+    ASSERT_NE(world.room->findElement("door"), door) << "the room was rebuilt";
+    EXPECT_EQ(pointer.pressedElement, nullptr);
+}

@@ -165,3 +165,25 @@ TEST(HoMessageCommands, AQuietDummyUseSilencesMsgButNotMsgTop)
         EXPECT_EQ(world.global("##shows"), top ? 1.0f : -1.0f);
     }
 }
+
+// The global msg_show rebuilds the room whose script runs msg_top: the
+// room's face went with the old room, and no HUD element is left showing it.
+TEST(HoMessageCommands, APortraitOfACallerTakenAwayByMsgShowIsNotShown)
+{
+    ContentWorld world;
+    world.addGlobal("fun msg_show %value {\n goto_clean room\n}\n");
+    HoScene* hud = world.add("hud");
+    world.files(hud, "O arrow\n", "");
+    HoScene* room = world.add("room");
+    world.files(room, "O face:face.png\nI face.png\n", "on go {\n msg_top hello hud::$arrow $face 6\n}\n");
+    for (HoScene* scene : {world.content.globalScene(), hud, room})
+        scene->load();
+    ESceneElement* arrow = hud->findElement("arrow");
+    ESceneElement* oldFace = room->findElement("face");
+    room->script->getSignal("go")->fireNext = true;
+    world.tick();
+    ASSERT_NE(room->findElement("face"), oldFace) << "the room was rebuilt" << world.allMessages();
+    EXPECT_EQ(arrow->imageElement, nullptr);
+    EXPECT_EQ(world.content.hudMessage().text, "hello");
+    world.tick();
+}

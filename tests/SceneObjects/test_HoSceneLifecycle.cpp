@@ -545,21 +545,25 @@ TEST(HoSceneLifecycle, SettlingBeforeASaveRunsPendingWorkSoonestFirst)
     EXPECT_EQ(hall->flushPendingCompletions(), 0);
 }
 
-TEST(HoSceneLifecycle, SettlingStopsWhenWorkKeepsMakingWork)
+// A timer that re-arms itself runs once: settling runs what was pending
+// when it began, and what that makes waits for its time.
+TEST(HoSceneLifecycle, SettlingRunsWhatWasPendingOnceAndLeavesWhatItMakes)
 {
     ContentWorld world;
     world.addGlobal();
     HoScene* hall = world.add("hall");
-    world.files(hall, "", "fun again { after 1 { call again } }\non go { call again }\n");
+    world.files(hall, "", "fun again { add ##runs 1\n after 1 { call again } }\non go { call again }\n");
     world.content.globalScene()->load();
     hall->load();
     hall->script->getSignal("go")->fireNext = true;
     world.tick();
-    ASSERT_EQ(hall->script->timedClosures.count, 1);
+    ASSERT_EQ(world.global("##runs"), 1.0f) << world.allMessages();
 
-    EXPECT_EQ(hall->flushPendingCompletions(), HoScene::kMaxSettledCompletions);
-    EXPECT_TRUE(world.hasMessage({"hall", "settling for a save"})) << world.allMessages();
-    EXPECT_EQ(hall->script->timedClosures.count, 1) << "the last one is left pending";
+    EXPECT_EQ(hall->flushPendingCompletions(), 1);
+    EXPECT_EQ(world.global("##runs"), 2.0f);
+    EXPECT_EQ(hall->script->timedClosures.count, 1) << "the timer it set again waits for its time";
+    EXPECT_EQ(hall->flushPendingCompletions(), 1) << "a later settling runs what is pending then";
+    EXPECT_EQ(world.global("##runs"), 3.0f);
 }
 
 TEST(HoSceneLifecycleThreads, SavedStateIsReadOnceTheWriterIsDone)

@@ -2,6 +2,7 @@
 // first, written into the content's pointer slots by its marks; clicks on
 // empty space; hidden-object pieces taken into the hand, placed on their
 // target or dropped back; found objects collected.
+#include "ContentWorld.h"
 #include "SceneWorld.h"
 
 #include "Core/HoBuiltinNames.h"
@@ -329,4 +330,81 @@ TEST(HoSceneUpdate, FoundObjectsAreCollectedAndRevealTheirListEntry)
     entry->resetHoValues();
     EXPECT_EQ(entry->getProperty(name_x1)->number, 0.0f);
     EXPECT_EQ(entry->getProperty(name_x2)->number, 1.0f);
+}
+
+namespace {
+
+// "O name" at (x, y), size square, as a scene file gives it.
+std::string placedElement(const char* name, int x, int y, int size)
+{
+    const std::string s = std::to_string(size);
+    return std::string("O ") + name + "\nW " + s + "\nH " + s + "\nX 1\nK 0 " + std::to_string(x) + "\nY 1\nK 0 " +
+           std::to_string(y) + "\n";
+}
+
+} // namespace
+
+// The hooks of taking a piece (`ho_take`) or of letting go of the one held
+// (`ho_untake`, the global `on_untake_element`) may rebuild the scene with a
+// `goto_clean`: nothing of the old scene is then held, hovered or named as
+// the found object, and the hook of a piece that went does not run.
+TEST(HoSceneUpdate, HooksOfTakingThatRebuildTheSceneLeaveNothingOfItHeld)
+{
+    enum class Hook { kHoTake, kHoUntake, kUntakeElement };
+    const struct Case {
+        const char* what;
+        Hook hook;
+    } cases[] = {
+        {"ho_take of the clicked piece", Hook::kHoTake},
+        {"ho_untake of the piece held before", Hook::kHoUntake},
+        {"on_untake_element of the element held before", Hook::kUntakeElement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentWorld world;
+        world.addGlobal(c.hook == Hook::kUntakeElement ? "fun on_untake_element {\n goto_clean room\n}\n" : "");
+        HoScene* room = world.add("room");
+        const char* roomScript = c.hook == Hook::kHoTake   ? "fun ho_take {\n goto_clean room\n}\n"
+                                 : c.hook == Hook::kHoUntake ? "fun ho_untake {\n goto_clean room\n}\nfun ho_take { }\n"
+                                                             : "fun ho_take { }\n";
+        world.files(room, placedElement("cup", 300, 300, 100) + placedElement("lamp", 700, 300, 100) +
+                              placedElement("slot", 1500, 500, 100), roomScript);
+        world.content.globalScene()->load();
+        room->load();
+        room->isHiddenObject = true;
+        room->tick();
+        ESceneElement* cup = room->findElement("cup");
+        ESceneElement* lamp = room->findElement("lamp");
+        HoSceneHOItem item;
+        item.shown = true;
+        HoSceneElementHoInfo cupInfo;
+        cupInfo.item = &item;
+        cupInfo.target = room->findElement("slot");
+        cup->hoInfo = &cupInfo;
+        cup->visible = true;
+        HoSceneElementHoInfo lampInfo;
+        lampInfo.item = &item;
+        lampInfo.target = cupInfo.target.get();
+        if (c.hook == Hook::kHoUntake)
+            lamp->hoInfo = &lampInfo;
+
+        HoPointerSlots& pointer = world.content.pointer();
+        if (c.hook == Hook::kHoTake) {
+            pointer.clearForUpdate();
+            pointer.x = 300;
+            pointer.y = 300;
+            pointer.clickThisTick = true;
+            room->update();
+            pointer.clickThisTick = false;
+        } else {
+            world.content.setHeldElement(lamp);
+            cup->clickPickable();
+        }
+        ASSERT_NE(room->findElement("cup"), cup) << "the room was rebuilt" << world.allMessages();
+        EXPECT_EQ(world.content.heldElement(), nullptr);
+        EXPECT_EQ(pointer.hoveredElement, nullptr);
+        HoScriptVariable* found = room->script->findVariable("#ho_found_object");
+        EXPECT_TRUE(found == nullptr || found->value->getElement() == nullptr);
+        world.tick();
+    }
 }

@@ -573,8 +573,10 @@ void cmdOnPressed(HoScriptContext* context, HoScriptCommand* command)
     HoPointerSlots& pointer = call.content->pointer();
     if (pointer.pointedElement != call.element || !pointer.clickThisTick)
         return;
-    fireBlock(context, command, call.task, 1);
+    // Pressed before the block runs: a block that takes the element away
+    // (a `goto_clean` of its scene) then leaves the slot empty.
     pointer.pressedElement = call.element;
+    fireBlock(context, command, call.task, 1);
 }
 
 void cmdOnReleased(HoScriptContext* context, HoScriptCommand* command)

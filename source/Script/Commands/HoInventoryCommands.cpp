@@ -83,7 +83,15 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command)
     if (element == nullptr)
         return;
     element->referenced = true;
-    callGlobalOnPick(context, element);
+    {
+        // The game's hook may take the element's scene away (a
+        // `goto_clean`): nothing is picked then.
+        HoKept<ESceneElement> picked(element);
+        callGlobalOnPick(context, element);
+        element = picked;
+        if (element == nullptr)
+            return;
+    }
 
     EValue* second = slotValue(context, command, 1);
     HoScriptSignal* landed = second != nullptr ? second->getSignal() : nullptr;

@@ -3,6 +3,7 @@
 // react (when the message shows at all); `msg` also calls `on_show_bbt`.
 #include "Core/HoConfiguration.h"
 #include "Core/HoMath.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
@@ -13,6 +14,8 @@
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptFunction.h"
+
+#include <string>
 
 namespace {
 
@@ -54,18 +57,20 @@ void callMsgShow(HoScriptContext* context, HoScriptCommand* command, HoContent* 
 
 } // namespace
 
+// The hooks may take away the caller's scene or the global one (a
+// `goto_clean`): the text is copied before them, and what they could take
+// away is looked up after them.
 void cmdMsg(HoScriptContext* context, HoScriptCommand* command)
 {
     HoContent* content = context->content;
     if (hudMessagesSuppressed() || content == nullptr)
         return;
-    const char* text = textOfSlot(context, command);
-    HoScriptFunction* onShow = globalFunction(content, "on_show_bbt");
+    const std::string text = textOfSlot(context, command);
     int ticks = ticksOfSlot(context, command, 1, defaultSeconds(content));
     callMsgShow(context, command, content, ticks);
-    if (onShow != nullptr)
+    if (HoScriptFunction* onShow = globalFunction(content, "on_show_bbt"))
         onShow->call(true, nullptr);
-    content->showHudMessage(text, ticks, 0);
+    content->showHudMessage(text.c_str(), ticks, 0);
 }
 
 void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
@@ -73,11 +78,15 @@ void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
     HoContent* content = context->content;
     if (content == nullptr)
         return;
-    const char* text = textOfSlot(context, command);
-    ESceneElement* target = elementParameter(context, command, 1);
-    ESceneElement* image = elementParameter(context, command, 2);
+    const std::string text = textOfSlot(context, command);
     int ticks = ticksOfSlot(context, command, 3, defaultSeconds(content));
+    HoCallOut out(content);
     callMsgShow(context, command, content, ticks);
+    // A caller whose script went in msg_show shows no portrait: its
+    // elements went with it.
+    const bool callerGone = out.changed() && context->retired;
+    ESceneElement* target = callerGone ? nullptr : elementParameter(context, command, 1);
+    ESceneElement* image = callerGone ? nullptr : elementParameter(context, command, 2);
     if (target != nullptr && image != nullptr) {
         // The portrait shows as `set_image` would show it; the HUD gives the
         // element its own picture back when the message ends, and so does
@@ -85,5 +94,5 @@ void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
         target->showImageOf(image);
         content->addActivity();
     }
-    content->showHudMessage(text, ticks, 1);
+    content->showHudMessage(text.c_str(), ticks, 1);
 }

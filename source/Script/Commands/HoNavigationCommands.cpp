@@ -145,8 +145,13 @@ void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transp
     HoPointerSlots& pointer = content->pointer();
     // The drag is over before its hooks run, so a hook that opens an
     // overlay itself does not end the same drag again.
-    if (ESceneElement* dragged = content->endDrag())
+    if (ESceneElement* dragged = content->endDrag()) {
+        // Its hooks may take the opener's scene away (a `goto_clean`): the
+        // opener is read again after them.
+        HoKept<ESceneElement> keptOpener(opener);
         dragged->runEndMoveHooks();
+        opener = keptOpener;
+    }
     if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
         pointer.hoverLeftElement = pointer.previousPointedElement;
     // The scene below is shown dimmed and still: it settles every track.
