@@ -12,12 +12,12 @@
 //
 // Run from the build folder: bench/strova_bench_kept_free
 #include "Core/HoKept.h"
-#include "Gameplay/HoReferenceHolders.h"
-#include "Gameplay/HoRetired.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBaseObjects = 4000;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 5;  // the best of each is kept
 
 struct Stays {
     int value = 0;
@@ -64,32 +64,33 @@ double freeOnce(Path path, int n)
 
     const auto start = Clock::now();
     if (path == Path::limbo) {
-        HoRetiredObjects limbo;
-        HoGoing going;
+        // The calls a content's sweep and its limbo (HoRetiredObjects) make:
+        // the sweep at the retirement and its record of the ranges, the last
+        // sweep of the batch, the free, and the record forgotten.
+        std::vector<std::uintptr_t> going;
+        going.reserve(objects.size());
         for (Freed* object : objects)
-            going.addObject(object);
-        // What a content's sweep does at the retirement, then its limbo.
-        keptrefs::dropInto([&going](const void* target) { return going.going(target); });
-        limbo.keepRanges(going);
+            going.push_back(reinterpret_cast<std::uintptr_t>(object));
+        std::sort(going.begin(), going.end());
+        auto isGoing = [&going](const void* target) {
+            auto at = reinterpret_cast<std::uintptr_t>(target);
+            auto next = std::upper_bound(going.begin(), going.end(), at);
+            return next != going.begin() && at - *std::prev(next) < sizeof(Freed);
+        };
+        const int batch = 0;
+        keptrefs::dropInto(isGoing);
         for (Freed* object : objects)
-            limbo.retire(object);
-        limbo.freeAll([](const HoGoing& batch) {
-            keptrefs::dropInto([&batch](const void* target) { return batch.going(target); });
-        });
+            keptrefs::addRetired(&batch, object, sizeof(Freed));
+        keptrefs::dropInto(isGoing);
+        for (Freed* object : objects)
+            delete object;
+        keptrefs::forgetRetired(&batch);
     } else {
         for (Freed* object : objects)
             delete object;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return seconds / n;
-}
-
-double best(Path path, int n)
-{
-    double fastest = 1e9;
-    for (int i = 0; i < kRepetitions; ++i)
-        fastest = std::min(fastest, freeOnce(path, n));
-    return fastest;
 }
 
 } // namespace
@@ -112,8 +113,8 @@ int main()
         double atSmall = 1e9;
         double atLarge = 1e9;
         for (int i = 0; i < kRepetitions; ++i) {
-            atSmall = std::min(atSmall, best(path.path, small));
-            atLarge = std::min(atLarge, best(path.path, large));
+            atSmall = std::min(atSmall, freeOnce(path.path, small));
+            atLarge = std::min(atLarge, freeOnce(path.path, large));
         }
         std::printf("%-44s %14.1f %14.1f %8.2f\n", path.name, atSmall * 1e9, atLarge * 1e9, atLarge / atSmall);
         if (path.path == Path::limbo)
