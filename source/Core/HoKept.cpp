@@ -1,8 +1,23 @@
 // The list of kept references that point somewhere.
 #include "Core/HoKept.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(STROVA_LIFETIME_CHECK) && defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define STROVA_HAS_SANITIZER_STACKS 1
+#endif
+#endif
+#if !defined(STROVA_HAS_SANITIZER_STACKS) && defined(STROVA_LIFETIME_CHECK) && defined(__SANITIZE_ADDRESS__)
+#define STROVA_HAS_SANITIZER_STACKS 1
+#endif
+#ifdef STROVA_HAS_SANITIZER_STACKS
+extern "C" void __sanitizer_print_stack_trace();
+#endif
 
 namespace {
 
@@ -26,6 +41,9 @@ KeptList& keptList()
     static KeptList list;
     return list;
 }
+
+// Whether [p, p + bytes) lies within one retired range.
+bool wholeRangeRetired(const void* p, std::size_t bytes);
 
 } // namespace
 
@@ -89,6 +107,10 @@ void keptrefs::released(const void* begin, std::size_t bytes)
 {
     if (keptrefs::poolTeardowns > 0)
         return;
+    // A retired object was swept when it went, and no reference was let
+    // into it since: freeing a batch of them walks nothing per object.
+    if (retired(begin) && wholeRangeRetired(begin, bytes))
+        return;
     std::lock_guard<std::recursive_mutex> hold(listLock());
     if (keptList().count == 0)
         return;
@@ -101,3 +123,133 @@ std::size_t keptrefs::count()
     std::lock_guard<std::recursive_mutex> hold(listLock());
     return keptList().count;
 }
+
+// --- Retired ranges ----------------------------------------------------------
+
+namespace {
+
+struct RetiredRange {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+
+// Sorted, disjoint: what a look-up searches.
+using MergedRanges = std::vector<RetiredRange>;
+
+struct RetiredRegistry {
+    std::mutex lock;
+    struct Owned {
+        const void* owner;
+        RetiredRange range;
+    };
+    std::vector<Owned> ranges;
+    // Made again after a change, shared with the threads' look-ups.
+    std::shared_ptr<const MergedRanges> merged;
+    std::atomic<std::uint64_t> version{1};
+    std::atomic<std::size_t> refused{0};
+};
+
+RetiredRegistry& retiredRegistry()
+{
+    static RetiredRegistry registry;
+    return registry;
+}
+
+std::shared_ptr<const MergedRanges> mergeRanges(const std::vector<RetiredRegistry::Owned>& owned)
+{
+    auto merged = std::make_shared<MergedRanges>();
+    merged->reserve(owned.size());
+    for (const auto& entry : owned)
+        merged->push_back(entry.range);
+    std::sort(merged->begin(), merged->end(),
+              [](const RetiredRange& a, const RetiredRange& b) { return a.begin < b.begin; });
+    std::size_t kept = 0;
+    for (const RetiredRange& range : *merged) {
+        if (kept > 0 && range.begin <= (*merged)[kept - 1].end)
+            (*merged)[kept - 1].end = std::max((*merged)[kept - 1].end, range.end);
+        else
+            (*merged)[kept++] = range;
+    }
+    merged->resize(kept);
+    return merged;
+}
+
+// Each thread keeps the merged list it last searched, so a look-up takes
+// the lock only after the list changed.
+struct ThreadRetiredView {
+    std::uint64_t version = 0;
+    std::shared_ptr<const MergedRanges> merged;
+};
+thread_local ThreadRetiredView threadRetiredView;
+
+} // namespace
+
+void keptrefs::addRetired(const void* owner, const void* begin, std::size_t bytes)
+{
+    if (begin == nullptr || bytes == 0)
+        return;
+    RetiredRegistry& registry = retiredRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    auto at = reinterpret_cast<std::uintptr_t>(begin);
+    registry.ranges.push_back({owner, {at, at + bytes}});
+    registry.merged.reset();
+    registry.version.fetch_add(1, std::memory_order_release);
+    retiredRanges.store(registry.ranges.size(), std::memory_order_release);
+}
+
+void keptrefs::forgetRetired(const void* owner)
+{
+    RetiredRegistry& registry = retiredRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    auto gone = std::remove_if(registry.ranges.begin(), registry.ranges.end(),
+                               [owner](const RetiredRegistry::Owned& entry) { return entry.owner == owner; });
+    if (gone == registry.ranges.end())
+        return;
+    registry.ranges.erase(gone, registry.ranges.end());
+    registry.merged.reset();
+    registry.version.fetch_add(1, std::memory_order_release);
+    retiredRanges.store(registry.ranges.size(), std::memory_order_release);
+}
+
+bool keptrefs::inRetiredRange(const void* p) { return wholeRangeRetired(p, 1); }
+
+namespace {
+
+bool wholeRangeRetired(const void* p, std::size_t bytes)
+{
+    RetiredRegistry& registry = retiredRegistry();
+    ThreadRetiredView& view = threadRetiredView;
+    if (view.version != registry.version.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(registry.lock);
+        if (!registry.merged)
+            registry.merged = mergeRanges(registry.ranges);
+        view.merged = registry.merged;
+        view.version = registry.version.load(std::memory_order_relaxed);
+    }
+    const MergedRanges& ranges = *view.merged;
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    auto next = std::upper_bound(ranges.begin(), ranges.end(), at,
+                                 [](std::uintptr_t a, const RetiredRange& r) { return a < r.begin; });
+    return next != ranges.begin() && at + (bytes > 0 ? bytes : 1) <= std::prev(next)->end;
+}
+
+} // namespace
+
+bool keptrefs::refusedRetired(const char* what, const void* target)
+{
+    retiredRegistry().refused.fetch_add(1, std::memory_order_relaxed);
+#ifdef STROVA_LIFETIME_CHECK
+    std::fprintf(stderr, "Lifetime check: a store of a retired object at %p refused (%s); it reads null\n", target,
+                 what != nullptr ? what : "?");
+#ifdef STROVA_HAS_SANITIZER_STACKS
+    __sanitizer_print_stack_trace();
+#endif
+    std::fflush(stderr);
+#else
+    (void)what;
+    (void)target;
+#endif
+    return true;
+}
+
+std::size_t keptrefs::refusedCount() { return retiredRegistry().refused.load(std::memory_order_relaxed); }

@@ -76,6 +76,30 @@ public:
 // How many kept references point somewhere now (tests).
 std::size_t count();
 
+// Retired objects: what a content's sweep took out of every holder and its
+// limbo has not freed yet. A store of one (a kept reference, a script value,
+// a group's member) would outlive the sweep that should have dropped it and
+// point at freed memory after the free, so such a store gives null instead.
+// The ranges are listed under an owner (a batch of the limbo), which forgets
+// them once it has freed what lies there. The list is empty nearly always:
+// then retired() costs one load and a branch.
+void addRetired(const void* owner, const void* begin, std::size_t bytes);
+void forgetRetired(const void* owner);
+inline std::atomic<std::size_t> retiredRanges{0};
+bool inRetiredRange(const void* p);
+inline bool retired(const void* p)
+{
+    return p != nullptr && retiredRanges.load(std::memory_order_acquire) != 0 && inRetiredRange(p);
+}
+// Says where a store of a retired object was refused (what names the
+// holder's type or the store): with the lifetime check built in, a line
+// and the stack on stderr; else nothing. Returns true, so a store reads
+//     if (keptrefs::retired(p) && keptrefs::refusedRetired("group member", p))
+//         return;
+bool refusedRetired(const char* what, const void* target);
+// How many stores were refused so far (tests).
+std::size_t refusedCount();
+
 // What forEach needs, not for use elsewhere.
 using Visit = void (*)(void* context, HoKeptBase& ref);
 void walk(void* context, Visit visit);
@@ -111,6 +135,13 @@ protected:
         const void* old = target_.load(std::memory_order_relaxed);
         if (old == target)
             return;
+        // The holder's drop is not run: it gives back what the holder took
+        // from a target it held, and nothing was taken from this one yet.
+        if (keptrefs::retired(target) && keptrefs::refusedRetired(type_->name, target)) {
+            target = nullptr;
+            if (old == nullptr)
+                return;
+        }
         if (old != nullptr && target != nullptr)
             target_.store(target, std::memory_order_relaxed);
         else

@@ -124,7 +124,7 @@ HoContent::~HoContent()
     // What went while the content ran is freed while every scene is still
     // there (a retired script lets go of its scene as it goes).
     if (retiredObjects_)
-        retiredObjects_->freeAll();
+        retiredObjects_->freeAll([this](const HoGoing& batch) { sweepOnly(batch); });
     limboClosed_ = true;
     for (HoScene* scene : scenes_)
         deleteScriptClosures(scene);
@@ -134,6 +134,11 @@ HoContent::~HoContent()
     // registry, so they go first.
     for (HoScene* scene : scenes_)
         scene->fadeTargetScene = nullptr;
+    // Every scene gives back what it holds while all of them are there: an
+    // element may show another scene's picture (a clone, set_image), which
+    // its release reads, and that scene may be deleted before its own.
+    for (int i = scenes_.count - 1; i >= 0; --i)
+        scenes_.items[i]->releaseResources();
     while (scenes_.count > 0) {
         HoScene* scene = scenes_.items[scenes_.count - 1];
         scenes_.items[--scenes_.count] = nullptr;

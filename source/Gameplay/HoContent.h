@@ -393,6 +393,10 @@ public:
     bool countRebuilds(const std::vector<HoScene*>& scenes);
     // The one sweep: every holder (the table of HoReferenceHolders.cpp)
     // drops its references whose target is going. Counts a retirement.
+    // What it sweeps goes to the limbo (while the limbo is open): until the
+    // limbo frees it, a store of it gives null, and the free sweeps it once
+    // more first. An object deleted at once is let go of by its destructor
+    // (keptrefs::released), not swept here.
     void sweepReferencesInto(const HoGoing& going);
     // How many times something of this content was retired (a sweep ran)
     // or a rebuild was put off to a later point: code that calls into a
@@ -1207,6 +1211,9 @@ public:
     // may be the script running the command.
     void markScriptRetired(HoScriptContext* script);
     void handScriptToLimbo(HoScriptContext* script);
+    // The sweep's walk alone: no retirement counted, nothing recorded (the
+    // limbo's last sweep before its free).
+    void sweepOnly(const HoGoing& going);
 
 protected:
     int inventoryBarState_ = 0;

@@ -4,6 +4,7 @@
 #include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoRetired.h"
 #include "SceneObjects/ESceneElement.h"
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
@@ -88,6 +89,12 @@ void HoGoing::addRange(const void* begin, std::size_t bytes)
     auto at = reinterpret_cast<std::uintptr_t>(begin);
     ranges_.push_back(Range{at, at + bytes});
     sorted_ = false;
+}
+
+void HoGoing::addAll(const HoGoing& other)
+{
+    ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
+    sorted_ = ranges_.size() <= 1;
 }
 
 namespace {
@@ -236,6 +243,16 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
     if (going.empty())
         return;
     countRetirement();
+    sweepOnly(going);
+    // What went waits in the limbo: from now until it is freed, a store of
+    // it gives null (keptrefs::retired), and the limbo sweeps it once more
+    // before the free.
+    if (HoRetiredObjects* limbo = openLimbo())
+        limbo->keepRanges(going);
+}
+
+void HoContent::sweepOnly(const HoGoing& going)
+{
     SweepVisitor visitor(going);
     for (const HoHolderRow& row : referenceHolderRows())
         row.walk(*this, visitor);

@@ -139,8 +139,17 @@ public:
     // A script context and everything its pools hold.
     void addScript(const HoScriptContext* script);
 
+    // Every range of other too.
+    void addAll(const HoGoing& other);
     bool going(const void* target) const;
     bool empty() const { return ranges_.empty(); }
+    // Calls f(begin, bytes) for every range (merged once a look-up ran).
+    template <typename F>
+    void forEachRange(F&& f) const
+    {
+        for (const Range& range : ranges_)
+            f(reinterpret_cast<const void*>(range.begin), static_cast<std::size_t>(range.end - range.begin));
+    }
 
 private:
     struct Range {

@@ -1,7 +1,9 @@
 // The limbo and the safe point that empties it.
 #include "Gameplay/HoRetired.h"
 
+#include "Core/HoKept.h"
 #include "Gameplay/HoContent.h"
+#include "Gameplay/HoReferenceHolders.h"
 
 namespace {
 
@@ -34,15 +36,31 @@ void HoRetiredObjects::add(std::unique_ptr<HoRetiredObject> entry)
         entries_.push_back(std::move(entry));
 }
 
-void HoRetiredObjects::freeAll()
+void HoRetiredObjects::keepRanges(const HoGoing& going)
+{
+    if (going.empty())
+        return;
+    if (!ranges_)
+        ranges_ = std::make_unique<HoGoing>();
+    ranges_->addAll(going);
+    going.forEachRange([this](const void* begin, std::size_t bytes) { keptrefs::addRetired(ranges_.get(), begin, bytes); });
+}
+
+void HoRetiredObjects::freeAll(const LastSweep& lastSweep)
 {
     // A deletion may retire more (a script's closures, an effect's copies):
-    // those go in the next round.
-    while (!entries_.empty()) {
+    // those go in the next round, under a batch of ranges of their own.
+    while (!entries_.empty() || ranges_) {
         std::vector<std::unique_ptr<HoRetiredObject>> going;
         going.swap(entries_);
+        std::unique_ptr<HoGoing> batch = std::move(ranges_);
+        if (batch && lastSweep)
+            lastSweep(*batch);
         for (auto& entry : going)
             entry.reset();
+        // Freed: the addresses may be handed out again.
+        if (batch)
+            keptrefs::forgetRetired(batch.get());
     }
 }
 
@@ -73,7 +91,7 @@ void HoContent::freeRetired()
         return;
     rebuildsWaiting_.clear();
     if (retiredObjects_)
-        retiredObjects_->freeAll();
+        retiredObjects_->freeAll([this](const HoGoing& batch) { sweepOnly(batch); });
 }
 
 bool HoContent::countRebuilds(const std::vector<HoScene*>& scenes)

@@ -12,6 +12,15 @@
 //
 // HoLifetimeBusy marks such a pass: while one is open, freeRetired does
 // nothing.
+//
+// The limbo also keeps the address ranges each sweep took out (keepRanges),
+// listed as retired (keptrefs::retired) until they are freed: a store of a
+// retired object gives null meanwhile. Before a free, the whole batch is
+// swept once more in one walk, so a reference that reached it by any other
+// path (a plain copy of a script value) is dropped before the memory goes;
+// the objects' own destructors then skip their walk over the kept list
+// (keptrefs::released finds their range retired), so freeing N objects costs
+// one walk, not N.
 #pragma once
 
 #include "Core/HoLiveObjects.h"
@@ -21,6 +30,7 @@
 #include <vector>
 
 class HoContent;
+class HoGoing;
 
 // One retired object, freed by its destructor.
 class HoRetiredObject {
@@ -64,14 +74,23 @@ public:
     void retireAction(std::function<void()> freeIt);
     void add(std::unique_ptr<HoRetiredObject> entry);
 
+    // Records the ranges a sweep took out: they are retired until the next
+    // freeAll has freed what lies there.
+    void keepRanges(const HoGoing& going);
+
     // Deletes everything waiting, oldest first; what a deletion retires in
-    // turn goes too.
-    void freeAll();
+    // turn goes too. lastSweep, when given, sweeps each batch's ranges once
+    // more just before its deletion.
+    using LastSweep = std::function<void(const HoGoing& batch)>;
+    void freeAll(const LastSweep& lastSweep = {});
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
 
 private:
     std::vector<std::unique_ptr<HoRetiredObject>> entries_;
+    // The ranges swept since the last freeAll; the registry lists them
+    // under this object's address.
+    std::unique_ptr<HoGoing> ranges_;
 };
 
 // Open while a tick, a draw, a scene load or build, or a board walk runs:

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 
 #include <cstdint>
 
@@ -137,9 +138,16 @@ struct EValue {
         time = t;
         type = vtTime;
     }
+    // An object already retired (swept, waiting in a content's limbo) is
+    // not taken: the value becomes none (keptrefs::retired).
     void setPointer(EValueType pointerType, const void* p)
     {
         bits = 0;
+        if (pointerType != vtText && pointerType != vtIdentifier && keptrefs::retired(p) &&
+            keptrefs::refusedRetired("a script value", p)) {
+            type = vtNone;
+            return;
+        }
         pointer = const_cast<void*>(p);
         type = pointerType;
     }
@@ -160,13 +168,18 @@ struct EValue {
     void setIdentifier(const char* word) { setPointer(vtIdentifier, word); }
     void setObject(HoScriptObject* p) { setPointer(vtObject, p); }
 
-    // Copies source, or makes this value none when source is missing.
+    // Copies source, or makes this value none when source is missing. (The
+    // `set` path: a value of a retired script may still name what went with
+    // it, and such a copy gives none, as setPointer does.)
     void assign(const EValue* source)
     {
-        if (source != nullptr)
-            *this = *source;
-        else
+        if (source == nullptr)
             setNone();
+        else if (source->type >= vtElement && source->type <= vtObject && source->type != vtIdentifier &&
+                 keptrefs::retired(source->pointer) && keptrefs::refusedRetired("a script value", source->pointer))
+            setNone();
+        else
+            *this = *source;
     }
 
     bool isNone() const { return type == vtNone; }

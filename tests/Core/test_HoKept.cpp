@@ -177,3 +177,63 @@ TEST(HoKept, DropsThatKeepPointingBackIntoWhatGoesEnd)
     EXPECT_EQ(pair.b.get(), nullptr);
     EXPECT_LE(pair.drops, keptrefs::kDropWalks);
 }
+
+// What waits to be freed after its sweep is never taken again: a reference
+// set to it, or copied from one, reads null (in every build), while it is
+// listed; then the address is anyone's again. A holder's drop is not run for
+// a target it never held.
+TEST(HoKept, AReferenceSetToARetiredObjectReadsNull)
+{
+    Target retired[4], stays;
+    const int owner = 0;
+    Borrower borrower;
+    borrower.borrowed = &stays;
+    HoKept<Target> held(&stays);
+    const std::size_t refusedBefore = keptrefs::refusedCount();
+    keptrefs::addRetired(&owner, retired, sizeof(retired));
+
+    borrower.borrowed = &retired[2];
+    HoKept<Target> made(&retired[0]);
+    held = &retired[3];
+    HoKept<Target> copy = made;
+    EXPECT_EQ(borrower.borrowed.get(), nullptr) << "was set elsewhere: that is let go";
+    EXPECT_EQ(borrower.drops, 0);
+    EXPECT_EQ(made.get(), nullptr);
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_TRUE(keptrefs::retired(&retired[1].value));
+    EXPECT_FALSE(keptrefs::retired(&stays));
+    EXPECT_FALSE(keptrefs::retired(nullptr));
+    EXPECT_EQ(keptrefs::refusedCount(), refusedBefore + 3);
+    held = &stays;
+    EXPECT_EQ(held.get(), &stays) << "anything else is set as before";
+
+    keptrefs::forgetRetired(&owner);
+    made = &retired[0];
+    EXPECT_EQ(made.get(), &retired[0]);
+    EXPECT_FALSE(keptrefs::retired(&retired[0]));
+}
+
+// Freeing many retired objects walks the kept list once (the sweep that
+// retired them), not once per object: a release of a range that lies within
+// a retired one leaves the list alone, and one reaching past it walks. (The
+// references here were set before the retirement, which a sweep would have
+// dropped: they show whether a walk ran.)
+TEST(HoKept, ReleasingAWhollyRetiredObjectWalksNothing)
+{
+    Target block[4];
+    const int owner = 0;
+    Borrower within, across;
+    within.borrowed = &block[1];
+    across.borrowed = &block[2];
+    keptrefs::addRetired(&owner, block, 3 * sizeof(Target));
+
+    keptrefs::released(&block[1], sizeof(Target));
+    EXPECT_EQ(within.drops, 0) << "no walk";
+    keptrefs::released(&block[2], 2 * sizeof(Target));
+    EXPECT_EQ(across.drops, 1) << "reaches past the retired range: walked";
+    EXPECT_EQ(within.drops, 0);
+    keptrefs::forgetRetired(&owner);
+    keptrefs::released(&block[1], sizeof(Target));
+    EXPECT_EQ(within.drops, 1);
+}

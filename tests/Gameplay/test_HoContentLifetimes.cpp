@@ -4,6 +4,7 @@
 // check (the sanitizer build) fails a run on any reference left behind.
 #include "SceneObjects/ContentWorld.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoInventoryItem.h"
@@ -184,6 +185,17 @@ std::string keptElementHeldBy(const char* holder)
            " at 0x[0-9a-f]+ \\(\\+0x[0-9a-f]+\\)";
 }
 
+// Whether a list of kept elements holds one (a store of a retired element
+// leaves a null entry).
+bool holdsAny(const EArray<HoKept<ESceneElement>>& list)
+{
+    for (const HoKept<ESceneElement>& element : list) {
+        if (element != nullptr)
+            return true;
+    }
+    return false;
+}
+
 // One holder of the content (the hand, the bar, the pointer, the openers,
 // an item's values, an element's item) given a reference to `lid`, or to
 // `item` (an item of the content's own list).
@@ -200,13 +212,13 @@ std::vector<EngineHolder> engineHolders()
          [](HoContent& c, HoInventoryItem*) { return c.heldElement() != nullptr; }},
         {"the hand \\(a drop target of the held element\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.heldDropTargets().add(lid); },
-         [](HoContent& c, HoInventoryItem*) { return c.heldDropTargets().count > 0; }},
+         [](HoContent& c, HoInventoryItem*) { return holdsAny(c.heldDropTargets()); }},
         {keptElementHeldBy("HoContent"),
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().pressedElement != nullptr; }},
         {"the pointer's use targets \\(a use target under the pointer\\)",
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().useTargets.add(lid); },
-         [](HoContent& c, HoInventoryItem*) { return c.pointer().useTargets.count > 0; }},
+         [](HoContent& c, HoInventoryItem*) { return holdsAny(c.pointer().useTargets); }},
         {keptElementHeldBy("HoContent"),
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
          [](HoContent& c, HoInventoryItem*) { return c.reopenOpener() != nullptr; }},
@@ -219,7 +231,7 @@ std::vector<EngineHolder> engineHolders()
          [](HoContent& c, HoInventoryItem*) { return c.topStack().count > 0 && c.topStack().items[0]->opener != nullptr; }},
         {"the inventory bar \\(an item's use target\\)",
          [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->targets.add(lid); },
-         [](HoContent&, HoInventoryItem* item) { return item->targets.count > 0; }},
+         [](HoContent&, HoInventoryItem* item) { return holdsAny(item->targets); }},
         {"inventory items' values \\(an item's value\\)",
          [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->hoverPointer.setElement(lid); },
          [](HoContent&, HoInventoryItem* item) { return !item->hoverPointer.isNone(); }},
@@ -256,28 +268,34 @@ TEST(HoContentLifetimes, TheHandTheBarThePointerAndTheOpenersLetGoOfAnUnloadedTr
     world.tick();
 }
 
-// The check finds a reference any engine holder keeps to what went: here
-// one handed to it after the sweep.
+// An engine holder handed an element after the sweep took it (a command
+// that resolved it before a script unloaded its scene) takes nothing: the
+// store gives null or none in every build, so nothing is left for the limbo
+// to free under it, and the frame's end (the check, the free) finds nothing.
+TEST(HoContentLifetimes, EngineHoldersHandedARetiredElementTakeNothing)
+{
+    for (const EngineHolder& holder : engineHolders()) {
+        SCOPED_TRACE(holder.named);
+        TreeWorld world("", "", "");
+        auto* item = new HoInventoryItem("lamp", &world.content);
+        world.content.items().add(item);
+        ESceneElement* lid = world.room->findElement("lid");
+        world.room->unload();
+        const std::size_t refused = keptrefs::refusedCount();
+        holder.keep(world.content, lid, item);
+        EXPECT_FALSE(holder.keeps(world.content, item));
+        EXPECT_GT(keptrefs::refusedCount(), refused);
+        world.tick();
+    }
+}
+
+// The check finds a reference to an inventory item that went without a
+// sweep.
 TEST(HoContentLifetimesDeathTest, TheCheckFindsWhatTheEngineHoldersKeep)
 {
     if (!liveobjects::kChecked)
         GTEST_SKIP() << "the lifetime check is built in the sanitizer build";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const EngineHolder& holder : engineHolders()) {
-        SCOPED_TRACE(holder.named);
-        EXPECT_DEATH(
-            {
-                TreeWorld world("", "", "");
-                auto* item = new HoInventoryItem("lamp", &world.content);
-                world.content.items().add(item);
-                ESceneElement* lid = world.room->findElement("lid");
-                world.room->unload();
-                holder.keep(world.content, lid, item);
-                world.content.endFrame();
-            },
-            holder.named + " keeps a reference to a dead " +
-                (holder.named.starts_with("a kept reference") ? "object" : "element \"lid\""));
-    }
     // Items that went without a sweep: the bar's, the hand's, an element's.
     const struct {
         const char* named;

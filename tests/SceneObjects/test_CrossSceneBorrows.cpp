@@ -7,6 +7,8 @@
 #include "SceneObjects/ContentWorld.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoKept.h"
+#include "Gameplay/HoRetired.h"
 #include "Saves/HoSaveStream.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoEffectBreakUp.h"
@@ -401,4 +403,93 @@ TEST(CrossSceneBorrows, APictureLentOnFallsBackToTheOwnOneWhenItsSourceGoes)
     world.arrow->showOwnImage();
     EXPECT_EQ(world.arrow->renderable, ownArrow);
     world.hudFrame();
+}
+
+// Engine code that resolved a room element before a call into a script, and
+// stores it after the script's `goto_clean` of the room (the sweep ran in
+// between), takes nothing: a kept reference reads null and a script value
+// none, until the limbo frees the old room; the free's own last sweep and
+// the lifetime check then find nothing pointing there. The frame is held
+// open as a command on the stack would hold it.
+TEST(CrossSceneBorrows, WhatAScriptRetiredMeanwhileIsNotStoredAfterTheCall)
+{
+    BorrowWorld world("", "");
+    ESceneElement* face = world.room->findElement("face");
+    ASSERT_NE(face, nullptr);
+    HoKept<ESceneElement> kept;
+    EValue value, copied;
+    EValue resolved;  // what a retired script's own slot still names
+    resolved.setElement(face);
+    const std::size_t refused = keptrefs::refusedCount();
+    {
+        HoLifetimeBusy frame(&world.content);
+        world.fire(world.hall, "clean");
+        ESceneElement* rebuilt = world.room->findElement("face");
+        ASSERT_NE(rebuilt, face) << "the room was rebuilt";
+        kept = face;
+        value.setElement(face);
+        copied.assign(&resolved);  // `set`
+        EXPECT_EQ(kept.get(), nullptr);
+        EXPECT_TRUE(value.isNone());
+        EXPECT_TRUE(copied.isNone());
+        EXPECT_EQ(keptrefs::refusedCount(), refused + 3);
+        kept = rebuilt;
+        value.setElement(rebuilt);
+        EXPECT_EQ(kept.get(), rebuilt);
+        EXPECT_EQ(value.getElement(), rebuilt);
+    }
+    world.tick();
+    EXPECT_FALSE(keptrefs::retired(face)) << "freed: the address is anyone's again";
+}
+
+// A value copied from one set before the sweep reaches the retired element
+// by a path no setter sees: the limbo's last sweep before the free makes it
+// none, so nothing reads the freed element through it.
+TEST(CrossSceneBorrows, TheLimboSweepsWhatItFreesOnceMore)
+{
+    BorrowWorld world("", "");
+    ESceneElement* face = world.room->findElement("face");
+    HoScriptVariable* slot = world.game->script->getVariable("##stray");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->value, nullptr);
+    EValue early;
+    early.setElement(face);
+    {
+        HoLifetimeBusy frame(&world.content);
+        world.fire(world.hall, "clean");
+        *slot->value = early;  // a plain copy, after the sweep
+        EXPECT_EQ(slot->value->getElement(), face);
+    }
+    // The free alone: the frame's lifetime check would stop on the copy.
+    world.content.freeRetired();
+    EXPECT_TRUE(slot->value->isNone());
+    world.tick();
+}
+
+// The content's teardown with an overlay still holding its resources at
+// run-time loading: its clone of a room element shows the room's picture,
+// and the room, registered later, is deleted first. Every scene gives its
+// resources back before any is deleted, so the clone's release reads the
+// picture while it is there (AddressSanitizer sees a late read).
+TEST(CrossSceneBorrows, TheTeardownReleasesEveryScenesResourcesBeforeDeletingAny)
+{
+    const struct Case {
+        const char* what;
+        const char* hudScript;
+    } cases[] = {
+        {"run-time loading", "init { set #runtime_loading 1 }\non copy { clone_element room::$face face_copy }\n"},
+        {"locked open", "init { set #lock_on_open 1 }\non copy { clone_element room::$face face_copy }\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = std::make_unique<BorrowWorld>(c.hudScript, "");
+        world->content.bindScriptGlobals();
+        world->hud->acquireResources();
+        world->fire(world->hud, "copy");
+        ESceneElement* copy = world->hud->findElement("face_copy");
+        ASSERT_NE(copy, nullptr) << world->allMessages();
+        ASSERT_EQ(copy->renderable, world->room->findElement("face")->renderable);
+        world->hudFrame();
+        world.reset();
+    }
 }
