@@ -380,7 +380,9 @@ private:
         auto gameHook = [&](const char* head, const char* trigger) {
             const std::string body = maker.callOutOpening(caller) + maker.block(0);
             texts[game] += std::string(head) + " {\n" + body + "}\n";
-            place(texts, scene, input_.takeByte() % 5, "  " + maker.fill(trigger) + maker.block(0));
+            const int where = input_.takeByte() % 5;
+            const std::string call = "  " + maker.fill(trigger);
+            place(texts, scene, where, call + maker.block(0));
         };
         // A function of a scene the engine calls on its own.
         auto sceneHook = [&](const char* sceneName, const char* head) {
@@ -391,14 +393,16 @@ private:
         };
         switch (form) {
         case 0:
-            gameHook("fun msg_show %who", input_.takeByte() % 2 ? "msg_top hello {o} {l} 6\n" : "msg hello 2\n");
-            break;
         case 1:
-            gameHook("fun on_show_bbt", input_.takeByte() % 2 ? "msg hello 2\n" : "msg_top hi {o} {l} 3\n");
+        case 2: {
+            static const char* const hooks[3][3] = {
+                {"fun msg_show %who", "msg_top hello {o} {l} 6\n", "msg hello 2\n"},
+                {"fun on_show_bbt", "msg hello 2\n", "msg_top hi {o} {l} 3\n"},
+                {"fun e_on_pick %element", "pick ^key {l}\n", "pick ^key\n"}};
+            const int trigger = 1 + input_.takeByte() % 2;
+            gameHook(hooks[form][0], hooks[form][trigger]);
             break;
-        case 2:
-            gameHook("fun e_on_pick %element", input_.takeByte() % 2 ? "pick ^key {l}\n" : "pick ^key\n");
-            break;
+        }
         case 3:
             gameHook("fun on_picked_inventory_item %slot", "pick ^coin\npick ^lens\n");
             break;
@@ -413,10 +417,11 @@ private:
                             " 0 {\n" + maker.block(0) + "  }\n}\n";
             break;
         }
-        case 5:
-            sceneHook(input_.takeByte() % 2 ? "iho_shed" : "ho_study",
-                      input_.takeByte() % 2 ? "fun ho_take" : "fun ho_untake");
+        case 5: {
+            const char* at = input_.takeByte() % 2 ? "iho_shed" : "ho_study";
+            sceneHook(at, input_.takeByte() % 2 ? "fun ho_take" : "fun ho_untake");
             break;
+        }
         case 6:
         case 7: {
             // A task's own hooks: the drag's end, the press.
@@ -448,22 +453,26 @@ private:
             functions_.push_back({board, function});
             break;
         }
-        case 11:
+        case 11: {
             // The hall's glint loops every tenth of a second.
             sceneHook("hall", "fun e_emit_started");
             maker.setScene(caller.c_str());
-            place(texts, scene, input_.takeByte() % 5,
-                  "  " + maker.fill(input_.takeByte() % 2 ? "emit hall::$fz_glint {l} 0 0 1 1\n"
-                                                          : "emit hall::$fz_glint {o} 0 0 0 1\n"));
+            const int where = input_.takeByte() % 5;
+            const char* emit = input_.takeByte() % 2 ? "emit hall::$fz_glint {l} 0 0 1 1\n"
+                                                     : "emit hall::$fz_glint {o} 0 0 0 1\n";
+            place(texts, scene, where, "  " + maker.fill(emit));
             break;
+        }
         case 12: {
             // A comparator or a map's function.
             const std::string function = "fz_cmp_" + suffix;
-            texts[scene] += "fun " + function + " %a %b {\n" + maker.callOutOpening(caller) + maker.block(0) + "}\n";
-            const std::string list = "  set #sl[0] 3\n  set #sl[1] {l}\n  set #sl[2] 1\n";
-            place(texts, scene, input_.takeByte() % 5,
-                  maker.fill(list.c_str()) + (input_.takeByte() % 2 ? "  sort_array #sl &" + function + "\n"
-                                                                     : "  map_array #ml #sl &" + function + "\n"));
+            const std::string opening = maker.callOutOpening(caller);
+            texts[scene] += "fun " + function + " %a %b {\n" + opening + maker.block(0) + "}\n";
+            const int where = input_.takeByte() % 5;
+            const std::string list = maker.fill("  set #sl[0] 3\n  set #sl[1] {l}\n  set #sl[2] 1\n");
+            place(texts, scene, where,
+                  list + (input_.takeByte() % 2 ? "  sort_array #sl &" + function + "\n"
+                                                : "  map_array #ml #sl &" + function + "\n"));
             break;
         }
         case 13: {
@@ -472,7 +481,8 @@ private:
                                                 "  for_each #e {Q} {\n", "  for_each #e lights {\n"};
             const std::string head = maker.fill(loops[input_.takeByte() % 4]);
             const std::string body = maker.callOutOpening(caller) + maker.block(1);
-            place(texts, scene, input_.takeByte() % 5, head + body + "  }\n");
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where, head + body + "  }\n");
             break;
         }
         case 14: {
@@ -486,21 +496,33 @@ private:
             const int shape = input_.takeByte() % 4;
             const int at = shape == 3 ? indexOfScene("mahjong_tiles") : scene;
             maker.setScene(kScenes[at].name);
-            place(texts, at, input_.takeByte() % 5, "  " + maker.fill(shapes[shape]) + maker.block(0));
+            const int where = input_.takeByte() % 5;
+            const std::string effects = "  " + maker.fill(shapes[shape]);
+            place(texts, at, where, effects + maker.block(0));
             break;
         }
         default: {
             // The shine's copy found by name, then kept, drawn and grouped.
             const std::string element = maker.ownElement(kScenes[scene].taskElement);
             const std::string name = element.substr(element.find('$') + 1);
-            static const char* const uses[] = {"group_add #l[1] {Q}\nafter 0.3 {\n  show {Q}\n}\n",
-                                               "set_image #l[1] {O}\nrender #l[1] {L}\n",
-                                               "set {Y} #l[1]\nafter 0.3 {\n  show {Y}\n}\n",
-                                               ("set #pts[0] 0\nset #pts[1] 0\nset #pts[2] 90\nset #pts[3] 90\n"
-                                                "beizer_animate #l[1] #pts 0.5 {\n}\n")};
-            const std::string shape = "effect_shine " + element + " 1 0.25\nelements_by_name #l " + name + " " +
-                                      std::to_string(name.size()) + "\n" + uses[input_.takeByte() % 4];
-            place(texts, scene, input_.takeByte() % 5, "  " + maker.fill(shape.c_str()) + maker.block(0));
+            // `*` is one holder drawn for the whole shape, a group or a value.
+            static const struct {
+                const char* holder;
+                const char* shape;
+            } uses[] = {{"{Q}", "group_add #l[1] *\nafter 0.3 {\n  show *\n}\n"},
+                        {"{O}", "set_image #l[1] *\nrender #l[1] {L}\n"},
+                        {"{Y}", "set * #l[1]\nafter 0.3 {\n  show *\n}\n"},
+                        {"", ("set #pts[0] 0\nset #pts[1] 0\nset #pts[2] 90\nset #pts[3] 90\n"
+                              "beizer_animate #l[1] #pts 0.5 {\n}\n")}};
+            const auto& use = uses[input_.takeByte() % 4];
+            const int where = input_.takeByte() % 5;
+            const std::string holder = maker.fill(use.holder);
+            std::string shape = "effect_shine " + element + " 1 0.25\nelements_by_name #l " + name + " " +
+                                std::to_string(name.size()) + "\n" + use.shape;
+            for (size_t at = shape.find('*'); at != std::string::npos; at = shape.find('*', at + holder.size()))
+                shape.replace(at, 1, holder);
+            const std::string effects = "  " + maker.fill(shape.c_str());
+            place(texts, scene, where, effects + maker.block(0));
             break;
         }
         }
