@@ -469,7 +469,7 @@ private:
             const std::string opening = maker.callOutOpening(caller);
             texts[scene] += "fun " + function + " %a %b {\n" + opening + maker.block(0) + "}\n";
             const int where = input_.takeByte() % 5;
-            const std::string list = maker.fill("  set #sl[0] 3\n  set #sl[1] {l}\n  set #sl[2] 1\n");
+            const std::string list = "  " + maker.fill("set #sl[0] 3\nset #sl[1] {l}\nset #sl[2] 1\n");
             place(texts, scene, where,
                   list + (input_.takeByte() % 2 ? "  sort_array #sl &" + function + "\n"
                                                 : "  map_array #ml #sl &" + function + "\n"));
@@ -477,9 +477,9 @@ private:
         }
         case 13: {
             // A loop's body.
-            static const char* const loops[] = {"  for #i 0 3 1 {\n", "  set #w 0\n  while #w < 3 {\n    add #w 1\n",
-                                                "  for_each #e {Q} {\n", "  for_each #e lights {\n"};
-            const std::string head = maker.fill(loops[input_.takeByte() % 4]);
+            static const char* const loops[] = {"for #i 0 3 1 {\n", "set #w 0\nwhile #w < 3 {\n  add #w 1\n",
+                                                "for_each #e {Q} {\n", "for_each #e lights {\n"};
+            const std::string head = "  " + maker.fill(loops[input_.takeByte() % 4]);
             const std::string body = maker.callOutOpening(caller) + maker.block(1);
             const int where = input_.takeByte() % 5;
             place(texts, scene, where, head + body + "  }\n");
@@ -491,7 +491,7 @@ private:
                 "for #i 0 40 1 {\n  clone_element {L} fz_copy\n}\nget_scene #s {S}\neffect_ghostout #s.main_group 1 {\n}\n",
                 "get_scene #s {S}\neffect_ghostin #s.main_group 1 {F}\neffect_shine #s.main_group 1 0.2\n",
                 "get_scene #s {U}\neffect_ghostout #s.main_group 0.2 {\n  goto_clean {S}\n}\n",
-                "effect_shine $mj_normal_00 1 0.25\ncall e_mahjong_reset 2\n",
+                "effect_shine $mj_normal_00 1 0.25\ncall e_mahjong_reset 2\nafter 0.2 {\n  effect_shine $mj_normal_00 1 0\n}\n",
             };
             const int shape = input_.takeByte() % 4;
             const int at = shape == 3 ? indexOfScene("mahjong_tiles") : scene;
@@ -502,23 +502,28 @@ private:
             break;
         }
         default: {
-            // The shine's copy found by name, then kept, drawn and grouped.
+            // The shine's copy found by name, then kept, drawn or grouped;
+            // the shine ended (its copy goes) or left looping, then the
+            // holder used.
             const std::string element = maker.ownElement(kScenes[scene].taskElement);
             const std::string name = element.substr(element.find('$') + 1);
             // `*` is one holder drawn for the whole shape, a group or a value.
             static const struct {
                 const char* holder;
-                const char* shape;
-            } uses[] = {{"{Q}", "group_add #l[1] *\nafter 0.3 {\n  show *\n}\n"},
-                        {"{O}", "set_image #l[1] *\nrender #l[1] {L}\n"},
-                        {"{Y}", "set * #l[1]\nafter 0.3 {\n  show *\n}\n"},
-                        {"", ("set #pts[0] 0\nset #pts[1] 0\nset #pts[2] 90\nset #pts[3] 90\n"
-                              "beizer_animate #l[1] #pts 0.5 {\n}\n")}};
+                const char* keep;
+                const char* later;
+            } uses[] = {{"{Q}", "group_add #l[1] *\n", "after 0.3 {\n  show *\n}\n"},
+                        {"{O}", "set_image #l[1] *\nrender #l[1] {L}\n", "after 0.3 {\n  show #l[1]\n}\n"},
+                        {"{Y}", "set * #l[1]\n", "after 0.3 {\n  show *\n}\n"},
+                        {"", "set #pts[0] 0\nset #pts[1] 0\nset #pts[2] 90\nset #pts[3] 90\nbeizer_animate #l[1] #pts 0.5 {\n}\n",
+                         "after 0.3 {\n  print #l[1]\n}\n"}};
             const auto& use = uses[input_.takeByte() % 4];
+            const bool ends = input_.takeByte() % 2 == 0;
             const int where = input_.takeByte() % 5;
             const std::string holder = maker.fill(use.holder);
             std::string shape = "effect_shine " + element + " 1 0.25\nelements_by_name #l " + name + " " +
-                                std::to_string(name.size()) + "\n" + use.shape;
+                                std::to_string(name.size()) + "\n" + use.keep +
+                                (ends ? "effect_shine " + element + " 1 0\n" : std::string()) + use.later;
             for (size_t at = shape.find('*'); at != std::string::npos; at = shape.find('*', at + holder.size()))
                 shape.replace(at, 1, holder);
             const std::string effects = "  " + maker.fill(shape.c_str());
