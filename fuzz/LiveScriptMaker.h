@@ -25,6 +25,10 @@
 // (`goto_clean`, or a `goto` that unloads it) and uses the holder later.
 // Inputs without borrows read exactly as before, so the corpus's older
 // inputs replay what they were made for.
+//
+// With call-outs on, callOutOpening() writes what a body the engine calls
+// mid-work does to the world under that work (its scene or its caller's
+// rebuilt, a board reset, a save, `use`, `untake`).
 #pragma once
 
 #include "FuzzInput.h"
@@ -163,6 +167,34 @@ public:
         return opening.empty() ? opening : "  " + opening;
     }
 
+    // With call-outs: the first lines of a body the engine calls in the
+    // middle of its own work (a hook, a board's event, a comparator, a
+    // loop's body), which take the world away under that work: `goto_clean`
+    // of the body's own scene, of its caller's or of the active one, a
+    // board reset, a save, `use` or `untake`. `caller` is the scene whose
+    // command or player's input leads to the call.
+    std::string callOutOpening(const std::string& caller)
+    {
+        caller_ = caller;
+        static const char* const openings[] = {"goto_clean {S}\n",
+                                               "goto_clean {Z}\n",
+                                               "goto_clean ##active_scene\n",
+                                               "call {R}\n",
+                                               "call &&save_profile\n",
+                                               "use {I}\n",
+                                               "untake\n",
+                                               "untake 1\n",
+                                               "goto_clean {S}\ncall &&save_profile\n",
+                                               "call {R}\ngoto_clean {Z}\n",
+                                               "pick {I}\nuse {I}\n",
+                                               "goto_clean {C}\n"};
+        return "  " + expand(openings[input_.takeByte() % (sizeof openings / sizeof openings[0])]);
+    }
+
+    // A shape's words drawn as idiom() draws them, for the call-out forms
+    // the fuzz program lays out itself.
+    std::string fill(const char* shape) { return expand(shape); }
+
     // A name of a hidden-object item of the study, for its init hook.
     std::string studyItem() { return pick({"ho_cup", "ho_pen", "ho_coin", "ho_book"}); }
 
@@ -272,6 +304,11 @@ private:
         case 'T':
             return pick({"hall", "attic", "mg_untangle", "ho_study", "iho_shed", "hall_zz_drawer", "table_fz",
                          "credits", "zuma"});
+        // The letters of the call-out forms: the caller's scene, an item.
+        case 'Z':
+            return caller_;
+        case 'I':
+            return pick({"^coin", "^key", "^lens"});
         default:
             return std::string(1, letter);
         }
@@ -748,6 +785,7 @@ private:
     const bool borrows_;             // the borrowing forms are drawn too
     std::string scene_ = "game";     // the scene the piece is written in
     std::string pairScene_ = "hall"; // the scene of the last pairElement()
+    std::string caller_ = "hall";    // the caller of the last call-out body
     std::vector<const HoScriptCommandDescription*> rows_;
     std::vector<const HoScriptCommandDescription*> lifeRows_;
 };

@@ -16,7 +16,8 @@
 //             bit 4 play moves at once from the content main into se, where
 //             profile 1's game is saved and loaded, bit 5 borrows: scenes
 //             lend to each other (LiveScriptMaker), the untangle puzzle
-//             takes pieces and the study has silhouettes
+//             takes pieces and the study has silhouettes; bit 7 without
+//             bit 6: call-outs (borrows too), below
 //   count     script pieces (count % 16), each: the scene (one byte), the
 //             kind (one byte: function fz_0..fz_2, `on s1`, `on enter`, a
 //             task whose click or use of an item runs it, `init`; from 8 on
@@ -25,9 +26,17 @@
 //             24 on a hook the engine calls: a hidden-object item's init,
 //             the silhouettes' hooks, the inventory's pick hooks, the
 //             untangle puzzle's end, or a task whose element is dragged
-//             toward an element of another scene) and the commands
+//             toward an element of another scene); with call-outs, from
+//             32 on a body the engine calls mid-work (a hook of the game
+//             script or a scene, a task's drag end or press, a minigame's
+//             event, an emitter's loop, a comparator, a loop's body) that
+//             takes the world away, with the command that leads to the
+//             call in a caller, or effects on a scene's main group and on
+//             the copies effects make) and the commands
 //   actions   the rest, one byte each and its parameters, up to 48 actions
-//             (LiveRun::act); STROVA_FUZZ_SHOW=1 prints them and, at the
+//             (LiveRun::act; with call-outs, one in five brings a click,
+//             a drag, a key and a wheel turn into one tick);
+//             STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active; past 5000 effects started
 //             the game quits
 // Every eighth frame is drawn, in a quarter-size window, which needs a
@@ -130,6 +139,15 @@ constexpr const char* kStudyFinds =
     "action find_pen $ho_pen {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
     "action find_coin $ho_coin {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
     "action find_book $ho_book {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n";
+
+// With call-outs, the hall holds an emitter of a short looping definition,
+// whose loops call the hall's `e_emit_started`; empty otherwise, so the hall
+// of older inputs plays as it did.
+constexpr const char* kCallOutsFile = "data/scenes/fz_hall/fz_callouts.scene";
+constexpr const char* kCallOutElements =
+    "O fz_glint.particles:fz_glint.particles\nW 10\nH 10\nX 1\nK 0 500\nY 1\nK 0 300\n";
+constexpr const char* kGlintFile = "data/particles/fz_glint.particles";
+constexpr const char* kGlint = "Q 0 0 0.05 0.1\nE 20\nL 0.2\n";
 
 // The engine's messages (script errors, `print`): shown with STROVA_FUZZ_SHOW.
 void showMessage(const char* text, void*, Strova*)
@@ -241,7 +259,10 @@ private:
         uint8_t settings = input_.takeByte();
         startup_ = settings & 8 ? "attic" : "hall";
         enterSe_ = (settings & 16) != 0;
-        borrows_ = (settings & 32) != 0;
+        // Call-outs: bit 7 without bit 6, a pair no older input of the
+        // corpus has; they bring the borrowing forms along.
+        callOuts_ = (settings & 0xc0) == 0x80;
+        borrows_ = (settings & 32) != 0 || callOuts_;
         std::string text = "startup=" + startup_ + "\n";
         text += "scenes.paths.gameplay=fz\n";
         text += "lazy_load=" + std::to_string(settings & 1) + "\n";
@@ -261,7 +282,11 @@ private:
         int pieces = input_.takeByte() % 16;
         for (int i = 0; i < pieces && !input_.empty(); ++i) {
             int scene = input_.takeByte() % writableScenes();
-            int kind = input_.takeByte() % (borrows_ ? 32 : 16);
+            int kind = input_.takeByte() % (callOuts_ ? 48 : borrows_ ? 32 : 16);
+            if (kind >= 32) {
+                writeCallOut(maker, texts, scene, kind - 32, i);
+                continue;
+            }
             if (kind >= 24) {
                 writeHook(maker, texts, scene, kind - 24);
                 continue;
@@ -319,6 +344,193 @@ private:
                 std::fprintf(stderr, "== %s\n%s", kScenes[scene].name, texts[scene].c_str());
         }
         ScratchFolder::write(kSilhouettesFile, borrows_ ? kSilhouettes : "; no silhouettes\n");
+        ScratchFolder::write(kCallOutsFile, callOuts_ ? kCallOutElements : "; no call-out elements\n");
+        ScratchFolder::write(kGlintFile, kGlint);
+    }
+
+    // Where a call-out form's caller runs its commands: a function the
+    // actions call, the scene's entry or its init.
+    void place(std::string* texts, int scene, int where, const std::string& body)
+    {
+        std::string& text = texts[scene];
+        if (where < 3) {
+            text += "fun fz_" + std::to_string(where) + " {\n" + body + "}\n";
+            functions_.push_back({scene, where});
+        } else if (where == 3) {
+            text += "on enter {\n" + body + "}\n";
+        } else {
+            text += "init {\n" + body + "}\n";
+        }
+    }
+
+    // With call-outs: a body the engine calls in the middle of its own work
+    // (a hook, a board's event, an emitter's loop, a comparator, a loop's
+    // body) that takes the world away under that work, and where only a
+    // script's word makes the call, that word in a caller of the piece's
+    // scene. `piece` keeps the names of its helpers apart.
+    void writeCallOut(LiveScriptMaker& maker, std::string* texts, int scene, int form, int piece)
+    {
+        const int game = indexOfScene("game");
+        if (scene == game || scene == indexOfScene("hud") || scene == indexOfScene("menu"))
+            scene = indexOfScene("hall");
+        const std::string caller = kScenes[scene].name;
+        const std::string suffix = std::to_string(piece);
+        maker.setScene(caller.c_str());
+        // A hook of the game script, called by a command of its caller.
+        auto gameHook = [&](const char* head, const char* trigger) {
+            const std::string body = maker.callOutOpening(caller) + maker.block(0);
+            texts[game] += std::string(head) + " {\n" + body + "}\n";
+            const int where = input_.takeByte() % 5;
+            const std::string call = "  " + maker.fill(trigger);
+            place(texts, scene, where, call + maker.block(0));
+        };
+        // A function of a scene the engine calls on its own.
+        auto sceneHook = [&](const char* sceneName, const char* head) {
+            const int at = indexOfScene(sceneName);
+            maker.setScene(sceneName);
+            const std::string body = maker.callOutOpening(caller) + maker.block(0);
+            texts[at] += std::string(head) + " {\n" + body + "}\n";
+        };
+        switch (form) {
+        case 0:
+        case 1:
+        case 2: {
+            static const char* const hooks[3][3] = {
+                {"fun msg_show %who", "msg_top hello {o} {l} 6\n", "msg hello 2\n"},
+                {"fun on_show_bbt", "msg hello 2\n", "msg_top hi {o} {l} 3\n"},
+                {"fun e_on_pick %element", "pick ^key {l}\n", "pick ^key\n"}};
+            const int trigger = 1 + input_.takeByte() % 2;
+            gameHook(hooks[form][0], hooks[form][trigger]);
+            break;
+        }
+        case 3:
+            gameHook("fun on_picked_inventory_item %slot", "pick ^coin\npick ^lens\n");
+            break;
+        case 4: {
+            // A partner of `on_use` is taken in hand by a click; a second
+            // taken or `untake` lets it go.
+            const std::string held = maker.ownElement(kScenes[scene].taskElement);
+            const std::string task = maker.ownElement(kScenes[scene].taskElement);
+            const std::string body = maker.callOutOpening(caller) + maker.block(0);
+            texts[game] += "fun on_untake_element {\n" + body + "}\n";
+            texts[scene] += "action fz_hold_" + suffix + " " + task + " {\n  init {\n    enable\n  }\n  on_use " + held +
+                            " 0 {\n" + maker.block(0) + "  }\n}\n";
+            break;
+        }
+        case 5: {
+            const char* at = input_.takeByte() % 2 ? "iho_shed" : "ho_study";
+            sceneHook(at, input_.takeByte() % 2 ? "fun ho_take" : "fun ho_untake");
+            break;
+        }
+        case 6:
+        case 7: {
+            // A task's own hooks: the drag's end, the press.
+            const std::string element = maker.ownElement(kScenes[scene].taskElement);
+            const std::string target = maker.otherElement();
+            const std::string opening = maker.callOutOpening(caller);
+            const std::string body = maker.block(0);
+            const std::string hook = form == 6 ? "  on_move " + target + " " + std::to_string(input_.takeByte() % 3) +
+                                                     " 0 {\n  }\n  on_end_move {\n"
+                                               : std::string("  on_pressed 0 {\n");
+            texts[scene] += "action fz_hook_" + suffix + " " + element + " {\n  init {\n    enable\n  }\n" + hook +
+                            opening + body + "  }\n}\n";
+            break;
+        }
+        case 8: {
+            static const char* const events[] = {"fun onNewRow", "fun onBubbleDroped %colour %x %y",
+                                                 "fun onGunChangeFigure"};
+            sceneHook("bubbleshooter", events[input_.takeByte() % 3]);
+            break;
+        }
+        case 9:
+            sceneHook("match3_pond", input_.takeByte() % 2 ? "fun onSelected %a %b %c %d" : "fun onResetFigures");
+            break;
+        case 10: {
+            // The match-3 and mahjong boards' e_* events call fz_0 .. fz_2.
+            const int board = indexOfScene(input_.takeByte() % 2 ? "table_fz" : "mahjong_tiles");
+            const int function = input_.takeByte() % 3;
+            sceneHook(kScenes[board].name, ("fun fz_" + std::to_string(function)).c_str());
+            functions_.push_back({board, function});
+            break;
+        }
+        case 11: {
+            // The hall's glint loops every tenth of a second.
+            sceneHook("hall", "fun e_emit_started");
+            maker.setScene(caller.c_str());
+            const int where = input_.takeByte() % 5;
+            const char* emit = input_.takeByte() % 2 ? "emit hall::$fz_glint {l} 0 0 1 1\n"
+                                                     : "emit hall::$fz_glint {o} 0 0 0 1\n";
+            place(texts, scene, where, "  " + maker.fill(emit));
+            break;
+        }
+        case 12: {
+            // A comparator or a map's function.
+            const std::string function = "fz_cmp_" + suffix;
+            const std::string opening = maker.callOutOpening(caller);
+            texts[scene] += "fun " + function + " %a %b {\n" + opening + maker.block(0) + "}\n";
+            const int where = input_.takeByte() % 5;
+            const std::string list = "  " + maker.fill("set #sl[0] 3\nset #sl[1] {l}\nset #sl[2] 1\n");
+            place(texts, scene, where,
+                  list + (input_.takeByte() % 2 ? "  sort_array #sl &" + function + "\n"
+                                                : "  map_array #ml #sl &" + function + "\n"));
+            break;
+        }
+        case 13: {
+            // A loop's body.
+            static const char* const loops[] = {"for #i 0 3 1 {\n", "set #w 0\nwhile #w < 3 {\n  add #w 1\n",
+                                                "for_each #e {Q} {\n", "for_each #e lights {\n"};
+            const std::string head = "  " + maker.fill(loops[input_.takeByte() % 4]);
+            const std::string body = maker.callOutOpening(caller) + maker.block(1);
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where, head + body + "  }\n");
+            break;
+        }
+        case 14: {
+            // Effects on a scene's main group and on the copies they make.
+            static const char* const shapes[] = {
+                "for #i 0 40 1 {\n  clone_element {L} fz_copy\n}\nget_scene #s {S}\neffect_ghostout #s.main_group 1 {\n}\n",
+                "get_scene #s {S}\neffect_ghostin #s.main_group 1 {F}\neffect_shine #s.main_group 1 0.2\n",
+                "get_scene #s {U}\neffect_ghostout #s.main_group 0.2 {\n  goto_clean {S}\n}\n",
+                "effect_shine $mj_normal_00 1 0.25\ncall e_mahjong_reset 2\nafter 0.2 {\n  effect_shine $mj_normal_00 1 0\n}\n",
+            };
+            const int shape = input_.takeByte() % 4;
+            const int at = shape == 3 ? indexOfScene("mahjong_tiles") : scene;
+            maker.setScene(kScenes[at].name);
+            const int where = input_.takeByte() % 5;
+            const std::string effects = "  " + maker.fill(shapes[shape]);
+            place(texts, at, where, effects + maker.block(0));
+            break;
+        }
+        default: {
+            // The shine's copy found by name, then kept, drawn or grouped;
+            // the shine ended (its copy goes) or left looping, then the
+            // holder used.
+            const std::string element = maker.ownElement(kScenes[scene].taskElement);
+            const std::string name = element.substr(element.find('$') + 1);
+            // `*` is one holder drawn for the whole shape, a group or a value.
+            static const struct {
+                const char* holder;
+                const char* keep;
+                const char* later;
+            } uses[] = {{"{Q}", "group_add #l[1] *\n", "after 0.3 {\n  show *\n}\n"},
+                        {"{O}", "set_image #l[1] *\nrender #l[1] {L}\n", "after 0.3 {\n  show #l[1]\n}\n"},
+                        {"{Y}", "set * #l[1]\n", "after 0.3 {\n  show *\n}\n"},
+                        {"", "set #pts[0] 0\nset #pts[1] 0\nset #pts[2] 90\nset #pts[3] 90\nbeizer_animate #l[1] #pts 0.5 {\n}\n",
+                         "after 0.3 {\n  print #l[1]\n}\n"}};
+            const auto& use = uses[input_.takeByte() % 4];
+            const bool ends = input_.takeByte() % 2 == 0;
+            const int where = input_.takeByte() % 5;
+            const std::string holder = maker.fill(use.holder);
+            std::string shape = "effect_shine " + element + " 1 0.25\nelements_by_name #l " + name + " " +
+                                std::to_string(name.size()) + "\n" + use.keep +
+                                (ends ? "effect_shine " + element + " 1 0\n" : std::string()) + use.later;
+            for (size_t at = shape.find('*'); at != std::string::npos; at = shape.find('*', at + holder.size()))
+                shape.replace(at, 1, holder);
+            const std::string effects = "  " + maker.fill(shape.c_str());
+            place(texts, scene, where, effects + maker.block(0));
+            break;
+        }
+        }
     }
 
     // A hook the engine calls, in the scene that has it, whose body may
@@ -575,6 +787,44 @@ private:
         frames(2);
     }
 
+    // Clicks, drags and keys arriving in one tick, as a fast player's do:
+    // the press with a move, its release, a key and a wheel turn, all met
+    // by one input pass.
+    void sameTick()
+    {
+        static const char* const keys[] = {"End", "Escape", "Space", "Return", "H"};
+        const uint8_t shape = input_.takeByte();
+        int x, y;
+        point(x, y);
+        int toX = x, toY = y;
+        if (shape & 1) {
+            if (onBoard_) {
+                static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                const int* step = steps[input_.takeByte() % 4];
+                toX = x + int(step[0] * boardCell_);
+                toY = y + int(step[1] * boardCell_);
+            } else {
+                point(toX, toY);
+            }
+        }
+        const char* key = keys[input_.takeByte() % (sizeof keys / sizeof keys[0])];
+        movePointer(x, y);
+        KInput::injectMouseButton(KInput::kButtonLeft, true);
+        if (shape & 1)
+            movePointer(toX, toY);
+        if (shape & 2)
+            KInput::injectMouseButton(KInput::kButtonLeft, false);
+        if (shape & 4)
+            KInput::injectKey(key, true);
+        if (shape & 8)
+            KInput::injectWheel(shape & 16 ? 120 : -120);
+        frame();
+        KInput::injectMouseButton(KInput::kButtonLeft, false);
+        if (shape & 4)
+            KInput::injectKey(key, false);
+        frames(1 + (shape >> 5) % 3);
+    }
+
     void key()
     {
         static const char* const keys[] = {"Escape", "End", "Left", "Right", "Up", "Down", "A",
@@ -634,7 +884,7 @@ private:
         // enough to go places; clicks most, a third of them straight at a
         // way out and held until its transition is over; End held down one in
         // 32.
-        uint8_t action = input_.takeByte() % 32;
+        uint8_t action = input_.takeByte() % (callOuts_ ? 40 : 32);
         if (std::getenv("STROVA_FUZZ_SHOW") != nullptr) {
             HoContent* content = engine_->currentContent();
             HoScene* scene = content != nullptr ? content->activeScene() : nullptr;
@@ -659,8 +909,10 @@ private:
             frame();
         } else if (action == 30) {
             restart();
-        } else {
+        } else if (action == 31) {
             quit();
+        } else {
+            sameTick();
         }
     }
 
@@ -680,6 +932,7 @@ private:
     std::string startup_;  // the startup scene of data/game.cfg
     bool enterSe_ = false;  // play moves from main into se at the start
     bool borrows_ = false;  // scenes lend to each other
+    bool callOuts_ = false;  // bodies the engine calls take the world away
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
 };
 
