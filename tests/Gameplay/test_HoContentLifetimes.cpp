@@ -108,6 +108,28 @@ TEST(HoContentLifetimes, AnUnlinkedWordReadsAsNoneUntilItsTreeLoads)
     EXPECT_EQ(world.global("##seen"), 1.0f) << "the word names the new variable";
 }
 
+// The hall names an element of the room's closet while the closet is
+// unloaded, so the word waits for it by name. A `goto_clean` of the unloaded
+// closet rebuilds it and relinks the word: the look-up of the element loads
+// the closet, and that load relinks the same list. The outer walk goes on
+// without the link the nested one finished (it was freed under the walk:
+// shown under AddressSanitizer), and the word names the closet's box.
+TEST(HoContentLifetimes, ARelinkWhoseLookUpLoadsItsSceneSurvivesTheNestedRelink)
+{
+    TreeWorld world("", "on look { show room_closet:box }\non clean { goto_clean room_closet }\n", "");
+    world.closet->load();
+    world.closet->unload();
+    world.tick();
+    HoScriptParameter* word = ContentWorld::onBlock(world.hall, "look")->items[0]->parameter(0);
+    ASSERT_TRUE(word->isNone()) << "the word waits for the closet";
+
+    world.fire(world.hall, "clean");
+    ASSERT_TRUE(world.closet->loaded) << world.allMessages();
+    EXPECT_EQ(word->getElement(), world.closet->findElement("box"));
+    EXPECT_EQ(world.hall->referenceLinks.count, 0) << "the finished links left the list";
+    world.tick(3);
+}
+
 // `goto_clean` of a child scene rebuilds the child only: its parent's `on`
 // blocks still fire and calls into it still arrive.
 TEST(HoContentLifetimes, AGotoCleanOfAChildLeavesItsParentRunning)

@@ -7,6 +7,7 @@
 // engine swaps it in at the transition's switch step.
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
@@ -145,8 +146,17 @@ void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transp
     HoPointerSlots& pointer = content->pointer();
     // The drag is over before its hooks run, so a hook that opens an
     // overlay itself does not end the same drag again.
-    if (ESceneElement* dragged = content->endDrag())
+    if (ESceneElement* dragged = content->endDrag()) {
+        HoCallOut out(content);
         dragged->runEndMoveHooks();
+        // A hook may have taken away this script, or the opener's scene: a
+        // script that went opens nothing, and the overlay is looked up again.
+        if (out.changed()) {
+            if (context->retired)
+                return;
+            scene = overlayOf(context, command, opener);
+        }
+    }
     if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
         pointer.hoverLeftElement = pointer.previousPointedElement;
     // The scene below is shown dimmed and still: it settles every track.
