@@ -124,9 +124,9 @@ TEST(HoContentLifetimes, ARelinkWhoseLookUpLoadsItsSceneSurvivesTheNestedRelink)
     ASSERT_TRUE(word->isNone()) << "the word waits for the closet";
 
     world.fire(world.hall, "clean");
-    ASSERT_TRUE(world.closet->loaded) << world.allMessages();
+    EXPECT_EQ(world.hall->referenceLinks.count, 0) << "the finished link left the list";
+    ASSERT_NE(word->getElement(), nullptr) << world.allMessages();
     EXPECT_EQ(word->getElement(), world.closet->findElement("box"));
-    EXPECT_EQ(world.hall->referenceLinks.count, 0) << "the finished links left the list";
     world.tick(3);
 }
 

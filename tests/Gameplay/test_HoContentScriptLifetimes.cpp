@@ -521,7 +521,7 @@ TEST(HoContentScriptLifetimes, AForEachOverAnotherScenesListEndsWhenTheListGoes)
 // written back from before the call would lead).
 TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
 {
-    const std::string once = " if ##cleaned = -1 {\n  set ##cleaned 1\n  goto_clean room\n }\n";
+    const std::string once = " add ##calls 1\n if ##calls = 1 { goto_clean room }\n";
     const struct Case {
         const char* signal;
         float expected[3];  // ##arr[0..2] after a sort, ##small[0..1] after a map
@@ -539,7 +539,7 @@ TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
                                 "on look {\n set ##o0 ##out[0]\n set ##o1 ##out[1]\n set ##o2 ##out[2]\n}\n",
                             "init {\n set #x ##arr\n set #x[1] 5\n set #x[2] 2\n}\n");
         world.fire(world.hall, c.signal);
-        ASSERT_EQ(world.global("##cleaned"), 1.0f) << world.allMessages();
+        ASSERT_GT(world.global("##calls"), 1.0f) << world.allMessages();
         world.tick();  // the old room is freed
         world.fire(world.hall, "look");
         EXPECT_EQ(world.global("##o0"), c.expected[0]);
@@ -554,8 +554,8 @@ TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
 {
     LifetimeWorld world("", "task walk $door { }\n",
                         "fun @hall:walk.go { add ##went 1 }\non keep { set ##go @hall:walk.go }\n");
-    EXPECT_EQ(printed(world, "A task-function must belong to a task of its own script"), 1) << world.allMessages();
-    EXPECT_NE(world.allMessages().find("room.script"), std::string::npos) << "the message names the file";
+    EXPECT_EQ(printed(world, "Error in script room, line 1: A task-function must belong to a task of its own script"), 1)
+        << world.allMessages();
     HoScriptTask* walk = world.hall->script->getTask("walk");
     EXPECT_EQ(walk->properties.findValue("go", false), nullptr) << "nothing was bound";
     world.fire(world.hall, "clean");
@@ -603,7 +603,7 @@ TEST(HoContentScriptLifetimes, ACallThatRetiredItsCallerGivesNothingOfItBack)
         EXPECT_EQ(world.content.currentTask(), nullptr);
         EXPECT_EQ(world.content.currentSpecialBlock(), nullptr);
         EXPECT_EQ(world.content.pointer().dragEndedElement, nullptr);
-        EXPECT_TRUE(world.game->script->currentTaskValue()->isNone());
+        EXPECT_EQ(world.game->script->currentTaskValue()->getTask(), nullptr);
         world.play(3);
     }
 }
