@@ -230,10 +230,10 @@ TEST(HoContentInput, AnOverlayOpenedDuringADragEndsTheDragAtOnce)
 }
 
 // The overlay a drag opens ends the drag, and the `on_end_move` hook that
-// runs then rebuilds the room: the `open` of the room's old script opens
-// nothing with the door that went, and the frames after it hold nothing of
+// runs then rebuilds the room: the `open` of the room's old script goes no
+// further with the door that went, and the frames after it hold nothing of
 // the old room (the lifetime check of the sanitizer build).
-TEST(HoContentInput, AnOpenWhoseEndMoveHookRebuildsTheRoomOpensNothing)
+TEST(HoContentInput, AnOpenWhoseEndMoveHookRebuildsTheRoomKeepsNothingOfIt)
 {
     InputWorld world("task drag $door {\n init { enable }\n on_move $area 0 {\n  open $door\n }\n"
                      " on_end_move {\n  add ##ends 1\n  goto_clean room\n }\n}\n");
