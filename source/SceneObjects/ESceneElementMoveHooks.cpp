@@ -8,6 +8,8 @@
 #include "SceneObjects/ESceneElement.h"
 
 #include "Core/HoBuiltinNames.h"
+#include "Core/HoKept.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/HoScene.h"
 #include "Script/HoScriptBlock.h"
@@ -17,11 +19,12 @@
 namespace {
 
 // Runs the `on_end_move` handlers directly in a task declaration's block,
-// with task current. Nested task declarations are not entered.
+// with task current. Nested task declarations are not entered. A handler
+// that retires the script (a `goto_clean` of its scene) ends the run.
 void runEndMoveHandlers(HoScriptContext* context, HoScriptBlock* block, HoScriptTask* task)
 {
     context->setCurrentTask(task);
-    for (int i = 0; i < block->count; ++i) {
+    for (int i = 0; i < block->count && !context->retired; ++i) {
         HoScriptCommand* command = block->items[i];
         const HoScriptCommandDescription* row = command != nullptr ? command->description : nullptr;
         if (row == nullptr || row->kind != kCommandEventHook || row->name != name_on_end_move || row->handler == nullptr)
@@ -45,13 +48,18 @@ void ESceneElement::runEndMoveHooks()
     // The hooks recognise their element through the drag-ended slot; the
     // slot and the running task are given back afterwards, so the command
     // that ended the drag goes on in its own task.
+    // A hook may take away the scene of the element that ended the drag
+    // before, of this element or of the running task: the element is kept
+    // (it reads null once it went), the task is given back only while its
+    // script stands.
     HoPointerSlots& pointer = content->pointer();
-    ESceneElement* previousEnded = pointer.dragEndedElement;
+    HoKept<ESceneElement> previousEnded(pointer.dragEndedElement);
     HoScriptTask* previousTask = context->currentTask();
+    HoCallOut out(content);
     pointer.dragEndedElement = this;
 
     HoScriptBlock* top = context->topBlock;
-    for (int i = 0; i < top->count; ++i) {
+    for (int i = 0; i < top->count && !context->retired; ++i) {
         HoScriptCommand* command = top->items[i];
         const HoScriptCommandDescription* row = command != nullptr ? command->description : nullptr;
         if (row == nullptr || row->kind != kCommandTask)
@@ -67,13 +75,13 @@ void ESceneElement::runEndMoveHooks()
                 runEndMoveHandlers(context, block, task);
             continue;
         }
-        for (int s = 0; s < task->subtasks.count; ++s) {
+        for (int s = 0; s < task->subtasks.count && !context->retired; ++s) {
             HoScriptTask* subtask = task->subtasks[s];
             if (subtask != nullptr && subtask->element == this)
                 runEndMoveHandlers(context, block, subtask);
         }
     }
 
-    pointer.dragEndedElement = previousEnded;
-    context->setCurrentTask(previousTask);
+    pointer.dragEndedElement = previousEnded.get();
+    context->setCurrentTask(out.changed() ? standingOrNull(previousTask) : previousTask);
 }

@@ -161,6 +161,7 @@ public:
     void preloadSounds(HoScriptContext* context);
 
     HoScriptLocals* locals = nullptr;  // only for blocks in a `B` slot
+    HoScriptContext* owner = nullptr;  // the script whose pool it came from
 
     // The records run walks (HoScriptSteps.h), made on its first run and
     // again when the slots or the commands changed.

@@ -104,11 +104,18 @@ void HoScriptClosure::run()
         return;
     HoScriptTask* savedTask = owner->currentTask();
     HoScriptBlock* savedSpecial = owner->specialBlock();
+    HoContent* content = owner->content;
+    const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
     owner->setCurrentTask(task);
     owner->setSpecialBlock(specialBlock);
     swapLocals(*this);
     block->run(owner);
     swapLocals(*this);
+    // A caller whose script went meanwhile gets nothing of it back.
+    if (content != nullptr && content->retirements() != retirements) {
+        savedTask = standingOrNull(savedTask);
+        savedSpecial = standingOrNull(savedSpecial);
+    }
     owner->setSpecialBlock(savedSpecial);
     owner->setCurrentTask(savedTask);
     if (task != nullptr)

@@ -132,14 +132,12 @@ void HoScriptContext::compileIndexing(char letter, const char* word, size_t clos
     std::string base = head.substr(0, open);
     std::string inside = head.substr(open + 1);
 
-    // Slots of "##" arrays live as long as the global script, so their
-    // records come from its pool.
-    HoScriptContext* owner = this;
-    if (startsWith(base.c_str(), "##")) {
-        if (HoScriptContext* global = globalScript())
-            owner = global;
-    }
-    EValueIndexing* indexing = owner->indexingPool.alloc(1);
+    // The record is a compiled word of this script, so it comes from this
+    // script's pool and goes with it, whatever array it names: a record in
+    // the global script's pool would go with a rebuild of the game scene
+    // while this script still reads through it. A "##" array's new slots
+    // come from the global pools all the same (the resolver).
+    EValueIndexing* indexing = indexingPool.alloc(1);
     *indexing = EValueIndexing{};
     compileParameter(letter, base.c_str(), indexing->base);
     size_t comma = inside.rfind(',');

@@ -421,3 +421,11 @@ inline bool isDeadFunction(const HoScriptFunction* function)
 {
     return function != nullptr && isDeadScript(function->context);
 }
+// A task or block put aside across a call into a script is made current
+// again only while its script stands: the call may have retired it (it then
+// waits, swept, in the limbo until the frame ends).
+inline HoScriptTask* standingOrNull(HoScriptTask* task) { return task != nullptr && isDeadScript(task->context) ? nullptr : task; }
+inline HoScriptBlock* standingOrNull(HoScriptBlock* block)
+{
+    return block != nullptr && isDeadScript(block->owner) ? nullptr : block;
+}

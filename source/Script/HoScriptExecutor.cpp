@@ -78,6 +78,7 @@ void HoScriptBlock::execute(HoScriptContext* context)
 {
     HoContent* content = context->content;
     HoScriptBlock* previousSpecial = context->specialBlock();
+    const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
     context->setSpecialBlock(this);
     if (locals != nullptr)
         clearLocals();
@@ -110,6 +111,8 @@ void HoScriptBlock::execute(HoScriptContext* context)
             break;
         }
     }
+    if (content != nullptr && content->retirements() != retirements)
+        previousSpecial = standingOrNull(previousSpecial);
     context->setSpecialBlock(previousSpecial);
 }
 
@@ -146,13 +149,14 @@ void HoScriptCommand::runBlockParameter(HoScriptContext* context, int slot, bool
     // directly rather than through the context's out-of-line accessors.
     HoContent* content = context->content;
     HoScriptBlock* previous = content != nullptr ? content->currentSpecialBlock() : nullptr;
+    const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
     if (content != nullptr)
         content->setCurrentSpecialBlock(block);
     if (resetLocals)
         block->clearLocals();
     block->run(context);
     if (content != nullptr)
-        content->setCurrentSpecialBlock(previous);
+        content->setCurrentSpecialBlock(content->retirements() != retirements ? standingOrNull(previous) : previous);
 }
 
 void HoScriptBlock::preloadSounds(HoScriptContext* context)

@@ -7,6 +7,7 @@
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptContext.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -61,6 +62,7 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
     }
     HoContent* content = context != nullptr ? context->content : nullptr;
     HoScriptTask* previousTask = content != nullptr ? content->currentTask() : nullptr;
+    const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
     if (owningTask != nullptr && context != nullptr)
         context->setCurrentTask(owningTask);
 
@@ -77,6 +79,9 @@ void HoScriptFunction::call(bool resetLocals, HoScriptCommand* command)
     --callDepth;
 
     // Only a change needs undoing ("#@" and "#$" follow the current task).
+    // A caller whose script went meanwhile gets nothing of it back.
+    if (content != nullptr && content->retirements() != retirements)
+        previousTask = standingOrNull(previousTask);
     if (content != nullptr && (owningTask != nullptr || content->currentTask() != previousTask))
         context->setCurrentTask(previousTask);
 }
@@ -98,23 +103,25 @@ void HoScriptFunction::callScript(HoScriptBlock* body, bool specialBlock)
     HoContent* content = context->content;
     Frame saved{content != nullptr ? content->currentTask() : nullptr,
                 content != nullptr ? content->currentSpecialBlock() : nullptr};
+    const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
     if (owningTask != nullptr)
         context->setCurrentTask(owningTask);
 
     ++callDepth;
     if (body != nullptr) {
-        if (!specialBlock) {
-            body->run(context);
-        } else {
-            if (content != nullptr)
-                content->setCurrentSpecialBlock(body);
-            body->run(context);
-            if (content != nullptr)
-                content->setCurrentSpecialBlock(saved.special);
-        }
+        if (specialBlock && content != nullptr)
+            content->setCurrentSpecialBlock(body);
+        body->run(context);
     }
     --callDepth;
 
+    // A caller whose script went meanwhile gets nothing of it back.
+    if (content != nullptr && content->retirements() != retirements) {
+        saved.task = standingOrNull(saved.task);
+        saved.special = standingOrNull(saved.special);
+    }
+    if (body != nullptr && specialBlock && content != nullptr)
+        content->setCurrentSpecialBlock(saved.special);
     // Only a change needs undoing ("#@" and "#$" follow the current task).
     if (content != nullptr && (owningTask != nullptr || content->currentTask() != saved.task))
         context->setCurrentTask(saved.task);

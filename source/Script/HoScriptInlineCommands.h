@@ -215,20 +215,27 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         HoContent* content = owner->content;
         HoScriptTask* savedTask = content != nullptr ? content->currentTask() : nullptr;
         HoScriptBlock* savedSpecial = content != nullptr ? content->currentSpecialBlock() : nullptr;
+        const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
         if (function->owningTask != nullptr)
             owner->setCurrentTask(function->owningTask);
         ++HoScriptFunction::callDepth;
         // The plan is not read once the body runs: a call inside may make
         // it again.
+        bool special = false;
         if (HoScriptBlock* body = plan->body) {
-            bool special = plan->specialBlock && content != nullptr;
+            special = plan->specialBlock && content != nullptr;
             if (special)
                 content->setCurrentSpecialBlock(body);
             body->run(owner);
-            if (special)
-                content->setCurrentSpecialBlock(savedSpecial);
         }
         --HoScriptFunction::callDepth;
+        // A caller whose script went meanwhile gets nothing of it back.
+        if (content != nullptr && content->retirements() != retirements) {
+            savedTask = standingOrNull(savedTask);
+            savedSpecial = standingOrNull(savedSpecial);
+        }
+        if (special)
+            content->setCurrentSpecialBlock(savedSpecial);
         if (content != nullptr && (function->owningTask != nullptr || content->currentTask() != savedTask))
             owner->setCurrentTask(savedTask);
     } else {

@@ -140,6 +140,13 @@ void linkFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptTa
         return;
     }
     if (HoScriptTask* owner = object != nullptr ? object->getTask() : nullptr) {
+        // A call makes the function's task current, so the task must live
+        // as long as the function: another script's task goes with a
+        // rebuild of its scene while this script's function still names it.
+        if (owner->context != context) {
+            context->reportErrorAt(command, "A task-function must belong to a task of its own script");
+            return;
+        }
         bindTaskFunction(context, command, owner, name);
         return;
     }
@@ -342,7 +349,9 @@ void HoScriptBlock::linkDeclarations(HoScriptContext* context, HoScriptTask* tas
 
 void HoScriptBlock::runInitialization(HoScriptContext* context)
 {
-    for (int i = 0; i < count; ++i) {
+    // An `init` that retires its own script (a `goto_clean` of its scene)
+    // is its last: the script runs nothing more.
+    for (int i = 0; i < count && !context->retired; ++i) {
         HoScriptCommand* command = items[i];
         int kind = command->description->kind;
         if (kind == kCommandInit) {
@@ -361,7 +370,7 @@ void HoScriptBlock::runInitialization(HoScriptContext* context)
             context->setCurrentTask(task);
             block->runInitialization(context);
         } else {
-            for (int s = 0; s < task->subtasks.count; ++s) {
+            for (int s = 0; s < task->subtasks.count && !context->retired; ++s) {
                 context->setCurrentTask(task->subtasks[s]);
                 block->runInitialization(context);
             }

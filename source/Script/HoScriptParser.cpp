@@ -77,6 +77,7 @@ HoScriptBlock* HoScriptContext::newBlock(bool withLocals)
     HoScriptBlock* block = blockPool.alloc(1);
     block->clear();
     block->locals = nullptr;
+    block->owner = this;
     if (withLocals) {
         block->locals = localsPool.alloc(1);
         block->locals->setGrowStep(10);

@@ -102,51 +102,96 @@ void HoScriptContext::unlinkSlot(EValue& slot, HoScene* holderScene)
     HoScriptCommand::slotsChanged();
 }
 
-void HoScriptContext::relinkFunctionReferences()
+namespace {
+
+// Relinks nest: looking an element up may load a lazy scene, whose load
+// relinks the same lists. A link is therefore only marked done (no scene,
+// no slot) while any relink walks, and the done ones leave their lists when
+// the outermost walk ends.
+thread_local int relinkWalks = 0;
+
+void dropDoneLinks(HoScriptContextSeam& seam, HoContent* content)
 {
-    HoScriptContextSeam& seam = HoScriptContextSeam::current();
     std::vector<HoScene*> scenes;
     seam.loadedScenes(content, scenes);
     for (HoScene* holder : scenes) {
         EArray<HoScriptReferenceLink*>* links = seam.referenceLinks(holder);
         if (links == nullptr)
             continue;
-        for (int i = links->count - 1; i >= 0; --i) {
+        int kept = 0;
+        for (int i = 0; i < links->count; ++i) {
+            HoScriptReferenceLink* link = links->items[i];
+            if (link != nullptr && link->scene == nullptr)
+                delete link;
+            else if (link != nullptr)
+                links->items[kept++] = link;
+        }
+        for (int i = kept; i < links->count; ++i)
+            links->items[i] = nullptr;
+        links->count = kept;
+    }
+}
+
+} // namespace
+
+void HoScriptContext::relinkFunctionReferences()
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    std::vector<HoScene*> scenes;
+    seam.loadedScenes(content, scenes);
+    ++relinkWalks;
+    for (HoScene* holder : scenes) {
+        EArray<HoScriptReferenceLink*>* links = seam.referenceLinks(holder);
+        if (links == nullptr)
+            continue;
+        // By index, the bound read again: a nested relink or sweep adds links.
+        for (int i = 0; i < links->count && !retired; ++i) {
             HoScriptReferenceLink* link = links->items[i];
             if (link == nullptr || link->scene != scene)
                 continue;
+            // Taken as it stands and marked done before anything can load:
+            // a nested relink must not meet it again, and the link itself
+            // may be gone after a look-up (its holder given a fresh script).
+            HoKept<EValue> slot(link->slot.get());
+            const char* name = link->name;
+            const int32_t type = link->type;
+            link->scene = nullptr;
+            link->slot = nullptr;
             // A slot written since (a variable of a compiled path set
             // anew) keeps what it holds.
-            if (link->slot != nullptr && link->slot->isNone()) {
-                switch (link->type) {
-                case vtFunction:
-                    link->slot->setFunction(getFunction(link->name));
-                    break;
-                case vtTask:
-                    link->slot->setTask(getTask(link->name));
-                    break;
-                case vtSignal:
-                    link->slot->setSignal(getSignal(link->name));
-                    break;
-                case vtElement:
-                    if (ESceneElement* element = seam.findElement(scene, link->name))
-                        link->slot->setElement(element);
-                    break;
-                case vtGroup:
-                    if (ESceneGroup* group = seam.findGroup(scene, link->name))
-                        link->slot->setGroup(group);
-                    break;
-                default:
-                    link->slot->setVariable(getVariable(link->name));
-                    break;
-                }
+            if (slot == nullptr || !slot->isNone())
+                continue;
+            switch (type) {
+            case vtFunction:
+                slot->setFunction(getFunction(name));
+                break;
+            case vtTask:
+                slot->setTask(getTask(name));
+                break;
+            case vtSignal:
+                slot->setSignal(getSignal(name));
+                break;
+            case vtElement: {
+                ESceneElement* element = seam.findElement(scene, name);
+                // The look-up may have loaded scenes: what it found is taken
+                // only while this script and the slot still stand.
+                if (element != nullptr && slot != nullptr && !retired)
+                    slot->setElement(element);
+                break;
             }
-            int last = links->count - 1;
-            links->items[i] = links->items[last];
-            links->items[last] = nullptr;
-            links->count = last;
-            delete link;
+            case vtGroup: {
+                ESceneGroup* group = seam.findGroup(scene, name);
+                if (group != nullptr && slot != nullptr && !retired)
+                    slot->setGroup(group);
+                break;
+            }
+            default:
+                slot->setVariable(getVariable(name));
+                break;
+            }
         }
     }
+    if (--relinkWalks == 0)
+        dropDoneLinks(seam, content);
     HoScriptCommand::slotsChanged();
 }

@@ -229,6 +229,27 @@ TEST(HoContentInput, AnOverlayOpenedDuringADragEndsTheDragAtOnce)
     EXPECT_EQ(world.takePrinted(), std::vector<std::string>{}) << "the drag neither resumes nor ends twice";
 }
 
+// The overlay a drag opens ends the drag, and the `on_end_move` hook that
+// runs then rebuilds the room: the `open` of the room's old script goes no
+// further with the door that went, and the frames after it hold nothing of
+// the old room (the lifetime check of the sanitizer build).
+TEST(HoContentInput, AnOpenWhoseEndMoveHookRebuildsTheRoomKeepsNothingOfIt)
+{
+    InputWorld world("task drag $door {\n init { enable }\n on_move $area 0 {\n  open $door\n }\n"
+                     " on_end_move {\n  add ##ends 1\n  goto_clean room\n }\n}\n");
+    HoScene* overlay = world.addLoaded("door", "", "");
+    world.begin();
+    HoScriptContext* old = world.room->script;
+    world.moveTo(1000, 700);
+    world.button(true);
+    world.frame();
+    ASSERT_NE(world.room->script, old) << "the hook rebuilt the room";
+    EXPECT_EQ(world.global("##ends")->numberOr(0.0f), 1.0f);
+    EXPECT_NE(world.content.activeScene(), overlay);
+    world.button(false);
+    world.frame(3);
+}
+
 TEST(HoContentInput, ADraggedElementKeepsToItsAreaByItsMoveMode)
 {
     // Pressed at the door's centre and dragged far up and right, outside the

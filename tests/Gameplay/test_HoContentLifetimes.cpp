@@ -109,6 +109,27 @@ TEST(HoContentLifetimes, AnUnlinkedWordReadsAsNoneUntilItsTreeLoads)
     EXPECT_EQ(world.global("##seen"), 1.0f) << "the word names the new variable";
 }
 
+// The hall names an element of the room's closet, and the room's tree is
+// unloaded, so the word waits for the element by name. A `goto_clean` of the
+// closet rebuilds it and relinks the word: looking the element up loads the
+// tree, and that load relinks the same list. The outer walk goes on without
+// the link the nested one finished (it was freed under the walk: shown under
+// AddressSanitizer), and the word names the closet's box.
+TEST(HoContentLifetimes, ARelinkWhoseLookUpLoadsItsTreeSurvivesTheNestedRelink)
+{
+    TreeWorld world("", "on look { show room_closet:box }\non clean { goto_clean room_closet }\n", "");
+    world.room->unload();
+    world.tick();
+    HoScriptParameter* word = ContentWorld::onBlock(world.hall, "look")->items[0]->parameter(0);
+    ASSERT_TRUE(word->isNone()) << "the word waits for the closet";
+
+    world.fire(world.hall, "clean");
+    EXPECT_EQ(world.hall->referenceLinks.count, 0) << "the finished link left the list";
+    ASSERT_TRUE(world.closet->loaded) << world.allMessages();
+    EXPECT_EQ(word->getElement(), world.closet->findElement("box"));
+    world.tick(3);
+}
+
 // `goto_clean` of a child scene rebuilds the child only: its parent's `on`
 // blocks still fire and calls into it still arrive.
 TEST(HoContentLifetimes, AGotoCleanOfAChildLeavesItsParentRunning)

@@ -468,3 +468,161 @@ TEST(HoContentScriptLifetimes, AContentHookOfARetiredScriptIsBoundToItsSuccessor
     EXPECT_EQ(printed(world, "invalid"), 1) << world.allMessages();
     world.play(3);
 }
+
+// A loop body that retires its own script (a `goto_clean` of its scene,
+// directly or from a function it calls) is its last pass: the script runs
+// nothing more, rebuilds nothing again, and stores nothing of the scene that
+// went. A `while` ends without spinning to its limit.
+TEST(HoContentScriptLifetimes, ALoopEndsWithThePassThatRetiredItsScript)
+{
+    const struct Case {
+        const char* what;
+        const char* roomScript;
+    } cases[] = {
+        {"for", "on go { for #i 1 3 {\n add ##passes 1\n goto_clean room\n set ##kept $lid\n} }\n"},
+        {"for, rebuilding from a function it calls",
+         "fun reset { goto_clean room }\non go { for #i 1 3 {\n add ##passes 1\n call reset\n set ##kept $lid\n} }\n"},
+        {"for counting down", "on go { for #i 3 1 -1 {\n add ##passes 1\n goto_clean room\n} }\n"},
+        {"while", "on go { while ##passes < 3 {\n add ##passes 1\n goto_clean room\n} }\n"},
+        {"for_each", "on go {\n set #l[0] 1\n set #l[1] 2\n for_each #v #l {\n add ##passes 1\n goto_clean room\n"
+                     " set ##kept $lid\n }\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("", "", std::string("init { add ##inits 1 }\n") + c.roomScript);
+        world.fire(world.room, "go");
+        EXPECT_EQ(world.global("##passes"), 1.0f) << world.allMessages();
+        EXPECT_EQ(world.global("##inits"), 2.0f) << "rebuilt once";
+        EXPECT_EQ(printed(world, "while stopped"), 0) << world.allMessages();
+        world.tick();  // the old room is freed
+        EXPECT_TRUE(world.game->script->getVariable("##kept")->value->isNone());
+    }
+}
+
+// The hall walks the room's list, and its body rebuilds the room: the list
+// it walked went with the old script, so the walk ends there rather than
+// hand the body elements of the room that went.
+TEST(HoContentScriptLifetimes, AForEachOverAnotherScenesListEndsWhenTheListGoes)
+{
+    LifetimeWorld world("",
+                        "on walk { for_each #v room::#list {\n add ##passes 1\n goto_clean room\n"
+                        " set ##last #v\n} }\n",
+                        "init {\n set #list[0] $lid\n set #list[1] $lid\n}\n");
+    world.fire(world.hall, "walk");
+    EXPECT_EQ(world.global("##passes"), 1.0f) << world.allMessages();
+    world.tick();  // the old room is freed
+    EXPECT_TRUE(world.game->script->getVariable("##last")->value->isNone());
+}
+
+// A global array holds slots the room lent it. The hall's comparator or
+// filter rebuilds the room on its first call: the sweep moves the lent slots
+// into the game scene, and the sort and the map go on with those, keeping
+// nothing of the room's pool (freed at the end of the frame, where a slot
+// written back from before the call would lead).
+TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
+{
+    const std::string once = " add ##calls 1\n if ##calls = 1 { goto_clean room }\n";
+    const struct Case {
+        const char* signal;
+        float expected[3];  // ##arr[0..2] after a sort, ##small[0..1] after a map
+    } cases[] = {
+        {"sort", {2.0f, 5.0f, 9.0f}},
+        {"map", {5.0f, 2.0f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        LifetimeWorld world("init { set ##arr[0] 9 }\n",
+                            "fun before %a %b %r {\n" + once + " set %r 0\n if %a < %b { set %r 1 }\n}\n" +
+                                "fun keep %v %k {\n" + once + " set %k 0\n if %v < 8 { set %k 1 }\n}\n" +
+                                "on sort {\n sort_array ##arr &before\n set ##out ##arr\n}\n"
+                                "on map { map_array ##out ##arr &keep }\n"
+                                "on look {\n set ##o0 ##out[0]\n set ##o1 ##out[1]\n set ##o2 ##out[2]\n}\n",
+                            "init {\n set #x ##arr\n set #x[1] 5\n set #x[2] 2\n}\n");
+        world.fire(world.hall, c.signal);
+        ASSERT_GT(world.global("##calls"), 1.0f) << world.allMessages();
+        world.tick();  // the old room is freed
+        world.fire(world.hall, "look");
+        EXPECT_EQ(world.global("##o0"), c.expected[0]);
+        EXPECT_EQ(world.global("##o1"), c.expected[1]);
+        EXPECT_EQ(world.global("##o2"), c.expected[2]);
+    }
+}
+
+// A function of one script cannot take a task of another as its own: the
+// call would make that task current after a rebuild of its scene freed it.
+TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
+{
+    LifetimeWorld world("", "task walk $door { }\n",
+                        "fun @hall:walk.go { add ##went 1 }\non keep { set ##go @hall:walk.go }\n");
+    EXPECT_EQ(printed(world, "Error in script room, line 1: A task-function must belong to a task of its own script"), 1)
+        << world.allMessages();
+    HoScriptTask* walk = world.hall->script->getTask("walk");
+    EXPECT_EQ(walk->properties.findValue("go", false), nullptr) << "nothing was bound";
+    world.fire(world.hall, "clean");
+    world.play(3);
+}
+
+// What the engine put aside across a call into a script is given back only
+// while it stands: an `on_end_move` hook or a function that rebuilds the
+// room leaves neither the room's old task current nor its old element as
+// the one whose drag ended.
+TEST(HoContentScriptLifetimes, ACallThatRetiredItsCallerGivesNothingOfItBack)
+{
+    enum class Call { kEndMoveHooks, kFunction, kFunctionCallingAnother };
+    const struct Case {
+        const char* what;
+        Call call;
+    } cases[] = {
+        {"the on_end_move hooks", Call::kEndMoveHooks},
+        {"a global function", Call::kFunction},
+        {"a room function calling a global one", Call::kFunctionCallingAnother},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("fun reset { goto_clean room }\n", "",
+                            "action drag $lid {\n init { enable }\n on_end_move {\n add ##ends 1\n goto_clean room\n }\n"
+                            "}\naction dust $lid { init { enable } }\nfun go { call game:reset }\n");
+        HoScriptContext* old = world.room->script;
+        ESceneElement* lid = world.room->findElement("lid");
+        HoScriptTask* dust = old->getTask("dust");
+        old->setCurrentTask(dust);  // the command that ended the drag runs in its own task
+        world.content.pointer().dragEndedElement = lid;
+        switch (c.call) {
+        case Call::kEndMoveHooks:
+            lid->runEndMoveHooks();
+            EXPECT_EQ(world.global("##ends"), 1.0f) << world.allMessages();
+            break;
+        case Call::kFunction:
+            world.game->script->getFunction("reset")->call(true, nullptr);
+            break;
+        case Call::kFunctionCallingAnother:
+            old->getFunction("go")->call(true, nullptr);
+            break;
+        }
+        ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+        EXPECT_EQ(world.content.currentTask(), nullptr);
+        EXPECT_EQ(world.content.currentSpecialBlock(), nullptr);
+        EXPECT_EQ(world.content.pointer().dragEndedElement, nullptr);
+        EXPECT_EQ(world.game->script->currentTaskValue()->getTask(), nullptr);
+        world.play(3);
+    }
+}
+
+// A room's compiled `##arr[i]` word is the room's own record: a rebuild of
+// the game scene frees the game's old script, and the room still reads the
+// global array through its word (freed with the game's script, it was read
+// after the free: shown under AddressSanitizer).
+TEST(HoContentScriptLifetimes, AWordIndexingAGlobalArrayOutlivesARebuildOfTheGameScene)
+{
+    LifetimeWorld world("init { set ##arr[0] 4 }\n", "on clean_game { goto_clean game }\n",
+                        "on look {\n set #i 0\n set ##seen ##arr[#i]\n set ##seen2 ##arr[0]\n}\n");
+    world.fire(world.room, "look");
+    ASSERT_EQ(world.global("##seen"), 4.0f) << world.allMessages();
+    HoScriptContext* old = world.game->script;
+    world.fire(world.hall, "clean_game");
+    ASSERT_NE(world.game->script, old) << "the game scene was rebuilt";
+    world.tick();  // the game's old script is freed
+    world.fire(world.room, "look");
+    EXPECT_EQ(world.global("##seen"), 4.0f);
+    EXPECT_EQ(world.global("##seen2"), 4.0f);
+}

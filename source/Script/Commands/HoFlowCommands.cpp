@@ -3,6 +3,7 @@
 #include "Script/Commands/HoFlowRoutines.h"
 
 #include "Core/HoMessages.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Script/EValueText.h"
 #include "Script/HoScriptClosure.h"
@@ -333,7 +334,9 @@ void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { evaluateCondit
 // far fewer passes in one tick than this, so the loop stops with an error.
 void cmdWhile(HoScriptContext* context, HoScriptCommand* command)
 {
-    for (long long passes = 0; comparisonHolds(context, command, 0); ++passes) {
+    // A body that retires its own script (a `goto_clean` of its scene) ends
+    // the loop: the script runs nothing more.
+    for (long long passes = 0; !context->retired && comparisonHolds(context, command, 0); ++passes) {
         if (passes == kMaxWhilePasses) {
             context->reportError(("while stopped after " + std::to_string(kMaxWhilePasses) + " passes").c_str());
             return;
@@ -456,7 +459,7 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
     auto pass = [context, previous, body] {
         if (body == nullptr)
             return;
-        for (int k = 0; k < body->count; ++k) {
+        for (int k = 0; k < body->count && !context->retired; ++k) {
             HoScriptCommand* inner = body->items[k];
             if (HoScriptCommandHandler handler = inner->handler) {
                 context->currentCommand = inner;
@@ -466,6 +469,8 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
         }
         context->currentCommand = previous;
     };
+    // A pass that retired the script (a `goto_clean` of its own scene, even
+    // from a function it called) is the last: the script runs nothing more.
     ArithmeticPass arithmetic;
     if (step > 0 && body != nullptr && first <= last && planArithmeticPass(*body, arithmetic)) {
         const ArithmeticPass::Step& only = arithmetic.steps[0];
@@ -480,12 +485,12 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
         }
         context->currentCommand = previous;
     } else if (step > 0) {
-        for (long long i = first; i <= last; i += step) {
+        for (long long i = first; i <= last && !context->retired; i += step) {
             variable->setNumber(static_cast<float>(i));
             pass();
         }
     } else if (step < 0) {
-        for (long long i = first; i >= last; i += step) {
+        for (long long i = first; i >= last && !context->retired; i += step) {
             variable->setNumber(static_cast<float>(i));
             pass();
         }
@@ -496,7 +501,9 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
 // The loop variable takes each member of a group, or a copy of each slot of
 // an array (none for a slot never written), and gets its old contents back
 // afterwards. The count is read again before every pass, so the block may
-// change the membership or the array.
+// change the membership or the array. A pass that took something away (a
+// `goto_clean` of the collection's scene or of this script's) ends the loop
+// unless the script stands and its collection is still the same.
 void cmdForEach(HoScriptContext* context, HoScriptCommand* command)
 {
     if (context->scene == nullptr)
@@ -506,15 +513,31 @@ void cmdForEach(HoScriptContext* context, HoScriptCommand* command)
         return;
     EValue saved = *variable;
     EValue* collection = context->read(command->parameter(1));
-    if (ESceneGroup* group = collection != nullptr ? collection->getGroup() : nullptr) {
+    ESceneGroup* group = collection != nullptr ? collection->getGroup() : nullptr;
+    EValueArray* array = group == nullptr && collection != nullptr ? collection->getArray() : nullptr;
+    HoCallOut out(context->content);
+    auto stillWalking = [&] {
+        if (!out.changed())
+            return true;
+        out.rebase();
+        if (context->retired)
+            return false;
+        EValue* now = context->read(command->parameter(1));
+        return now != nullptr && (group != nullptr ? now->getGroup() == group : now->getArray() == array);
+    };
+    if (group != nullptr) {
         for (int i = 0; i < group->memberList().count; ++i) {
             variable->setElement(group->memberList()[i]);
             command->runBlockParameter(context, 2, false);
+            if (!stillWalking())
+                break;
         }
-    } else if (EValueArray* array = collection != nullptr ? collection->getArray() : nullptr) {
+    } else if (array != nullptr) {
         for (int i = 0; i < array->count; ++i) {
             variable->assign(array->items[i]);
             command->runBlockParameter(context, 2, false);
+            if (!stillWalking())
+                break;
         }
     }
     *variable = saved;

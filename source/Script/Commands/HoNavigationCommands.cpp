@@ -7,6 +7,7 @@
 // engine swaps it in at the transition's switch step.
 #include "Core/HoNameTable.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
@@ -146,11 +147,15 @@ void openOverlay(HoScriptContext* context, HoScriptCommand* command, bool transp
     // The drag is over before its hooks run, so a hook that opens an
     // overlay itself does not end the same drag again.
     if (ESceneElement* dragged = content->endDrag()) {
-        // Its hooks may take the opener's scene away (a `goto_clean`): the
-        // opener is read again after them.
-        HoKept<ESceneElement> keptOpener(opener);
+        HoCallOut out(content);
         dragged->runEndMoveHooks();
-        opener = keptOpener;
+        // A hook may have taken away this script, or the opener's scene: a
+        // script that went opens nothing, and the overlay is looked up again.
+        if (out.changed()) {
+            if (context->retired)
+                return;
+            scene = overlayOf(context, command, opener);
+        }
     }
     if (pointer.previousPointedElement != nullptr && pointer.previousPointedElement != pointer.pointedElement)
         pointer.hoverLeftElement = pointer.previousPointedElement;

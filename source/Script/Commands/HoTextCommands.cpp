@@ -19,6 +19,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "Gameplay/HoCallOut.h"
 #include "Script/Commands/HoFlowRoutines.h"
 #include "Script/EValueText.h"
 #include "Script/HoScriptCommandHandlers.h"
@@ -356,9 +357,14 @@ void cmdCountArray(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdArrayCount(HoScriptContext* context, HoScriptCommand* command) { cmdCountArray(context, command); }
 
-// A stable insertion sort: equal slots keep their order. It sorts a copy of
-// the slot list, so a function that changes the array cannot move the sort
-// off it; the order is written back over the slots still there.
+// A stable insertion sort: equal slots keep their order. It sorts the
+// positions of a copy of the slot list, so a function that changes the array
+// cannot move the sort off it; the order is written back over the slots
+// still there. A function that takes something away (a `goto_clean`) may
+// move the array's slots: a sweep copies the slots another scene lent into
+// the array's own scene. The copy is then read again from the array, position
+// by position; when the script, the function or the array went, or the array
+// no longer has its slots, the sort stops without writing anything back.
 void cmdSortArray(HoScriptContext* context, HoScriptCommand* command)
 {
     EValue* arrayValue = context->write(command->parameter(0));
@@ -371,22 +377,44 @@ void cmdSortArray(HoScriptContext* context, HoScriptCommand* command)
     if (array->count < 2)
         return;
     std::vector<EValue*> slots(array->begin(), array->end());
-    for (size_t i = 1; i < slots.size(); ++i) {
-        EValue* moving = slots[i];
+    std::vector<size_t> order(slots.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    HoCallOut out(context->content);
+    bool stop = false;
+    auto comesBefore = [&](size_t a, size_t b) {
+        bool before = compareWithScriptFunction(function, slots[a], slots[b]);
+        if (!out.changed())
+            return before;
+        out.rebase();
+        EValue* now = context->retired || isDeadFunction(function) ? nullptr : context->write(command->parameter(0));
+        stop = now == nullptr || now->getArray() != array || static_cast<size_t>(array->count) != slots.size();
+        if (!stop)
+            slots.assign(array->begin(), array->end());
+        return before;
+    };
+    for (size_t i = 1; i < order.size(); ++i) {
+        size_t moving = order[i];
         size_t j = i;
-        while (j > 0 && compareWithScriptFunction(function, moving, slots[j - 1])) {
-            slots[j] = slots[j - 1];
+        while (j > 0 && comesBefore(moving, order[j - 1]) && !stop) {
+            order[j] = order[j - 1];
             --j;
         }
-        slots[j] = moving;
+        if (stop)
+            return;
+        order[j] = moving;
     }
-    for (int i = 0; i < array->count && static_cast<size_t>(i) < slots.size(); ++i)
-        array->items[i] = slots[static_cast<size_t>(i)];
+    for (int i = 0; i < array->count && static_cast<size_t>(i) < order.size(); ++i)
+        array->items[i] = slots[order[static_cast<size_t>(i)]];
 }
 
 void cmdArraySort(HoScriptContext* context, HoScriptCommand* command) { cmdSortArray(context, command); }
 
-// The kept slots are the source's own values: the new array shares them.
+// The kept slots are the source's own values: the new array shares them. A
+// function that takes something away may move the source's slots (a sweep
+// copies the slots another scene lent into the source's own scene) or take
+// the source, the target or the new array's pool: after such a call all of
+// them are read again, the copy of the slot list by position.
 void cmdMapArray(HoScriptContext* context, HoScriptCommand* command)
 {
     EValue* target = context->write(command->parameter(0));
@@ -397,16 +425,46 @@ void cmdMapArray(HoScriptContext* context, HoScriptCommand* command)
         context->reportError(kEnteredParameters);
         return;
     }
-    EValueArray* kept = longLivedPools(context)->arrayPool.alloc(1);
-    if (kept == nullptr)
-        return;
+    HoScriptContext* pools = longLivedPools(context);
     // The whole value goes to the function, all 64 bits of a pointer.
     std::vector<EValue*> slots(source->begin(), source->end());
-    for (EValue* slot : slots) {
-        if (filterWithScriptFunction(function, slot))
-            kept->add(slot);
+    std::vector<bool> standing(slots.size(), true);
+    std::vector<size_t> keptAt;
+    HoCallOut out(context->content);
+    bool changed = false;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!standing[i])
+            continue;
+        bool keep = filterWithScriptFunction(function, slots[i]);
+        if (out.changed()) {
+            out.rebase();
+            changed = true;
+            if (context->retired || isDeadFunction(function) || longLivedPools(context) != pools)
+                return;
+            arrayValue = context->write(command->parameter(1));
+            source = arrayValue != nullptr ? arrayValue->getArray() : nullptr;
+            if (source == nullptr)
+                return;
+            for (size_t k = 0; k < slots.size(); ++k) {
+                standing[k] = standing[k] && k < static_cast<size_t>(source->count);
+                slots[k] = standing[k] ? source->items[k] : nullptr;
+            }
+        }
+        if (keep && standing[i])
+            keptAt.push_back(i);
     }
-    target->setArray(kept);
+    EValueArray* kept = pools->arrayPool.alloc(1);
+    if (kept == nullptr)
+        return;
+    for (size_t k : keptAt) {
+        if (standing[k])
+            kept->add(slots[k]);
+    }
+    // The target is read again when something went: it may have gone too.
+    if (changed)
+        target = context->write(command->parameter(0));
+    if (target != nullptr)
+        target->setArray(kept);
 }
 
 // --- Geometry ----------------------------------------------------------------------------
