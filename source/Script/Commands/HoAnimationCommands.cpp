@@ -84,13 +84,12 @@ void startElementAnimation(HoScriptContext* context, HoScriptCommand* command, b
         from = static_cast<int32_t>(std::clamp<int64_t>(-10LL * group->frameStart, INT_MIN, INT_MAX));
         to = static_cast<int32_t>(std::clamp<int64_t>(-10LL * group->frameEnd, INT_MIN, INT_MAX));
     }
-    for (ESceneElement* member : group->memberList()) {
-        if (member == nullptr)
-            continue;
+    // A start may run scripts that change the group: the walk reads it again.
+    group->forEachMember([&](ESceneElement* member) {
         member->startAnimation(from, to, speed, nonBlocking, command->makeClosure(context, kBlockSlot, nonBlocking));
         if (blocks)
             addBlocking(context);
-    }
+    });
 }
 
 void requestAfterAnimate(HoScriptContext* context, HoScriptCommand* command, bool nonBlocking)

@@ -135,10 +135,7 @@ void cmdTaskAdd(HoScriptContext* context, HoScriptCommand* command)
     }
     if (ESceneGroup* group = elements != nullptr ? elements->getGroup() : nullptr) {
         HoScriptContextSeam::current().markGroupReferenced(group);
-        for (ESceneElement* member : group->memberList()) {
-            if (member != nullptr)
-                task->getSubtask(member);
-        }
+        group->forEachMember([task](ESceneElement* member) { task->getSubtask(member); });
         return;
     }
     EValue* listValue = context->write(command->parameter(1));
