@@ -18,6 +18,7 @@
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KImageHandler.h"
 #include "Kit/Base/KRandom.h"
+#include "Kit/Base/KSystem.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
@@ -658,9 +659,9 @@ TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
     endClicks();
 }
 
-// The menu screens' buttons and fields stand on their panel, clear of its
-// brass rim (6 of the panel picture's 256 pixels on each side, stretched
-// with it).
+// The menu screens' buttons, fields and check marks stand on their panel,
+// clear of its brass rim (6 of the panel picture's 256 pixels on each side,
+// stretched with it).
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
@@ -682,12 +683,15 @@ TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
         for (int j = 0; j < elements.count; ++j) {
             const ESceneElement* element = elements.items[j];
             const std::string name = element->name != nullptr ? element->name : "";
-            if (name.rfind("btn_", 0) != 0 && name.rfind("KUIEdit_", 0) != 0)
+            if (name.rfind("btn_", 0) != 0 && name.rfind("KUIEdit_", 0) != 0 && name.rfind("check_", 0) != 0)
                 continue;
             const float x = element->transform.absX.numberOr(0.0f), y = element->transform.absY.numberOr(0.0f);
             const float w = element->transform.w.numberOr(0.0f), h = element->transform.h.numberOr(0.0f);
+            // A check mark stands in the narrow room beside its button: a
+            // margin keeps its round plate from touching the rim.
+            const float margin = name.rfind("check_", 0) == 0 ? 8.0f : 0.0f;
             EXPECT_GE(x - w / 2, left) << name;
-            EXPECT_LE(x + w / 2, right) << name;
+            EXPECT_LE(x + w / 2, right - margin) << name;
             EXPECT_GE(y - h / 2, top) << name;
             EXPECT_LE(y + h / 2, bottom) << name;
             ++checked;
@@ -741,11 +745,11 @@ TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
     showHint->call(true, nullptr);
     frame();  // the ring's held place reaches its x and y
     ASSERT_TRUE(ring->visible);
-    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 740)),
+    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 770)),
     // not on the ladder right of it. (Without a window the board draws no
     // figures, so the gem's place on the screen is not known exactly here.)
     EXPECT_NEAR(ring->x.numberOr(0.0f), 1024.0f, 490.0f);
-    EXPECT_NEAR(ring->y.numberOr(0.0f), 740.0f, 560.0f);
+    EXPECT_NEAR(ring->y.numberOr(0.0f), 770.0f, 560.0f);
     enter("lighthouse");
     showHint->call(true, nullptr);
     const ESceneElement* hinted = hud->script->findVariable("#hint_element")->value->getElement();
@@ -1387,7 +1391,7 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
     }
 
     EXPECT_EQ(shown(), "m3_tutorial");
-    click(744, 390);  // cell (1, 1), which the board does not take yet
+    click(744, 420);  // cell (1, 1), which the board does not take yet
     EXPECT_EQ(shown(), "m3_tutorial_swap");
 
     // A press, a move in steps, a release: a drag as the board sees one.
@@ -1403,30 +1407,30 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
         KInput::injectMouseButton(KInput::kButtonLeft, false);
         frame();
     };
-    // From the arrow's gems (4,3) at (1164, 670) and (4,4) at (1164, 810).
+    // From the arrow's gems (4,3) at (1164, 700) and (4,4) at (1164, 840).
     struct WrongSwap {
         const char* what;
         int fromX, fromY, toX, toY;
     };
     const WrongSwap wrongSwaps[] = {
-        {"(4,3) right", 1164, 670, 1304, 670},
-        {"(4,3) up", 1164, 670, 1164, 530},
-        {"(4,4) left", 1164, 810, 1024, 810},
-        {"(4,4) down", 1164, 810, 1164, 950},
+        {"(4,3) right", 1164, 700, 1304, 700},
+        {"(4,3) up", 1164, 700, 1164, 560},
+        {"(4,4) left", 1164, 840, 1024, 840},
+        {"(4,4) down", 1164, 840, 1164, 980},
     };
     for (const WrongSwap& wrong : wrongSwaps) {
         SCOPED_TRACE(wrong.what);
         content->showHudMessage("m3_tutorial", 100, 0);
         drag(wrong.fromX, wrong.fromY, wrong.toX, wrong.toY);
         EXPECT_EQ(shown(), "m3_tutorial_swap");
-        click(744, 390);  // lets go of the gem the drag selected
+        click(744, 420);  // lets go of the gem the drag selected
     }
     // A click on one of the arrow's gems selects it: the first half of the
     // swap, which is no wrong swap.
     content->showHudMessage("m3_tutorial", 100, 0);
-    click(1164, 670);
+    click(1164, 700);
     EXPECT_EQ(shown(), "m3_tutorial");
-    click(1164, 810);  // and a click on the other: the tutorial's swap
+    click(1164, 840);  // and a click on the other: the tutorial's swap
     EXPECT_EQ(shown(), "m3_tutorial");
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
@@ -1470,11 +1474,11 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
             KInput::endTick();
         }
     };
-    KInput::injectMouseMove(1164, 670);
+    KInput::injectMouseMove(1164, 700);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, true);
     step(2);
-    KInput::injectMouseMove(1164, 810);
+    KInput::injectMouseMove(1164, 840);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, false);
     step(300);
@@ -1735,6 +1739,12 @@ TEST_F(DemoContent, ThePoolsBasinHoldsItsBoardEvenly)
     EXPECT_GT(boardTop - top, 10.0f);
     EXPECT_GT(bottom + 1 - boardBottom, 10.0f);
     EXPECT_NEAR(boardTop - top, bottom + 1 - boardBottom, 2.0f);
+    // The basin's rim, the board's frame as the player sees it, lies clear
+    // of the HUD's message banner that tells the tutorial.
+    const ESceneElement* banner = content->hudScene()->findElement(lookupName("msg_back"));
+    ASSERT_NE(banner, nullptr);
+    const float bannerBottom = (banner->y.numberOr(0) + banner->height / 2) / 2;
+    EXPECT_GE(top, bannerBottom + 8.0f) << "the basin's top, in pixels of the 1024 by 768 picture";
 }
 
 // The landing's stair rail is one open curve: nothing dark cuts straight back
@@ -2271,4 +2281,71 @@ TEST_F(DemoContent, TheGuideContentsLinesOpenTheirChapters)
     }
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
+}
+
+// The bell's third ring brings the owl to the middle of the sill; every ring
+// after it makes the owl hop along the sill, the first one too.
+TEST_F(DemoContent, EveryRingAfterTheOwlCameMakesItHop)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("stairs");
+    const ESceneElement* owl = content->findScene("stairs")->findElement(lookupName("owl"));
+    ASSERT_NE(owl, nullptr);
+    auto ring = [this] {
+        click(1040, 640);  // the bell
+        settleOn("stairs");
+    };
+    for (int i = 0; i < 3; ++i)
+        ring();
+    ASSERT_TRUE(owl->visible);
+    float was = owl->transform.absX.numberOr(0);
+    EXPECT_EQ(was, 1300.0f);
+    for (int rings = 4; rings <= 7; ++rings) {
+        ring();
+        const float now = owl->transform.absX.numberOr(0);
+        EXPECT_NE(now, was) << "ring " << rings;
+        EXPECT_GE(now, 1240.0f) << "ring " << rings;
+        EXPECT_LE(now, 1360.0f) << "ring " << rings;
+        was = now;
+    }
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// Where no web browser can be started, "Our website" says so in the menu, in
+// the buttons' place, with the address to type in on its box; Back brings
+// the buttons again.
+TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    KSystem::setUrlOpener(state / "no-such-opener");
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 768);  // Our website
+    settleOn("menu");
+    KSystem::setUrlOpener("");
+    EXPECT_TRUE(visible("menu", "link_words"));
+    EXPECT_TRUE(visible("menu", "btn_link_back"));
+    EXPECT_FALSE(visible("menu", "btn_website"));
+    EXPECT_FALSE(visible("menu", "btn_quit"));
+    ASSERT_TRUE(visible("menu", "link_address"));
+    const ESceneElement* address = content->findScene("menu")->findElement(lookupName("link_address"));
+    ASSERT_TRUE(address->text.isText());
+    EXPECT_STREQ(address->text.text, "http://strova.example.org/");
+    KTrueText* font = engine->getFont(address->fontId);
+    ASSERT_NE(font, nullptr);
+    const float u = uiScale() > 0 ? uiScale() : 1.0f;
+    EXPECT_LE(font->getStringWidth(address->text.text) / u * address->sx.numberOr(1), address->width - 40.0f)
+        << "the address stays on its box";
+    click(1024, 908);  // Back
+    settleOn("menu");
+    EXPECT_TRUE(visible("menu", "btn_website"));
+    EXPECT_FALSE(visible("menu", "link_words"));
+    EXPECT_FALSE(visible("menu", "link_address"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
 }
