@@ -2349,3 +2349,135 @@ TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
     EXPECT_EQ(allMessages(), "");
     endClicks();
 }
+
+// Once only the key is left, the sea chest's note asks for it in a riddle
+// written on it, clear of the HUD's message banner, which reads the riddle
+// out on a click on the note. The key found, the chest stays shut on the
+// shore, and a click on it says why.
+TEST_F(DemoContent, TheChestsRiddleIsWrittenAndReadAndTheSearchedChestSaysWhyItIsShut)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
+    for (const char* key : {"chest_riddle", "chest_empty"})
+        EXPECT_NE(engine->getLocalizedText(key, 1), nullptr) << key;
+    settleOn("lighthouse");
+    enter("ho_chest");
+    HoScene* chest = content->findScene("ho_chest");
+    const ESceneElement* note = chest->findElement(lookupName("riddle_note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->visible);
+    // The three shells, the pearl, the crab and the starfish.
+    for (auto [x, y] : {std::pair{400, 500}, {1050, 700}, {1300, 1200}, {1500, 400}, {700, 1150}, {1650, 1100}}) {
+        click(x, y);
+        settleOn("ho_chest");
+    }
+    ASSERT_TRUE(note->visible);
+
+    // Its words: lines of dark ink across the middle of the paper.
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_chest/riddle_note.png", record));
+    int inkColumns = 0;
+    for (int x = record.width / 8; x < record.width * 7 / 8; ++x) {
+        for (int y = record.height / 4; y < record.height * 3 / 4; ++y) {
+            const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
+            if (pixel[3] > 200 && pixel[0] + pixel[1] + pixel[2] < 3 * 0x60) {
+                ++inkColumns;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inkColumns, record.width / 2) << "of " << record.width * 3 / 4 << " columns";
+    const ESceneElement* banner = content->hudScene()->findElement(lookupName("msg_back"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_GT(note->y.numberOr(0) - note->height / 2, banner->y.numberOr(0) + banner->height / 2);
+
+    click(static_cast<int>(note->x.numberOr(0)), static_cast<int>(note->y.numberOr(0)));
+    settleOn("ho_chest");
+    EXPECT_EQ(shown(), "chest_riddle");
+
+    click(1000, 330);  // the key: the search ends, back on the shore
+    settleOn("shore");
+    click(1100, 1430);  // the chest
+    settleOn("shore");
+    EXPECT_EQ(shown(), "chest_empty");
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// The starfish's leap passes right of and below the boat: drawn in front of
+// it, the starfish covers no part of the hull on its way or where it lands.
+TEST_F(DemoContent, TheStarfishLeapsClearOfTheBoat)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("shore");
+    HoScene* shore = content->findScene("shore");
+    const ESceneElement* boat = shore->findElement(lookupName("zz_boat"));
+    const ESceneElement* starfish = shore->findElement(lookupName("starfish"));
+    ASSERT_TRUE(boat != nullptr && starfish != nullptr);
+    KImageRecord hull;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_shore/boat.png", hull));
+    // Whether the boat's picture is drawn within the starfish's reach (its
+    // arms, 60 of its 140 units) of the point.
+    auto coversBoat = [&](float x, float y) {
+        const float left = boat->x.numberOr(0) - boat->width / 2, top = boat->y.numberOr(0) - boat->height / 2;
+        for (int dx = -60; dx <= 60; dx += 5) {
+            for (int dy = -60; dy <= 60; dy += 5) {
+                const int px = static_cast<int>((x + dx - left) * hull.width / boat->width);
+                const int py = static_cast<int>((y + dy - top) * hull.height / boat->height);
+                if (dx * dx + dy * dy > 60 * 60 || px < 0 || py < 0 || px >= hull.width || py >= hull.height)
+                    continue;
+                if (hull.pixels[(static_cast<size_t>(py) * hull.width + px) * 4 + 3] > 32)
+                    return true;
+            }
+        }
+        return false;
+    };
+    click(static_cast<int>(starfish->transform.absX.numberOr(0)), static_cast<int>(starfish->transform.absY.numberOr(0)));
+    const EValue* landed = shore->script->getVariable("#starfish_landed")->value;
+    int covering = 0;
+    for (int i = 0; i < 600 && landed->numberOr(0) == 0; ++i) {
+        frame();
+        if (coversBoat(starfish->transform.absX.numberOr(0), starfish->transform.absY.numberOr(0)))
+            ++covering;
+    }
+    EXPECT_EQ(landed->numberOr(0), 1);
+    EXPECT_EQ(covering, 0) << "frames with the starfish over the boat";
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// The guide's sea chest page shows the chest as it is played, with its back
+// arrow in the corner, and says how to leave it.
+TEST_F(DemoContent, TheGuidesSeaChestPageShowsAndTellsTheWayBack)
+{
+    ASSERT_NE(content, nullptr);
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    ASSERT_FALSE(guide->chapters().empty());
+    const StrategyGuideChapter* chapter = guide->chapters().back();
+    ASSERT_STREQ(chapter->title, "The sea chest");
+    std::string text;
+    for (const StrategyGuidePage* page : chapter->pages) {
+        for (const char* step : page->steps)
+            text += std::string(step) + "\n";
+    }
+    EXPECT_NE(text.find("arrow at the left leads back to the shore"), std::string::npos) << text;
+
+    // The picture is the 2048 by 1536 screen made small: the arrow's sand
+    // colour stands where the chest's scene puts it.
+    KImageRecord shot;
+    ASSERT_TRUE(decodePicture("data/strategy_guide/screens/chest.png", shot));
+    const ESceneElement* arrow = content->findScene("ho_chest")->findElement(lookupName("portal_shore"));
+    ASSERT_NE(arrow, nullptr);
+    const int x = static_cast<int>(arrow->x.numberOr(0) * shot.width / 2048);
+    const int y = static_cast<int>(arrow->y.numberOr(0) * shot.height / 1536);
+    const uint8_t* pixel = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 4];
+    const int sand[3] = {0xd9, 0xc0, 0x8f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], sand[c], 30) << "channel " << c << " at " << x << "," << y;
+}
