@@ -2321,6 +2321,8 @@ TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
 {
     ASSERT_NE(content, nullptr);
     readyForClicks();
+    for (const char* name : {"link_words", "link_address", "btn_link_back"})
+        ASSERT_NE(content->findScene("menu")->findElement(lookupName(name)), nullptr) << name;
     KSystem::setUrlOpener(state / "no-such-opener");
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button
