@@ -135,14 +135,14 @@ TEST(HoSaveWriterThreads, ALoaderTakesTheQueuedTextOrWaitsForTheWrite)
     KSystem::clearLog();
     std::thread releaser([&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (KSystem::logText().find("Tryed loading while saving: 'a.sav'") == std::string::npos &&
+        while (KSystem::logText().find("Tryed loading while saving: a.sav") == std::string::npos &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         release.set_value();
     });
     EXPECT_FALSE(writer.pendingText("a.sav", text));
     EXPECT_TRUE(firstDone.load());
-    EXPECT_NE(KSystem::logText().find("Tryed loading while saving: 'a.sav'"), std::string::npos);
+    EXPECT_NE(KSystem::logText().find("Tryed loading while saving: a.sav"), std::string::npos);
     releaser.join();
 }
 

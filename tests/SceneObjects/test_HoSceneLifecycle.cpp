@@ -582,7 +582,7 @@ TEST(HoSceneLifecycleThreads, SavedStateIsReadOnceTheWriterIsDone)
     std::atomic<bool> writerDone{false};
     std::thread writer([&] {
         // The writer finishes the scene's document once the reader waits.
-        while (KSystem::logText().find("Tryed loading while saving: 'hall'") == std::string::npos)
+        while (KSystem::logText().find("Tryed loading while saving: hall") == std::string::npos)
             std::this_thread::yield();
         writerDone.store(true);
         hall->beingSaved.store(false, std::memory_order_release);
