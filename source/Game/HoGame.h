@@ -54,6 +54,9 @@ public:
     // device without 4096 by 4096 textures.
     void loadOptionsAndCreateWindow();
     // Reads "options.cfg" into the options; false when there is no such file.
+    // A damaged one (optionsTextDamage) is logged and moved aside into the
+    // "damaged" folder, or kept and never saved over when it cannot be, and
+    // the options stay as they were.
     bool readOptions();
     // Writes the eight lines of "options.cfg"; 0 when the file cannot be
     // written (nothing is then changed).

@@ -96,6 +96,28 @@ void readOptionsText(HoGameOptions& options, const char* text, size_t length)
     }
 }
 
+std::string optionsTextDamage(const char* text, size_t length)
+{
+    bool blank = true;
+    int line = 1;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            continue;
+        }
+        if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7f)
+            return "line " + std::to_string(line) + ": a control byte (" + std::to_string(byte) + ")";
+        if (byte != ' ' && byte != '\t' && byte != '\r')
+            blank = false;
+    }
+    if (blank)
+        return "it is empty";
+    if (text[length - 1] != '\n')
+        return "line " + std::to_string(line) + ": cut, it has no line end";
+    return {};
+}
+
 std::string formatOptionsText(const HoGameOptions& options)
 {
     std::string text;

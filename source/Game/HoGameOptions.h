@@ -58,6 +58,14 @@ int parseLooseSwitch(const char* text);
 // Applies the lines of an "options.cfg" text of length bytes to options.
 void readOptionsText(HoGameOptions& options, const char* text, size_t length);
 
+// What makes an "options.cfg" text damaged, with its line ("line 3: ..."),
+// or empty when it is sound. The game writes its file whole, every line
+// ended, so a file that is empty (blanks only), ends in a line without its
+// end (cut while written or copied) or holds control bytes (zeroed by a
+// crash) did not come out of a save: reading what is left of it would lose
+// the player's settings without a word.
+std::string optionsTextDamage(const char* text, size_t length);
+
 // The eight lines of "options.cfg", in their fixed order: switches as
 // integers, volumes with three decimals.
 std::string formatOptionsText(const HoGameOptions& options);

@@ -10,6 +10,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Game/Strova.h"
 #include "Kit/Base/KSystem.h"
+#include "Saves/HoSafeFile.h"
 
 #include <pugixml.hpp>
 
@@ -205,7 +206,20 @@ bool HoGame::readOptions()
     HoResourceFile file;
     if (path.empty() || !file.readWholeFile(path.c_str()))
         return false;
-    readOptionsText(options_, file.data(), static_cast<size_t>(file.size()));
+    const char* text = file.size() > 0 ? file.data() : "";
+    const size_t length = static_cast<size_t>(file.size());
+    if (std::string damage = optionsTextDamage(text, length); !damage.empty()) {
+        // The defaults apply; the damaged copy is kept aside as a damaged
+        // save is, never written over.
+        const std::string where = KSystem::makeDataPath(path);
+        KSystem::log("Options: %s is damaged (%s); the default settings apply", where.c_str(), damage.c_str());
+        if (HoSafeFile::moveAside(where, "is damaged").empty()) {
+            KSystem::log("Options: %s is kept as it is and not saved over", where.c_str());
+            HoSafeFile::keepDamaged(where);
+        }
+        return true;
+    }
+    readOptionsText(options_, text, length);
     return true;
 }
 
@@ -232,6 +246,10 @@ int HoGame::saveOptions()
     if (path.empty())
         return 0;
     path = KSystem::makeDataPath(path);
+    if (HoSafeFile::isKeptDamaged(path)) {
+        HoMessages::report(("Options: " + path + " is damaged and kept; the settings are not saved").c_str());
+        return 0;
+    }
     // The collector's edition keeps its options in a folder of its own.
     KSystem::makeFolders(std::filesystem::path(path).parent_path().string());
     // Written beside the old file and then put in its place, so a failed

@@ -169,7 +169,7 @@ void HoContent::reportSaveFailure(const std::string& folder)
 
 void HoContent::tellSaveFailure(const std::string& folder)
 {
-    KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content %s", folder.c_str(),
+    KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content '%s'", folder.c_str(),
                  name_ != nullptr ? name_ : "");
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##save_folder");
@@ -254,7 +254,7 @@ bool HoContent::saveProfile(bool force)
     }
 
     if (keepsDamagedSave_) {
-        KSystem::log("Saves: the game of %s is not saved: the profile's damaged save could not be moved aside and "
+        KSystem::log("Saves: the game of '%s' is not saved: the profile's damaged save could not be moved aside and "
                      "is kept as it is",
                      name_ != nullptr ? name_ : "");
         saveProfilesList();
@@ -301,8 +301,8 @@ bool HoContent::saveProfile(bool force)
     if (!serializeStateBinary(stream) || stream.failed) {
         // Reported as not saved, and the save set left alone; the profiles
         // list, which holds the profile variables, is still written.
-        KSystem::log("Saves: the game state of %s could not be put together; %s is left as it was", name_,
-                     path.c_str());
+        KSystem::log("Saves: the game state of '%s' could not be put together; %s is left as it was",
+                     name_ != nullptr ? name_ : "", path.c_str());
         saveProfilesList();
         return false;
     }
@@ -467,7 +467,7 @@ bool HoContent::serializeStateBinary(HoSaveStream& stream)
                 return false;
             HoScene* scene = findScene(recordName);
             if (scene == nullptr) {
-                KSystem::log("Saves: the save holds the scene %s, which the game does not have",
+                KSystem::log("Saves: the save holds the scene '%s', which the game does not have",
                              recordName != nullptr ? recordName : "(none)");
                 return false;
             }
@@ -563,7 +563,7 @@ bool HoContent::serializeStateXml(HoXmlArchive& archive)
     }
 
     while (beingSaved_.load()) {
-        KSystem::log("Tryed loading while saving: %s", name_ != nullptr ? name_ : "");
+        KSystem::log("Tryed loading while saving: '%s'", name_ != nullptr ? name_ : "");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pugi::xml_node previous = archive.cursor;

@@ -2,6 +2,7 @@
 // pushing contents, and opening web links through the safe opener.
 #include "RecordingContent.h"
 
+#include "Core/HoNameTable.h"
 #include "Core/HoResourceManager.h"
 #include "Core/HoSound.h"
 #include "Kit/Base/KSystem.h"
@@ -192,6 +193,50 @@ TEST_F(ContentCommands, LinksOpenThroughTheSafeOpener)
     got << std::ifstream(record).rdbuf();
     EXPECT_EQ(got.str(), "1\n" + shellLink + "\n1\nhttps://example.org/home\n");
     EXPECT_FALSE(std::filesystem::exists(marker)) << "no shell may run the link";
+}
+
+// Without a program to open links (no desktop opener installed) a sound
+// link cannot be opened: the calling script hears it as "link_failed", with
+// the address in ##link_address, for the link of links.cfg and for the home
+// page alike; a refused link is no such failure.
+TEST_F(ContentCommands, ALinkWithoutAnOpenerIsToldToTheCallingScript)
+{
+    KSystem::setUrlOpener(std::string(folder / "no-such-opener"));
+    fixtures::writeFile(folder / "links.cfg", "site=https://example.org/site\nlocal=file:///etc/passwd\n");
+    fixtures::writeFile(folder / "data/game.cfg", "links.home_page=https://example.org/home\n");
+    engine.reset();
+    engine = std::make_unique<Strova>(game.get());
+    engine->load();
+    main = recording(engine->currentContent());
+    HoScene* scene = sceneWithScript(main, "on site { open_link site }\non local { open_link local }\n"
+                                           "on missing { open_link nothing }\n"
+                                           "on link_failed {\n add $told 1\n set $address ##link_address\n}\n");
+    const struct {
+        const char* signal;
+        const char* address;  // null: nothing told
+    } cases[] = {
+        {"site", "https://example.org/site"},
+        {"local", nullptr},
+        {"missing", "https://example.org/home"},
+    };
+    int told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        scene->script->getVariable("$address")->value->setText(internName("none"));
+        run(scene, c.signal);
+        // Fired signals run in the scene's next tick, which this content
+        // does not run: their handler is run here.
+        if (HoScriptSignal* failed = scene->script->getSignal("link_failed"); failed->fireNext) {
+            failed->fireNext = false;
+            run(scene, "link_failed");
+        }
+        if (c.address != nullptr)
+            ++told;
+        EXPECT_EQ(scene->script->getVariable("$told")->value->numberOr(0), told);
+        EXPECT_STREQ(scene->script->getVariable("$address")->value->getText(), c.address ? c.address : "none");
+    }
+    EXPECT_NE(KSystem::logText().find("cannot start " + std::string(folder / "no-such-opener")), std::string::npos);
+    KSystem::setUrlOpener("");
 }
 
 TEST_F(ContentCommands, WallpapersAndSoundtrackAreCopiedIntoTheExtrasFolder)

@@ -18,6 +18,7 @@
 #include "Gameplay/HoSceneHo.h"
 #include "Kit/Base/KImageHandler.h"
 #include "Kit/Base/KRandom.h"
+#include "Kit/Base/KSystem.h"
 #include "Kit/Base/KResource.h"
 #include "Kit/KCursor.h"
 #include "Kit/KInput.h"
@@ -660,9 +661,9 @@ TEST_F(DemoContent, LongProfileNamesStayOnTheirButtonsAndTheNoteInsideThePanel)
     endClicks();
 }
 
-// The menu screens' buttons and fields stand on their panel, clear of its
-// brass rim (6 of the panel picture's 256 pixels on each side, stretched
-// with it).
+// The menu screens' buttons, fields and check marks stand on their panel,
+// clear of its brass rim (6 of the panel picture's 256 pixels on each side,
+// stretched with it).
 TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
 {
     for (const char* screen : {"menu", "options", "profiles", "extras"}) {
@@ -684,12 +685,15 @@ TEST_F(DemoContent, TheMenuScreensKeepTheirButtonsInsideThePanelsRim)
         for (int j = 0; j < elements.count; ++j) {
             const ESceneElement* element = elements.items[j];
             const std::string name = element->name != nullptr ? element->name : "";
-            if (name.rfind("btn_", 0) != 0 && name.rfind("KUIEdit_", 0) != 0)
+            if (name.rfind("btn_", 0) != 0 && name.rfind("KUIEdit_", 0) != 0 && name.rfind("check_", 0) != 0)
                 continue;
             const float x = element->transform.absX.numberOr(0.0f), y = element->transform.absY.numberOr(0.0f);
             const float w = element->transform.w.numberOr(0.0f), h = element->transform.h.numberOr(0.0f);
+            // A check mark stands in the narrow room beside its button: a
+            // margin keeps its round plate from touching the rim.
+            const float margin = name.rfind("check_", 0) == 0 ? 8.0f : 0.0f;
             EXPECT_GE(x - w / 2, left) << name;
-            EXPECT_LE(x + w / 2, right) << name;
+            EXPECT_LE(x + w / 2, right - margin) << name;
             EXPECT_GE(y - h / 2, top) << name;
             EXPECT_LE(y + h / 2, bottom) << name;
             ++checked;
@@ -743,11 +747,11 @@ TEST_F(DemoContent, TheRockPoolsHintRingsAMove)
     showHint->call(true, nullptr);
     frame();  // the ring's held place reaches its x and y
     ASSERT_TRUE(ring->visible);
-    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 740)),
+    // On a gem of the board (7 x 8 cells of 140 centred on (1024, 770)),
     // not on the ladder right of it. (Without a window the board draws no
     // figures, so the gem's place on the screen is not known exactly here.)
     EXPECT_NEAR(ring->x.numberOr(0.0f), 1024.0f, 490.0f);
-    EXPECT_NEAR(ring->y.numberOr(0.0f), 740.0f, 560.0f);
+    EXPECT_NEAR(ring->y.numberOr(0.0f), 770.0f, 560.0f);
     enter("lighthouse");
     showHint->call(true, nullptr);
     const ESceneElement* hinted = hud->script->findVariable("#hint_element")->value->getElement();
@@ -1422,7 +1426,7 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
     }
 
     EXPECT_EQ(shown(), "m3_tutorial");
-    click(744, 390);  // cell (1, 1), which the board does not take yet
+    click(744, 420);  // cell (1, 1), which the board does not take yet
     EXPECT_EQ(shown(), "m3_tutorial_swap");
 
     // A press, a move in steps, a release: a drag as the board sees one.
@@ -1438,30 +1442,30 @@ TEST_F(DemoContent, ThePoolsTutorialAnswersAWrongClickAndItsArrowsSpanTheirSwaps
         KInput::injectMouseButton(KInput::kButtonLeft, false);
         frame();
     };
-    // From the arrow's gems (4,3) at (1164, 670) and (4,4) at (1164, 810).
+    // From the arrow's gems (4,3) at (1164, 700) and (4,4) at (1164, 840).
     struct WrongSwap {
         const char* what;
         int fromX, fromY, toX, toY;
     };
     const WrongSwap wrongSwaps[] = {
-        {"(4,3) right", 1164, 670, 1304, 670},
-        {"(4,3) up", 1164, 670, 1164, 530},
-        {"(4,4) left", 1164, 810, 1024, 810},
-        {"(4,4) down", 1164, 810, 1164, 950},
+        {"(4,3) right", 1164, 700, 1304, 700},
+        {"(4,3) up", 1164, 700, 1164, 560},
+        {"(4,4) left", 1164, 840, 1024, 840},
+        {"(4,4) down", 1164, 840, 1164, 980},
     };
     for (const WrongSwap& wrong : wrongSwaps) {
         SCOPED_TRACE(wrong.what);
         content->showHudMessage("m3_tutorial", 100, 0);
         drag(wrong.fromX, wrong.fromY, wrong.toX, wrong.toY);
         EXPECT_EQ(shown(), "m3_tutorial_swap");
-        click(744, 390);  // lets go of the gem the drag selected
+        click(744, 420);  // lets go of the gem the drag selected
     }
     // A click on one of the arrow's gems selects it: the first half of the
     // swap, which is no wrong swap.
     content->showHudMessage("m3_tutorial", 100, 0);
-    click(1164, 670);
+    click(1164, 700);
     EXPECT_EQ(shown(), "m3_tutorial");
-    click(1164, 810);  // and a click on the other: the tutorial's swap
+    click(1164, 840);  // and a click on the other: the tutorial's swap
     EXPECT_EQ(shown(), "m3_tutorial");
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
@@ -1505,11 +1509,11 @@ TEST_F(DemoContent, ThePoolsBoardPlaysItsFirstMove)
             KInput::endTick();
         }
     };
-    KInput::injectMouseMove(1164, 670);
+    KInput::injectMouseMove(1164, 700);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, true);
     step(2);
-    KInput::injectMouseMove(1164, 810);
+    KInput::injectMouseMove(1164, 840);
     step(2);
     KInput::injectMouseButton(KInput::kButtonLeft, false);
     step(300);
@@ -1770,6 +1774,12 @@ TEST_F(DemoContent, ThePoolsBasinHoldsItsBoardEvenly)
     EXPECT_GT(boardTop - top, 10.0f);
     EXPECT_GT(bottom + 1 - boardBottom, 10.0f);
     EXPECT_NEAR(boardTop - top, bottom + 1 - boardBottom, 2.0f);
+    // The basin's rim, the board's frame as the player sees it, lies clear
+    // of the HUD's message banner that tells the tutorial.
+    const ESceneElement* banner = content->hudScene()->findElement(lookupName("msg_back"));
+    ASSERT_NE(banner, nullptr);
+    const float bannerBottom = (banner->y.numberOr(0) + banner->height / 2) / 2;
+    EXPECT_GE(top, bannerBottom + 8.0f) << "the basin's top, in pixels of the 1024 by 768 picture";
 }
 
 // The landing's stair rail is one open curve: nothing dark cuts straight back
@@ -2306,4 +2316,205 @@ TEST_F(DemoContent, TheGuideContentsLinesOpenTheirChapters)
     }
     EXPECT_EQ(allMessages(), "");
     KInput::reset();
+}
+
+// The bell's third ring brings the owl to the middle of the sill; every ring
+// after it makes the owl hop along the sill, the first one too.
+TEST_F(DemoContent, EveryRingAfterTheOwlCameMakesItHop)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("stairs");
+    const ESceneElement* owl = content->findScene("stairs")->findElement(lookupName("owl"));
+    ASSERT_NE(owl, nullptr);
+    auto ring = [this] {
+        click(1040, 640);  // the bell
+        settleOn("stairs");
+    };
+    for (int i = 0; i < 3; ++i)
+        ring();
+    ASSERT_TRUE(owl->visible);
+    float was = owl->transform.absX.numberOr(0);
+    EXPECT_EQ(was, 1300.0f);
+    for (int rings = 4; rings <= 7; ++rings) {
+        ring();
+        const float now = owl->transform.absX.numberOr(0);
+        EXPECT_NE(now, was) << "ring " << rings;
+        EXPECT_GE(now, 1240.0f) << "ring " << rings;
+        EXPECT_LE(now, 1360.0f) << "ring " << rings;
+        was = now;
+    }
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// Where no web browser can be started, "Our website" says so in the menu, in
+// the buttons' place, with the address to type in on its box; Back brings
+// the buttons again.
+TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    for (const char* name : {"link_words", "link_address", "btn_link_back"})
+        ASSERT_NE(content->findScene("menu")->findElement(lookupName(name)), nullptr) << name;
+    KSystem::setUrlOpener(state / "no-such-opener");
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 768);  // Our website
+    settleOn("menu");
+    KSystem::setUrlOpener("");
+    EXPECT_TRUE(visible("menu", "link_words"));
+    EXPECT_TRUE(visible("menu", "btn_link_back"));
+    EXPECT_FALSE(visible("menu", "btn_website"));
+    EXPECT_FALSE(visible("menu", "btn_quit"));
+    ASSERT_TRUE(visible("menu", "link_address"));
+    const ESceneElement* address = content->findScene("menu")->findElement(lookupName("link_address"));
+    ASSERT_TRUE(address->text.isText());
+    EXPECT_STREQ(address->text.text, "http://strova.example.org/");
+    KTrueText* font = engine->getFont(address->fontId);
+    ASSERT_NE(font, nullptr);
+    const float u = uiScale() > 0 ? uiScale() : 1.0f;
+    EXPECT_LE(font->getStringWidth(address->text.text) / u * address->sx.numberOr(1), address->width - 40.0f)
+        << "the address stays on its box";
+    click(1024, 908);  // Back
+    settleOn("menu");
+    EXPECT_TRUE(visible("menu", "btn_website"));
+    EXPECT_FALSE(visible("menu", "link_words"));
+    EXPECT_FALSE(visible("menu", "link_address"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// Once only the key is left, the sea chest's note asks for it in a riddle
+// written on it, clear of the HUD's message banner, which reads the riddle
+// out on a click on the note. The key found, the chest stays shut on the
+// shore, and a click on it says why.
+TEST_F(DemoContent, TheChestsRiddleIsWrittenAndReadAndTheSearchedChestSaysWhyItIsShut)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto shown = [&] { return std::string(message->textKey.isText() ? message->textKey.text : "<none>"); };
+    for (const char* key : {"chest_riddle", "chest_empty"})
+        EXPECT_NE(engine->getLocalizedText(key, 1), nullptr) << key;
+    settleOn("lighthouse");
+    enter("ho_chest");
+    HoScene* chest = content->findScene("ho_chest");
+    const ESceneElement* note = chest->findElement(lookupName("riddle_note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->visible);
+    // The three shells, the pearl, the crab and the starfish.
+    for (auto [x, y] : {std::pair{400, 500}, {1050, 700}, {1300, 1200}, {1500, 400}, {700, 1150}, {1650, 1100}}) {
+        click(x, y);
+        settleOn("ho_chest");
+    }
+    ASSERT_TRUE(note->visible);
+
+    // Its words: lines of dark ink across the middle of the paper.
+    KImageRecord record;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_chest/riddle_note.png", record));
+    int inkColumns = 0;
+    for (int x = record.width / 8; x < record.width * 7 / 8; ++x) {
+        for (int y = record.height / 4; y < record.height * 3 / 4; ++y) {
+            const uint8_t* pixel = &record.pixels[(static_cast<size_t>(y) * record.width + x) * 4];
+            if (pixel[3] > 200 && pixel[0] + pixel[1] + pixel[2] < 3 * 0x60) {
+                ++inkColumns;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inkColumns, record.width / 2) << "of " << record.width * 3 / 4 << " columns";
+    const ESceneElement* banner = content->hudScene()->findElement(lookupName("msg_back"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_GT(note->y.numberOr(0) - note->height / 2, banner->y.numberOr(0) + banner->height / 2);
+
+    click(static_cast<int>(note->x.numberOr(0)), static_cast<int>(note->y.numberOr(0)));
+    settleOn("ho_chest");
+    EXPECT_EQ(shown(), "chest_riddle");
+
+    click(1000, 330);  // the key: the search ends, back on the shore
+    settleOn("shore");
+    click(1100, 1430);  // the chest
+    settleOn("shore");
+    EXPECT_EQ(shown(), "chest_empty");
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// The starfish's leap passes right of and below the boat: drawn in front of
+// it, the starfish covers no part of the hull on its way or where it lands.
+TEST_F(DemoContent, TheStarfishLeapsClearOfTheBoat)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    enter("shore");
+    HoScene* shore = content->findScene("shore");
+    const ESceneElement* boat = shore->findElement(lookupName("zz_boat"));
+    const ESceneElement* starfish = shore->findElement(lookupName("starfish"));
+    ASSERT_TRUE(boat != nullptr && starfish != nullptr);
+    KImageRecord hull;
+    ASSERT_TRUE(decodePicture("data/scenes/lighthouse_shore/boat.png", hull));
+    // Whether the boat's picture is drawn within the starfish's reach (its
+    // arms, 60 of its 140 units) of the point.
+    auto coversBoat = [&](float x, float y) {
+        const float left = boat->x.numberOr(0) - boat->width / 2, top = boat->y.numberOr(0) - boat->height / 2;
+        for (int dx = -60; dx <= 60; dx += 5) {
+            for (int dy = -60; dy <= 60; dy += 5) {
+                const int px = static_cast<int>((x + dx - left) * hull.width / boat->width);
+                const int py = static_cast<int>((y + dy - top) * hull.height / boat->height);
+                if (dx * dx + dy * dy > 60 * 60 || px < 0 || py < 0 || px >= hull.width || py >= hull.height)
+                    continue;
+                if (hull.pixels[(static_cast<size_t>(py) * hull.width + px) * 4 + 3] > 32)
+                    return true;
+            }
+        }
+        return false;
+    };
+    click(static_cast<int>(starfish->transform.absX.numberOr(0)), static_cast<int>(starfish->transform.absY.numberOr(0)));
+    const EValue* landed = shore->script->getVariable("#starfish_landed")->value;
+    int covering = 0;
+    for (int i = 0; i < 600 && landed->numberOr(0) == 0; ++i) {
+        frame();
+        if (coversBoat(starfish->transform.absX.numberOr(0), starfish->transform.absY.numberOr(0)))
+            ++covering;
+    }
+    EXPECT_EQ(landed->numberOr(0), 1);
+    EXPECT_EQ(covering, 0) << "frames with the starfish over the boat";
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
+// The guide's sea chest page shows the chest as it is played, with its back
+// arrow in the corner, and says how to leave it.
+TEST_F(DemoContent, TheGuidesSeaChestPageShowsAndTellsTheWayBack)
+{
+    ASSERT_NE(content, nullptr);
+    auto* guide = dynamic_cast<HoSceneStrategyGuide*>(content->findScene("guide"));
+    ASSERT_NE(guide, nullptr);
+    ASSERT_FALSE(guide->chapters().empty());
+    const StrategyGuideChapter* chapter = guide->chapters().back();
+    ASSERT_STREQ(chapter->title, "The sea chest");
+    std::string text;
+    for (const StrategyGuidePage* page : chapter->pages) {
+        for (const char* step : page->steps)
+            text += std::string(step) + "\n";
+    }
+    EXPECT_NE(text.find("arrow at the left leads back to the shore"), std::string::npos) << text;
+
+    // The picture is the 2048 by 1536 screen made small: the arrow's sand
+    // colour stands where the chest's scene puts it.
+    KImageRecord shot;
+    ASSERT_TRUE(decodePicture("data/strategy_guide/screens/chest.png", shot));
+    const ESceneElement* arrow = content->findScene("ho_chest")->findElement(lookupName("portal_shore"));
+    ASSERT_NE(arrow, nullptr);
+    const int x = static_cast<int>(arrow->x.numberOr(0) * shot.width / 2048);
+    const int y = static_cast<int>(arrow->y.numberOr(0) * shot.height / 1536);
+    const uint8_t* pixel = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 4];
+    const int sand[3] = {0xd9, 0xc0, 0x8f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], sand[c], 30) << "channel " << c << " at " << x << "," << y;
 }

@@ -4,6 +4,7 @@
 #include "Core/EArchiveResourceLoader.h"
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
+#include "Kit/Base/KSystem.h"
 #include "Support/ArchiveFixtures.h"
 #include "Support/LeakChecks.h"
 #include "Support/MessageCatcher.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -242,6 +244,62 @@ TEST_F(HoGameSetupTest, OptionsAreReadFromTheStateFolderAndWrittenBack)
     EXPECT_EQ(game->optionsPath(), "");
     EXPECT_FALSE(game->readOptions());
     EXPECT_EQ(game->saveOptions(), 0);
+}
+
+// A cut, emptied or zeroed options file is told with its file and what is
+// wrong, kept aside in the state folder's "damaged" folder as a damaged save
+// is, and the defaults apply; the next save writes a whole file again.
+TEST_F(HoGameSetupTest, DamagedOptionsAreLoggedAndKeptAside)
+{
+    const std::string options = statePath() + "/options.cfg";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* told;
+    } cases[] = {
+        {"emptied", "", "(it is empty)"},
+        {"blanks only", " \n\r\n", "(it is empty)"},
+        {"cut inside its third line", "fullscreen=0\nhardware_cursor=1\nmusic=0.1", "(line 3: cut, it has no line end)"},
+        {"zeroed by a crash", std::string(40, '\0'), "(line 1: a control byte (0))"},
+        {"zeroed after its first line", "music=0.100\n" + std::string(8, '\0') + "\n", "(line 2: a control byte (0))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(statePath());
+        fixtures::writeFile(options, c.bytes);
+        auto game = makeGame();
+        KSystem::clearLog();
+        EXPECT_TRUE(game->readOptions());
+        EXPECT_EQ(game->options().music.number, HoGameOptions().music.number);
+        EXPECT_TRUE(optionIsOn(game->options().fullscreen));
+        EXPECT_FALSE(optionIsOn(game->options().hardwareCursor));
+        const std::string log = KSystem::logText();
+        EXPECT_NE(log.find("Options: " + options + " is damaged " + c.told + "; the default settings apply"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(options));
+        std::vector<fs::path> kept;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(statePath() + "/damaged")) {
+            if (entry.is_regular_file())
+                kept.push_back(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].filename(), "options.cfg");
+        EXPECT_EQ(fixtures::readFile(kept[0]), c.bytes);
+        EXPECT_EQ(game->saveOptions(), 1);
+        EXPECT_EQ(fixtures::readFile(options), formatOptionsText(HoGameOptions()));
+    }
+
+    // Where nothing can be put aside (a file holds the "damaged" folder's
+    // name), the damaged file stays as it is and no save goes over it.
+    fs::remove_all(statePath());
+    fixtures::writeFile(statePath() + "/damaged", "in the way");
+    fixtures::writeFile(options, "music=0.1");
+    auto game = makeGame();
+    EXPECT_TRUE(game->readOptions());
+    EXPECT_EQ(game->saveOptions(), 0);
+    EXPECT_EQ(fixtures::readFile(options), "music=0.1");
+    fs::remove_all(statePath());
 }
 
 // Each quality archive holds a file that tells which one answered.

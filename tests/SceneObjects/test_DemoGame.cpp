@@ -200,8 +200,9 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
          {"lamp_colour", "ring_bell", "pull_brick", "take_coin", "burst_vase", "crumble_sign"}},
         {"shore", nullptr, false,
          {"BACKGROUND", "crab", "fish", "portal_ho_chest", "portal_ho_wreck", "portal_iho_boathouse",
-          "portal_mg_untangle", "portal_stairs", "portal_table_cove", "seal", "shell_box", "starfish", "waves", "zz_boat"},
-         {"watch_crossing", "crab_walks", "starfish_leaps", "seal_claps", "open_shells"}},
+          "portal_mg_untangle", "portal_stairs", "portal_table_cove", "sea_chest_shut", "seal", "shell_box", "starfish",
+          "waves", "zz_boat"},
+         {"searched_chest", "watch_crossing", "crab_walks", "starfish_leaps", "seal_claps", "open_shells"}},
         {"shore_zz_boat", "shore", true,
          {"BACKGROUND", "btn_close", "logbook", "page_back", "page_front", "page_turner", "pearl", "shell"},
          {"open_shell", "pearl_shine", "close_boat", "turn_page"}},
@@ -255,7 +256,8 @@ TEST(DemoGameData, EverySceneLoadsWithItsElementsTasksAndPictures)
         {"ho_chest", nullptr, false,
          {"BACKGROUND", "ho_crab", "ho_key", "ho_pearl", "ho_shell|1", "ho_shell|2", "ho_shell|3", "ho_starfish",
           "mho_drawer", "portal_shore", "riddle_note"},
-         {"find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish", "find_key"}},
+         {"read_riddle", "find_shell_1", "find_shell_2", "find_shell_3", "find_pearl", "find_crab", "find_starfish",
+          "find_key"}},
         // The chest's drawer: its silhouettes are drawn by the search in the
         // band's place, never by the scene itself.
         {"ho_chest_mho_drawer", "ho_chest", true,

@@ -125,7 +125,9 @@ def main():
                    (drawer["ho_coin"], (224, 176, 48)), (BAND_EDGE, BAND)],
         "drawer without its coin": [((500, 400), background_of_drawer), (drawer["ho_button"], (58, 120, 208)),
                                     (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
-        "riddle's note": [(chest["riddle_note"], (232, 220, 176)), (chest["ho_key"], (216, 176, 64))],
+        # The note's paper left of its riddle's words, and the key.
+        "riddle's note": [((chest["riddle_note"][0] - 260, chest["riddle_note"][1]), (232, 220, 176)),
+                          (chest["ho_key"], (216, 176, 64))],
         "searched drawer": [((500, 400), background_of_drawer), (drawer["ho_button"], background_of_drawer),
                             (drawer["ho_coin"], background_of_drawer), (BAND_EDGE, BAND)],
     }

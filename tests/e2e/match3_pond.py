@@ -11,7 +11,7 @@ pressed and released at once, as a tool clicks): one on the gem, one on its
 neighbour.
 
 Cells are 140 units in the 2048 x 1536 logical screen, cell (c, r) centred on
-(604 + 140 c, 250 + 140 r); the probes read the middle of the gems."""
+(604 + 140 c, 280 + 140 r); the probes read the middle of the gems."""
 import os
 import subprocess
 import sys
@@ -26,7 +26,7 @@ RED, GREEN, BLUE, YELLOW = (216, 65, 47), (63, 174, 74), (47, 111, 216), (232, 1
 
 
 def cell(column, row):
-    return 604 + 140 * column, 250 + 140 * row
+    return 604 + 140 * column, 280 + 140 * row
 
 
 def window_point(window, x, y):

@@ -286,7 +286,7 @@ CONTINUE = (1024, 1328)
 # The profile screen ticks the selected profile right of its button, writes
 # a profile's name right of its button's middle, and puts a chosen name in
 # its name field: these are the marks that show a click was taken.
-TICK_X = 1340
+TICK_X = 1334
 NAME_LEFT, NAME_RIGHT = 1060, 1200
 # Inside the name field's box; a name stands in its middle, the blinking
 # caret right of it (in the middle while the field is empty).

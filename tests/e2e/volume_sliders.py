@@ -19,9 +19,9 @@ MENU_OPTIONS = (1024, 348)
 SAVE_SETTINGS = (1024, 908)
 # The groove runs from x 940 to 1340; the default volume 0.75 puts the knob at 1240.
 MUSIC_KNOB = (1240, 1170)
-# Points round the middle (1340, 488) of the check mark beside "Full screen",
+# Points round the middle (1334, 488) of the check mark beside "Full screen",
 # a gold tick on a dark disc: the tick crosses some of them, the disc alone none.
-FULL_SCREEN_MARK = [(1352, 488), (1328, 488), (1340, 476), (1340, 500)]
+FULL_SCREEN_MARK = [(1346, 488), (1322, 488), (1334, 476), (1334, 500)]
 FULL_SCREEN_SWITCH = (1024, 488)
 MUSIC_KNOB_SILENT = (940, 1170)
 MUSIC_KNOB_FULL = (1340, 1170)

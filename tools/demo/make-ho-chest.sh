@@ -29,10 +29,12 @@ $im -size 180x80 xc:none \
 $im -size 120x120 xc:none -fill '#d9c08f' -stroke '#8a6a3a' -strokewidth 6 \
   -draw "polygon 10,60 70,10 70,40 110,40 110,80 70,80 70,110" $png "$chest/back.png"
 
-# The riddle's note, shown once only the key is left to find.
-$im -size 360x140 xc:none \
-  -fill '#e8dcb0' -stroke '#8a7a50' -strokewidth 6 -draw "roundrectangle 6,6 353,133 20,20" \
-  -stroke '#6a5a38' -strokewidth 4 -draw "line 40,50 320,50" -draw "line 40,90 260,90" \
+# The riddle's note, shown once only the key is left to find: its riddle in
+# a hand-like italic, asking for the key without naming it.
+$im -size 560x160 xc:none \
+  -fill '#e8dcb0' -stroke '#8a7a50' -strokewidth 6 -draw "roundrectangle 6,6 553,153 20,20" \
+  -stroke none -font /usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf -pointsize 30 -fill '#4a3a20' \
+  -gravity center -interline-spacing 6 -annotate +0+0 $'Teeth I have, yet never bite;\nturn me, and the lid gives way.' \
   $png "$chest/riddle_note.png"
 
 # The small drawer in the chest's side; a click opens its close-up.

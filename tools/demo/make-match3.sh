@@ -12,11 +12,12 @@ png="-depth 8 -strip -define png:exclude-chunks=date,time"
 mkdir -p "$pond"
 
 # The rock pool: sand around dark water, drawn at half size. The basin holds
-# the board (1024, 740 in scene units) with a 30-unit rim of water around it.
+# the board (1024, 770 in scene units) with a 30-unit rim of water around it;
+# its top lies below the HUD's message banner (down to 150 units).
 $im -size 1024x768 xc:'#d9c08f' \
   -fill '#c7ab78' -draw "ellipse 200,120 160,60 0,360" -draw "ellipse 880,660 200,70 0,360" \
-  -fill '#23515c' -draw "roundrectangle 230,60 794,680 60,60" \
-  -fill '#2c6470' -draw "ellipse 512,370 240,280 0,360" \
+  -fill '#23515c' -draw "roundrectangle 230,90 794,680 60,60" \
+  -fill '#2c6470' -draw "ellipse 512,385 240,280 0,360" \
   $png "$pond/background.png"
 
 # The board: a stone frame with a 7 x 8 grid of 140-unit cells (drawn at half size).

@@ -8,6 +8,8 @@
 #                                     warning, the name field's box, the
 #                                     volume sliders' labels,
 #                                     groove and knob
+#   common/menu                       the words and the address box shown
+#                                     when no browser can open the website
 #   common/hud                        the menu button above the bar's left end
 #   CE/wallpapers                     the lantern room and the shore as
 #                                     1024x768 and 1920x1080 JPEG wallpapers
@@ -132,6 +134,17 @@ $im -size 700x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity ce
 # Shown when Create finds every profile named.
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "No free profile: delete one" $png "$scenes/common/profiles/no_room.png"
+
+# The menu's word when no web browser could be started for "Our website"
+# (it stands in place of the buttons, over the website's address, which the
+# game draws on its box).
+$im -size 700x200 xc:none -font "$font" -pointsize 38 -fill '#ff9a7a' -gravity center \
+  -interline-spacing 8 -annotate +0+0 $'No web browser could be\nstarted on this computer.\nThe website is at:' \
+  $png "$scenes/common/menu/link_words.png"
+$im -size 700x80 xc:none \
+  -fill '#8a6a32' -draw "roundrectangle 0,0 699,79 14,14" \
+  -fill '#0e1424' -draw "roundrectangle 4,4 695,75 10,10" \
+  $png "$scenes/common/menu/field.png"
 
 # The notice of a save folder that cannot be written: its panel, its words
 # (the folder itself is drawn by the game) and its button.

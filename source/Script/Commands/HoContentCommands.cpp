@@ -4,7 +4,8 @@
 // engine, which owns the switching (Game/StrovaContent.cpp). The extras
 // (screenshots, wallpaper and soundtrack copies) go into "<documents>/<game>CE".
 // Web links are opened by the kit's link opener: only http and https, the
-// link one argument of a directly started program, never a command line.
+// link one argument of a directly started program, never a command line;
+// when no such program starts, the calling script gets "link_failed".
 #include "Script/Commands/HoFlowRoutines.h"
 
 #include "Core/HoConfiguration.h"
@@ -18,12 +19,14 @@
 #include "Kit/Base/KSystem.h"
 #include "Kit/KGraphic.h"
 #include "Kit/KWindow.h"
+#include "SceneObjects/HoScene.h"
 #include "Script/HoScriptBlock.h"
 #include "Script/HoScriptCommandHandlers.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptContextSeam.h"
 #include "Script/HoScriptFunction.h"
 #include "Script/HoScriptSignal.h"
+#include "Script/HoScriptVariable.h"
 
 #include <cstdio>
 #include <string>
@@ -84,7 +87,33 @@ void callWithText(HoScriptContext* context, const char* functionName, const std:
     function->callWithArgument(&argument);
 }
 
-void openLinkOrHomePage(Strova* engine, const char* key)
+// The link was sound but no program could be started to open it (a machine
+// without a desktop link opener). The calling script hears of it as the
+// signal "link_failed", with the address in ##link_address, so the player
+// is told and can go there by hand; the kit has logged why.
+void tellLinkFailure(HoScriptContext* context, const char* url)
+{
+    HoScene* global = context->content != nullptr ? context->content->gameScene() : nullptr;
+    HoScriptContext* globalScript = global != nullptr ? global->script : nullptr;
+    if (HoScriptVariable* address = (globalScript != nullptr ? globalScript : context)->getVariable("##link_address");
+        address != nullptr && address->value != nullptr) {
+        address->value->setText(internName(url));
+        address->saved = false;
+    }
+    if (HoScriptSignal* failed = context->getSignal("link_failed"))
+        failed->fireNext = true;
+}
+
+// Opens the link; false when it was a web link that could not be opened.
+bool launchWebLink(HoScriptContext* context, const char* url)
+{
+    if (KSystem::launchUrl(url) || !KSystem::isWebLink(url))
+        return true;
+    tellLinkFailure(context, url);
+    return false;
+}
+
+void openLinkOrHomePage(HoScriptContext* context, Strova* engine, const char* key)
 {
     HoConfiguration* links = engine->linksConfig();
     const char* interned = key != nullptr ? lookupName(key) : nullptr;
@@ -103,14 +132,14 @@ void openLinkOrHomePage(Strova* engine, const char* key)
             HoMessages::report(text.c_str());
             return;
         }
-        KSystem::launchUrl(url);
+        launchWebLink(context, url);
         return;
     }
     HoConfiguration* config = engine->gameConfig();
     const HoConfigurationValue* home = config != nullptr ? config->find(lookupName("links.home_page")) : nullptr;
     const char* page = home != nullptr && home->text()[0] != '\0' ? home->text() : kDefaultHomePage;
     std::snprintf(url, sizeof url, "%s", page);
-    KSystem::launchUrl(url);
+    launchWebLink(context, url);
     std::string text = std::string("There are no link  with \"") + (key != nullptr ? key : "") +
                        "\" key! Default page is " + url + "!";
     HoMessages::report(cutUtf8(std::move(text), kMaxPathLength).c_str());
@@ -138,7 +167,7 @@ void cmdRestart(HoScriptContext* context, HoScriptCommand* command)
 void cmdOpenLink(HoScriptContext* context, HoScriptCommand* command)
 {
     if (Strova* engine = engineOf(context))
-        openLinkOrHomePage(engine, textParameter(context, command, 0));
+        openLinkOrHomePage(context, engine, textParameter(context, command, 0));
 }
 
 void cmdSurvey(HoScriptContext*, HoScriptCommand*) { openSurveyLink(); }
