@@ -172,6 +172,71 @@ TEST(Match3TableCommands, GetFiguresCallsInOneUpdateTakeAFewListsAndLookOnceAFew
     EXPECT_EQ(arraysTaken(), afterOne);
 }
 
+// Several boards, each asked twice an update: one look over the content's
+// values serves them all, they take nothing more once each has its few
+// lists, and a list copied between two boards' calls (after the look) is
+// not filled again for its board.
+TEST(Match3TableCommands, BoardsShareOneLookAnUpdate)
+{
+    LevelBytes level;
+    level.records = {LevelBytes::record(5, 6), LevelBytes::record(4, 3)};
+    TableWorld world(TableWorld::boardText("match3_02") + TableWorld::boardText("match3_01") +
+                         TableWorld::boardText("match3"),
+                     "", &level);
+    ASSERT_EQ(world.scene->boards.size(), 3u);
+    world.tick(1500);
+    world.runScript("set #t #scene.table\nset #b0 #t[0]\nset #b1 #t[1]\nset #b2 #t[2]");
+    HoScriptContext* game = world.content.globalScene()->script;
+    auto arraysTaken = [game] {
+        int used = 0;
+        for (const auto* block : game->arrayPool.blocks)
+            used += block->used;
+        return used;
+    };
+    auto walks = [&world] {
+        uint64_t total = 0;
+        for (const auto& board : world.scene->boards)
+            total += board->valueWalks;
+        return total;
+    };
+    const std::string update = "get_figures #g0 #b0 0\nget_figures #g1 #b1 0\nget_figures #g2 #b2 0\n"
+                               "get_figures #g0 #b0 0\nget_figures #g1 #b1 0\nget_figures #g2 #b2 0";
+    for (int i = 0; i < 3; ++i) {
+        world.tick();
+        world.runScript(update);
+    }
+    const int taken = arraysTaken();
+    const uint64_t walked = walks();
+    constexpr int kUpdates = 20;
+    for (int i = 0; i < kUpdates; ++i) {
+        world.tick();
+        world.runScript(update);
+    }
+    EXPECT_EQ(walks() - walked, uint64_t{kUpdates}) << "one look an update for three boards";
+    EXPECT_EQ(arraysTaken(), taken);
+    for (int i = 0; i < 3; ++i) {
+        int figures = 0;
+        for (auto& cell : world.board(i)->cells)
+            figures += cell->active && cell->figure != nullptr;
+        EValueArray* list = world.value(("#g" + std::to_string(i)).c_str())->getArray();
+        ASSERT_NE(list, nullptr) << i;
+        EXPECT_EQ(list->count, figures) << i;
+    }
+
+    // At the first board's look the second board's list is held by its
+    // target alone; the copy made after it keeps that list out of use.
+    world.tick();
+    world.runScript("get_figures #g0 #b0 0\nset #keep #g1\nget_figures #g1 #b1 0");
+    EValueArray* kept = world.value("#keep")->getArray();
+    ASSERT_NE(kept, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(world.value("#g1")->getArray(), kept) << "update " << i;
+        world.tick();
+        world.runScript(update);
+    }
+    EXPECT_EQ(world.value("#keep")->getArray(), kept);
+}
+
 // A variable still names a figure the board released; a whirl started on it
 // then is no part of the figure's next use.
 TEST(Match3TableCommands, AWhirlOnAReleasedFigureDoesNotFollowItIntoItsNextUse)

@@ -499,17 +499,22 @@ EValue* ETable::FigureList::value(std::size_t index, HoScriptContext* owner)
     return fresh;
 }
 
+uint64_t ETable::figureListsStamp() const
+{
+    const HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
+    return (uint64_t{content != nullptr ? content->tickCounter() : 0} << 32 | updateCounter) + 1;
+}
+
 ETable::FigureList* ETable::figureList(HoScriptContext* owner, EValue* target)
 {
     // Lists whose script went were let go of by the sweep.
     std::erase_if(figureLists_, [](const std::unique_ptr<FigureList>& list) { return list->list() == nullptr; });
-    const HoContent* content = element->scene != nullptr ? element->scene->content : nullptr;
-    const uint64_t now = (uint64_t{content != nullptr ? content->tickCounter() : 0} << 32 | updateCounter) + 1;
-    if (figureListsOut_ > 0 && (figureListsLook_ != now || figureListsOut_ >= kFigureListsBetweenLooks)) {
-        figureListsLook_ = now;
-        figureListsOut_ = 0;
+    // A look by another board this tick already covered this board's lists
+    // (takeLook): until the next tick this board takes the lists that look
+    // found free, or new ones, and looks itself only once a few went out.
+    if (figureListsOut_ > 0 &&
+        (figureListsLook_ != figureListsStamp() || figureListsOut_ >= kFigureListsBetweenLooks))
         lookForHeldFigureLists(target);
-    }
     auto take = [this](FigureList& list) {
         list.free = false;
         ++figureListsOut_;
@@ -559,8 +564,39 @@ void ETable::lookForHeldFigureLists(EValue* target)
     if (target != nullptr)
         *target = kept;
     ++valueWalks;
-    for (auto& list : figureLists_)
-        list->free = search.held.count(list->list()) == 0;
+    takeLook(search.held, nullptr);
+    // The walk saw every value of the content, so it serves every board of
+    // it: one walk a tick however many boards hand out lists. Which lists
+    // are held cannot be known more cheaply: a copy of a list (`set #keep
+    // #g`) is a plain value copy that leaves no trace on the list, and a
+    // list still in its target slot may have been copied too. A result
+    // passed on is only sound for the lists no value held at all: a list
+    // nothing holds stays so until its board hands it out again, while
+    // "held by the target alone" is true only until the script runs on,
+    // so the walker's target counts as a holder for the other boards. Their
+    // lists still in a slot are thus not filled again in this tick; each
+    // board then keeps about two lists per call a tick, the one out and the
+    // one the next tick's walk finds free.
+    EValueArray* targetList = kept.getArray();
+    for (HoScene* scene : content->scenes()) {
+        auto* match3 = dynamic_cast<EMatch3*>(scene);
+        if (match3 == nullptr)
+            continue;
+        for (auto& board : match3->boards) {
+            if (board != nullptr && board.get() != this)
+                board->takeLook(search.held, targetList);
+        }
+    }
+}
+
+void ETable::takeLook(const std::unordered_set<const void*>& held, const EValueArray* alsoHeld)
+{
+    figureListsLook_ = figureListsStamp();
+    figureListsOut_ = 0;
+    for (auto& list : figureLists_) {
+        const EValueArray* array = list->list();
+        list->free = array != nullptr && array != alsoHeld && held.count(array) == 0;
+    }
 }
 
 void ETable::forEachFigure(const std::function<void(ESceneElement&)>& f)

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class HoGoing;
@@ -199,7 +200,8 @@ public:
     // went out since the last look: by the first call after a tick of the
     // content or an update of the board, and by a call that finds
     // kFigureListsBetweenLooks lists out, so calls in one tick take at most
-    // that many lists more than the script keeps.
+    // that many lists more than the script keeps. A look serves every board
+    // of the content, so a tick costs one look, not one per board.
     //
     // A list and its values live in one script's pools: as either goes, the
     // board forgets the list (its references drop it).
@@ -227,6 +229,9 @@ public:
     static constexpr int kFigureListsBetweenLooks = 8;
     // The looks over every script value of the content the board made.
     uint64_t valueWalks = 0;
+    // Takes the result of a look: the board's lists in neither held nor
+    // alsoHeld are free, and none went out since.
+    void takeLook(const std::unordered_set<const void*>& held, const EValueArray* alsoHeld);
     // Every figure the board made (drawn, markers, prototypes, free ones).
     void forEachFigure(const std::function<void(ESceneElement&)>& f);
 
@@ -252,6 +257,7 @@ private:
     // When the last look was: the content's tick and the board's update
     // (a board whose scene does not tick, or a content not ticked), plus one.
     uint64_t figureListsLook_ = 0;
+    uint64_t figureListsStamp() const;
     // Marks every list that no value holds free (target's own list counted
     // as not held by target).
     void lookForHeldFigureLists(EValue* target);
