@@ -795,3 +795,94 @@ TEST(HoPlusInventoryItem, WithoutTheTemplateRootThePicturesAreTakenOnlyOnce)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->refCount(), 0);
 }
+
+TEST(HoContentInventory, ScrollArrowsShowOnlyWhileTheMainSceneShowsTheInventory)
+{
+    struct Case {
+        const char* what;
+        bool setUp;
+        float noInventory;
+        bool shown;
+    } cases[] = {
+        {"shown", true, 0.0f, true},
+        {"#no_inventory set", true, 1.0f, false},
+        {"not set up yet", false, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarWorld world("fun show_right_arrow { print right }\n");
+        for (int i = 0; i < 9; ++i)
+            world.addItem("item" + std::to_string(i))->take(1, 0);
+        world.room->noInventory = nullptr;
+        if (c.setUp) {
+            world.room->setup();
+            ASSERT_NE(world.room->noInventory, nullptr);
+            world.room->noInventory->setNumber(c.noInventory);
+        }
+        world.takePrinted();
+        world.content.updateInventoryArrows();
+        EXPECT_EQ(world.takePrinted(), c.shown ? std::vector<std::string>{"right"} : std::vector<std::string>{});
+    }
+}
+
+// The frame ("inventory_frame", around every item) and a plus item's
+// template ("inventory_plus") rebuilt by `goto_clean` while the items show:
+// the items copy the rebuilt scene's pieces and draw them again.
+TEST(HoPlusInventoryItem, AFrameOrTemplateRebuiltIsCopiedAgain)
+{
+    const std::string band = "O band\nW 10\nH 10\nC back\nc band\n";
+    for (const char* scene : {"inventory_frame", "inventory_plus"}) {
+        SCOPED_TRACE(scene);
+        PlusWorld world(true, band);
+        HoScene* frame = world.add("inventory_frame", true);
+        world.files(frame, "O ROOT\nW 52\nH 52\n" + band, "");
+        frame->load();
+        auto* shell = new HoInventoryItem("shell", &world.content);
+        world.content.items().add(shell);
+        shell->resolveImages();
+        shell->take(1, 0);
+        world.box->take(1, 0);
+        const bool ofFrame = std::string(scene) == "inventory_frame";
+        auto figure = [&] { return ofFrame ? shell->backFigure : world.box->templateBack; };
+        ASSERT_NE(figure(), nullptr);
+
+        runInScene(world.content.globalScene(), std::string("goto_clean ") + scene);
+        world.content.endFrame();
+        world.box->updateInBar();
+        shell->updateInBar();
+        ESceneElement* rebuiltBand = world.content.findScene(scene)->findElement("band");
+        ASSERT_NE(rebuiltBand, nullptr);
+        ASSERT_NE(figure(), nullptr);
+        ASSERT_EQ(figure()->children.count, 1);
+        EXPECT_TRUE(figure()->children[0]->element == rebuiltBand) << "a copy of the rebuilt piece";
+        shell->use();
+        world.box->use();
+        world.content.endFrame();
+    }
+}
+
+// `goto_clean particles` takes an item's hover sparks away with their
+// source: the item starts them again from the rebuilt scene.
+TEST(HoContentInventory, HoverSparksComeBackAfterTheParticlesSceneIsRebuilt)
+{
+    BarWorld world;
+    HoScene* particles = world.add("particles", true);
+    world.files(particles, "O inventory_hover\n", "");
+    particles->load();
+    world.content.keepSystemScenes();
+    ASSERT_EQ(world.content.particlesScene(), particles);
+    HoInventoryItem* shell = world.addItem("shell");
+    shell->resolveImages();
+    shell->take(1, 0);
+    shell->updateInBar();
+    ASSERT_NE(shell->hoverParticle, nullptr);
+
+    runInScene(world.content.globalScene(), "goto_clean particles");
+    world.content.endFrame();
+    ASSERT_EQ(shell->hoverParticle, nullptr) << "gone with its source";
+    shell->updateInBar();
+    ASSERT_NE(shell->hoverParticle, nullptr);
+    EXPECT_EQ(shell->hoverParticle->owner, particles->findElement("inventory_hover")) << "from the rebuilt scene";
+    shell->use();
+    world.content.endFrame();
+}
