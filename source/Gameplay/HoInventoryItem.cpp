@@ -106,23 +106,16 @@ void HoInventoryItem::refusePiece(int piece) const
 
 // --- Pictures -----------------------------------------------------------------------
 
-void HoInventoryItem::spawnHoverParticle()
-{
-    if (content == nullptr || hoverParticle != nullptr)
-        return;
-    HoScene* particles = content->particlesScene();
-    ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("inventory_hover")) : nullptr;
-    if (emitter != nullptr)
-        hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(), boxCentreY(),
-                                               false, -1.0f);
-}
-
 void HoInventoryItem::resolveImages()
 {
     imagesResolved = true;
     if (content == nullptr)
         return;
-    spawnHoverParticle();
+    HoScene* particles = content->particlesScene();
+    ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("inventory_hover")) : nullptr;
+    if (emitter != nullptr && hoverParticle == nullptr)
+        hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(), boxCentreY(),
+                                               false, -1.0f);
     Strova* engine = content->engine();
     if (engine == nullptr)
         return;
@@ -206,34 +199,15 @@ void HoInventoryItem::acquireResources()
         picturesHeld_ = true;
     }
     frameScene = content != nullptr ? content->findScene("inventory_frame") : nullptr;
-    if (!bindFrame())
-        frameScene = nullptr;
-    loaded = true;
-}
-
-bool HoInventoryItem::bindFrame()
-{
     frameRoot = frameScene != nullptr ? frameScene->findElement(lookupName("ROOT")) : nullptr;
-    if (frameRoot == nullptr)
-        return false;
-    frameScene->loadResources();
-    backFigure = copyFramePieces(frameScene, frameRoot, "back", nullptr);
-    countFigure = copyFramePieces(frameScene, frameRoot, "count", nullptr);
-    return true;
-}
-
-void HoInventoryItem::rebindGoneFrame()
-{
-    // The frame's elements went (its scene unloaded, or rebuilt by
-    // `goto_clean`): the copies of them draw nothing, so the item copies
-    // the scene's elements as they are now, once there are any.
-    if (!loaded || frameScene == nullptr || frameRoot != nullptr)
-        return;
-    delete backFigure;
-    delete countFigure;
-    backFigure = nullptr;
-    countFigure = nullptr;
-    bindFrame();
+    if (frameRoot != nullptr) {
+        frameScene->loadResources();
+        backFigure = copyFramePieces(frameScene, frameRoot, "back", nullptr);
+        countFigure = copyFramePieces(frameScene, frameRoot, "count", nullptr);
+    } else {
+        frameScene = nullptr;
+    }
+    loaded = true;
 }
 
 void HoInventoryItem::releaseResources()
@@ -473,11 +447,6 @@ void HoInventoryItem::updateInBar()
 {
     if (!loaded && imagesResolved)
         acquireForBar();
-    rebindGoneFrame();
-    // The sparks went with the particles scene (`goto_clean particles`):
-    // the rebuilt scene's emitter gives new ones.
-    if (loaded && imagesResolved)
-        spawnHoverParticle();
     dispatchHover();
 
     displayedSlot = approach(displayedSlot, static_cast<float>(barSlot), 0.04f);

@@ -208,14 +208,6 @@ public:
     void releaseElementHold();
 
 protected:
-    // Copies the pieces of frameScene's ROOT and loads the scene's pictures;
-    // false when the scene has no ROOT.
-    bool bindFrame();
-    // Copies the frame anew once the elements copied before went.
-    void rebindGoneFrame();
-    // Starts the hover sparks from the particles scene's "inventory_hover"
-    // unless they run already.
-    void spawnHoverParticle();
     // One more hold; true when the pictures are still to be loaded.
     bool addHold();
     // One hold less; true when that was the last and the pictures are loaded.

@@ -147,26 +147,6 @@ void HoPlusInventoryItem::acquireResources()
     frontActive = copyFramePieces(templateScene, templateRoot, "front_active", hud);
 }
 
-void HoPlusInventoryItem::rebindGoneTemplate()
-{
-    // The template's elements went (its scene unloaded, or rebuilt by
-    // `goto_clean`): its pieces are copied from the scene as it is now.
-    if (!loaded || templateScene == nullptr || templateRoot != nullptr)
-        return;
-    for (HoFigure** figure : {&templateBack, &frontInactive, &frontActive}) {
-        delete *figure;
-        *figure = nullptr;
-    }
-    templateRoot = templateScene->findElement(lookupName("ROOT"));
-    if (templateRoot == nullptr)
-        return;
-    templateScene->loadResources();
-    HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
-    templateBack = copyFramePieces(templateScene, templateRoot, "back", hud);
-    frontInactive = copyFramePieces(templateScene, templateRoot, "front_inactive", hud);
-    frontActive = copyFramePieces(templateScene, templateRoot, "front_active", hud);
-}
-
 bool HoPlusInventoryItem::templateDisabled() const
 {
     return disableTemplate.isNumber() && disableTemplate.number != 0.0f;
@@ -221,7 +201,6 @@ void HoPlusInventoryItem::updateInBar()
             self->value->setInventoryItem(this);
     }
     HoInventoryItem::updateInBar();
-    rebindGoneTemplate();
     isPlusValue.setNumber(1.0f);
     ++layoutCounter;
     if (!templateDisabled()) {

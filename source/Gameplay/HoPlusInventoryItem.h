@@ -58,8 +58,6 @@ public:
     HoFigure* frontInactive = nullptr;
 
 private:
-    // Copies the template anew once the elements copied before went.
-    void rebindGoneTemplate();
     // Lets go of the pictures acquireResources held.
     void releasePictures();
     // `disable_template` is a number other than 0.

@@ -632,17 +632,10 @@ TEST(HoPlusInventoryItem, TheTemplatesCopiesLetGoOfTheElementsThatWent)
     world.box->take(1, 0);
     ASSERT_NE(world.box->templateBack, nullptr);
     ASSERT_EQ(world.box->templateBack->children.count, 1);
-    HoScene* plusTemplate = world.content.findScene("inventory_plus");
-    plusTemplate->unload();
+    world.content.findScene("inventory_plus")->unload();
     world.content.endFrame();
     world.box->updateInBar();  // ticks the copies
-    // None is left of the elements that went: the copies are of the
-    // template as it is now, if it has its pieces.
-    ESceneElement* band = plusTemplate->findElement("band");
-    if (band == nullptr)
-        EXPECT_EQ(world.box->templateBack, nullptr);
-    else
-        EXPECT_TRUE(world.box->templateBack->children[0]->element == band);
+    EXPECT_TRUE(world.box->templateBack->children[0]->element == nullptr);
 }
 
 // The pieces of the frame ("inventory_frame", around every item) and of a
@@ -829,41 +822,5 @@ TEST(HoContentInventory, ScrollArrowsShowOnlyWhileTheMainSceneShowsTheInventory)
         world.takePrinted();
         world.content.updateInventoryArrows();
         EXPECT_EQ(world.takePrinted().size(), c.shown ? 1u : 0u) << "one of the two arrows, or none";
-    }
-}
-
-// The frame ("inventory_frame", around every item) and a plus item's
-// template ("inventory_plus") rebuilt by `goto_clean` while the items show:
-// the items copy the rebuilt scene's pieces and draw them again.
-TEST(HoPlusInventoryItem, AFrameOrTemplateRebuiltIsCopiedAgain)
-{
-    const std::string band = "O band\nW 10\nH 10\nC back\nc band\n";
-    for (const char* scene : {"inventory_frame", "inventory_plus"}) {
-        SCOPED_TRACE(scene);
-        PlusWorld world(true, band);
-        HoScene* frame = world.add("inventory_frame", true);
-        world.files(frame, "O ROOT\nW 52\nH 52\n" + band, "");
-        frame->load();
-        auto* shell = new HoInventoryItem("shell", &world.content);
-        world.content.items().add(shell);
-        shell->resolveImages();
-        shell->take(1, 0);
-        world.box->take(1, 0);
-        const bool ofFrame = std::string(scene) == "inventory_frame";
-        auto figure = [&] { return ofFrame ? shell->backFigure : world.box->templateBack; };
-        ASSERT_NE(figure(), nullptr);
-
-        runInScene(world.content.globalScene(), std::string("goto_clean ") + scene);
-        world.content.endFrame();
-        world.box->updateInBar();
-        shell->updateInBar();
-        ESceneElement* rebuiltBand = world.content.findScene(scene)->findElement("band");
-        ASSERT_NE(rebuiltBand, nullptr);
-        ASSERT_NE(figure(), nullptr);
-        ASSERT_EQ(figure()->children.count, 1);
-        EXPECT_TRUE(figure()->children[0]->element == rebuiltBand) << "a copy of the rebuilt piece";
-        shell->use();
-        world.box->use();
-        world.content.endFrame();
     }
 }
