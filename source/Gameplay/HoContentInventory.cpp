@@ -442,7 +442,7 @@ void HoContent::updateInventoryArrows()
     if (hideRight != nullptr)
         hideRight->call(true, nullptr);
     if (inventoryScrollPosition_ != static_cast<float>(inventoryFirstVisible_) || mainScene_ == nullptr ||
-        sceneFlag(mainScene_, "#no_hud") || mainScene_->isHiddenObject || sceneFlag(mainScene_, "#no_inventory"))
+        sceneFlag(mainScene_, "#no_hud") || mainScene_->isHiddenObject || !mainScene_->isInventoryShown())
         return;
     if (inventoryFirstVisible_ > 0) {
         if (globals_.hudInventoryLeft != nullptr)

@@ -451,7 +451,7 @@ bool HoSceneHo::startHo(bool debug, int count)
         if (generation != itemsGeneration_)
             return false;
         for (ESceneElement* element : item->elements) {
-            HoSceneElementHoInfo* info = element->hoInfo;
+            HoSceneElementHoInfo* info = element != nullptr ? element->hoInfo : nullptr;
             ++total;
             if (info == nullptr)
                 continue;
@@ -786,7 +786,7 @@ void HoSceneHo::findRandomCandidate()
         if (item->isFound())
             continue;
         for (ESceneElement* element : item->elements) {
-            if (element->hoInfo != nullptr && !element->hoInfo->foundTriggered) {
+            if (element != nullptr && element->hoInfo != nullptr && !element->hoInfo->foundTriggered) {
                 candidates.add(item);
                 break;
             }
@@ -799,6 +799,8 @@ void HoSceneHo::findRandomCandidate()
     // games and scripts expect that order.
     HoSceneHOItem* chosen = candidates[c > 2 ? KRandom::crtRand() % (c - 1) : 0];
     for (ESceneElement* element : chosen->elements) {
+        if (element == nullptr)
+            continue;
         if (element->visible || (element->hoInfo != nullptr && element->hoInfo->target != nullptr)) {
             element->pick();
             return;
@@ -818,7 +820,7 @@ void HoSceneHo::findRandomItem()
         if (item->foundCount >= item->elements.count)
             continue;
         for (ESceneElement* element : item->elements) {
-            HoSceneElementHoInfo* info = element->hoInfo;
+            HoSceneElementHoInfo* info = element != nullptr ? element->hoInfo : nullptr;
             if (info == nullptr || info->found || info->autoPicked)
                 continue;
             element->pick();

@@ -59,7 +59,7 @@ float sinc(float x) { return x == 0.0f ? 1.0f : std::sin(x) / x; }
 // The element with a "subzone" / "concealed" named value above 0.
 bool namedAbove(ESceneElement* element, const char* valueName)
 {
-    ENamedValue* value = element->getNamedValue(valueName, false);
+    ENamedValue* value = element != nullptr ? element->getNamedValue(valueName, false) : nullptr;
     return value != nullptr && value->value.isNumber() && value->value.number > 0.0f;
 }
 

@@ -232,8 +232,16 @@ void HoSceneHo::layoutSilhouettes()
         ESceneElement* element = item->silhouette;
         if (element == nullptr)
             continue;
-        element->transform.absX.setNumber(item->x);
-        element->transform.absY.setNumber(item->y);
+        // A hidden silhouette (its sand running) is placed through its forced
+        // position, which its tracks do not overwrite.
+        if (element->visible) {
+            element->transform.absX.setNumber(item->x);
+            element->transform.absY.setNumber(item->y);
+        } else {
+            element->holdPosition = true;
+            element->heldX = item->x;
+            element->heldY = item->y;
+        }
     }
 
     for (int i = silhouettes.count - 1; i >= 0; --i) {
@@ -251,7 +259,7 @@ void HoSceneHo::layoutSilhouettes()
                 setShown(element, false);
                 if (content != nullptr) {
                     if (HoParticleSystemInstance* burst = content->spawnParticleByName(
-                            "ho_siluete_found", element, 0, this, item->x, item->y, true))
+                            "ho_siluete_found", element, 0, this, 0.0f, 0.0f, true))
                         silhouetteParticles.add(HoKeptEmitter::of(burst));
                 }
                 EValue itemName;
@@ -270,9 +278,9 @@ void HoSceneHo::layoutSilhouettes()
         }
         // The silhouette pulses while its object disappears.
         for (ESceneElement* copy : item->elements) {
-            HoSceneElementHoInfo* info = copy->hoInfo;
+            HoSceneElementHoInfo* info = copy != nullptr ? copy->hoInfo : nullptr;
             ESceneElement* picked = info != nullptr && info->picked != nullptr ? info->picked.get() : copy;
-            if (picked->hoInfo == nullptr || !picked->hoInfo->disappearing)
+            if (picked == nullptr || picked->hoInfo == nullptr || !picked->hoInfo->disappearing)
                 continue;
             float t = static_cast<float>((picked->hoInfo->disappearTimer + 71) % 35);
             if (t < 0)

@@ -113,6 +113,14 @@ void HoSceneIho::clear()
     barBackground = nullptr;
 }
 
+void HoSceneIho::findBarBackground()
+{
+    barBackground = findElement(lookupName("_iho_inventory_background"));
+    HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
+    if (barBackground == nullptr && hud != nullptr)
+        barBackground = hud->findElement(lookupName("_iho_inventory_background"));
+}
+
 bool HoSceneIho::takeBarGeometry()
 {
     if (barBackground == nullptr)
@@ -141,10 +149,7 @@ void HoSceneIho::setup()
     slotMargin = configFloat("hud.inventory_iho.padding", 10.0f);
     const int visible = static_cast<int>(configFloat("hud.inventory_iho.visible_items", 5.0f));
 
-    barBackground = findElement(lookupName("_iho_inventory_background"));
-    HoScene* hud = content != nullptr ? content->hudScene() : nullptr;
-    if (barBackground == nullptr && hud != nullptr)
-        barBackground = hud->findElement(lookupName("_iho_inventory_background"));
+    findBarBackground();
     if (!takeBarGeometry()) {
         barWidth = width;
         barHeight = height;
@@ -288,6 +293,10 @@ void HoSceneIho::updateBar()
 {
     if (finished)
         return;
+    // The hud's band goes when the hud is rebuilt (`goto_clean hud`): the
+    // rebuilt hud's band gives the geometry from then on.
+    if (barBackground == nullptr)
+        findBarBackground();
     if (takeBarGeometry()) {
         slotHeight = barHeight;
         slotWidth = visibleItems > 0 ? barWidth / static_cast<float>(visibleItems) : 0.0f;

@@ -78,6 +78,8 @@ private:
     // bound before takes its new element) and, with makeTasks, gives each
     // item one task in the scene's script unless it has one.
     void bindItemPieces(HoScene* scene, bool makeTasks);
+    // The bar's background element: the scene's own, else the hud's.
+    void findBarBackground();
     // Bar geometry from the background element; false without one.
     bool takeBarGeometry();
     // The items go: every holder lets go of them, and they wait in the

@@ -9,6 +9,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Core/HoXmlText.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Kit/Base/KSystem.h"
 #include "Kit/KTrueText.h"
@@ -283,6 +284,9 @@ void ESceneCredits::onContentStartup()
 
     nextEntry_ = 0;
     lastElement_ = 0;
+    // A line's set event may rebuild this scene (`goto_clean`), whose own
+    // start-up then lays the roll out: this one stops there.
+    HoCallOut out(content);
     for (int i = 0; i < elementCount_; ++i) {
         ESceneElement* element = newElement();
         char elementName[32];
@@ -294,6 +298,12 @@ void ESceneCredits::onContentStartup()
         lines_[i] = element;
         element->y.setNumber(target_->cy.numberOr(0.0f));
         placeLine(i);
+        if (out.changed()) {
+            // Unloaded, or laid out again by a start-up of its own.
+            if (started_ || !setUp_)
+                return;
+            out.rebase();
+        }
     }
     started_ = true;
 }

@@ -84,7 +84,9 @@ struct HoSceneHOItem {
     float baseY = 0.0f;
     int32_t completedTicks = 0;
     bool shown = false;
-    EArray<ESceneElement*> elements{10};  // one per copy in the scene
+    // One per copy in the scene; `pick` may put another scene's element in
+    // the place of a copy, so an entry reads null once its element went.
+    EArray<HoKept<ESceneElement>> elements{10};
     ESceneElement* silhouette = nullptr;
     bool keep = false;
     int32_t forcedNumber = INT_MAX;

@@ -23,6 +23,7 @@
 #include "Script/HoScriptVariable.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -156,8 +157,39 @@ bool HoScene::writeStateBinary(HoSaveStream& stream)
     return writeTag(stream, 'X');
 }
 
+namespace {
+
+// Parent chains are followed at most this far.
+constexpr int kMaxParentHops = 4096;
+
+// A save names each element's parent on its own, so a damaged or edited one
+// can make elements each other's parent, placing them relative to
+// themselves. Such a link of a loaded element is dropped.
+void dropLoopedParents(const HoScene& scene, const std::vector<ESceneElement*>& loaded)
+{
+    for (ESceneElement* element : loaded) {
+        const ESceneElement* step = element->parent;
+        for (int hops = 0; step != nullptr && hops <= kMaxParentHops; ++hops) {
+            if (step == element) {
+                const ESceneElement* parent = element->parent;
+                KSystem::log("Saved state of scene %s: element %s and its parent %s are each other's ancestors; "
+                             "%s is left without a parent",
+                             scene.name != nullptr ? scene.name : "?", element->name != nullptr ? element->name : "?",
+                             parent->name != nullptr ? parent->name : "?",
+                             element->name != nullptr ? element->name : "?");
+                element->parent = nullptr;
+                break;
+            }
+            step = step->parent;
+        }
+    }
+}
+
+} // namespace
+
 bool HoScene::readStateBinary(HoSaveStream& stream)
 {
+    std::vector<ESceneElement*> loaded;
     ESceneElement* currentElement = nullptr;
     HoScriptTask* currentTask = nullptr;
     for (;;) {
@@ -169,11 +201,13 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
             return false;
         switch (entry) {
         case 'X':
+            dropLoopedParents(*this, loaded);
             return true;
         case 'E':
             currentElement = findElement(entryName);
             if (currentElement == nullptr || !currentElement->serializeBinary(stream))
                 return false;
+            loaded.push_back(currentElement);
             break;
         case 'R':
         case 'P': {
@@ -304,11 +338,15 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
         return true;
     }
 
+    std::vector<ESceneElement*> loaded;
     for (pugi::xml_node node : sceneNode.child("ELEMENTS").children()) {
         ESceneElement* element = findElement(nameAttribute(node, "name"));
-        if (element != nullptr)
+        if (element != nullptr) {
             archive.atNode(node, [&] { element->serializeXml(archive); });
+            loaded.push_back(element);
+        }
     }
+    dropLoopedParents(*this, loaded);
     if (script != nullptr) {
         pugi::xml_node list = sceneNode.child("VARS");
         for (pugi::xml_node node : list.children()) {

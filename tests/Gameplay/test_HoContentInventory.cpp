@@ -830,3 +830,32 @@ TEST(HoPlusInventoryItem, AnItemUsedByItsTemplateEmittersHookLetsItsFiguresGoAft
     EXPECT_EQ(piece->figureLoads, 0) << "the figures gave their load back when they went";
     world.content.endFrame();
 }
+
+TEST(HoContentInventory, ScrollArrowsShowOnlyWhileTheMainSceneShowsTheInventory)
+{
+    struct Case {
+        const char* what;
+        bool setUp;
+        float noInventory;
+        bool shown;
+    } cases[] = {
+        {"shown", true, 0.0f, true},
+        {"#no_inventory set", true, 1.0f, false},
+        {"not set up yet", false, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarWorld world("fun show_left_arrow { print left }\nfun show_right_arrow { print right }\n");
+        for (int i = 0; i < 9; ++i)
+            world.addItem("item" + std::to_string(i))->take(1, 0);
+        world.room->noInventory = nullptr;
+        if (c.setUp) {
+            world.room->setup();
+            ASSERT_NE(world.room->noInventory, nullptr);
+            world.room->noInventory->setNumber(c.noInventory);
+        }
+        world.takePrinted();
+        world.content.updateInventoryArrows();
+        EXPECT_EQ(world.takePrinted().size(), c.shown ? 1u : 0u) << "one of the two arrows, or none";
+    }
+}

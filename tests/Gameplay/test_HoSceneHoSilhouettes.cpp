@@ -269,3 +269,34 @@ TEST(HoSceneHoSilhouettes, AStripHookThatMakesTheItemsGoEndsTheLayout)
         EXPECT_EQ(world.desk->items.count, 0);
     }
 }
+
+// A found silhouette's burst is placed at the silhouette, with no offset of
+// its own; the silhouette, hidden while its sand runs, keeps following its
+// item through its forced position.
+TEST(HoSceneHoSilhouettes, AFoundSilhouetteBurstsAtItselfAndIsPlacedWhileHidden)
+{
+    HoWorld world(element("ho_a") + element("sil_a", 60, 600, 80), "init {\n  set #ho_is_siluete 1\n}\n",
+                  {{"data/main/scenes.cfg", "data/scenes/home/home\ndata/scenes/common/particles/particles\n"
+                                            "data/scenes/extras/ho_desk/ho_desk\n"},
+                   {"data/scenes/common/particles/particles.scene", element("ho_siluete_found")},
+                   {"data/scenes/common/particles/particles.script", ""}});
+    HoWorld::run(world.desk, "call ho_do_init");
+    world.ticks(4);
+    ASSERT_EQ(shownInStrip(*world.desk), 1);
+    HoSceneHOItem* item = world.desk->silhouettes[0];
+    ESceneElement* silhouette = world.find("sil_a");
+    complete(item);
+    world.ticks(1);
+    ASSERT_FALSE(silhouette->visible);
+    ASSERT_EQ(world.desk->silhouetteParticles.count, 1);
+    const HoParticleSystemInstance* burst = world.desk->keptEmitter(world.desk->silhouetteParticles[0]);
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->placement.get(), silhouette);
+    EXPECT_EQ(burst->offsetX, 0.0f) << "not the item's position over the silhouette's own";
+    EXPECT_EQ(burst->offsetY, 0.0f);
+
+    world.ticks(1);
+    EXPECT_TRUE(silhouette->holdPosition);
+    EXPECT_FLOAT_EQ(silhouette->heldX, item->x);
+    EXPECT_FLOAT_EQ(silhouette->heldY, item->y);
+}

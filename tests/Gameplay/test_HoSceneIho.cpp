@@ -456,30 +456,35 @@ TEST(HoSceneIho, TheContentFitsAndLaysOutTheBarOfItsMainScene)
     EXPECT_NEAR(key->transform.absX.numberOr(0), room.barX + room.slotWidth * 1.5f, 1e-3);
 }
 
-// A scene without a bar background of its own takes the HUD's. When the HUD's
-// elements go (a `goto_clean` rebuilds it), the bar keeps the place it had.
-TEST(HoSceneIho, TheBarKeepsItsPlaceWhenTheHudsBackgroundGoes)
+// A scene without a bar background of its own takes the HUD's. When the HUD
+// is rebuilt (`goto_clean hud`), the rebuilt HUD's background places the bar.
+TEST(HoSceneIho, TheBarFollowsTheHudsBackgroundThroughARebuild)
 {
     IhoWorld world("", "", "O _iho_inventory_background\nW 600\nH 100\n");
     HoScene* hud = world.content->hudScene();
     ASSERT_NE(hud, nullptr);
-    ESceneElement* background = hud->findElement(lookupName("_iho_inventory_background"));
-    ASSERT_TRUE(world.room->barBackground == background);
-    background->transform.absX.setNumber(500);
-    background->transform.absY.setNumber(700);
-    background->transform.w.setNumber(600);
-    background->transform.h.setNumber(100);
+    auto place = [&](float x, float y, float w, float h) {
+        ESceneElement* background = hud->findElement(lookupName("_iho_inventory_background"));
+        ASSERT_NE(background, nullptr);
+        background->transform.absX.setNumber(x);
+        background->transform.absY.setNumber(y);
+        background->transform.w.setNumber(w);
+        background->transform.h.setNumber(h);
+    };
+    place(500, 700, 600, 100);
     world.bar(1);
     EXPECT_EQ(world.room->barX, 200.0f);
     EXPECT_EQ(world.room->barWidth, 600.0f);
 
     IhoWorld::run(world.room, "goto_clean hud");
     world.content->endFrame();
+    place(800, 300, 400, 50);
     world.bar(1);
-    EXPECT_TRUE(world.room->barBackground == nullptr);
-    EXPECT_EQ(world.room->barX, 200.0f);
-    EXPECT_EQ(world.room->barY, 650.0f);
-    EXPECT_EQ(world.room->barWidth, 600.0f);
+    EXPECT_TRUE(world.room->barBackground == hud->findElement(lookupName("_iho_inventory_background")));
+    EXPECT_EQ(world.room->barX, 600.0f);
+    EXPECT_EQ(world.room->barY, 275.0f);
+    EXPECT_EQ(world.room->barWidth, 400.0f);
+    EXPECT_EQ(world.room->slotHeight, 50.0f);
 }
 
 TEST(HoSceneIho, ItemsShowTheConfiguredPointerAsANumber)

@@ -375,26 +375,44 @@ TEST(HoNavigationCommands, PickTakesTheItemItself)
     EXPECT_EQ(coin->countValue.numberOr(0.0f), 2.0f) << "one piece a pick, never above max_count";
 }
 
-TEST(HoNavigationCommands, PickInTheHiddenObjectFormSharesThePartnersItem)
+// The picked element takes the partner's place among the object's copies,
+// so the object counts as found; one of another scene is let go of when its
+// scene goes.
+TEST(HoNavigationCommands, PickInTheHiddenObjectFormPutsTheElementInThePartnersPlace)
 {
-    NavWorld world;
-    world.addGlobal();
-    HoScene* room = world.add("room", "O shadow\nO cup\n", "on found { pick $cup $shadow }\n");
-    world.content.globalScene()->load();
-    room->load();
-    ESceneElement* shadow = room->findElement("shadow");
-    ESceneElement* cup = room->findElement("cup");
-    HoSceneHOItem listEntry;
-    listEntry.elements.add(shadow);
-    shadow->hoInfo = room->newHoInfo();
-    shadow->hoInfo->item = &listEntry;
+    for (bool otherScene : {false, true}) {
+        SCOPED_TRACE(otherScene ? "the picked element is another scene's" : "the picked element is the scene's own");
+        NavWorld world;
+        world.addGlobal();
+        const char* script = otherScene ? "on found { pick closet::$cup $shadow }\n" : "on found { pick $cup $shadow }\n";
+        HoScene* room = world.add("room", "O shadow\nO cup\n", script);
+        HoScene* closet = world.add("closet", "O cup\n", "");
+        world.content.globalScene()->load();
+        closet->load();
+        room->load();
+        ESceneElement* shadow = room->findElement("shadow");
+        ESceneElement* cup = (otherScene ? closet : room)->findElement("cup");
+        HoSceneHOItem listEntry;
+        listEntry.elements.add(shadow);
+        shadow->hoInfo = room->newHoInfo();
+        shadow->hoInfo->item = &listEntry;
 
-    world.run(room, "found");
-    ASSERT_NE(cup->hoInfo, nullptr) << "a record is made for the picked element";
-    EXPECT_EQ(cup->hoInfo->item, &listEntry);
-    EXPECT_TRUE(cup->hoInfo->found);
-    EXPECT_EQ(listEntry.lastFoundIndex, 1);
-    EXPECT_TRUE(shadow->referenced);
+        world.run(room, "found");
+        ASSERT_NE(cup->hoInfo, nullptr) << "a record is made for the picked element";
+        EXPECT_EQ(cup->hoInfo->item, &listEntry);
+        EXPECT_TRUE(cup->hoInfo->found);
+        EXPECT_EQ(listEntry.lastFoundIndex, 1);
+        EXPECT_TRUE(shadow->referenced);
+        ASSERT_EQ(listEntry.elements.count, 1);
+        EXPECT_TRUE(listEntry.elements[0] == cup) << "the object's element is the picked one";
+        EXPECT_TRUE(listEntry.isFound());
+
+        if (otherScene) {
+            closet->unload();
+            world.content.endFrame();
+            EXPECT_TRUE(listEntry.elements[0] == nullptr) << "let go of with its scene";
+        }
+    }
 }
 
 TEST(HoNavigationCommands, UseTakesPiecesAndUsesUpOrUntakes)

@@ -5,6 +5,7 @@
 #include "SceneWorld.h"
 
 #include "Kit/Base/KRandom.h"
+#include "Kit/Base/KSystem.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "Script/HoScriptContext.h"
@@ -431,4 +432,46 @@ TEST(HoSceneSaving, DamagedBinarySectionsFail)
     EXPECT_FALSE(read('Q', "lamp")) << "an unknown tag";
     EXPECT_FALSE(read('E', "nowhere")) << "an element the scene lacks";
     EXPECT_FALSE(read('V', "#coins")) << "the data ends before the end tag";
+}
+
+// A save names each element's parent on its own. Links that make elements
+// each other's parent (a damaged or edited save) are dropped with a log
+// line; a chain of parents stays.
+TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
+{
+    struct Case {
+        const char* what;
+        bool saveLoops;    // the save makes lamp and door each other's parent
+        bool lampUnderDoor;
+        bool doorUnderLamp;
+    } cases[] = {
+        {"a loop in the save", true, false, true},
+        {"a chain in the save", false, true, false},
+    };
+    for (bool binary : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(binary ? "binary: " : "xml: ") + c.what);
+            SaveWorld w;
+            auto played = w.loadRoom();
+            ESceneElement* lamp = element(*played, "lamp");
+            ESceneElement* door = element(*played, "door");
+            lamp->referenced = door->referenced = true;
+            lamp->parent = door;
+            door->parent = c.saveLoops ? lamp : nullptr;
+            auto loaded = w.loadRoom();
+            const std::string logBefore = KSystem::logText();
+            ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
+            lamp->parent = door->parent = nullptr;
+
+            ESceneElement* loadedLamp = element(*loaded, "lamp");
+            ESceneElement* loadedDoor = element(*loaded, "door");
+            EXPECT_EQ(loadedLamp->parent == loadedDoor, c.lampUnderDoor);
+            EXPECT_EQ(loadedDoor->parent == loadedLamp, c.doorUnderLamp);
+            std::string log = KSystem::logText();
+            if (log.size() >= logBefore.size())
+                log = log.substr(logBefore.size());
+            EXPECT_EQ(log.find("element lamp and its parent door") != std::string::npos, c.saveLoops)
+                << log;
+        }
+    }
 }

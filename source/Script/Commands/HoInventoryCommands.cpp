@@ -49,7 +49,10 @@ void startFlight(HoScriptContext* context, int kind, ESceneElement* element, HoI
 }
 
 // The hidden-object form of `pick`: the element becomes a found piece of the
-// hidden object that partner stands for.
+// hidden object that partner stands for, in partner's place among the
+// object's copies, so the object is complete once its copies are found and
+// partner is no longer one of them. The element may be another scene's: the
+// object keeps it in a kept reference.
 void pickAsHiddenObject(HoScriptContext* context, HoScriptCommand* command, ESceneElement* element)
 {
     EValue* second = slotValue(context, command, 1);
@@ -64,7 +67,18 @@ void pickAsHiddenObject(HoScriptContext* context, HoScriptCommand* command, ESce
             return;
         element->hoInfo = element->scene->newHoInfo();
     }
-    element->hoInfo->item = partner->hoInfo->item;
+    HoSceneHOItem* item = partner->hoInfo->item;
+    element->hoInfo->item = item;
+    if (item != nullptr && element != partner) {
+        int place = -1;
+        bool listed = false;
+        for (int i = 0; i < item->elements.count; ++i) {
+            place = place < 0 && item->elements[i] == partner ? i : place;
+            listed = listed || item->elements[i] == element;
+        }
+        if (place >= 0 && !listed)
+            item->elements[place] = element;
+    }
     element->pick();
 }
 
