@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(STROVA_LIFETIME_CHECK) && defined(__has_feature)
@@ -21,10 +22,44 @@ extern "C" void __sanitizer_print_stack_trace();
 
 namespace {
 
-// Recursive: a drop run by a walk may set or clear other kept references.
-std::recursive_mutex& listLock()
+// The list's lock. A reference links and unlinks whenever it is set from or
+// to null (a task made current and cleared each tick, a hook's block for one
+// call), so an uncontended take is one compare-exchange and a release store,
+// with no call into the thread library. Recursive: a drop run by a walk may
+// set or clear other kept references. Only a walk holds it for long (a
+// sweep, the lifetime check); a thread that meets one yields until it ends.
+class ListLock {
+public:
+    void lock()
+    {
+        const void* me = &threadTag;
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        const void* none = nullptr;
+        while (!owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+            none = nullptr;
+            std::this_thread::yield();
+        }
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_ == 0)
+            owner_.store(nullptr, std::memory_order_release);
+    }
+
+private:
+    // Its address tells the threads apart; one that ended holds nothing.
+    static inline thread_local char threadTag = 0;
+    std::atomic<const void*> owner_{nullptr};
+    int depth_ = 0;  // read and written by the holder only
+};
+
+ListLock& listLock()
 {
-    static std::recursive_mutex lock;
+    static ListLock lock;
     return lock;
 }
 
@@ -49,7 +84,7 @@ bool wholeRangeRetired(const void* p, std::size_t bytes);
 
 void HoKeptBase::relink(const void* target)
 {
-    std::lock_guard<std::recursive_mutex> hold(listLock());
+    std::lock_guard<ListLock> hold(listLock());
     KeptList& list = keptList();
     const bool linked = target_.load(std::memory_order_relaxed) != nullptr;
     target_.store(target, std::memory_order_relaxed);
@@ -89,7 +124,7 @@ void HoKeptBase::drop()
 
 void keptrefs::walk(void* context, Visit visit)
 {
-    std::lock_guard<std::recursive_mutex> hold(listLock());
+    std::lock_guard<ListLock> hold(listLock());
     KeptList& list = keptList();
     // References linked during the walk come first in the list: they are
     // not visited.
@@ -111,7 +146,7 @@ void keptrefs::released(const void* begin, std::size_t bytes)
     // into it since: freeing a batch of them walks nothing per object.
     if (retired(begin) && wholeRangeRetired(begin, bytes))
         return;
-    std::lock_guard<std::recursive_mutex> hold(listLock());
+    std::lock_guard<ListLock> hold(listLock());
     if (keptList().count == 0)
         return;
     auto from = reinterpret_cast<std::uintptr_t>(begin);
@@ -120,7 +155,7 @@ void keptrefs::released(const void* begin, std::size_t bytes)
 
 std::size_t keptrefs::count()
 {
-    std::lock_guard<std::recursive_mutex> hold(listLock());
+    std::lock_guard<ListLock> hold(listLock());
     return keptList().count;
 }
 

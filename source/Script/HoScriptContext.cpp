@@ -267,7 +267,8 @@ bool runSceneVariableInPlace(HoScriptContext* context, HoScriptCommand* command,
     if (target == nullptr)
         return true;
     if (!add) {
-        target->assign(source);
+        if (!copiedInPlace(target, source))
+            return false;
         context->markSceneChanged();
         return true;
     }

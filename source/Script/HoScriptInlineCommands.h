@@ -40,6 +40,22 @@ inline EValue* storedInPlace(const EValue& slot, bool& inPlace)
     return nullptr;
 }
 
+// Copies source into target as EValue::assign does, or returns false while
+// any object is retired: assign's check of the source then calls out of
+// line, and a call here makes the compiler save registers on entry to every
+// command run in place (the native `call` of a loop body too). Retired
+// objects are rare and short-lived; meanwhile the handler copies.
+inline bool copiedInPlace(EValue* target, const EValue* source)
+{
+    if (keptrefs::retiredRanges.load(std::memory_order_acquire) != 0) [[unlikely]]
+        return false;
+    if (source != nullptr)
+        *target = *source;
+    else
+        target->setNone();
+    return true;
+}
+
 // `set` of a plain variable or existing array slot from one of those or a
 // literal, as cmdSet does; false for any other shape.
 inline bool runSetInPlace(HoScriptContext* context, HoScriptCommand* command)
@@ -67,7 +83,8 @@ inline bool runSetInPlace(HoScriptContext* context, HoScriptCommand* command)
         break;
     }
     if (target != nullptr) {
-        target->assign(source);
+        if (!copiedInPlace(target, source))
+            return false;
         context->markSceneChanged();
     }
     return true;
@@ -300,7 +317,8 @@ inline bool runAssignmentStep(HoScriptContext* context, const HoScriptStep& step
         return false;
     if (step.op == HoScriptStep::kSet) {
         if (target != nullptr) {
-            target->assign(source);
+            if (!copiedInPlace(target, source))
+                return false;
             context->markSceneChanged();
         }
         return true;

@@ -249,6 +249,42 @@ TEST(HoFlowCommands, CallTakesEightArguments)
     EXPECT_EQ(catcher.messages, expected);
 }
 
+// The commands run in place copy values without the retired check's call;
+// while anything is retired they leave the copy to the handler, which
+// refuses a value naming a retired object as any other `set` does.
+TEST(HoFlowCommands, SetsRunInPlaceTakeNoRetiredObject)
+{
+    ScriptWorld world;
+    FakeScene& game = world.addScene("game", true);
+    FakeScene& forest = world.addScene("forest");
+    world.load(forest, "fun copy {\n"
+                       "  set ##walked ##held\n"        // the block walk's records
+                       "  for %i 1 2 {\n"               // the loop's passes, from the slots
+                       "    set ##looped ##held\n"
+                       "    set %k ~#held\n"
+                       "    set ##named ::#%k\n"        // a scene variable named at run time
+                       "  }\n"
+                       "}\n"
+                       "init {\n"
+                       "  set #held 0\n"
+                       "  set ##held 0\n"
+                       "}\n");
+    int gone = 0;
+    for (EValue* held : {&world.value(game, "##held"), &world.value(forest, "#held")}) {
+        held->pointer = &gone;  // stored before it was retired
+        held->type = vtElement;
+    }
+    const int owner = 0;
+    keptrefs::addRetired(&owner, &gone, sizeof gone);
+    const std::size_t refusedBefore = keptrefs::refusedCount();
+    forest.script->getFunction("copy")->call(true, nullptr);
+    keptrefs::forgetRetired(&owner);
+
+    for (const char* name : {"##walked", "##looped", "##named"})
+        EXPECT_TRUE(world.value(game, name).isNone()) << name;
+    EXPECT_EQ(keptrefs::refusedCount(), refusedBefore + 5);
+}
+
 TEST(HoFlowCommands, AfterSchedulesInRoundedTicks)
 {
     ScriptWorld world;
