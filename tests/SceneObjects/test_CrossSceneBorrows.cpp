@@ -214,6 +214,28 @@ TEST(CrossSceneBorrows, GroupMembersAndShapesOfAnotherSceneGoWithIt)
     EXPECT_EQ(shelf->memberList().count, 1);
 }
 
+// Engine code holding a room element across a script's `goto_clean` of the
+// room adds nothing to a HUD group with it: a member kept there would be
+// read (shown, drawn) after the limbo frees the old room.
+TEST(CrossSceneBorrows, AGroupTakesNoRetiredMember)
+{
+    BorrowWorld world("on look { show $$shelf }\n", "", "O lamp\n");
+    ESceneGroup* shelf = world.hud->findGroup("shelf");
+    ESceneElement* lamp = world.room->findElement("lamp");
+    {
+        HoLifetimeBusy frame(&world.content);
+        world.fire(world.hall, "clean");
+        ASSERT_NE(world.room->findElement("lamp"), lamp) << "the room was rebuilt";
+        shelf->addMember(lamp);
+        shelf->appendMember(lamp);
+        EXPECT_EQ(shelf->memberList().count, 1);
+    }
+    world.tick();
+    world.fire(world.hud, "look");
+    world.hudFrame();
+    EXPECT_EQ(shelf->memberList().count, 1);
+}
+
 // The HUD clones a room element: the clone keeps its own copies of the
 // room's pooled parts (hot spots, crop values, text field), and its
 // borrowed picture goes with the room.
