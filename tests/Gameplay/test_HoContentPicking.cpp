@@ -984,3 +984,26 @@ TEST_F(HoContentPicking, AJournalFlightEndedByItsHookGetsNoSparks)
         EXPECT_EQ(particle, nullptr);
     world.content.endFrame();
 }
+
+// `pick` run from a scene whose script `e_on_pick` takes away (a
+// `goto_clean` of that scene) stops there: its slots are not read again
+// and no flight starts for it, though the picked element stays.
+TEST_F(HoContentPicking, APickWhoseHookRetiredItsOwnScriptStops)
+{
+    shellElement->inventory.setInventoryItem(item);
+    HoScene* boxScene = world.add("box", true);
+    world.files(boxScene, "", "");
+    boxScene->load();
+    HoScriptContext* boxScript = boxScene->script;
+    HoScriptFunction* hook = world.content.globalScene()->script->getFunction("e_on_pick");
+    hook->nativeUser = &world;
+    hook->native = [](void* user, HoScriptCommand*) {
+        HoContent& content = static_cast<TickWorld*>(user)->content;
+        runInScene(content.globalScene(), "goto_clean box");
+    };
+    runInScene(boxScene, "pick room::$shell");
+    ASSERT_TRUE(boxScript->retired) << world.allMessages();
+    EXPECT_EQ(room->findElement("shell"), shellElement);
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
+    world.content.endFrame();
+}
