@@ -372,3 +372,27 @@ TEST(HoContentLifetimes, AVariableBoundIntoAPoolThatWentReadsAsNone)
     kept->value->setNumber(2.0f);
     world.tick();
 }
+
+// A limbo batch's addresses take stores again once its deletes start: what
+// one delete gives back may be handed out to a later one (or to the content
+// switch thread), and a reference set to the new object must hold.
+TEST(HoContentLifetimes, ABatchBeingFreedTakesStoresIntoItsRangesAgain)
+{
+    struct Spot {
+        int value = 0;
+    };
+    Spot reused[2];  // stands for memory handed out again during the free
+    HoKept<Spot> storedMeanwhile;
+    {
+        HoRetiredObjects limbo;
+        HoGoing going;
+        going.addRange(reused, sizeof(reused));
+        limbo.keepRanges(going);
+        EXPECT_TRUE(keptrefs::retired(&reused[1]));
+        limbo.retireAction([&storedMeanwhile, &reused] { storedMeanwhile = &reused[1]; });
+        limbo.freeAll([](const HoGoing&) {});
+    }
+    EXPECT_EQ(storedMeanwhile.get(), &reused[1]);
+    EXPECT_FALSE(keptrefs::retired(&reused[1]));
+    storedMeanwhile = nullptr;
+}
