@@ -142,15 +142,53 @@ void keptrefs::released(const void* begin, std::size_t bytes)
 {
     if (keptrefs::poolTeardowns > 0)
         return;
-    // A retired object was swept when it went, and no reference was let
-    // into it since: freeing a batch of them walks nothing per object.
-    if (retired(begin) && wholeRangeRetired(begin, bytes))
+    if (sweptFree != nullptr && sweptFree->covers(begin, bytes))
         return;
     std::lock_guard<ListLock> hold(listLock());
     if (keptList().count == 0)
         return;
     auto from = reinterpret_cast<std::uintptr_t>(begin);
     dropInto([from, bytes](const void* target) { return reinterpret_cast<std::uintptr_t>(target) - from < bytes; });
+}
+
+keptrefs::InSweptFree::~InSweptFree()
+{
+    if (started_)
+        sweptFree = outer_;
+}
+
+void keptrefs::InSweptFree::add(const void* begin, std::size_t bytes)
+{
+    if (begin == nullptr || bytes == 0 || started_)
+        return;
+    auto at = reinterpret_cast<std::uintptr_t>(begin);
+    ranges_.push_back({at, at + bytes});
+}
+
+void keptrefs::InSweptFree::start()
+{
+    if (started_)
+        return;
+    std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    std::size_t kept = 0;
+    for (const Range& range : ranges_) {
+        if (kept > 0 && range.begin <= ranges_[kept - 1].end)
+            ranges_[kept - 1].end = std::max(ranges_[kept - 1].end, range.end);
+        else
+            ranges_[kept++] = range;
+    }
+    ranges_.resize(kept);
+    started_ = true;
+    outer_ = sweptFree;
+    sweptFree = this;
+}
+
+bool keptrefs::InSweptFree::covers(const void* begin, std::size_t bytes) const
+{
+    auto at = reinterpret_cast<std::uintptr_t>(begin);
+    auto next = std::upper_bound(ranges_.begin(), ranges_.end(), at,
+                                 [](std::uintptr_t a, const Range& r) { return a < r.begin; });
+    return next != ranges_.begin() && at + (bytes > 0 ? bytes : 1) <= std::prev(next)->end;
 }
 
 std::size_t keptrefs::count()

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class HoKeptBase;
 
@@ -76,12 +77,41 @@ public:
 // How many kept references point somewhere now (tests).
 std::size_t count();
 
+// Open on the thread that frees a batch of retired objects which a last
+// sweep has just swept: released skips its walk for what lies in the
+// batch's ranges (nothing can point there), so freeing N objects costs one
+// walk, not N. Anything else freed meanwhile (by a destructor of the batch,
+// or on another thread) walks as usual, and the ranges are no longer
+// listed as retired, so memory handed out again takes stores.
+class InSweptFree {
+public:
+    InSweptFree() = default;
+    ~InSweptFree();
+    InSweptFree(const InSweptFree&) = delete;
+    InSweptFree& operator=(const InSweptFree&) = delete;
+    // Adds a range of the batch, before start.
+    void add(const void* begin, std::size_t bytes);
+    // Opens it on this thread, until it is destroyed.
+    void start();
+    bool covers(const void* begin, std::size_t bytes) const;
+
+private:
+    struct Range {
+        std::uintptr_t begin;
+        std::uintptr_t end;
+    };
+    std::vector<Range> ranges_;  // sorted and disjoint once started
+    bool started_ = false;
+    InSweptFree* outer_ = nullptr;
+};
+inline thread_local InSweptFree* sweptFree = nullptr;
+
 // Retired objects: what a content's sweep took out of every holder and its
 // limbo has not freed yet. A store of one (a kept reference, a script value,
 // a group's member) would outlive the sweep that should have dropped it and
 // point at freed memory after the free, so such a store gives null instead.
 // The ranges are listed under an owner (a batch of the limbo), which forgets
-// them once it has freed what lies there. The list is empty nearly always:
+// them as it starts freeing what lies there. The list is empty nearly always:
 // then retired() costs one load and a branch.
 void addRetired(const void* owner, const void* begin, std::size_t bytes);
 void forgetRetired(const void* owner);

@@ -202,9 +202,6 @@ bool HoContent::saveProfile(bool force)
     if (isNumberOne(sceneValue(tested, "#singleplay")) || contentKind() == EContentType::kMain)
         return false;
 
-    // What is pending now is settled below, once; what its hooks and the
-    // ones here make in turn waits for its time.
-    const std::uint64_t pendingUpTo = HoScriptClosure::madeSoFar();
     if (heldElement_ != nullptr) {
         heldElement_->releaseFromHand();
         heldElement_ = nullptr;
@@ -214,6 +211,10 @@ bool HoContent::saveProfile(bool force)
     // is over before its hooks run, so a hook that saves does not end it again.
     if (ESceneElement* dragged = endDrag())
         dragged->runEndMoveHooks();
+    // What is pending now, with what the release's and the drag's hooks
+    // just armed, is settled below, once; what the settling makes in turn
+    // waits for its time.
+    const std::uint64_t pendingUpTo = HoScriptClosure::madeSoFar();
     if (!xmlSaves_) {
         // Timed closures and callbacks run now, so the state saved is the
         // one they lead to. Each pass runs only what was pending when the

@@ -157,11 +157,12 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
             // flight then goes on from what its record still holds.
             HoCallOut out(this);
             addToInventoryBar(item);
-            if (out.changed()) {
+            // A save or a scene switch in those hooks ends every flight (the
+            // record then waits in the limbo): nothing more goes into it.
+            if (a->kind == 0)
+                return;
+            if (out.changed())
                 element = a->element;
-                if (a->kind == 0)
-                    return;  // a save in those hooks ended it already
-            }
         }
         // The bar scrolls to and announces only what it holds: an
         // interactive hidden-object item lies in its scene's own bar and
@@ -261,8 +262,14 @@ void HoContent::startPickingAnimation(int kind, ESceneElement* element, HoInvent
                                                     : contentsettings::number(engine_, "journal.pick_to_y", 673.0f);
         a->target.width = a->target.height = 60.0f;
         a->target.angle = a->start.angle;
-        if (hasBody(globals_.onDiaryPicked))
+        if (hasBody(globals_.onDiaryPicked)) {
             globals_.onDiaryPicked->call(true, nullptr);
+            // The hook may have switched scenes, which ends every flight:
+            // sparks spawned into an ended record would never go back to
+            // their pool.
+            if (a->kind == 0)
+                return;
+        }
     }
     a->phase = 1;
     bool iho = item != nullptr && item->kind == HoInventoryItem::kKindIho;

@@ -56,11 +56,19 @@ void HoRetiredObjects::freeAll(const LastSweep& lastSweep)
         std::unique_ptr<HoGoing> batch = std::move(ranges_);
         if (batch && lastSweep)
             lastSweep(*batch);
+        // The addresses are no longer retired once the deletes start: one
+        // freed early may be handed out again to a later destructor (or to
+        // another thread), whose stores must hold. The batch was swept when
+        // it was retired (and once more just now): its own objects skip
+        // their walk over the kept list meanwhile.
+        keptrefs::InSweptFree swept;
+        if (batch) {
+            keptrefs::forgetRetired(batch.get());
+            batch->forEachRange([&swept](const void* begin, std::size_t bytes) { swept.add(begin, bytes); });
+        }
+        swept.start();
         for (auto& entry : going)
             entry.reset();
-        // Freed: the addresses may be handed out again.
-        if (batch)
-            keptrefs::forgetRetired(batch.get());
     }
 }
 

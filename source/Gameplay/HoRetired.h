@@ -19,8 +19,8 @@
 // swept once more in one walk, so a reference that reached it by any other
 // path (a plain copy of a script value) is dropped before the memory goes;
 // the objects' own destructors then skip their walk over the kept list
-// (keptrefs::released finds their range retired), so freeing N objects costs
-// one walk, not N.
+// (keptrefs::InSweptFree, open on the freeing thread), so freeing N objects
+// costs one walk, not N. The ranges stop being retired as the deletes start.
 #pragma once
 
 #include "Core/HoLiveObjects.h"
@@ -75,7 +75,7 @@ public:
     void add(std::unique_ptr<HoRetiredObject> entry);
 
     // Records the ranges a sweep took out: they are retired until the next
-    // freeAll has freed what lies there.
+    // freeAll starts freeing what lies there.
     void keepRanges(const HoGoing& going);
 
     // Deletes everything waiting, oldest first; what a deletion retires in

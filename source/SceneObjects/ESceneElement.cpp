@@ -563,6 +563,10 @@ void ESceneElement::releaseBorrowedPicture()
 
 void ESceneElement::showImageOf(ESceneElement* image)
 {
+    // A lender the sweep already took (or whose picture it took) would be
+    // kept as null while its picture stayed shown and held.
+    if (image != nullptr && (keptrefs::retired(image) || keptrefs::retired(image->renderable)))
+        image = keptrefs::refusedRetired("a shown picture's lender", image) ? nullptr : image;
     if (image == nullptr) {
         showOwnImage();
         return;

@@ -1,5 +1,6 @@
 #include "SceneObjects/ESceneGroup.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoNameTable.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
@@ -48,6 +49,8 @@ void ESceneGroup::applyMasks()
 
 void ESceneGroup::addMember(ESceneElement* element)
 {
+    if (keptrefs::retired(element) && keptrefs::refusedRetired("group member", element))
+        return;
     if (element == nullptr || members.contains(element))
         return;
     changed = true;
@@ -70,6 +73,8 @@ void ESceneGroup::removeMember(ESceneElement* element)
 
 void ESceneGroup::appendMember(ESceneElement* element)
 {
+    if (keptrefs::retired(element) && keptrefs::refusedRetired("group member", element))
+        return;
     if (element == nullptr)
         return;
     members.add(element);

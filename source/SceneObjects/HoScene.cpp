@@ -434,7 +434,10 @@ int HoScene::getLayer()
 void HoScene::raiseElement(ESceneElement* element)
 {
     // Only its own: another scene's element is that scene's to draw and tick.
+    // One of the loaded state a rebuild retired is no longer its own either.
     if (element == nullptr || element->scene != this)
+        return;
+    if (keptrefs::retired(element) && keptrefs::refusedRetired("a drawn element", element))
         return;
     // Each element is raised once per call, so a parent loop cannot recurse
     // without end.
@@ -460,6 +463,9 @@ void HoScene::raiseElement(ESceneElement* element)
 ESceneElement* HoScene::cloneElement(ESceneElement* source, const char* cloneName)
 {
     if (source == nullptr)
+        return nullptr;
+    // A copy of a retired element would draw its pictures after the free.
+    if (keptrefs::retired(source) && keptrefs::refusedRetired("a cloned element", source))
         return nullptr;
     ESceneElement* copy = ESceneElement::constructCopy(*source);
     if (source->scene != this)

@@ -215,25 +215,36 @@ TEST(HoKept, AReferenceSetToARetiredObjectReadsNull)
 }
 
 // Freeing many retired objects walks the kept list once (the sweep that
-// retired them), not once per object: a release of a range that lies within
-// a retired one leaves the list alone, and one reaching past it walks. (The
+// retired them), not once per object: while the thread frees the swept
+// batch, a release within its ranges leaves the list alone, and one
+// reaching past them walks. Being listed as retired is not enough: an
+// object of a retired range freed early by someone else walks. (The
 // references here were set before the retirement, which a sweep would have
 // dropped: they show whether a walk ran.)
-TEST(HoKept, ReleasingAWhollyRetiredObjectWalksNothing)
+TEST(HoKept, OnlyTheFreeOfASweptBatchSkipsTheWalk)
 {
     Target block[4];
     const int owner = 0;
-    Borrower within, across;
+    Borrower early, within, across;
+    early.borrowed = &block[0];
     within.borrowed = &block[1];
     across.borrowed = &block[2];
     keptrefs::addRetired(&owner, block, 3 * sizeof(Target));
-
-    keptrefs::released(&block[1], sizeof(Target));
-    EXPECT_EQ(within.drops, 0) << "no walk";
-    keptrefs::released(&block[2], 2 * sizeof(Target));
-    EXPECT_EQ(across.drops, 1) << "reaches past the retired range: walked";
-    EXPECT_EQ(within.drops, 0);
+    keptrefs::released(&block[0], sizeof(Target));
+    EXPECT_EQ(early.drops, 1) << "retired, freed outside the batch's free: walked";
     keptrefs::forgetRetired(&owner);
+    {
+        keptrefs::InSweptFree swept;
+        swept.add(&block[1], sizeof(Target));
+        swept.add(block, sizeof(Target));
+        swept.add(&block[2], sizeof(Target));
+        swept.start();
+        keptrefs::released(&block[1], sizeof(Target));
+        EXPECT_EQ(within.drops, 0) << "no walk";
+        keptrefs::released(&block[2], 2 * sizeof(Target));
+        EXPECT_EQ(across.drops, 1) << "reaches past the batch: walked";
+        EXPECT_EQ(within.drops, 0);
+    }
     keptrefs::released(&block[1], sizeof(Target));
     EXPECT_EQ(within.drops, 1);
 }

@@ -712,6 +712,19 @@ TEST(HoContentGameSave, ASaveEndsADragUnderWayAndRunsItsEndMoveHandlersOnce)
     }
 }
 
+// A timer the drag's `on_end_move` arms as the save ends the drag is
+// settled by the same save: the state saved is the one it leads to.
+TEST(HoContentGameSave, ASaveSettlesWhatTheEndOfItsDragArms)
+{
+    GameSaveWorld world("", "se", true, true, "O door\n",
+                        "task drag $door {\n init { enable }\n on_end_move { after 5 { add #timed 1 } }\n}\n");
+    world.value(world.hall, "#timed").setNumber(0);
+    world.content->pointer().dragElement = world.hall->findElement("door");
+    ASSERT_TRUE(world.content->saveProfile(true));
+    EXPECT_EQ(world.value(world.hall, "#timed").numberOr(-1), 1);
+    EXPECT_EQ(world.hall->script->timedClosures.count, 0);
+}
+
 // The autosave waits for an idle tick in which every listed scene is still
 // changed; its count is the content's own.
 TEST(HoContentGameSave, AutosaveSavesOnceTheContentIsIdle)

@@ -5,6 +5,7 @@
 #include "SceneObjects/ContentWorld.h"
 
 #include "Core/HoKept.h"
+#include "Core/HoKeptList.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoInventoryItem.h"
@@ -232,13 +233,13 @@ std::vector<EngineHolder> engineHolders()
         {"the hand \\(the held element\\)", [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setHeldElement(lid); },
          [](HoContent& c, HoInventoryItem*) { return c.heldElement() != nullptr; }},
         {"the hand \\(a drop target of the held element\\)",
-         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.heldDropTargets().add(lid); },
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { addKept(c.heldDropTargets(), lid, "test"); },
          [](HoContent& c, HoInventoryItem*) { return holdsAny(c.heldDropTargets()); }},
         {keptElementHeldBy("HoContent"),
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().pressedElement = lid; },
          [](HoContent& c, HoInventoryItem*) { return c.pointer().pressedElement != nullptr; }},
         {"the pointer's use targets \\(a use target under the pointer\\)",
-         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.pointer().useTargets.add(lid); },
+         [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { addKept(c.pointer().useTargets, lid, "test"); },
          [](HoContent& c, HoInventoryItem*) { return holdsAny(c.pointer().useTargets); }},
         {keptElementHeldBy("HoContent"),
          [](HoContent& c, ESceneElement* lid, HoInventoryItem*) { c.setReopenZoomZone(nullptr, lid); },
@@ -251,7 +252,7 @@ std::vector<EngineHolder> engineHolders()
          },
          [](HoContent& c, HoInventoryItem*) { return c.topStack().count > 0 && c.topStack().items[0]->opener != nullptr; }},
         {"the inventory bar \\(an item's use target\\)",
-         [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->targets.add(lid); },
+         [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { addKept(item->targets, lid, "test"); },
          [](HoContent&, HoInventoryItem* item) { return holdsAny(item->targets); }},
         {"inventory items' values \\(an item's value\\)",
          [](HoContent&, ESceneElement* lid, HoInventoryItem* item) { item->hoverPointer.setElement(lid); },
@@ -308,6 +309,18 @@ TEST(HoContentLifetimes, EngineHoldersHandedARetiredElementTakeNothing)
         EXPECT_GT(keptrefs::refusedCount(), refused);
         world.tick();
     }
+    // The lists take no entry at all: one added each tick would grow them.
+    TreeWorld world("", "", "");
+    auto* item = new HoInventoryItem("lamp", &world.content);
+    world.content.items().add(item);
+    ESceneElement* lid = world.room->findElement("lid");
+    world.room->unload();
+    for (EArray<HoKept<ESceneElement>>* list :
+         {&world.content.heldDropTargets(), &world.content.pointer().useTargets, &item->targets}) {
+        EXPECT_FALSE(addKept(*list, lid, "test"));
+        EXPECT_EQ(list->count, 0);
+    }
+    world.tick();
 }
 
 // The check finds a reference to an inventory item that went without a
@@ -358,4 +371,28 @@ TEST(HoContentLifetimes, AVariableBoundIntoAPoolThatWentReadsAsNone)
     EXPECT_TRUE(kept->value->isNone());
     kept->value->setNumber(2.0f);
     world.tick();
+}
+
+// A limbo batch's addresses take stores again once its deletes start: what
+// one delete gives back may be handed out to a later one (or to the content
+// switch thread), and a reference set to the new object must hold.
+TEST(HoContentLifetimes, ABatchBeingFreedTakesStoresIntoItsRangesAgain)
+{
+    struct Spot {
+        int value = 0;
+    };
+    Spot reused[2];  // stands for memory handed out again during the free
+    HoKept<Spot> storedMeanwhile;
+    {
+        HoRetiredObjects limbo;
+        HoGoing going;
+        going.addRange(reused, sizeof(reused));
+        limbo.keepRanges(going);
+        EXPECT_TRUE(keptrefs::retired(&reused[1]));
+        limbo.retireAction([&storedMeanwhile, &reused] { storedMeanwhile = &reused[1]; });
+        limbo.freeAll([](const HoGoing&) {});
+    }
+    EXPECT_EQ(storedMeanwhile.get(), &reused[1]);
+    EXPECT_FALSE(keptrefs::retired(&reused[1]));
+    storedMeanwhile = nullptr;
 }

@@ -959,3 +959,51 @@ TEST_F(HoContentPicking, APickWhoseHookRebuiltTheRoomKeepsNothingOfIt)
     ticks(3);
     world.content.endFrame();
 }
+
+// The game's `on_diary_picked`, run as a journal flight starts, switches
+// scenes, which ends every flight: the ended record (waiting in the limbo)
+// gets no sparks, which would never go back to their pool.
+TEST_F(HoContentPicking, AJournalFlightEndedByItsHookGetsNoSparks)
+{
+    addParticles(kSlowSparks);
+    static HoPickingAnimation* ended = nullptr;
+    ended = nullptr;
+    HoScriptFunction* hook = world.content.globalScene()->script->getFunction("on_diary_picked");
+    hook->nativeUser = &world;
+    hook->native = [](void* user, HoScriptCommand*) {
+        HoContent& content = static_cast<TickWorld*>(user)->content;
+        ended = content.pickingAnimations().front().get();
+        content.finishPickingAnimations();  // what a scene switch does
+    };
+    world.content.bindScriptGlobals();
+    world.content.startPickingAnimation(HoContent::kPickIntoJournal, shellElement, nullptr, nullptr);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
+    EXPECT_EQ(ended->kind, 0);
+    for (HoParticleSystemInstance* particle : ended->particles)
+        EXPECT_EQ(particle, nullptr);
+    world.content.endFrame();
+}
+
+// `pick` run from a scene whose script `e_on_pick` takes away (a
+// `goto_clean` of that scene) stops there: its slots are not read again
+// and no flight starts for it, though the picked element stays.
+TEST_F(HoContentPicking, APickWhoseHookRetiredItsOwnScriptStops)
+{
+    shellElement->inventory.setInventoryItem(item);
+    HoScene* boxScene = world.add("box", true);
+    world.files(boxScene, "", "");
+    boxScene->load();
+    HoScriptContext* boxScript = boxScene->script;
+    HoScriptFunction* hook = world.content.globalScene()->script->getFunction("e_on_pick");
+    hook->nativeUser = &world;
+    hook->native = [](void* user, HoScriptCommand*) {
+        HoContent& content = static_cast<TickWorld*>(user)->content;
+        runInScene(content.globalScene(), "goto_clean box");
+    };
+    runInScene(boxScene, "pick room::$shell");
+    ASSERT_TRUE(boxScript->retired) << world.allMessages();
+    EXPECT_EQ(room->findElement("shell"), shellElement);
+    EXPECT_TRUE(world.content.pickingAnimations().empty());
+    world.content.endFrame();
+}

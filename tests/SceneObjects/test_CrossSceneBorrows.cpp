@@ -214,6 +214,57 @@ TEST(CrossSceneBorrows, GroupMembersAndShapesOfAnotherSceneGoWithIt)
     EXPECT_EQ(shelf->memberList().count, 1);
 }
 
+// Engine code holding a room element across a script's `goto_clean` of the
+// room adds nothing to a HUD group with it: a member kept there would be
+// read (shown, drawn) after the limbo frees the old room.
+TEST(CrossSceneBorrows, AGroupTakesNoRetiredMember)
+{
+    BorrowWorld world("on look { show $$shelf }\n", "", "O lamp\n");
+    ESceneGroup* shelf = world.hud->findGroup("shelf");
+    ESceneElement* lamp = world.room->findElement("lamp");
+    {
+        HoLifetimeBusy frame(&world.content);
+        world.fire(world.hall, "clean");
+        ASSERT_NE(world.room->findElement("lamp"), lamp) << "the room was rebuilt";
+        shelf->addMember(lamp);
+        shelf->appendMember(lamp);
+        EXPECT_EQ(shelf->memberList().count, 1);
+    }
+    world.tick();
+    world.fire(world.hud, "look");
+    world.hudFrame();
+    EXPECT_EQ(shelf->memberList().count, 1);
+}
+
+// The same engine code showing the old room's picture on a HUD element,
+// raising the old element in the rebuilt room's drawing order or cloning it
+// takes nothing of it: the arrow shows its own picture, whole (nothing
+// borrowed is held), and nothing drawn reads the old room after the free.
+TEST(CrossSceneBorrows, NothingShowsRaisesOrClonesARetiredElement)
+{
+    BorrowWorld world("", "");
+    ESceneElement* face = world.room->findElement("face");
+    HoRenderable* ownArrow = world.arrow->renderable;
+    {
+        HoLifetimeBusy frame(&world.content);
+        world.fire(world.hall, "clean");
+        ASSERT_NE(world.room->findElement("face"), face) << "the room was rebuilt";
+        world.arrow->showImageOf(face);
+        EXPECT_EQ(world.arrow->imageElement, nullptr);
+        EXPECT_EQ(world.arrow->renderable, ownArrow);
+        EXPECT_EQ(world.arrow->ownRenderable, nullptr);
+        const int drawn = world.room->drawList.count;
+        world.room->raiseElement(face);
+        EXPECT_EQ(world.room->drawList.count, drawn);
+        EXPECT_EQ(world.hud->cloneElement(face, "face_copy"), nullptr);
+    }
+    world.tick();
+    world.hudFrame();
+    world.room->tick();
+    world.room->draw(1.0f, nullptr, false);
+    world.tick();
+}
+
 // The HUD clones a room element: the clone keeps its own copies of the
 // room's pooled parts (hot spots, crop values, text field), and its
 // borrowed picture goes with the room.

@@ -15,6 +15,7 @@
 // settles the task afterwards; "running" a block only runs it.
 #include "Core/HoBuiltinNames.h"
 #include "Core/HoConfiguration.h"
+#include "Core/HoKeptList.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
@@ -411,10 +412,10 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command)
         if (!visibleOrActive(call.element))
             return;
         if (item != nullptr && !item->targets.contains(call.element))
-            item->targets.add(call.element);
+            addKept(item->targets, call.element, "an item's use target");
         if (partner != nullptr) {
             call.element->useTarget = true;
-            pointer.useTargets.add(call.element);
+            addKept(pointer.useTargets, call.element, "a use target under the pointer");
         }
         return;
     }

@@ -99,9 +99,12 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command)
     element->referenced = true;
     {
         // The game's hook may take the element's scene away (a
-        // `goto_clean`): nothing is picked then.
+        // `goto_clean`): nothing is picked then. When it took this script
+        // away too, its slots (the landing signal) are not read again.
         HoKept<ESceneElement> picked(element);
         callGlobalOnPick(context, element);
+        if (context->retired)
+            return;
         element = picked;
         if (element == nullptr)
             return;
