@@ -552,6 +552,21 @@ TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
     }
 }
 
+// The hall maps the room's array with a filter that rebuilds the room: the
+// array in its place afterwards is another one, so the map stops and writes
+// nothing rather than mix the new array's slots into the old one's choices.
+TEST(HoContentScriptLifetimes, AMapStopsWhenItsSourceArrayIsReplaced)
+{
+    LifetimeWorld world("",
+                        "fun keep %v %k {\n add ##calls 1\n if ##calls = 1 { goto_clean room }\n set %k 1\n}\n"
+                        "on map { map_array ##out room::#arr &keep }\n",
+                        "init {\n set #arr[0] 1\n set #arr[1] 2\n set #arr[2] 3\n}\n");
+    world.fire(world.hall, "map");
+    EXPECT_EQ(world.global("##calls"), 1.0f) << world.allMessages();
+    EXPECT_TRUE(world.game->script->getVariable("##out")->value->isNone());
+    world.play(2);
+}
+
 // A function of one script cannot take a task of another as its own: the
 // call would make that task current after a rebuild of its scene freed it.
 TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
