@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -45,6 +47,59 @@ constexpr OptionKey kOptionKeys[] = {
     {"fixed_aspect_ratio", &HoGameOptions::fixedAspectRatio, true},
     {"hd_graphics", &HoGameOptions::hdGraphics, true},
 };
+
+std::string_view lastLine(const char* text, size_t length)
+{
+    size_t start = length;
+    while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r')
+        --start;
+    return {text + start, length - start};
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits with an optional sign and, for a volume, an optional fraction: a
+// number cut after its point or its sign does not count.
+bool isWholeNumber(std::string_view value, bool allowFraction)
+{
+    size_t i = 0;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+        ++i;
+    size_t digits = 0;
+    for (; i < value.size() && isDigit(value[i]); ++i)
+        ++digits;
+    if (allowFraction && i < value.size() && value[i] == '.') {
+        ++i;
+        size_t fraction = 0;
+        for (; i < value.size() && isDigit(value[i]); ++i)
+            ++fraction;
+        if (fraction == 0)
+            return false;
+        digits += fraction;
+    }
+    return digits > 0 && i == value.size();
+}
+
+bool isWholeOptionLine(std::string_view line)
+{
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view name = line.substr(0, equals);
+    const std::string value(line.substr(equals + 1));
+    if (value.empty())
+        return false;
+    for (const OptionKey& key : kOptionKeys) {
+        if (name != key.key)
+            continue;
+        if (key.isSwitch && parseSwitchWord(value.c_str()) >= 0)
+            return true;
+        return isWholeNumber(value, !key.isSwitch);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -113,7 +168,10 @@ std::string optionsTextDamage(const char* text, size_t length)
     }
     if (blank)
         return "it is empty";
-    if (text[length - 1] != '\n')
+    // A hand edited file often has no final line end: only a last line that
+    // does not read as a whole setting is taken for a cut.
+    const char last = text[length - 1];
+    if (last != '\n' && last != '\r' && !isWholeOptionLine(lastLine(text, length)))
         return "line " + std::to_string(line) + ": cut, it has no line end";
     return {};
 }

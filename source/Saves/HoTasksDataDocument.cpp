@@ -116,7 +116,7 @@ void HoTasksDataDocument::writeSceneTasks(HoScene* scene)
         return;
     HoScene* root = scene->rootScene();
     if (!isElementName(scene->name) || root->name == nullptr) {
-        KSystem::log("Saves: the tasks of scene %s are not saved: its name cannot name an XML element",
+        KSystem::log("Saves: the tasks of scene \"%s\" are not saved: its name cannot name an XML element",
                      scene->name);
         return;
     }
@@ -156,7 +156,7 @@ void HoTasksDataDocument::writeSceneTasks(HoScene* scene)
         std::string marks(1, noHintMark(task->element));
         size_t entries = 1 + static_cast<size_t>(task->subtasks.count);
         if (entries > kMaxEntries) {
-            KSystem::log("Saves: task %s of scene %s has %d subtasks; the states of the first %zu are saved",
+            KSystem::log("Saves: task \"%s\" of scene \"%s\" has %d subtasks; the states of the first %zu are saved",
                          task->name, scene->name, task->subtasks.count, kMaxEntries - 1);
             entries = kMaxEntries;
         }

@@ -147,7 +147,7 @@ void HoScriptFunction::callWithArgument(const EValue* argument)
     }
     call(false, nullptr);
     if (slot != nullptr)
-        *slot = saved;
+        slot->assign(&saved);  // none when the call retired what it named
 }
 
 void HoScriptFunction::runBody(bool resetLocals)

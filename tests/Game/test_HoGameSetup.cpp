@@ -259,7 +259,9 @@ TEST_F(HoGameSetupTest, DamagedOptionsAreLoggedAndKeptAside)
     } cases[] = {
         {"emptied", "", "(it is empty)"},
         {"blanks only", " \n\r\n", "(it is empty)"},
-        {"cut inside its third line", "fullscreen=0\nhardware_cursor=1\nmusic=0.1", "(line 3: cut, it has no line end)"},
+        {"cut inside its third line", "fullscreen=0\nhardware_cursor=1\nmus", "(line 3: cut, it has no line end)"},
+        {"cut inside a value", "music=0.1\nsfx=0.", "(line 2: cut, it has no line end)"},
+        {"cut after its equals sign", "music=0.1\r\nfullscreen=", "(line 2: cut, it has no line end)"},
         {"zeroed by a crash", std::string(40, '\0'), "(line 1: a control byte (0))"},
         {"zeroed after its first line", "music=0.100\n" + std::string(8, '\0') + "\n", "(line 2: a control byte (0))"},
     };
@@ -290,15 +292,30 @@ TEST_F(HoGameSetupTest, DamagedOptionsAreLoggedAndKeptAside)
         EXPECT_EQ(fixtures::readFile(options), formatOptionsText(HoGameOptions()));
     }
 
+    // A file edited by hand often ends without a line end: a whole setting
+    // on its last line is read and the file is not damaged.
+    for (const char* sound : {"music=0.2", "fullscreen=0\nmusic=0.2", "hd_graphics=1\r\nmusic=0.2 "}) {
+        SCOPED_TRACE(sound);
+        fs::remove_all(statePath());
+        fixtures::writeFile(options, sound);
+        auto game = makeGame();
+        KSystem::clearLog();
+        EXPECT_TRUE(game->readOptions());
+        EXPECT_FLOAT_EQ(game->options().music.number, 0.2f);
+        EXPECT_EQ(KSystem::logText().find("damaged"), std::string::npos) << KSystem::logText();
+        EXPECT_EQ(fixtures::readFile(options), sound);
+        EXPECT_FALSE(fs::exists(statePath() + "/damaged"));
+    }
+
     // Where nothing can be put aside (a file holds the "damaged" folder's
     // name), the damaged file stays as it is and no save goes over it.
     fs::remove_all(statePath());
     fixtures::writeFile(statePath() + "/damaged", "in the way");
-    fixtures::writeFile(options, "music=0.1");
+    fixtures::writeFile(options, "music=0.1\nmus");
     auto game = makeGame();
     EXPECT_TRUE(game->readOptions());
     EXPECT_EQ(game->saveOptions(), 0);
-    EXPECT_EQ(fixtures::readFile(options), "music=0.1");
+    EXPECT_EQ(fixtures::readFile(options), "music=0.1\nmus");
     fs::remove_all(statePath());
 }
 

@@ -28,7 +28,8 @@ namespace {
 // last, so deleted first when the content goes), each with the element its
 // name suggests.
 struct LifetimeWorld : ContentWorld {
-    LifetimeWorld(const std::string& gameScript, const std::string& hallScript, const std::string& roomScript)
+    LifetimeWorld(const std::string& gameScript, const std::string& hallScript, const std::string& roomScript,
+                  const std::string& roomObjects = "O lid\n")
     {
         game = addGlobal(gameScript);
         files(game, "O flag\n", gameScript);
@@ -37,7 +38,7 @@ struct LifetimeWorld : ContentWorld {
         hall = add("hall");
         files(hall, "O door\n", hallScript + "on clean { goto_clean room }\n");
         room = add("room");
-        files(room, "O lid\n", roomScript);
+        files(room, roomObjects, roomScript);
         for (HoScene* scene : {game, hud, room, hall})
             scene->load();
     }
@@ -470,27 +471,30 @@ TEST(HoContentScriptLifetimes, AContentHookOfARetiredScriptIsBoundToItsSuccessor
 }
 
 // A loop body that retires its own script (a `goto_clean` of its scene,
-// directly or from a function it calls) is its last pass: the script runs
-// nothing more, rebuilds nothing again, and stores nothing of the scene that
-// went. A `while` ends without spinning to its limit.
+// directly or from a function it calls), or the scene whose group it walks,
+// is its last pass: nothing more runs, nothing is rebuilt again, and nothing
+// of the scene that went is stored. A `while` ends without spinning to its
+// limit.
 TEST(HoContentScriptLifetimes, ALoopEndsWithThePassThatRetiredItsScript)
 {
     const struct Case {
         const char* what;
         const char* roomScript;
+        const char* hallScript = "";  // when given, the hall runs the loop
     } cases[] = {
         {"for", "on go { for #i 1 3 {\n add ##passes 1\n goto_clean room\n set ##kept $lid\n} }\n"},
         {"for, rebuilding from a function it calls",
          "fun reset { goto_clean room }\non go { for #i 1 3 {\n add ##passes 1\n call reset\n set ##kept $lid\n} }\n"},
         {"for counting down", "on go { for #i 3 1 -1 {\n add ##passes 1\n goto_clean room\n} }\n"},
         {"while", "on go { while ##passes < 3 {\n add ##passes 1\n goto_clean room\n} }\n"},
-        {"for_each", "on go {\n set #l[0] 1\n set #l[1] 2\n for_each #v #l {\n add ##passes 1\n goto_clean room\n"
-                     " set ##kept $lid\n }\n}\n"},
+        {"for_each over another scene's group", "",
+         "on go { for_each #v room::$$g {\n add ##passes 1\n goto_clean room\n set ##kept #v\n} }\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LifetimeWorld world("", "", std::string("init { add ##inits 1 }\n") + c.roomScript);
-        world.fire(world.room, "go");
+        LifetimeWorld world("", c.hallScript, std::string("init { add ##inits 1 }\n") + c.roomScript,
+                            "O lid\nO box\nC g\nc lid\nc box\n");
+        world.fire(*c.hallScript != 0 ? world.hall : world.room, "go");
         EXPECT_EQ(world.global("##passes"), 1.0f) << world.allMessages();
         EXPECT_EQ(world.global("##inits"), 2.0f) << "rebuilt once";
         EXPECT_EQ(printed(world, "while stopped"), 0) << world.allMessages();
@@ -545,6 +549,53 @@ TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
         EXPECT_EQ(world.global("##o0"), c.expected[0]);
         EXPECT_EQ(world.global("##o1"), c.expected[1]);
         EXPECT_EQ(world.global("##o2"), c.expected[2]);
+    }
+}
+
+// The hall maps the room's array with a filter that rebuilds the room: the
+// array in its place afterwards is another one, so the map stops and writes
+// nothing rather than mix the new array's slots into the old one's choices.
+TEST(HoContentScriptLifetimes, AMapStopsWhenItsSourceArrayIsReplaced)
+{
+    LifetimeWorld world("",
+                        "fun keep %v %k {\n add ##calls 1\n if ##calls = 1 { goto_clean room }\n set %k 1\n}\n"
+                        "on map { map_array ##out room::#arr &keep }\n",
+                        "init {\n set #arr[0] 1\n set #arr[1] 2\n set #arr[2] 3\n}\n");
+    world.fire(world.hall, "map");
+    EXPECT_EQ(world.global("##calls"), 1.0f) << world.allMessages();
+    EXPECT_TRUE(world.game->script->getVariable("##out")->value->isNone());
+    world.play(2);
+}
+
+// Loop variables and a function's parameters get their old values back
+// after the loop or the call, except what the loop or the call retired: a
+// variable that held a room element before a loop that rebuilt the room is
+// none afterwards, not the element that went.
+TEST(HoContentScriptLifetimes, ARestoredValueIsNotAnElementTheBodyRetired)
+{
+    const struct Case {
+        const char* what;
+        const char* hallScript;
+        bool readVariable = true;  // a parameter is read by the script only
+    } cases[] = {
+        {"for", "on go {\n set #v room::$lid\n for #v 1 2 { goto_clean room }\n"
+                " if_element #v { set ##held 1 } else { set ##held 2 }\n}\n"},
+        {"for_each", "on go {\n set #v room::$lid\n set #l[0] 1\n for_each #v #l { goto_clean room }\n"
+                     " if_element #v { set ##held 1 } else { set ##held 2 }\n}\n"},
+        {"a function's parameter",
+         "fun clean %p { goto_clean room }\n"
+         "on go {\n set %p room::$lid\n call clean 1\n"
+         " if_element %p { set ##held 1 } else { set ##held 2 }\n}\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LifetimeWorld world("", c.hallScript, "");
+        world.fire(world.hall, "go");
+        EXPECT_EQ(world.global("##held"), 2.0f) << world.allMessages();
+        if (c.readVariable)
+            EXPECT_TRUE(world.hall->script->getVariable("#v")->value->isNone()) << "not the retired element";
+        world.play(2);
     }
 }
 

@@ -272,7 +272,7 @@ TEST(HoTasksDataDocument, AHundredEntriesAtMost)
     std::string marks = task.attribute("ElementsNoHintable").value();
     EXPECT_EQ(marks.size(), HoTasksDataDocument::kMaxEntries);
     EXPECT_EQ(marks.back(), '1');
-    EXPECT_NE(KSystem::logText().find("task many of scene hall has 120 subtasks"), std::string::npos);
+    EXPECT_NE(KSystem::logText().find("task \"many\" of scene \"hall\" has 120 subtasks"), std::string::npos);
 }
 
 // The forest is lazy and never loaded: only the document knows its open

@@ -235,7 +235,7 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
     function->callScript(body, body != nullptr && declaration->description->signature[9] == kSignatureLocalBlock);
     for (int k = 0; assigned != 0; ++k, assigned >>= 1) {
         if ((assigned & 1u) != 0)
-            *formals[k] = saved[k].value;
+            formals[k]->assign(&saved[k].value);  // none for what the call retired
     }
 }
 
@@ -495,7 +495,8 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command)
             pass();
         }
     }
-    *variable = saved;
+    // What the body retired is not given back: the old value may name it.
+    variable->assign(&saved);
 }
 
 // The loop variable takes each member of a group, or a copy of each slot of
@@ -540,7 +541,8 @@ void cmdForEach(HoScriptContext* context, HoScriptCommand* command)
                 break;
         }
     }
-    *variable = saved;
+    // What the body retired is not given back: the old value may name it.
+    variable->assign(&saved);
 }
 
 void cmdCall(HoScriptContext* context, HoScriptCommand* command)

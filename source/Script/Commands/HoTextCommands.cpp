@@ -441,14 +441,14 @@ void cmdMapArray(HoScriptContext* context, HoScriptCommand* command)
             changed = true;
             if (context->retired || isDeadFunction(function) || longLivedPools(context) != pools)
                 return;
+            // Another array in the source's place (its scene was rebuilt) or
+            // a count that moved: positions no longer match, nothing is written.
             arrayValue = context->write(command->parameter(1));
-            source = arrayValue != nullptr ? arrayValue->getArray() : nullptr;
-            if (source == nullptr)
+            EValueArray* now = arrayValue != nullptr ? arrayValue->getArray() : nullptr;
+            if (now == nullptr || now != source || static_cast<size_t>(now->count) != slots.size())
                 return;
-            for (size_t k = 0; k < slots.size(); ++k) {
-                standing[k] = standing[k] && k < static_cast<size_t>(source->count);
+            for (size_t k = 0; k < slots.size(); ++k)
                 slots[k] = standing[k] ? source->items[k] : nullptr;
-            }
         }
         if (keep && standing[i])
             keptAt.push_back(i);
