@@ -556,8 +556,8 @@ TEST(HoContentMiniScenes, AGotoThroughADoorThatTheClosingOverlayTookAwayZoomsTow
 }
 
 // `open` ends a drag first, and the dragged element's `on_end_move` rebuilds
-// the room its opener stands in: the overlay opens, and keeps nothing of the
-// old room past the frame.
+// the room its opener stands in, and with it the script that asked: nothing
+// opens, and nothing of the old room is kept past the frame.
 TEST(HoContentMiniScenes, AnOpenWhoseDragEndRebuiltTheOpenersRoomKeepsNothingOfIt)
 {
     MiniWorld world;
@@ -572,9 +572,9 @@ TEST(HoContentMiniScenes, AnOpenWhoseDragEndRebuiltTheOpenersRoomKeepsNothingOfI
 
     runInScene(room, "open $zz_chest");
     ASSERT_NE(room->findElement("zz_chest"), opener) << "the room was rebuilt" << world.allMessages();
-    ASSERT_NE(world.record(chest), nullptr);
+    // The hook retired the script that asked: it opens nothing.
+    EXPECT_EQ(world.record(chest), nullptr);
     world.content.endFrame();
-    EXPECT_TRUE(world.record(chest)->opener == nullptr);
     world.content.update(5);
     world.content.endFrame();
 }
