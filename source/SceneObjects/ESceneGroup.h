@@ -51,6 +51,9 @@ public:
     // crop or mask given; kept only when of another scene), and empties the
     // list.
     void appendMember(ESceneElement* element);
+    // Appends a member made at run time (a clone) as a save lists it: kept
+    // as addMember keeps one, since it may go before the group.
+    void appendRunTimeMember(ESceneElement* element);
     void clearMembers();
     // Gives member the group's crop or mask, or takes back what the group
     // gave it (with the crop a skeleton drawn through the mask took).
