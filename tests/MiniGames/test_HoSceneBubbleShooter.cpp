@@ -449,10 +449,13 @@ TEST(HoSceneBubbleShooter, AGameThatLostAPartLeavesPlayAndSaysSo)
     const struct Case {
         const char* part;
         HoKept<ESceneElement> HoSceneBubbleShooter::*member;
-    } cases[] = {{"gun", &HoSceneBubbleShooter::gun},
-                 {"place 0", &HoSceneBubbleShooter::place0},
-                 {"place 1", &HoSceneBubbleShooter::place1},
-                 {"render element", &HoSceneBubbleShooter::renderElement}};
+        // The render element still wears the game's picture here (only the
+        // reference was cleared): it is not taken again.
+        bool bindsAgain;
+    } cases[] = {{"gun", &HoSceneBubbleShooter::gun, true},
+                 {"place 0", &HoSceneBubbleShooter::place0, true},
+                 {"place 1", &HoSceneBubbleShooter::place1, true},
+                 {"render element", &HoSceneBubbleShooter::renderElement, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
         BubbleWorld world(emptyBoard());
@@ -467,6 +470,8 @@ TEST(HoSceneBubbleShooter, AGameThatLostAPartLeavesPlayAndSaysSo)
         ASSERT_EQ(world.messages.size(), before + 1) << world.allMessages();
         EXPECT_TRUE(world.hasMessage({"'bubbleshooter'", c.part, "leaves play"})) << world.allMessages();
 
+        if (!c.bindsAgain)
+            continue;
         runInScene(scene, "call bubbleshooter_reset");
         EXPECT_TRUE(world.bind()) << world.allMessages();
         EXPECT_NE(scene->*c.member, nullptr);
