@@ -599,7 +599,8 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
             specials += tile->special ? 1 : 0;
         s = specials / 2;
     }
-    // Nothing to go by (a finished search too): a share of the board.
+    // Nothing to go by (a finished search too): every pair of a board below
+    // 25 tiles, else 12.
     if (s <= 0)
         s = placed.count < 25 ? placed.count / 2 : 12;
 

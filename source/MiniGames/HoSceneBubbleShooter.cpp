@@ -14,6 +14,7 @@
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Kit/Base/KRandom.h"
+#include "Kit/Base/KSystem.h"
 #include "MiniGames/HoSceneZuma.h"
 #include "MiniGames/HoShooterShared.h"
 #include "SceneObjects/ESceneElement.h"
@@ -152,6 +153,7 @@ void HoSceneBubbleShooter::clearGame()
 void HoSceneBubbleShooter::initState()
 {
     bound = false;
+    outOfPlay_ = false;
     layoutsRead = false;
     topRowParity = true;
     columns = rows = 0;
@@ -256,9 +258,12 @@ void HoSceneBubbleShooter::tick()
     if (tickCount < 2)
         return;
     if (!bound) {
-        bindElements();
+        if (!outOfPlay_)
+            bindElements();
         return;
     }
+    if (leftPlayForLostParts())
+        return;
     const EValue* enable = shooter::variableValue(this, "#bubbleshooter_enable");
     if (enable != nullptr && enable->isNumber() && enable->number == 0.0f) {
         runPending();
@@ -269,7 +274,38 @@ void HoSceneBubbleShooter::tick()
     if (playing())
         playTick();
     --walking_;
+    if (leftPlayForLostParts())
+        return;
     runPending();
+}
+
+bool HoSceneBubbleShooter::leftPlayForLostParts()
+{
+    if (!bound || rebuildPending_ || walking_ > 0)
+        return false;
+    std::string lost;
+    const std::pair<const char*, bool> parts[] = {{"gun", gun == nullptr},
+                                                  {"place 0", place0 == nullptr},
+                                                  {"place 1", place1 == nullptr},
+                                                  {"render element", renderElement == nullptr}};
+    for (const auto& [part, gone] : parts) {
+        if (gone)
+            lost += (lost.empty() ? "" : ", ") + std::string(part);
+    }
+    if (lost.empty())
+        return false;
+    // The sweep took a part while nothing rebuilds the scene: the game would
+    // stand still for ever, so it leaves play and says why.
+    const std::string message = "Bubble shooter of scene '" + std::string(name != nullptr ? name : "?") +
+                                "': its " + lost +
+                                " went; the game leaves play until the scene is entered or reset again";
+    if (!HoMessages::report(message.c_str()))
+        KSystem::log("%s", message.c_str());
+    clearGame();
+    putBackRenderImage();
+    initState();
+    outOfPlay_ = true;
+    return true;
 }
 
 void HoSceneBubbleShooter::playTick()

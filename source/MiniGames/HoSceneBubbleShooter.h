@@ -205,4 +205,8 @@ private:
 
     int walking_ = 0;
     bool rebuildPending_ = false;  // a rebuild during the steps: the game starts over when they end
+    // Bound, with a part gone and no rebuild to come: reports, unbinds and
+    // keeps the game out of play until an enter or reset. True when it did.
+    bool leftPlayForLostParts();
+    bool outOfPlay_ = false;  // until the scene is entered or reset again
 };

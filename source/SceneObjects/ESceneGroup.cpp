@@ -82,6 +82,14 @@ void ESceneGroup::appendMember(ESceneElement* element)
         keepMember(element);
 }
 
+void ESceneGroup::appendRunTimeMember(ESceneElement* element)
+{
+    if (element == nullptr)
+        return;
+    members.add(element);
+    keepMember(element);
+}
+
 void ESceneGroup::keepMember(ESceneElement* element)
 {
     std::erase_if(keptMembers_, [](const std::unique_ptr<KeptMember>& member) { return member->element() == nullptr; });

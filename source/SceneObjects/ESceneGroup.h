@@ -51,6 +51,9 @@ public:
     // crop or mask given; kept only when of another scene), and empties the
     // list.
     void appendMember(ESceneElement* element);
+    // Appends a member made at run time (a clone) as a save lists it: kept
+    // as addMember keeps one, since it may go before the group.
+    void appendRunTimeMember(ESceneElement* element);
     void clearMembers();
     // Gives member the group's crop or mask, or takes back what the group
     // gave it (with the crop a skeleton drawn through the mask took).
@@ -64,15 +67,18 @@ public:
     // way than through the calls above would skip the record that takes it
     // out of the list when it goes.
     const ENamedArray<ESceneElement*>& memberList() const { return members; }
-    // Runs visit(member) on each member listed now, by index with the bound
-    // read again: visit may start effects or run scripts that take members
-    // out or add some (those added are not visited).
+    // Runs visit(member) on each member listed now, once each, while it is
+    // still a member: visit may start effects or run scripts that take
+    // members out, free them or add some (those added are not visited).
     template <typename Visit>
     void forEachMember(Visit visit) const
     {
-        const int listed = members.count;
-        for (int i = 0; i < listed && i < members.count; ++i) {
-            if (ESceneElement* member = members.items[i])
+        std::vector<HoKept<ESceneElement>> listed(static_cast<size_t>(std::max(members.count, 0)));
+        for (int i = 0; i < members.count; ++i)
+            listed[static_cast<size_t>(i)] = members.items[i];
+        for (size_t i = 0; i < listed.size(); ++i) {
+            ESceneElement* member = listed[i];
+            if (member != nullptr && isMember(member, static_cast<int>(i)))
                 visit(member);
         }
     }
@@ -112,6 +118,14 @@ private:
     };
 
     void keepMember(ESceneElement* element);
+    // Whether element is listed now (looked for at hint first: a walk that
+    // removes nothing finds each member where it was).
+    bool isMember(const ESceneElement* element, int hint) const
+    {
+        if (hint >= 0 && hint < members.count && members.items[hint] == element)
+            return true;
+        return std::find(members.begin(), members.end(), element) != members.end();
+    }
     void forgetKeptMember(const ESceneElement* element);
 
     enum class Role { kNone, kCrop, kMask };

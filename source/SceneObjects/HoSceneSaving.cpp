@@ -66,7 +66,12 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
 {
     if (element == nullptr)
         return;
-    group.appendMember(element);
+    // A clone of the scene may go before the group (the scene file's
+    // elements go with it): it is kept as addMember keeps one.
+    if (element->scene == &scene && scene.clones.contains(element))
+        group.appendRunTimeMember(element);
+    else
+        group.appendMember(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
     else

@@ -52,6 +52,8 @@ struct MahjongSetup {
     std::string onFinish;
     // The hidden-object main scene's file, when there is one.
     std::string mainSceneText;
+    // More records of the board's scene file (groups, ...).
+    std::string moreSceneText;
 };
 
 inline MahjongSetup mahjongSetup(int columns, int rows, int specialTemplates = 2, const std::string& init = "")
@@ -197,7 +199,7 @@ private:
             text += element("mj_special_0" + std::to_string(i), 60, 90);
         if (setup_.selection)
             text += element("selection", 10, 10) + element("selection_glow", 10, 10) + "P selection\n";
-        return text;
+        return text + setup_.moreSceneText;
     }
     std::string moreOf(const std::string& event) const
     {

@@ -440,3 +440,40 @@ TEST(HoSceneBubbleShooter, ALoopHookRebuildingTheSceneStopsTheWalkOfTheFigures)
     EXPECT_FALSE(scene->bound);
     EXPECT_TRUE(scene->stuck.empty());
 }
+
+// The sweep takes a part of a bound game (here set null as it would) and no
+// rebuild follows: the game says so once, naming the scene and the part,
+// and leaves play until a reset binds it again.
+TEST(HoSceneBubbleShooter, AGameThatLostAPartLeavesPlayAndSaysSo)
+{
+    const struct Case {
+        const char* part;
+        HoKept<ESceneElement> HoSceneBubbleShooter::*member;
+        // The render element still wears the game's picture here (only the
+        // reference was cleared): it is not taken again.
+        bool bindsAgain;
+    } cases[] = {{"gun", &HoSceneBubbleShooter::gun, true},
+                 {"place 0", &HoSceneBubbleShooter::place0, true},
+                 {"place 1", &HoSceneBubbleShooter::place1, true},
+                 {"render element", &HoSceneBubbleShooter::renderElement, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        BubbleWorld world(emptyBoard());
+        ASSERT_TRUE(world.bind()) << world.allMessages();
+        HoSceneBubbleShooter* scene = world.bubbles;
+        scene->*c.member = nullptr;
+        const size_t before = world.messages.size();
+        for (int i = 0; i < 3; ++i)
+            scene->tick();
+        EXPECT_FALSE(scene->bound);
+        EXPECT_TRUE(scene->grid.empty());
+        ASSERT_EQ(world.messages.size(), before + 1) << world.allMessages();
+        EXPECT_TRUE(world.hasMessage({"'bubbleshooter'", c.part, "leaves play"})) << world.allMessages();
+
+        if (!c.bindsAgain)
+            continue;
+        runInScene(scene, "call bubbleshooter_reset");
+        EXPECT_TRUE(world.bind()) << world.allMessages();
+        EXPECT_NE(scene->*c.member, nullptr);
+    }
+}

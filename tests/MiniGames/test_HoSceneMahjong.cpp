@@ -548,29 +548,39 @@ TEST(HoSceneMahjong, AMatchHandlerResettingTheBoardEndsTheOldBoardsStep)
     EXPECT_TRUE(world.board()->active);
 }
 
-// A tile a script put into another scene's group and a variable: when the
-// tile goes (its pair matched and its countdown over) both let go of it,
-// and the group is shown after the tile was freed (under AddressSanitizer).
+// A tile a script put into a group (of another scene, or of the board's
+// own) and a variable: when the tile goes (its pair matched and its
+// countdown over) both let go of it, and the group is shown after the tile
+// was freed (under AddressSanitizer).
 TEST(HoSceneMahjong, ATileThatGoesLeavesTheGroupsAndValuesHoldingIt)
 {
-    MahjongSetup setup;
-    setup.mainSceneText = "C shelf\n";
-    MahjongWorld world(setup, true);
-    world.scene->rebuildBoard(1);
-    std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 1}, {0, 4, 4, 1}});
-    world.scene->script->getVariable("#tile")->value->setElement(t[0]);
-    world.run("group_add #tile ho_main::$$shelf");
-    ESceneGroup* shelf = world.ho->findGroup("shelf");
-    ASSERT_NE(shelf, nullptr);
-    ASSERT_EQ(shelf->memberList().count, 1) << world.allMessages();
-    world.click(t[0]);
-    world.click(t[1]);
-    world.tick(HoMahjongBoard::kRemovedCountdown + 2);
-    EXPECT_EQ(shelf->memberList().count, 0);
-    EXPECT_EQ(world.scene->script->getVariable("#tile")->value->getElement(), nullptr);
-    world.tick();
-    world.run("show ho_main::$$shelf");
-    EXPECT_EQ(world.board()->tileCount(), 2);
+    const struct Case {
+        const char* what;
+        bool ownScene;
+        const char* group;
+    } cases[] = {{"a group of another scene", false, "ho_main::$$shelf"},
+                 {"a group of the board's scene", true, "$$shelf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MahjongSetup setup;
+        (c.ownScene ? setup.moreSceneText : setup.mainSceneText) = "C shelf\n";
+        MahjongWorld world(setup, true);
+        world.scene->rebuildBoard(1);
+        std::vector<EFigure*> t = world.layout({{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 1}, {0, 4, 4, 1}});
+        world.scene->script->getVariable("#tile")->value->setElement(t[0]);
+        world.run(std::string("group_add #tile ") + c.group);
+        ESceneGroup* shelf = (c.ownScene ? static_cast<HoScene*>(world.scene) : world.ho)->findGroup("shelf");
+        ASSERT_NE(shelf, nullptr);
+        ASSERT_EQ(shelf->memberList().count, 1) << world.allMessages();
+        world.click(t[0]);
+        world.click(t[1]);
+        world.tick(HoMahjongBoard::kRemovedCountdown + 2);
+        EXPECT_EQ(shelf->memberList().count, 0);
+        EXPECT_EQ(world.scene->script->getVariable("#tile")->value->getElement(), nullptr);
+        world.tick();
+        world.run(std::string("show ") + c.group);
+        EXPECT_EQ(world.board()->tileCount(), 2);
+    }
 }
 
 // After a finished search the board still lays special pairs, and each

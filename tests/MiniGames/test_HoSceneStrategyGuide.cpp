@@ -280,8 +280,16 @@ TEST(HoSceneStrategyGuide, APageAskedFromAnotherSceneTakesTheCallersNumbers)
     HoSceneStrategyGuide* guide = world.guide;
     ASSERT_NE(guide, nullptr);
     guide->onEnter();
+    // Locals of a function of the calling scene: they exist only while it
+    // runs, in the caller's context.
+    HoScene* home = world.content->findScene("home");
+    HoScriptContext* script = home->script;
+    if (script->topBlock == nullptr)
+        script->topBlock = script->newBlock(false);
+    script->parseScriptText("fun go %a %b {\n call guide:e_sg_goto_page %a %b\n}\n", script->topBlock, "test", false);
+    script->compile();
     SpecialSceneWorld::run(guide, "set #at[0] 1\nset #at[1] 0");
-    SpecialSceneWorld::run(world.content->findScene("home"), "set #at[0] 0\nset #at[1] 1\ncall guide:e_sg_goto_page #at[0] #at[1]");
+    SpecialSceneWorld::run(home, "call go 0 1");
     EXPECT_EQ(guide->currentChapter(), 0) << world.allMessages();
     EXPECT_EQ(guide->currentPage(), 1);
 }

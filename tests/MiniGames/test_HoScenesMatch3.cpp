@@ -354,10 +354,17 @@ TEST(HoScenesMatch3, NativesCalledFromAnotherSceneTakeTheCallersArguments)
     HoScene* game = world.content.globalScene();
     // Slots of the caller's arrays: each is found in the script that made
     // the call.
-    runInScene(game, "set #at[0] 1\nset #at[1] 2\nset #at[2] 0\n"
-                     "call match3_test:match3_fieldInputEnable #at[0] #at[1] #at[2]\n"
-                     "set #kind[0] 2\nset #kind[1] 16\n"
-                     "call match3_test:match3_changeFigure #kind[0] #kind[1] #at[2] #at[2]");
+    // Locals of a function of the calling scene: they exist only while it
+    // runs, in the caller's context.
+    HoScriptContext* script = game->script;
+    if (script->topBlock == nullptr)
+        script->topBlock = script->newBlock(false);
+    script->parseScriptText("fun pass %x %y %on %from %to {\n"
+                            " call match3_test:match3_fieldInputEnable %x %y %on\n"
+                            " call match3_test:match3_changeFigure %from %to %on %on\n}\n",
+                            script->topBlock, "test", false);
+    script->compile();
+    runInScene(game, "call pass 1 2 0 2 16");
     world.tick(3);
     EXPECT_FALSE(world.scene->cellAt(1, 2)->enabled) << world.allMessages();
     EXPECT_EQ(world.at(0, 0)->type, 16);

@@ -458,6 +458,34 @@ TEST(Match3TableCommands, AHandlerRebuildingItsSceneDoesNotFreeTheBoardUnderItsU
     EXPECT_GE(world.global("##resets"), 2.0f) << "the new board plays";
 }
 
+// A board's handler rebuilds the scene with `goto_clean` in the middle of
+// the board's update: the rest of that update does nothing more (no drop,
+// match, border or spawn of the old board, which fall passes would make;
+// nothing of the old board touched once it went, under AddressSanitizer).
+TEST(Match3TableCommands, AHandlerRebuildingItsSceneEndsTheBoardsUpdate)
+{
+    const struct Case {
+        const char* handler;
+    } cases[] = {{"fun e_m3_on_idle_reset %t"}, {"fun e_m3_on_drop %t %f"}};
+    const std::string counters = "fun e_m3_on_match %t %a %b %n { add ##after 1 }\n"
+                                 "fun e_m3_on_drop_to_border %t %f { add ##after 1 }\n"
+                                 "fun e_m3_on_spawn %t %f %r { add ##after 1 }\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        TableWorld world(TableWorld::boardText("match3"),
+                         counters + c.handler +
+                             " {\n  add ##gone 1\n  add ##calls 1\n"
+                             "  if ##gone = 1 {\n    set ##after 0\n    goto_clean table\n  }\n}\n");
+        const NSMatch3::ETable* first = world.board();
+        for (int i = 0; i < 1500 && world.global("##gone") < 1.0f; ++i)
+            world.tick();
+        ASSERT_EQ(world.global("##gone"), 1.0f) << world.allMessages();
+        EXPECT_NE(world.board(), first) << "rebuilt";
+        EXPECT_EQ(world.global("##calls"), 1.0f) << "the old board's update went on";
+        EXPECT_EQ(world.global("##after"), 0.0f) << "the old board's update went on";
+    }
+}
+
 // A list `get_figures` made is filled again only while nothing but its
 // target keeps it: a list an object's property or an element's named value
 // keeps stays as it was.

@@ -74,29 +74,44 @@ TEST(MiniGameLifetimes, ATableRebuiltFromItsLevelStartGetsItsLevel)
     EXPECT_EQ(world.global("##spawns"), 10.0f) << "one spawn event per cell of the new board";
 }
 
-// A group of another scene takes figures the board handed out through
-// `get_figures`; when a rebuild of the board's scene drops the board, its
-// figures leave the group with it, and the group plays on.
-TEST(MiniGameLifetimes, FiguresFromGetFiguresLeaveAnotherScenesGroupWithTheirBoard)
+// A group takes figures the board handed out through `get_figures`; when a
+// rebuild of the board's scene drops the board, its figures leave the group
+// with it. A group of another scene plays on; one of the board's own scene
+// is made anew with the scene, holding only what its file lists.
+TEST(MiniGameLifetimes, FiguresFromGetFiguresLeaveTheGroupsHoldingThemWithTheirBoard)
 {
-    LevelBytes level;
-    level.records = {LevelBytes::record(3, 3)};
-    for (NSMatch3::EInfoCell& cell : level.records[0].cells)
-        cell.figure = 0;
-    TableWorld world(TableWorld::boardText("match3") + "O figure_00\nW 10\nH 10\n", "", &level);
-    HoScene* hud = addAssets(world, "O lamp\nC shelf\nc lamp\n");
-    world.tick();
-    world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0\n"
-                    "group_add #g[0] assets::$$shelf\ngroup_add #g[4] assets::$$shelf");
-    ESceneGroup* shelf = hud->findGroup("shelf");
-    ASSERT_NE(shelf, nullptr);
-    ASSERT_EQ(shelf->memberList().count, 3) << world.allMessages();
+    const struct Case {
+        const char* what;
+        bool ownScene;
+        const char* group;
+    } cases[] = {{"a group of another scene", false, "assets::$$shelf"}, {"a group of the board's scene", true, "$$shelf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelBytes level;
+        level.records = {LevelBytes::record(3, 3)};
+        for (NSMatch3::EInfoCell& cell : level.records[0].cells)
+            cell.figure = 0;
+        const std::string shelfText = "O lamp\nC shelf\nc lamp\n";
+        TableWorld world(TableWorld::boardText("match3") + "O figure_00\nW 10\nH 10\n" + (c.ownScene ? shelfText : ""),
+                         "", &level);
+        HoScene* hud = addAssets(world, c.ownScene ? "" : shelfText);
+        HoScene* holder = c.ownScene ? static_cast<HoScene*>(world.scene) : hud;
+        world.tick();
+        world.runScript(std::string("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0\n") + "group_add #g[0] " +
+                        c.group + "\ngroup_add #g[4] " + c.group);
+        ESceneGroup* shelf = holder->findGroup("shelf");
+        ASSERT_NE(shelf, nullptr);
+        ASSERT_EQ(shelf->memberList().count, 3) << world.allMessages();
 
-    world.runScript("goto_clean table");
-    EXPECT_EQ(shelf->memberList().count, 1) << "only the lamp stays";
-    world.tick();  // the old board and its figures are freed at the frame's end
-    runInScene(hud, "show $$shelf");
-    EXPECT_EQ(shelf->memberList().count, 1);
+        world.runScript("goto_clean table");
+        if (!c.ownScene)
+            EXPECT_EQ(shelf->memberList().count, 1) << "only the lamp stays";
+        world.tick();  // the old board and its figures are freed at the frame's end
+        shelf = holder->findGroup("shelf");
+        ASSERT_NE(shelf, nullptr);
+        runInScene(holder, "show $$shelf");
+        EXPECT_EQ(shelf->memberList().count, 1);
+    }
 }
 
 // A clone of a board's element in another scene shows the board's picture;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 TEST(ESceneGroup, CropAndMaskGroupsGiveTheirMembersTheirShape)
 {
     SceneWorld world;
@@ -154,4 +156,35 @@ TEST(ESceneGroup, AMemberThatGoesLeavesTheGroup)
     delete tile;
     EXPECT_EQ(shelf->memberList().count, 2);
     EXPECT_FALSE(shelf->memberList().contains(tile));
+}
+
+// A walk over the members whose visit takes members out or frees them: the
+// last member, moved into a taken slot, is still visited, once; one that
+// left or went before its turn is not.
+TEST(ESceneGroup, AWalkVisitsEveryMemberStillListedOnce)
+{
+    SceneWorld world;
+    world.write("scenes/room/room.scene", "O a\nO b\nO c\nO d\nC shelf\nc a\nc b\nc c\nc d\n");
+    auto scene = world.makeScene("room");
+    scene->loadLayout();
+    scene->setup();
+    ESceneGroup* shelf = scene->findGroup("shelf");
+    ESceneElement* figure = ESceneElement::constructCopy(*scene->findElement("a"));
+    figure->scene = scene.get();
+    shelf->addMember(figure);  // listed last
+    ESceneElement* c = scene->findElement("c");
+
+    std::map<ESceneElement*, int> visits;
+    shelf->forEachMember([&](ESceneElement* member) {
+        ++visits[member];
+        if (visits.size() == 1) {
+            shelf->removeMember(member);  // the copy moves into a's slot
+            shelf->removeMember(c);       // d moves into c's slot
+        }
+        if (member == scene->findElement("b"))
+            delete figure;  // goes before its turn
+    });
+    const std::map<ESceneElement*, int> expected = {
+        {scene->findElement("a"), 1}, {scene->findElement("b"), 1}, {scene->findElement("d"), 1}};
+    EXPECT_EQ(visits, expected);
 }

@@ -475,3 +475,29 @@ TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
         }
     }
 }
+
+// A clone of the scene in one of its groups, saved and loaded by either back
+// end: the restored group keeps it as a run-time member, so when the clone
+// goes before the group the group lets go of it.
+TEST(HoSceneSaving, ARestoredCloneMemberLeavesItsGroupWhenItGoes)
+{
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "xml" : "binary");
+        SaveWorld w;
+        auto from = w.loadRoom();
+        from->findGroup("crop_window")->addMember(from->cloneElement(element(*from, "lamp"), "lamp_copy"));
+        auto to = w.loadRoom();
+        ESceneElement* copy = to->cloneElement(element(*to, "lamp"), "lamp_copy");
+        ASSERT_TRUE(xml ? roundTripXml(*from, *to) : roundTripBinary(*from, *to));
+        ESceneGroup* group = to->findGroup("crop_window");
+        ASSERT_TRUE(group->memberList().contains(copy));
+
+        // The clone goes on its own (as a board's figure or a copy can).
+        to->clones.remove(copy);
+        to->elements().remove(copy);
+        to->drawList.remove(copy);
+        delete copy;
+        EXPECT_FALSE(group->memberList().contains(copy));
+        EXPECT_EQ(group->memberList().count, 1) << "a stays";
+    }
+}
