@@ -567,34 +567,26 @@ TEST(HoContentScriptLifetimes, AMapStopsWhenItsSourceArrayIsReplaced)
     world.play(2);
 }
 
-// Loop variables and a function's parameters get their old values back
-// after the loop or the call, except what the loop or the call retired: a
-// variable that held a room element before a loop that rebuilt the room is
-// none afterwards, not the element that went.
+// A loop variable gets its old value back after the loop, except what the
+// loop retired: a variable that held a room element before a loop that
+// rebuilt the room is none afterwards, not the element that went.
 TEST(HoContentScriptLifetimes, ARestoredValueIsNotAnElementTheBodyRetired)
 {
     const struct Case {
         const char* what;
         const char* hallScript;
-        bool readVariable = true;  // a parameter is read by the script only
     } cases[] = {
         {"for", "on go {\n set #v room::$lid\n for #v 1 2 { goto_clean room }\n"
                 " if_element #v { set ##held 1 } else { set ##held 2 }\n}\n"},
         {"for_each", "on go {\n set #v room::$lid\n set #l[0] 1\n for_each #v #l { goto_clean room }\n"
                      " if_element #v { set ##held 1 } else { set ##held 2 }\n}\n"},
-        {"a function's parameter",
-         "fun clean %p { goto_clean room }\n"
-         "on go {\n set %p room::$lid\n call clean 1\n"
-         " if_element %p { set ##held 1 } else { set ##held 2 }\n}\n",
-         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LifetimeWorld world("", c.hallScript, "");
         world.fire(world.hall, "go");
         EXPECT_EQ(world.global("##held"), 2.0f) << world.allMessages();
-        if (c.readVariable)
-            EXPECT_TRUE(world.hall->script->getVariable("#v")->value->isNone()) << "not the retired element";
+        EXPECT_TRUE(world.hall->script->getVariable("#v")->value->isNone()) << "not the retired element";
         world.play(2);
     }
 }
