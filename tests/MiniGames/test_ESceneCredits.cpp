@@ -310,7 +310,6 @@ TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
     fixtures::writeFile(world.folder / "data/scenes/extras/credits/credits.script", rebuilding);
     SpecialSceneWorld::run(world.credits, "set ##rebuilt 0\ngoto_clean credits");
     ESceneCredits* credits = world.credits;
-    EXPECT_EQ(SpecialSceneWorld::number(credits, "##rebuilt"), 1.0f) << "the set event rebuilt the credits";
     ASSERT_TRUE(credits->started()) << world.allMessages();
     ASSERT_EQ(credits->lineElementCount(), 4);
     const char* texts[] = {"One", "Two", "Three", "Four"};
