@@ -106,16 +106,23 @@ void HoInventoryItem::refusePiece(int piece) const
 
 // --- Pictures -----------------------------------------------------------------------
 
+void HoInventoryItem::spawnHoverParticle()
+{
+    if (content == nullptr || hoverParticle != nullptr)
+        return;
+    HoScene* particles = content->particlesScene();
+    ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("inventory_hover")) : nullptr;
+    if (emitter != nullptr)
+        hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(), boxCentreY(),
+                                               false, -1.0f);
+}
+
 void HoInventoryItem::resolveImages()
 {
     imagesResolved = true;
     if (content == nullptr)
         return;
-    HoScene* particles = content->particlesScene();
-    ESceneElement* emitter = particles != nullptr ? particles->findElement(lookupName("inventory_hover")) : nullptr;
-    if (emitter != nullptr && hoverParticle == nullptr)
-        hoverParticle = content->spawnParticle(emitter, nullptr, 1, content->hudScene(), boxCentreX(), boxCentreY(),
-                                               false, -1.0f);
+    spawnHoverParticle();
     Strova* engine = content->engine();
     if (engine == nullptr)
         return;
@@ -198,16 +205,34 @@ void HoInventoryItem::acquireResources()
             engine->resources().acquire(piece);
         picturesHeld_ = true;
     }
+    loadFrame();
+    loaded = true;
+}
+
+void HoInventoryItem::loadFrame()
+{
     frameScene = content != nullptr ? content->findScene("inventory_frame") : nullptr;
     frameRoot = frameScene != nullptr ? frameScene->findElement(lookupName("ROOT")) : nullptr;
-    if (frameRoot != nullptr) {
-        frameScene->loadResources();
-        backFigure = copyFramePieces(frameScene, frameRoot, "back", nullptr);
-        countFigure = copyFramePieces(frameScene, frameRoot, "count", nullptr);
-    } else {
+    if (frameRoot == nullptr) {
         frameScene = nullptr;
+        return;
     }
-    loaded = true;
+    frameScene->loadResources();
+    backFigure = copyFramePieces(frameScene, frameRoot, "back", nullptr);
+    countFigure = copyFramePieces(frameScene, frameRoot, "count", nullptr);
+}
+
+void HoInventoryItem::reloadGoneFrame()
+{
+    // The frame's elements went (a `goto_clean` of its scene took the root
+    // with them): the copies draw nothing and the load taken on them went
+    // with them. The figures go, and the frame is loaded from the scene as
+    // it is now.
+    if (!loaded || frameScene == nullptr || frameRoot != nullptr)
+        return;
+    HoFigure::retire(backFigure, content);
+    HoFigure::retire(countFigure, content);
+    loadFrame();
 }
 
 void HoInventoryItem::releaseResources()
@@ -443,8 +468,13 @@ void HoInventoryItem::dispatchHover()
 
 void HoInventoryItem::updateInBar()
 {
+    reloadGoneFrame();
     if (!loaded && imagesResolved)
         acquireForBar();
+    // The sparks went with their source (`goto_clean particles`): the
+    // rebuilt scene's emitter starts them again.
+    if (imagesResolved)
+        spawnHoverParticle();
     dispatchHover();
 
     displayedSlot = approach(displayedSlot, static_cast<float>(barSlot), 0.04f);

@@ -223,6 +223,14 @@ protected:
     std::string picturePath(const char* itemName, const char* suffix) const;
     // The band element's `a` value (1 without one).
     float bandAlpha() const;
+    // Loads the frame scene as it is and copies its groups (none without
+    // its root).
+    void loadFrame();
+    // Drops the figures of a frame whose elements went and loads it again.
+    void reloadGoneFrame();
+    // Starts the hover sparks from the particles scene's emitter, unless
+    // they run or there is none.
+    void spawnHoverParticle();
     // A figure on scene without an element holding a copy of every
     // top-level element of the group groupName, placed relative to root and
     // sized so that the root fits the item's box; null without the group.

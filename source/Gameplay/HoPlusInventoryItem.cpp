@@ -140,11 +140,35 @@ void HoPlusInventoryItem::acquireResources()
     if (itemScene != nullptr)
         itemScene->loadResources();
     loaded = true;
+    copyTemplate();
+}
+
+void HoPlusInventoryItem::copyTemplate()
+{
     // The pieces draw with the hud, over which the bar lies.
     HoScene* hud = content->hudScene();
     templateBack = copyFramePieces(templateScene, templateRoot, "back", hud);
     frontInactive = copyFramePieces(templateScene, templateRoot, "front_inactive", hud);
     frontActive = copyFramePieces(templateScene, templateRoot, "front_active", hud);
+}
+
+void HoPlusInventoryItem::reloadGoneTemplate()
+{
+    // A `goto_clean` of the template scene took its root and the elements
+    // the figures copy, and the load taken on them: the figures go, and the
+    // template is loaded again as the scene is now.
+    if (!loaded || templateScene == nullptr || templateRoot != nullptr || content == nullptr)
+        return;
+    for (HoFigure** figure : {&templateBack, &frontInactive, &frontActive})
+        HoFigure::retire(*figure, content);
+    templateScene = content->findScene("inventory_plus");
+    templateRoot = templateScene != nullptr ? templateScene->findElement(lookupName("ROOT")) : nullptr;
+    if (templateRoot == nullptr) {
+        templateScene = nullptr;
+        return;
+    }
+    templateScene->loadResources();
+    copyTemplate();
 }
 
 bool HoPlusInventoryItem::templateDisabled() const
@@ -198,6 +222,7 @@ void HoPlusInventoryItem::updateInBar()
         if (self != nullptr && self->value != nullptr)
             self->value->setInventoryItem(this);
     }
+    reloadGoneTemplate();
     HoInventoryItem::updateInBar();
     isPlusValue.setNumber(1.0f);
     ++layoutCounter;

@@ -58,6 +58,10 @@ public:
     HoFigure* frontInactive = nullptr;
 
 private:
+    // Copies the template's groups from templateRoot.
+    void copyTemplate();
+    // Drops the figures of a template whose elements went and loads it again.
+    void reloadGoneTemplate();
     // Lets go of the pictures acquireResources held.
     void releasePictures();
     // `disable_template` is a number other than 0.

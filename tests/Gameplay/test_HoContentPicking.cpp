@@ -557,10 +557,12 @@ TEST_F(HoContentPicking, AnItemLoadedBeforeTheFrameSceneWasRebuiltGivesBackNothi
     item->take(1, 0);
     ticks(2);
     ASSERT_NE(item->backFigure, nullptr);
+    // The rope loaded the rebuilt frame again: it gives back its own load,
+    // and the shell's stays.
     const int taken = back->resourceLoads;
     rope->use();
-    EXPECT_EQ(back->resourceLoads, taken) << "the shell's frame stays held as it took it";
-    EXPECT_TRUE(frame->resourcesHeld);
+    EXPECT_LT(back->resourceLoads, taken) << "the rope's own load";
+    EXPECT_GT(back->resourceLoads, 0) << "the shell's frame stays held as it took it";
     tickAndRender();
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the shell's frame";
 }
@@ -595,12 +597,63 @@ TEST_F(HoContentPicking, APlusItemLoadedBeforeTheTemplateWasRebuiltGivesBackNoth
     boxes[2]->take(1, 0);
     ticks(2);
     ASSERT_TRUE(boxes[2]->loaded);
+    // The case loaded the rebuilt template again: it gives back its own
+    // load, and the chest's stays.
     const int taken = back->resourceLoads;
     boxes[1]->untake();
-    EXPECT_EQ(back->resourceLoads, taken) << "the chest's template stays held as it took it";
-    EXPECT_TRUE(plusTemplate->resourcesHeld);
+    EXPECT_LT(back->resourceLoads, taken) << "the case's own load";
+    EXPECT_GT(back->resourceLoads, 0) << "the chest's template stays held as it took it";
     tickAndRender();
     EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the chest's back";
+}
+
+// A shown item whose frame (plain) or template (plus) scene is rebuilt by
+// `goto_clean` draws it again from the rebuilt scene, on a load of its own
+// that it gives back when used.
+TEST_F(HoContentPicking, AShownItemDrawsItsFrameOrTemplateAgainAfterItsSceneIsRebuilt)
+{
+    writeRedAndWhite("data/main/frame");
+    pictures::writeSolidPng("data/main/data/interface/inventory/box.png", 4, 4, pictures::kGreen);
+    struct Case {
+        const char* scene;
+        const char* records;
+        bool plus;
+    } cases[] = {
+        {"inventory_frame",
+         "O ROOT\nW 52\nH 52\nX 1\nK 0 500\nY 1\nK 0 500\n"
+         "O frame_back\nI data/main/frame/red.png\nW 60\nH 60\nX 1\nK 0 500\nY 1\nK 0 500\n"
+         "C back\nc frame_back\n",
+         false},
+        {"inventory_plus", "O ROOT\nW 26\nH 26\nO frame_back\nI data/main/frame/red.png\nW 30\nH 30\n"
+                           "C back\nc frame_back\n",
+         true},
+    };
+    world.content.setInventoryBarState(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        HoScene* frame = loadScene(c.scene, c.records);
+        HoInventoryItem* shown = item;
+        if (c.plus) {
+            loadScene("box", "");
+            shown = new HoPlusInventoryItem(&world.content, "box");
+            world.content.items().add(shown);
+            shown->resolveImages();
+        }
+        shown->take(1, 0);
+        tickAndRender();
+        ASSERT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the back around slot 0";
+
+        rebuildScenesFromFiles({frame});
+        ESceneElement* back = frame->findElement(lookupName("frame_back"));
+        ASSERT_NE(back, nullptr);
+        const int rebuilt = back->resourceLoads;
+        tickAndRender();
+        EXPECT_TRUE(colourNear(pixel(29, 123), kRed)) << pixel(29, 123) << " the rebuilt back";
+        EXPECT_GT(back->resourceLoads, rebuilt) << "loads of the item's own";
+        shown->use();
+        EXPECT_EQ(back->resourceLoads, rebuilt) << "given back";
+        ticks(1);
+    }
 }
 
 TEST_F(HoContentPicking, APlusItemDrawsBetweenItsTemplatesBackAndFront)

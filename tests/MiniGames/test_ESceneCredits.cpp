@@ -297,3 +297,29 @@ TEST(ESceneCredits, ARebuildSetsTheSheetUpAgain)
     ASSERT_EQ(world.credits->lineElementCount(), 3);
     EXPECT_TRUE(world.credits->elements().contains(world.credits->lineElement(0))) << "a line of the new layout";
 }
+
+// A line's set event that rebuilds the credits (once: the mark is global, so
+// the rebuild keeps it) lays the roll out once: by the rebuild's own
+// start-up, not the rest of the interrupted one over it.
+TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
+{
+    CreditsWorld world(sheet(row("One", "t") + row("Two", "t") + row("Three", "t") + row("Four", "t")));
+    ASSERT_TRUE(world.credits->started()) << world.allMessages();
+    const std::string rebuilding = "fun e_on_text_set %e %t {\n  if %t = Two {\n   if ##rebuilt < 1 {\n"
+                                   "    set ##rebuilt 1\n    goto_clean credits\n   }\n  }\n}\n";
+    fixtures::writeFile(world.folder / "data/scenes/extras/credits/credits.script", rebuilding);
+    SpecialSceneWorld::run(world.credits, "set ##rebuilt 0\ngoto_clean credits");
+    ESceneCredits* credits = world.credits;
+    ASSERT_TRUE(credits->started()) << world.allMessages();
+    ASSERT_EQ(credits->lineElementCount(), 4);
+    const char* texts[] = {"One", "Two", "Three", "Four"};
+    for (int i = 0; i < 4; ++i) {
+        ESceneElement* line = credits->lineElement(i);
+        EXPECT_TRUE(credits->elements().contains(line)) << i;
+        EXPECT_EQ(SpecialSceneWorld::text(line->text), texts[i]) << "entries in order, none skipped";
+    }
+    int lineElements = 0;
+    for (ESceneElement* element : credits->elements())
+        lineElements += std::strncmp(element->name, "e_credits_0", 11) == 0 ? 1 : 0;
+    EXPECT_EQ(lineElements, 4) << "no line left over from the interrupted start-up, drawn but never rolled";
+}
