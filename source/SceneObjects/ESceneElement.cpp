@@ -565,8 +565,13 @@ void ESceneElement::showImageOf(ESceneElement* image)
 {
     // A lender the sweep already took (or whose picture it took) would be
     // kept as null while its picture stayed shown and held.
-    if (image != nullptr && (keptrefs::retired(image) || keptrefs::retired(image->renderable)))
-        image = keptrefs::refusedRetired("a shown picture's lender", image) ? nullptr : image;
+    // Its own picture stays (or comes back when it was borrowing).
+    if (image != nullptr && (keptrefs::retired(image) || keptrefs::retired(image->renderable)) &&
+        keptrefs::refusedRetired("a shown picture's lender", image)) {
+        if (imageElement != nullptr)
+            showOwnImage();
+        return;
+    }
     if (image == nullptr) {
         showOwnImage();
         return;

@@ -1026,7 +1026,7 @@ TEST_F(HoContentPicking, AJournalFlightEndedByItsHookGetsNoSparks)
     hook->native = [](void* user, HoScriptCommand*) {
         HoContent& content = static_cast<TickWorld*>(user)->content;
         ended = content.pickingAnimations().front().get();
-        content.finishPickingAnimations();  // what a scene switch does
+        content.stopTransientEffects();  // what a scene switch does
     };
     world.content.bindScriptGlobals();
     world.content.startPickingAnimation(HoContent::kPickIntoJournal, shellElement, nullptr, nullptr);
