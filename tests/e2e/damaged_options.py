@@ -1,5 +1,5 @@
-"""A start on a cut options.cfg (its last line has no end: the copy stopped
-part-way) logs the file and what is wrong, moves the file into the state
+"""A start on a cut options.cfg (the copy stopped inside its last setting)
+logs the file and what is wrong, moves the file into the state
 folder's "damaged" folder as a damaged save is moved, and plays on with the
 default options; the quit writes a whole options.cfg of the defaults."""
 import glob
@@ -8,7 +8,7 @@ import sys
 
 from strova_e2e import close_and_wait, ending, find_window, game_output, start_game, state_folder
 
-CUT = "fullscreen=0\nhardware_cursor=0\nmusic=0.2"
+CUT = "fullscreen=0\nhardware_cursor=0\nmus"
 TOLD = "is damaged (line 3: cut, it has no line end); the default settings apply"
 
 
