@@ -66,7 +66,8 @@ double freeOnce(Path path, int n)
     if (path == Path::limbo) {
         // The calls a content's sweep and its limbo (HoRetiredObjects) make:
         // the sweep at the retirement and its record of the ranges, the last
-        // sweep of the batch, the free, and the record forgotten.
+        // sweep of the batch, then the record forgotten and the free, which
+        // the batch's own ranges spare the walk.
         std::vector<std::uintptr_t> going;
         going.reserve(objects.size());
         for (Freed* object : objects)
@@ -82,9 +83,13 @@ double freeOnce(Path path, int n)
         for (Freed* object : objects)
             keptrefs::addRetired(&batch, object, sizeof(Freed));
         keptrefs::dropInto(isGoing);
+        keptrefs::InSweptFree swept;
+        keptrefs::forgetRetired(&batch);
+        for (Freed* object : objects)
+            swept.add(object, sizeof(Freed));
+        swept.start();
         for (Freed* object : objects)
             delete object;
-        keptrefs::forgetRetired(&batch);
     } else {
         for (Freed* object : objects)
             delete object;
