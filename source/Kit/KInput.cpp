@@ -370,8 +370,12 @@ void receive(const HeldInput& input)
 {
     // What is due goes first: a press due as its click makes room.
     deliverHeld();
+    // Anything but a move waits for a pending click's tick as well: the
+    // engine reads keys before clicks within a tick, so an Escape made just
+    // after a click would otherwise answer before the click had acted.
     const bool isClick = input.kind == HeldInput::Kind::Press && input.click;
-    if (g_state.held.empty() && !(isClick && clickBlocked()) && !g_delivering)
+    const bool waits = isClick ? clickBlocked() : input.kind != HeldInput::Kind::Move && clickPending();
+    if (g_state.held.empty() && !waits && !g_delivering)
         deliver(input);
     else
         hold(input);

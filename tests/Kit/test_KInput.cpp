@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -259,8 +260,11 @@ TEST_F(KInputTest, InputAfterAWaitingPressReachesTheEngineAfterIt)
         if (event.type == K_EVENT_CHARACTER)
             typed += static_cast<char>(event.character);
     });
-    for (const bool fromWindow : {true, false}) {
-        SCOPED_TRACE(fromWindow ? "SDL events" : "injected");
+    // One press: the key comes while its click, already offered, waits for
+    // its tick (the engine reads keys before clicks in a tick). Two: behind
+    // the second press, which waits for a tick of its own.
+    for (const auto& [fromWindow, presses] : {std::pair {true, 2}, {false, 2}, {true, 1}, {false, 1}}) {
+        SCOPED_TRACE(std::string(fromWindow ? "SDL events, " : "injected, ") + std::to_string(presses) + " press(es)");
         KInput::reset();
         KInput::setCursorBounds(800, 600);
         typed.clear();
@@ -283,7 +287,7 @@ TEST_F(KInputTest, InputAfterAWaitingPressReachesTheEngineAfterIt)
             KInput::onSdlEvent(event);
         };
         KInput::injectMouseMove(30, 40);
-        for (int press = 0; press < 2; ++press) {
+        for (int press = 0; press < presses; ++press) {
             button(true);
             button(false);
         }
@@ -309,7 +313,9 @@ TEST_F(KInputTest, InputAfterAWaitingPressReachesTheEngineAfterIt)
                 seen.push_back(sees);
             KInput::endTick();
         }
-        EXPECT_EQ(seen, (std::vector<std::string> {"click ", "click ", "Escape x"}));
+        std::vector<std::string> expected(presses, "click ");
+        expected.push_back("Escape x");
+        EXPECT_EQ(seen, expected);
     }
     KInput::clearWindowListener(&owner);
 }
