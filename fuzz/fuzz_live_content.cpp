@@ -762,20 +762,26 @@ private:
             frame();
     }
 
+    // Where a drag from (x, y) ends: on a board, a neighbouring cell (the
+    // swap a player makes; the built-in level has nine columns), else
+    // anywhere.
+    void dragEnd(int x, int y, int& toX, int& toY)
+    {
+        if (!onBoard_) {
+            point(toX, toY);
+            return;
+        }
+        static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        const int* step = steps[input_.takeByte() % 4];
+        toX = x + int(step[0] * boardCell_);
+        toY = y + int(step[1] * boardCell_);
+    }
+
     void drag()
     {
         int x, y, toX, toY;
         point(x, y);
-        if (onBoard_) {
-            // From a board cell to a neighbour: the swap a player makes (the
-            // built-in level has nine columns).
-            static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            const int* step = steps[input_.takeByte() % 4];
-            toX = x + int(step[0] * boardCell_);
-            toY = y + int(step[1] * boardCell_);
-        } else {
-            point(toX, toY);
-        }
+        dragEnd(x, y, toX, toY);
         movePointer(x, y);
         KInput::injectMouseButton(KInput::kButtonLeft, true);
         frame();
@@ -788,8 +794,9 @@ private:
     }
 
     // Clicks, drags and keys arriving in one tick, as a fast player's do:
-    // the press with a move, its release, a key and a wheel turn, all met
-    // by one input pass.
+    // a key and a wheel turn, then the press with a move and its release,
+    // all met by one input pass (input made after a click waits for the
+    // click's tick, so the key and the wheel come first).
     void sameTick()
     {
         static const char* const keys[] = {"End", "Escape", "Space", "Return", "H"};
@@ -797,27 +804,19 @@ private:
         int x, y;
         point(x, y);
         int toX = x, toY = y;
-        if (shape & 1) {
-            if (onBoard_) {
-                static const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-                const int* step = steps[input_.takeByte() % 4];
-                toX = x + int(step[0] * boardCell_);
-                toY = y + int(step[1] * boardCell_);
-            } else {
-                point(toX, toY);
-            }
-        }
+        if (shape & 1)
+            dragEnd(x, y, toX, toY);
         const char* key = keys[input_.takeByte() % (sizeof keys / sizeof keys[0])];
         movePointer(x, y);
+        if (shape & 4)
+            KInput::injectKey(key, true);
+        if (shape & 8)
+            KInput::injectWheel(shape & 16 ? 120 : -120);
         KInput::injectMouseButton(KInput::kButtonLeft, true);
         if (shape & 1)
             movePointer(toX, toY);
         if (shape & 2)
             KInput::injectMouseButton(KInput::kButtonLeft, false);
-        if (shape & 4)
-            KInput::injectKey(key, true);
-        if (shape & 8)
-            KInput::injectWheel(shape & 16 ? 120 : -120);
         frame();
         KInput::injectMouseButton(KInput::kButtonLeft, false);
         if (shape & 4)

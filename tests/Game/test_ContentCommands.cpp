@@ -37,6 +37,16 @@ protected:
         EngineFixture::TearDown();
     }
 
+    // A new engine reading the links written meanwhile, with a scene of the script.
+    HoScene* restartWithLinks(const std::string& script)
+    {
+        engine.reset();
+        engine = std::make_unique<Strova>(game.get());
+        engine->load();
+        main = recording(engine->currentContent());
+        return sceneWithScript(main, script.c_str());
+    }
+
     // Whether a message holds the text.
     static bool has(const std::vector<std::string>& messages, const std::string& text)
     {
@@ -170,12 +180,8 @@ TEST_F(ContentCommands, LinksOpenThroughTheSafeOpener)
     const std::string shellLink = "http://example.org/?a=1;touch " + marker + "&b=$(touch " + marker + ")|x";
     fixtures::writeFile(folder / "links.cfg", "site=" + shellLink + "\nlocal=file:///etc/passwd\n");
     fixtures::writeFile(folder / "data/game.cfg", "links.home_page=https://example.org/home\n");
-    engine.reset();
-    engine = std::make_unique<Strova>(game.get());
-    engine->load();
-    main = recording(engine->currentContent());
-    HoScene* scene = sceneWithScript(main, "on site { open_link site }\non local { open_link local }\n"
-                                           "on missing { open_link nothing }\n");
+    HoScene* scene = restartWithLinks("on site { open_link site }\non local { open_link local }\n"
+                                      "on missing { open_link nothing }\n");
     takeMessages();
 
     // Each opener ends before the next starts, so the record keeps their order.
@@ -204,13 +210,9 @@ TEST_F(ContentCommands, ALinkWithoutAnOpenerIsToldToTheCallingScript)
     KSystem::setUrlOpener(std::string(folder / "no-such-opener"));
     fixtures::writeFile(folder / "links.cfg", "site=https://example.org/site\nlocal=file:///etc/passwd\n");
     fixtures::writeFile(folder / "data/game.cfg", "links.home_page=https://example.org/home\n");
-    engine.reset();
-    engine = std::make_unique<Strova>(game.get());
-    engine->load();
-    main = recording(engine->currentContent());
-    HoScene* scene = sceneWithScript(main, "on site { open_link site }\non local { open_link local }\n"
-                                           "on missing { open_link nothing }\n"
-                                           "on link_failed {\n add $told 1\n set $address ##link_address\n}\n");
+    HoScene* scene = restartWithLinks("on site { open_link site }\non local { open_link local }\n"
+                                      "on missing { open_link nothing }\n"
+                                      "on link_failed {\n add $told 1\n set $address ##link_address\n}\n");
     const struct {
         const char* signal;
         const char* address;  // null: nothing told

@@ -89,6 +89,8 @@ TEST(KInputWindow, XInputReachesKeysPointerButtonsAndWheel)
     ASSERT_TRUE(run("xdotool click 1"));
     EXPECT_TRUE(pumpUntil(*window, [] { return KInput::clickFlag(KInput::kButtonPrimary); }));
     EXPECT_TRUE(pumpUntil(*window, [] { return !KInput::isMouseButtonDown(KInput::kButtonLeft); }));
+    // A tick takes the click: input made after it waits for that.
+    KInput::endTick();
 
     KInput::takeWheelDelta();
     ASSERT_TRUE(run("xdotool click 4"));

@@ -11,6 +11,19 @@
 
 using namespace NSMatch3;
 
+namespace {
+
+// Arrays a script's pool has handed out and not taken back.
+int arraysTakenBy(const HoScriptContext* script)
+{
+    int used = 0;
+    for (const auto* block : script->arrayPool.blocks)
+        used += block->used;
+    return used;
+}
+
+} // namespace
+
 TEST(Match3TableCommands, ReadFiguresAndRunEffects)
 {
     TableWorld world(TableWorld::boardText("match3"), "");
@@ -111,13 +124,7 @@ TEST(Match3TableCommands, GetFiguresEveryUpdateReusesItsList)
     TableWorld world(TableWorld::boardText("match3"), "");
     world.tick(1500);
     world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
-    HoScriptContext* game = world.content.globalScene()->script;
-    auto arraysTaken = [game] {
-        int used = 0;
-        for (const auto* block : game->arrayPool.blocks)
-            used += block->used;
-        return used;
-    };
+    auto arraysTaken = [&world] { return arraysTakenBy(world.content.globalScene()->script); };
     EValueArray* first = world.value("#g")->getArray();
     ASSERT_NE(first, nullptr);
     const int taken = arraysTaken();
@@ -146,13 +153,7 @@ TEST(Match3TableCommands, GetFiguresCallsInOneUpdateTakeAFewListsAndLookOnceAFew
     world.tick(1500);
     world.runScript("set #t #scene.table\nset #b #t[0]\nget_figures #g #b 0");
     ETable* board = world.board();
-    HoScriptContext* game = world.content.globalScene()->script;
-    auto arraysTaken = [game] {
-        int used = 0;
-        for (const auto* block : game->arrayPool.blocks)
-            used += block->used;
-        return used;
-    };
+    auto arraysTaken = [&world] { return arraysTakenBy(world.content.globalScene()->script); };
     constexpr int kCalls = 200;
     constexpr int kBetweenLooks = ETable::kFigureListsBetweenLooks;
     const std::string calls = "set #i 0\nwhile #i < " + std::to_string(kCalls) + " {\n get_figures #g #b 0\n add #i 1\n}";
@@ -186,13 +187,7 @@ TEST(Match3TableCommands, BoardsShareOneLookAnUpdate)
     ASSERT_EQ(world.scene->boards.size(), 3u);
     world.tick(1500);
     world.runScript("set #t #scene.table\nset #b0 #t[0]\nset #b1 #t[1]\nset #b2 #t[2]");
-    HoScriptContext* game = world.content.globalScene()->script;
-    auto arraysTaken = [game] {
-        int used = 0;
-        for (const auto* block : game->arrayPool.blocks)
-            used += block->used;
-        return used;
-    };
+    auto arraysTaken = [&world] { return arraysTakenBy(world.content.globalScene()->script); };
     auto walks = [&world] {
         uint64_t total = 0;
         for (const auto& board : world.scene->boards)
