@@ -361,20 +361,27 @@ void HoMahjongBoard::tick()
     }
 }
 
-void HoMahjongBoard::separateLastTwo()
+bool HoMahjongBoard::stepAsideCells(const EFigure* tile, HoMahjongCell*& top, HoMahjongCell*& bottom) const
 {
-    EFigure* tile = placed.items[1];
     HoMahjongLayer* layer = tile->layer;
     // Two cells to the right; at the right edge two to the left, where the
     // tile would otherwise step off the board and never come free.
     int column = tile->topCell->column + 2;
     if (layer->cellAt(column, tile->topCell->row) == nullptr)
         column = tile->topCell->column - 2;
-    HoMahjongCell* top = layer->cellAt(column, tile->topCell->row);
-    HoMahjongCell* bottom = layer->cellAt(column, tile->bottomCell->row);
+    top = layer->cellAt(column, tile->topCell->row);
+    bottom = layer->cellAt(column, tile->bottomCell->row);
+    return top != nullptr && bottom != nullptr;
+}
+
+void HoMahjongBoard::separateLastTwo()
+{
+    EFigure* tile = placed.items[1];
+    HoMahjongCell* top = nullptr;
+    HoMahjongCell* bottom = nullptr;
     // A layout of two tiles stacks them again: without room to step apart
     // they make way for a new board.
-    if (top == nullptr || bottom == nullptr) {
+    if (!stepAsideCells(tile, top, bottom)) {
         gather(LayoutOf::kNewBoard);
         return;
     }

@@ -236,6 +236,8 @@ private:
     EArray<EFigure*> candidates_;
     EArray<EFigure*> blocked_;
     EArray<EFigure*> pairs_;
+    // The last deal took the centre tile and the one on it into its pairs.
+    bool centreDealt_ = false;
     // The explosion settings of this board's tiles (see explosionNumbers).
     std::unique_ptr<HoScriptFunction> explosionSettings_;
 
@@ -257,4 +259,7 @@ private:
     static void onExplosionDone(HoEffect* effect);
     // Two tiles left and no free pair: one of them steps aside.
     void separateLastTwo();
+    // Where the tile steps aside to (two cells right, at the right edge two
+    // left); false when the board has no room for it there.
+    bool stepAsideCells(const EFigure* tile, HoMahjongCell*& top, HoMahjongCell*& bottom) const;
 };

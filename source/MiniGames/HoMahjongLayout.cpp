@@ -619,12 +619,20 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
         tile->special = false;
     }
 
-    // Every tile is dealt into pairs, each pair free once the pairs dealt
-    // before it are gone: the board can be cleared in the order dealt.
+    // The tiles are dealt into pairs, each pair free once the pairs dealt
+    // before it are gone: the board can be cleared in the order dealt. With
+    // special pairs, the centre tile and the one on it stay out of the deal
+    // as the first of them: lying stacked they are the last two left, and
+    // the board's tick sets the upper one aside then. A board too narrow for
+    // that deals them too (its first special pair is the pair dealt last),
+    // or it could never be finished.
+    HoMahjongCell* asideTop = nullptr;
+    HoMahjongCell* asideBottom = nullptr;
+    centreDealt_ = s == 0 || placed.count < 2 || !stepAsideCells(placed.items[1], asideTop, asideBottom);
     candidates_.count = 0;
     blocked_.count = 0;
     pairs_.count = 0;
-    for (int i = 0; i < placed.count; ++i) {
+    for (int i = centreDealt_ ? 0 : 2; i < placed.count; ++i) {
         EFigure* tile = placed.items[i];
         (isFreeForAssignment(tile) ? candidates_ : blocked_).add(tile);
     }
@@ -678,13 +686,15 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
 void HoMahjongBoard::assignSpecialPairs(int s)
 {
     const int pairCount = pairs_.count / 2;
-    if (s <= 0 || pairCount == 0)
+    if (s <= 0 || (centreDealt_ ? pairCount == 0 : placed.count < 2))
         return;
-    // The first special pair is the pair dealt last, the last to come free.
-    // Not the centre tile and the one on it: lying stacked, those two are
-    // never free together, and a board left with them could not be finished.
-    setTilePicture(pairs_.items[pairs_.count - 2], true, 0);
-    setTilePicture(pairs_.items[pairs_.count - 1], true, 0);
+    if (centreDealt_) {
+        setTilePicture(pairs_.items[pairs_.count - 2], true, 0);
+        setTilePicture(pairs_.items[pairs_.count - 1], true, 0);
+    } else {
+        setTilePicture(placed.items[0], true, 0);
+        setTilePicture(placed.items[1], true, 0);
+    }
     --s;
     while (s > 0 && specialTemplates.count > 1) {
         bool normalLeft = false;

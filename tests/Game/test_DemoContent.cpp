@@ -1210,21 +1210,21 @@ TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
 }
 
 // After each pair a tile board writes what is left into its place's
-// #e_mahjong_private_saved; the board's script reads it to tell a re-lay
-// coming: the last two tiles on different layers over the same cells (the
-// same top cell, or one a row below the other) are no free pair.
-TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
+// #e_mahjong_private_saved; the board's script reads it to tell why a tile
+// steps aside: the last two tiles on different layers over the same cells
+// (the same top cell, or one a row below the other) are no free pair.
+TEST_F(DemoContent, TheTileBoardsTellWhyTheLastStackedTileStepsAside)
 {
     ASSERT_NE(content, nullptr);
     settleOn("lighthouse");
-    const char* relayText = engine->getLocalizedText("mj_shuffle", 1);
-    ASSERT_NE(relayText, nullptr);
-    const std::string relayLine = relayText;
+    const char* stepText = engine->getLocalizedText("mj_step_aside", 1);
+    ASSERT_NE(stepText, nullptr);
+    const std::string stepLine = stepText;
     // The tile count, columns and rows, then layer, top cell, type and special per tile.
     const struct {
         const char* what;
         std::vector<float> saved;
-        bool relay;
+        bool stepsAside;
     } cases[] = {
         {"stacked", {2, 15, 15, 0, 32, 1, 0, 1, 32, 1, 0}, true},
         {"a row apart", {2, 15, 15, 1, 47, 1, 0, 0, 32, 1, 0}, true},
@@ -1253,7 +1253,7 @@ TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
             for (const char* event : {"e_mj_on_match_normal", "e_mj_on_match_special"}) {
                 SCOPED_TRACE(std::string(name) + " " + event + ": " + left.what);
                 board->script->functions.find(lookupName(event))->call(true, nullptr);
-                EXPECT_EQ(status.isText() && status.text == relayLine, left.relay);
+                EXPECT_EQ(status.isText() && status.text == stepLine, left.stepsAside);
             }
         }
         board->script->functions.find(lookupName("leave_board"))->call(true, nullptr);
@@ -1264,8 +1264,8 @@ TEST_F(DemoContent, TheTileBoardsTellTheRelayOfAStackedLastPair)
 
 // Every tile board of the demo, laid as its opening lays it (the shells at
 // level 6, the chest for the objects left in the hold) with many seeds, can
-// be cleared as laid by some order of free pairs: none ends with its last
-// pair stacked, to be laid out again.
+// be cleared as laid by some order of free pairs, the last stacked pair set
+// apart by the board.
 TEST_F(DemoContent, EveryTileBoardCanBeClearedAsLaid)
 {
     ASSERT_NE(content, nullptr);

@@ -6,13 +6,16 @@
 // decides freedom on its own: a tile covers its top cell and the one below
 // it; it is covered by a tile of the next layer over either cell, and free
 // when uncovered with its left or its right side open (the board's edge, or
-// no tile of its layer beside either cell). A set in which the last two
-// tiles of a kind lie one on the other is hopeless at once: the lower one
-// comes free only when the upper one is gone, which needs the lower one.
+// no tile of its layer beside either cell). The last two tiles of a board
+// are cleared when they are of a kind, free or not: lying one on the other,
+// the board sets the upper one aside. Before that, a set in which the last
+// two tiles of two kinds lie stacked is hopeless at once: only one such
+// pair can be left for the end.
 #pragma once
 
 #include "MiniGames/HoMahjongBoard.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -86,8 +89,9 @@ private:
         return upper.layer == lower.layer + 1 && upper.column == lower.column && overlapsRows(upper, lower);
     }
 
-    bool lastOfAKindStacked(uint64_t left) const
+    int stackedLastPairs(uint64_t left) const
     {
+        int stacked = 0;
         for (size_t i = 0; i < tiles_.size(); ++i) {
             if ((left & (1ULL << i)) == 0)
                 continue;
@@ -100,9 +104,9 @@ private:
                 }
             }
             if (ofKind == 1 && liesOn(tiles_[other], tiles_[i]))
-                return true;
+                ++stacked;
         }
-        return false;
+        return stacked;
     }
 
     bool clears(uint64_t left)
@@ -111,7 +115,12 @@ private:
             return true;
         if (++nodes_ > nodeLimit_ || hopeless_.count(left) != 0)
             return false;
-        if (lastOfAKindStacked(left)) {
+        if (std::popcount(left) == 2) {
+            const int first = std::countr_zero(left);
+            const int second = std::countr_zero(left & (left - 1));
+            return sameKind(tiles_[first], tiles_[second]);
+        }
+        if (stackedLastPairs(left) > 1) {
             hopeless_.insert(left);
             return false;
         }

@@ -156,8 +156,9 @@ public:
     }
 
     // Takes the pairs away in the order the assignment made them, each
-    // free when its turn comes; true when the board ends empty as laid,
-    // without a tile stepping aside or a new layout.
+    // free when its turn comes, then the centre stack the deal kept out of
+    // them once the board has set its upper tile aside; true when the board
+    // ends empty as laid, without a new layout.
     bool clearInAssignmentOrder()
     {
         HoMahjongBoard* b = board();
@@ -169,6 +170,19 @@ public:
             }
             b->clickTile(pairs[i], true);
             b->clickTile(pairs[i + 1], true);
+        }
+        if (b->tileCount() == 2) {
+            EFigure* last[2] = {b->placed[0], b->placed[1]};
+            auto bothFree = [&] { return !b->busy && b->isFree(last[0]) && b->isFree(last[1]); };
+            // The removed tiles count down before the board looks for a free pair.
+            for (int i = 0; i < 1000 && !bothFree() && b->tileCount() == 2; ++i)
+                tick();
+            if (!bothFree()) {
+                ADD_FAILURE() << "the last two tiles never came free";
+                return false;
+            }
+            b->clickTile(last[0], true);
+            b->clickTile(last[1], true);
         }
         if (b->tileCount() != 0)
             ADD_FAILURE() << b->tileCount() << " tiles left out of the pairs";

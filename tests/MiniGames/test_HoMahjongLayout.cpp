@@ -50,10 +50,10 @@ TEST(HoMahjongLayout, TileCountsAreEvenAndAtLeastTen)
     }
 }
 
-// A layout grows from the centre tile and the one on it; the first special
-// pair is the pair dealt last, which comes free last, never that stack,
-// whose two tiles are never free together.
-TEST(HoMahjongLayout, TheFirstSpecialPairIsDealtLastAndNotTheCentreStack)
+// A layout grows from the centre tile and the one on it. With special pairs
+// those two are the first of them, kept out of the deal: every other tile is
+// dealt into a pair.
+TEST(HoMahjongLayout, TheCentreStackIsTheFirstSpecialPairAndStaysOutOfTheDeal)
 {
     for (uint32_t seed : {1u, 7u, 99u}) {
         MahjongWorld world(mahjongSetup(15, 15));
@@ -68,19 +68,18 @@ TEST(HoMahjongLayout, TheFirstSpecialPairIsDealtLastAndNotTheCentreStack)
         EXPECT_EQ(centre->topCell->row, 7);
         EXPECT_EQ(onTop->topCell->column, 7);
         EXPECT_EQ(onTop->topCell->row, 7);
-
-        const EArray<EFigure*>& pairs = board->assignedPairs();
-        ASSERT_EQ(pairs.count, board->tileCount()) << "every tile is dealt into a pair";
-        const EFigure* last[2] = {pairs[pairs.count - 2], pairs[pairs.count - 1]};
-        for (const EFigure* tile : last) {
+        for (const EFigure* tile : {centre, onTop}) {
             EXPECT_TRUE(tile->special) << seed;
             EXPECT_EQ(tile->type, 0) << seed;
             EXPECT_EQ(tile->renderable, world.scene->findElement(internName("mj_special_00"))->renderable);
         }
-        EXPECT_FALSE(last[0]->topCell->column == last[1]->topCell->column &&
-                     std::abs(last[0]->topCell->row - last[1]->topCell->row) <= 1 &&
-                     last[0]->layer != last[1]->layer)
-            << "seed " << seed << ": the last pair lies stacked";
+
+        const EArray<EFigure*>& pairs = board->assignedPairs();
+        EXPECT_EQ(pairs.count, board->tileCount() - 2) << "every other tile is dealt into a pair";
+        for (const EFigure* tile : pairs) {
+            EXPECT_NE(tile, centre);
+            EXPECT_NE(tile, onTop);
+        }
     }
 }
 
@@ -226,7 +225,8 @@ TEST(HoMahjongLayout, BoardsTooSmallForTheirLayoutsStillEnd)
 // The demo's boards: the shells (8 tile pictures, level 6) and the sea
 // chest (5 pictures, one special pair per object left in the hold, none to
 // four), on their 12 x 16 cells, each laid anew after a gather too. Every
-// one of them can be cleared as laid, by some order of free pairs.
+// one of them can be cleared as laid, by some order of free pairs and the
+// last stacked pair set apart.
 TEST(HoMahjongLayout, EveryDemoBoardCanBeClearedAsLaid)
 {
     const struct {

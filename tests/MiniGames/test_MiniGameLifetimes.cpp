@@ -104,8 +104,9 @@ TEST(MiniGameLifetimes, FiguresFromGetFiguresLeaveTheGroupsHoldingThemWithTheirB
         ASSERT_EQ(shelf->memberList().count, 3) << world.allMessages();
 
         world.runScript("goto_clean table");
-        if (!c.ownScene)
+        if (!c.ownScene) {
             EXPECT_EQ(shelf->memberList().count, 1) << "only the lamp stays";
+        }
         world.tick();  // the old board and its figures are freed at the frame's end
         shelf = holder->findGroup("shelf");
         ASSERT_NE(shelf, nullptr);
