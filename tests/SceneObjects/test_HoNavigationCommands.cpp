@@ -399,6 +399,7 @@ TEST(HoNavigationCommands, PickInTheHiddenObjectFormPutsTheElementInThePartnersP
 
         world.run(room, "found");
         ASSERT_NE(cup->hoInfo, nullptr) << "a record is made for the picked element";
+        EXPECT_TRUE(cup->hoInfo->picked == cup) << "the record is made for it";
         EXPECT_EQ(cup->hoInfo->item, &listEntry);
         EXPECT_TRUE(cup->hoInfo->found);
         EXPECT_EQ(listEntry.lastFoundIndex, 1);

@@ -66,6 +66,7 @@ void pickAsHiddenObject(HoScriptContext* context, HoScriptCommand* command, ESce
         if (element->scene == nullptr)
             return;
         element->hoInfo = element->scene->newHoInfo();
+        element->hoInfo->reset(element);
     }
     HoSceneHOItem* item = partner->hoInfo->item;
     element->hoInfo->item = item;
