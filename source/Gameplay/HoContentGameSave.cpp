@@ -169,7 +169,7 @@ void HoContent::reportSaveFailure(const std::string& folder)
 
 void HoContent::tellSaveFailure(const std::string& folder)
 {
-    KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content '%s'", folder.c_str(),
+    KSystem::log("Saves: the game cannot be saved in %s; the player is told by the content \"%s\"", folder.c_str(),
                  name_ != nullptr ? name_ : "");
     if (globalScene_ != nullptr && globalScene_->script != nullptr) {
         if (HoScriptVariable* variable = globalScene_->script->getVariable("##save_folder");

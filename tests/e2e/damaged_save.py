@@ -157,7 +157,7 @@ def play(binary, demo, state_home):
         raise AssertionError(f"the notice shows no folder; picture kept in {keep_shot(player.shot, 'save notice')}")
     end(player, "the run with a folder that takes no save")
     told = [line for line in game_output(player.game, 4000).splitlines() if "the player is told" in line]
-    if len(told) != 1 or not told[0].endswith(f"cannot be saved in {folder}; the player is told by the content 'se'"):
+    if len(told) != 1 or not told[0].endswith(f"cannot be saved in {folder}; the player is told by the content \"se\""):
         raise AssertionError(f"the folder that takes no save was not told once by Anna's game: {told}")
     for path in blockers:
         os.rmdir(path)
