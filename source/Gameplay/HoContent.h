@@ -398,6 +398,12 @@ public:
     // more first. An object deleted at once is let go of by its destructor
     // (keptrefs::released), not swept here.
     void sweepReferencesInto(const HoGoing& going);
+    // An effect copy taken off its scene's lists, on its way to the limbo:
+    // swept now, or, within a pass (HoLifetimeBusy), with every copy
+    // dropped in it when the outermost pass ends, so a ghost over a
+    // thousand elements ends with one walk over the holders, not one per
+    // copy. It is marked dead when swept.
+    void sweepDroppedCopy(ESceneElement* copy);
     // How many times something of this content was retired (a sweep ran)
     // or a rebuild was put off to a later point: code that calls into a
     // script compares it before and after the call (HoCallOut) to learn
@@ -1226,6 +1232,8 @@ private:
     friend void holders::walkInventoryBar(HoContent&, HoReferenceVisitor&);
     friend void holders::walkPointerItems(HoContent&, HoReferenceVisitor&);
     int lifetimeBusyDepth_ = 0;
+    std::vector<ESceneElement*> droppedCopies_;  // in the limbo, to be swept as the pass ends
+    void sweepDroppedCopies();
     std::uint64_t retirements_ = 0;
     std::unique_ptr<HoRetiredObjects> retiredObjects_;
     bool limboClosed_ = false;

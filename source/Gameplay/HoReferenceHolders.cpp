@@ -251,6 +251,26 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
         limbo->keepRanges(going);
 }
 
+void HoContent::sweepDroppedCopy(ESceneElement* copy)
+{
+    droppedCopies_.push_back(copy);
+    if (lifetimeBusyDepth_ == 0)
+        sweepDroppedCopies();
+}
+
+void HoContent::sweepDroppedCopies()
+{
+    if (droppedCopies_.empty())
+        return;
+    HoGoing going;
+    for (ESceneElement* copy : droppedCopies_)
+        going.addObject(copy);
+    sweepReferencesInto(going);
+    for (ESceneElement* copy : droppedCopies_)
+        liveobjects::markDead(copy);
+    droppedCopies_.clear();
+}
+
 void HoContent::sweepOnly(const HoGoing& going)
 {
     SweepVisitor visitor(going);

@@ -80,8 +80,8 @@ HoLifetimeBusy::HoLifetimeBusy(HoContent* content) : content_(content)
 
 HoLifetimeBusy::~HoLifetimeBusy()
 {
-    if (content_ != nullptr)
-        --content_->lifetimeBusyDepth_;
+    if (content_ != nullptr && --content_->lifetimeBusyDepth_ == 0)
+        content_->sweepDroppedCopies();
 }
 
 HoRetiredObjects& HoContent::retiredObjects()

@@ -143,11 +143,8 @@ void HoEffectCopy::drop()
         delete going;
         return;
     }
-    HoGoing sweep;
-    sweep.addObject(going->element);
-    content->sweepReferencesInto(sweep);
-    liveobjects::markDead(going->element);
     limbo->add(std::unique_ptr<HoRetiredObject>(going));
+    content->sweepDroppedCopy(going->element);
 }
 
 // --- Hover ---------------------------------------------------------------------------------

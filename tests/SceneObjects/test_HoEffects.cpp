@@ -7,6 +7,7 @@
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
 #include "Gameplay/HoReferenceHolders.h"
+#include "Gameplay/HoRetired.h"
 #include "SceneObjects/HoEffectAppearance.h"
 #include "SceneObjects/HoEffectBreakUp.h"
 #include "SceneObjects/HoEffectMotion.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -693,9 +696,20 @@ TEST(HoEffects, AGhostOverTheMainGroupGhostsEachMemberOnce)
     }
     EXPECT_EQ(ghosts, 43) << "a, b, c and the forty clones";
     EXPECT_EQ(world.room->effectCopies.count, 2 * ghosts);
-    for (int i = 0; i < 200 && world.room->effectCopies.count > 0; ++i)
-        world.step();
+    // The copies that end within one pass (as the content's tick opens) are
+    // swept together as it ends: one walk over the holders, not one a copy.
+    std::uint64_t mostSweepsInAPass = 0;
+    for (int i = 0; i < 200 && world.room->effectCopies.count > 0; ++i) {
+        const std::uint64_t before = world.content.retirements();
+        {
+            HoLifetimeBusy pass(&world.content);
+            world.room->tick();
+        }
+        world.tick();
+        mostSweepsInAPass = std::max(mostSweepsInAPass, world.content.retirements() - before);
+    }
     EXPECT_EQ(world.room->effectCopies.count, 0);
+    EXPECT_LE(mostSweepsInAPass, 2u) << "86 copies end in one frame";
 }
 
 // A copy that goes leaves the draw list in order: an element linked after
