@@ -302,6 +302,13 @@ void ESceneCredits::onContentStartup()
             // Unloaded, or laid out again by a start-up of its own.
             if (started_ || !setUp_)
                 return;
+            // Rebuilt while the content starts: the rebuild left its roll to
+            // the content's start-up, which is this call, and the lines made
+            // so far went with the old scene. The roll starts over.
+            if (lines_[i] != element) {
+                onContentStartup();
+                return;
+            }
             out.rebase();
         }
     }
@@ -418,8 +425,17 @@ void ESceneCredits::onEnter()
         endFunction_ = script->getFunction("e_on_end_credits");
     if (!started_)
         return;
+    // A line's set event may rebuild this scene (`goto_clean`), whose own
+    // start-up lays the roll out from its first line: placing stops there.
+    HoCallOut out(content);
     for (int i = 0; i < elementCount_; ++i) {
-        lines_[i]->y.setNumber(target_->cy.numberOr(0.0f));
+        ESceneElement* line = lines_[i];
+        line->y.setNumber(target_->cy.numberOr(0.0f));
         placeLine(i);
+        if (out.changed()) {
+            if (!started_ || lines_[i] != line)
+                return;
+            out.rebase();
+        }
     }
 }
