@@ -383,6 +383,15 @@ void ESceneCredits::tick()
     if (paused_ != nullptr && paused_->isNumber() && paused_->number >= 0.5f)
         return;
     const float speed = speed_ != nullptr ? speed_->numberOr(1.0f) : 1.0f;
+    // A line's event may rebuild this scene (`goto_clean`), whose start-up
+    // lays a new roll out: this tick leaves that one as laid.
+    HoCallOut out(content);
+    auto stillRolling = [&](int i, const ESceneElement* element) {
+        if (!out.changed())
+            return true;
+        out.rebase();
+        return started_ && lines_[i] == element;
+    };
     for (int i = 0; i < elementCount_; ++i) {
         ESceneElement* element = lines_[i];
         const float h = element->height / 2.0f;
@@ -393,13 +402,20 @@ void ESceneCredits::tick()
         if (!visible_[i] && inside) {
             visible_[i] = true;
             fireTextEvent(enterFunction_, element);
+            if (!stillRolling(i, element))
+                return;
         }
         if (visible_[i] && !inside) {
             visible_[i] = false;
             fireTextEvent(leaveFunction_, element);
+            if (!stillRolling(i, element))
+                return;
         }
-        if (nextEntry_ < static_cast<int>(entries_.size()) && endBorder_ > y + h)
+        if (nextEntry_ < static_cast<int>(entries_.size()) && endBorder_ > y + h) {
             placeLine(i);
+            if (!stillRolling(i, element))
+                return;
+        }
     }
     if (endFunction_ == nullptr)
         return;

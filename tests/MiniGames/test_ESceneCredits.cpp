@@ -300,45 +300,54 @@ TEST(ESceneCredits, ARebuildSetsTheSheetUpAgain)
     EXPECT_TRUE(world.credits->elements().contains(world.credits->lineElement(0))) << "a line of the new layout";
 }
 
-// A line's set event that rebuilds the credits (`goto_clean`) as their roll
-// starts leaves one roll laid out from the rebuilt scene: entries in order,
-// one under the other from the target, and no line of the interrupted
-// layout left behind. Entering, the rebuild's own start-up lays the roll
-// out and the interrupted placing stops; at the content's start-up the
-// rebuild leaves its roll to that start-up, which starts over. A mark of
-// the game scene (which the rebuild leaves alone) makes it once; asked at
-// every line, the rebuilds of a frame run out.
+// A line's event that rebuilds the credits (`goto_clean`) as their roll
+// starts or moves leaves one roll laid out from the rebuilt scene: entries
+// in order, one under the other from the target, and no line of the
+// interrupted layout left behind. Entering or rolling, the rebuild's own
+// start-up lays the roll out and the interrupted pass stops; at the
+// content's start-up the rebuild leaves its roll to that start-up, which
+// starts over. A mark of the game scene (which the rebuild leaves alone)
+// makes it once; asked at every line, the rebuilds of a frame run out.
 TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
 {
     const char* limit = "credits, line 3: goto_clean: credits was rebuilt 16 times in this frame already";
+    enum class When { starting, entering, rolling };
     struct Case {
         const char* name;
-        bool entering;  // else at the content's start-up
-        const char* event;
-        float asked;  // rebuilds the set events asked for
+        When when;
+        const char* script;
+        float asked;  // rebuilds the events asked for
         const char* message;
     } cases[] = {
-        {"entering", true,
-         "fun e_on_text_set %e %t {\n  if ##entering = 1 {\n   set ##entering 0\n   add ##asked 1\n"
-         "   goto_clean credits\n  }\n}\n",
-         1, nullptr},
-        {"starting, once", false,
+        {"starting, once", When::starting,
          "fun e_on_text_set %e %t {\n  if ##asked < 1 {\n   add ##asked 1\n   goto_clean credits\n  }\n}\n", 1,
          nullptr},
         // 16 rebuilds, then the last roll's four lines each ask in vain.
-        {"starting, at every line", false, "fun e_on_text_set %e %t {\n  add ##asked 1\n  goto_clean credits\n}\n",
-         20, limit},
+        {"starting, at every line", When::starting,
+         "fun e_on_text_set %e %t {\n  add ##asked 1\n  goto_clean credits\n}\n", 20, limit},
+        {"entering", When::entering,
+         "fun e_on_text_set %e %t {\n  if ##entering = 1 {\n   set ##entering 0\n   add ##asked 1\n"
+         "   goto_clean credits\n  }\n}\n",
+         1, nullptr},
+        // The first line is inside the band at once: its enter event runs
+        // in the first tick.
+        {"rolling", When::rolling,
+         "fun e_on_text_enter %e %t {\n  if ##asked < 1 {\n   add ##asked 1\n   goto_clean credits\n  }\n}\n"
+         "init {\n  set #e_bottom_limit 2000\n}\n",
+         1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CreditsWorld world(sheet(row("One", "t") + row("Two", "t") + row("Three", "t") + row("Four", "t")), "", true,
-                           c.event);
+                           c.script);
         ESceneCredits* credits = world.credits;
         ASSERT_NE(credits, nullptr);
         HoScene* game = world.content->globalScene();
-        if (c.entering) {
+        if (c.when == When::entering) {
             SpecialSceneWorld::run(game, "set ##entering 1");
             credits->onEnter();
+        } else if (c.when == When::rolling) {
+            credits->tick();
         }
         EXPECT_EQ(SpecialSceneWorld::number(game, "##asked"), c.asked);
         EXPECT_EQ(world.messages.size(), c.message != nullptr ? 1u : 0u) << world.allMessages();
