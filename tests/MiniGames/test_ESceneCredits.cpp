@@ -160,7 +160,8 @@ struct CreditsWorld : SpecialSceneWorld {
     // A script given replaces the counting events.
     explicit CreditsWorld(const std::string& sheetText, const std::string& init = "", bool withSheet = true,
                           const std::string& script = "")
-        : SpecialSceneWorld({{"credits", "ESceneCredits", kCreditsScene, script.empty() ? creditsScript(init) : script}},
+        : SpecialSceneWorld({{"credits", "ESceneCredits", kCreditsScene,
+                              script.empty() ? creditsScript(init) : script}},
                             withSheet ? std::vector<std::pair<std::string, std::string>>{
                                             {"data/scenes/extras/credits/credits.xml", sheetText}}
                                       : std::vector<std::pair<std::string, std::string>>{})
