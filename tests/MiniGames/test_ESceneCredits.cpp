@@ -352,8 +352,7 @@ TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
         }
         EXPECT_EQ(SpecialSceneWorld::number(game, "##asked"), c.asked);
         EXPECT_EQ(world.messages.size(), c.message != nullptr ? 1u : 0u) << world.allMessages();
-        if (c.message != nullptr)
-            EXPECT_TRUE(world.hasMessage(c.message)) << world.allMessages();
+        EXPECT_TRUE(c.message == nullptr || world.hasMessage(c.message)) << world.allMessages();
         ASSERT_TRUE(credits->started()) << world.allMessages();
         ASSERT_EQ(credits->lineElementCount(), 4);
         const char* texts[] = {"One", "Two", "Three", "Four"};
