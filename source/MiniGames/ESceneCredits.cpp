@@ -302,6 +302,13 @@ void ESceneCredits::onContentStartup()
             // Unloaded, or laid out again by a start-up of its own.
             if (started_ || !setUp_)
                 return;
+            // Rebuilt while the content starts: the rebuild left its roll to
+            // the content's start-up, which is this call, and the lines made
+            // so far went with the old scene. The roll starts over.
+            if (lines_[i] != element) {
+                onContentStartup();
+                return;
+            }
             out.rebase();
         }
     }
@@ -376,6 +383,15 @@ void ESceneCredits::tick()
     if (paused_ != nullptr && paused_->isNumber() && paused_->number >= 0.5f)
         return;
     const float speed = speed_ != nullptr ? speed_->numberOr(1.0f) : 1.0f;
+    // A line's event may rebuild this scene (`goto_clean`), whose start-up
+    // lays a new roll out: this tick leaves that one as laid.
+    HoCallOut out(content);
+    auto stillRolling = [&](int i, const ESceneElement* element) {
+        if (!out.changed())
+            return true;
+        out.rebase();
+        return started_ && lines_[i] == element;
+    };
     for (int i = 0; i < elementCount_; ++i) {
         ESceneElement* element = lines_[i];
         const float h = element->height / 2.0f;
@@ -386,13 +402,20 @@ void ESceneCredits::tick()
         if (!visible_[i] && inside) {
             visible_[i] = true;
             fireTextEvent(enterFunction_, element);
+            if (!stillRolling(i, element))
+                return;
         }
         if (visible_[i] && !inside) {
             visible_[i] = false;
             fireTextEvent(leaveFunction_, element);
+            if (!stillRolling(i, element))
+                return;
         }
-        if (nextEntry_ < static_cast<int>(entries_.size()) && endBorder_ > y + h)
+        if (nextEntry_ < static_cast<int>(entries_.size()) && endBorder_ > y + h) {
             placeLine(i);
+            if (!stillRolling(i, element))
+                return;
+        }
     }
     if (endFunction_ == nullptr)
         return;
@@ -418,8 +441,17 @@ void ESceneCredits::onEnter()
         endFunction_ = script->getFunction("e_on_end_credits");
     if (!started_)
         return;
+    // A line's set event may rebuild this scene (`goto_clean`), whose own
+    // start-up lays the roll out from its first line: placing stops there.
+    HoCallOut out(content);
     for (int i = 0; i < elementCount_; ++i) {
-        lines_[i]->y.setNumber(target_->cy.numberOr(0.0f));
+        ESceneElement* line = lines_[i];
+        line->y.setNumber(target_->cy.numberOr(0.0f));
         placeLine(i);
+        if (out.changed()) {
+            if (!started_ || lines_[i] != line)
+                return;
+            out.rebase();
+        }
     }
 }

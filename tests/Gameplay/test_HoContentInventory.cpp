@@ -870,14 +870,16 @@ TEST(HoContentInventory, ScrollArrowsShowOnlyWhileTheMainSceneShowsTheInventory)
 
 // `goto_clean particles` takes an item's hover sparks away with their
 // source: the item starts them again from the rebuilt scene.
-// Disabled: the rebuilt particles scene gives no emitter to this bar world
-// yet (to be found); the respawn itself is in HoInventoryItem::updateInBar.
-TEST(HoContentInventory, DISABLED_HoverSparksComeBackAfterTheParticlesSceneIsRebuilt)
+TEST(HoContentInventory, HoverSparksComeBackAfterTheParticlesSceneIsRebuilt)
 {
     BarWorld world;
-    HoScene* particles = world.add("particles", true);
+    HoScene* particles = world.add("particles");
     world.files(particles, "O inventory_hover\n", "");
+    // Registering it made it the content's particles scene, which the
+    // start-up loads and no lazy load takes: loaded here on demand.
+    particles->lazy = true;
     particles->load();
+    ASSERT_NE(particles->findElement("inventory_hover"), nullptr);
     world.content.keepSystemScenes();
     ASSERT_EQ(world.content.particlesScene(), particles);
     HoInventoryItem* shell = world.addItem("shell");
@@ -889,8 +891,8 @@ TEST(HoContentInventory, DISABLED_HoverSparksComeBackAfterTheParticlesSceneIsReb
     runInScene(world.content.globalScene(), "goto_clean particles");
     world.content.endFrame();
     ASSERT_EQ(shell->hoverParticle, nullptr) << "gone with its source";
-    shell->updateInBar();
-    ASSERT_NE(shell->hoverParticle, nullptr);
+    world.frame();
+    ASSERT_NE(shell->hoverParticle, nullptr) << "the bar's next frame starts them again";
     EXPECT_EQ(shell->hoverParticle->owner, particles->findElement("inventory_hover")) << "from the rebuilt scene";
     shell->use();
     world.content.endFrame();

@@ -157,8 +157,11 @@ std::string creditsScript(const std::string& init)
 }
 
 struct CreditsWorld : SpecialSceneWorld {
-    explicit CreditsWorld(const std::string& sheetText, const std::string& init = "", bool withSheet = true)
-        : SpecialSceneWorld({{"credits", "ESceneCredits", kCreditsScene, creditsScript(init)}},
+    // A script given replaces the counting events.
+    explicit CreditsWorld(const std::string& sheetText, const std::string& init = "", bool withSheet = true,
+                          const std::string& script = "")
+        : SpecialSceneWorld({{"credits", "ESceneCredits", kCreditsScene,
+                              script.empty() ? creditsScript(init) : script}},
                             withSheet ? std::vector<std::pair<std::string, std::string>>{
                                             {"data/scenes/extras/credits/credits.xml", sheetText}}
                                       : std::vector<std::pair<std::string, std::string>>{})
@@ -298,35 +301,70 @@ TEST(ESceneCredits, ARebuildSetsTheSheetUpAgain)
     EXPECT_TRUE(world.credits->elements().contains(world.credits->lineElement(0))) << "a line of the new layout";
 }
 
-// A line's set event that rebuilds the credits (once: the mark is global, so
-// the rebuild keeps it) lays the roll out once: by the rebuild's own
-// start-up, not the rest of the interrupted one over it.
-// Disabled: the rewritten script's set event does not run the rebuild in
-// this world yet (the mark stays 0), so the test does not reach the fault.
-TEST(ESceneCredits, DISABLED_ARebuildFromASetEventLeavesOneRoll)
+// A line's event that rebuilds the credits (`goto_clean`) as their roll
+// starts or moves leaves one roll laid out from the rebuilt scene: entries
+// in order, one under the other from the target, and no line of the
+// interrupted layout left behind. Entering or rolling, the rebuild's own
+// start-up lays the roll out and the interrupted pass stops; at the
+// content's start-up the rebuild leaves its roll to that start-up, which
+// starts over. A mark of the game scene (which the rebuild leaves alone)
+// makes it once; asked at every line, the rebuilds of a frame run out.
+TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
 {
-    CreditsWorld world(sheet(row("One", "t") + row("Two", "t") + row("Three", "t") + row("Four", "t")));
-    ASSERT_TRUE(world.credits->started()) << world.allMessages();
-    // The mark lives in a scene the rebuild leaves alone.
-    const std::string rebuilding = "fun e_on_text_set %e %t {\n  if home::#rebuilt < 1 {\n"
-                                   "   set home::#rebuilt 1\n   goto_clean credits\n  }\n}\n";
-    fixtures::writeFile(world.folder / "data/scenes/extras/credits/credits.script", rebuilding);
-    HoScene* home = world.content->findScene("home");
-    ASSERT_NE(home, nullptr);
-    SpecialSceneWorld::run(home, "set #rebuilt 0");
-    SpecialSceneWorld::run(world.credits, "goto_clean credits");
-    EXPECT_EQ(SpecialSceneWorld::number(home, "#rebuilt"), 1.0f) << "the set event rebuilt the credits";
-    ESceneCredits* credits = world.credits;
-    ASSERT_TRUE(credits->started()) << world.allMessages();
-    ASSERT_EQ(credits->lineElementCount(), 4);
-    const char* texts[] = {"One", "Two", "Three", "Four"};
-    for (int i = 0; i < 4; ++i) {
-        ESceneElement* line = credits->lineElement(i);
-        EXPECT_TRUE(credits->elements().contains(line)) << i;
-        EXPECT_EQ(SpecialSceneWorld::text(line->text), texts[i]) << "entries in order, none skipped";
+    const char* limit = "credits, line 3: goto_clean: credits was rebuilt 16 times in this frame already";
+    enum class When { starting, entering, rolling };
+    struct Case {
+        const char* name;
+        When when;
+        const char* script;
+        float asked;  // rebuilds the events asked for
+        const char* message;
+    } cases[] = {
+        {"starting, once", When::starting,
+         "fun e_on_text_set %e %t {\n  if ##asked < 1 {\n   add ##asked 1\n   goto_clean credits\n  }\n}\n", 1,
+         nullptr},
+        // 16 rebuilds, then the last roll's four lines each ask in vain.
+        {"starting, at every line", When::starting,
+         "fun e_on_text_set %e %t {\n  add ##asked 1\n  goto_clean credits\n}\n", 20, limit},
+        {"entering", When::entering,
+         "fun e_on_text_set %e %t {\n  if ##entering = 1 {\n   set ##entering 0\n   add ##asked 1\n"
+         "   goto_clean credits\n  }\n}\n",
+         1, nullptr},
+        // The first line is inside the band at once: its enter event runs
+        // in the first tick.
+        {"rolling", When::rolling,
+         "fun e_on_text_enter %e %t {\n  if ##asked < 1 {\n   add ##asked 1\n   goto_clean credits\n  }\n}\n"
+         "init {\n  set #e_bottom_limit 2000\n}\n",
+         1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreditsWorld world(sheet(row("One", "t") + row("Two", "t") + row("Three", "t") + row("Four", "t")), "", true,
+                           c.script);
+        ESceneCredits* credits = world.credits;
+        ASSERT_NE(credits, nullptr);
+        HoScene* game = world.content->globalScene();
+        if (c.when == When::entering) {
+            SpecialSceneWorld::run(game, "set ##entering 1");
+            credits->onEnter();
+        } else if (c.when == When::rolling) {
+            credits->tick();
+        }
+        EXPECT_EQ(SpecialSceneWorld::number(game, "##asked"), c.asked);
+        EXPECT_EQ(world.messages.size(), c.message != nullptr ? 1u : 0u) << world.allMessages();
+        EXPECT_TRUE(c.message == nullptr || world.hasMessage(c.message)) << world.allMessages();
+        ASSERT_TRUE(credits->started()) << world.allMessages();
+        ASSERT_EQ(credits->lineElementCount(), 4);
+        const char* texts[] = {"One", "Two", "Three", "Four"};
+        for (int i = 0; i < 4; ++i) {
+            ESceneElement* line = credits->lineElement(i);
+            EXPECT_TRUE(credits->elements().contains(line)) << i;
+            EXPECT_EQ(SpecialSceneWorld::text(line->text), texts[i]) << "entries in order, none skipped";
+            EXPECT_FLOAT_EQ(line->y.number, 1600.0f + 30.0f * static_cast<float>(i)) << "placed, one under the other";
+        }
+        int lineElements = 0;
+        for (ESceneElement* element : credits->elements())
+            lineElements += std::strncmp(element->name, "e_credits_0", 11) == 0 ? 1 : 0;
+        EXPECT_EQ(lineElements, 4) << "no line left over from the interrupted layout, drawn but never rolled";
     }
-    int lineElements = 0;
-    for (ESceneElement* element : credits->elements())
-        lineElements += std::strncmp(element->name, "e_credits_0", 11) == 0 ? 1 : 0;
-    EXPECT_EQ(lineElements, 4) << "no line left over from the interrupted start-up, drawn but never rolled";
 }
