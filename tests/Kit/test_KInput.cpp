@@ -263,7 +263,10 @@ TEST_F(KInputTest, InputAfterAWaitingPressReachesTheEngineAfterIt)
     // One press: the key comes while its click, already offered, waits for
     // its tick (the engine reads keys before clicks in a tick). Two: behind
     // the second press, which waits for a tick of its own.
-    for (const auto& [fromWindow, presses] : {std::pair {true, 2}, {false, 2}, {true, 1}, {false, 1}}) {
+    for (const auto& [sdlEvents, pressCount] : {std::pair {true, 2}, {false, 2}, {true, 1}, {false, 1}}) {
+        // Named apart: the lambdas below capture them.
+        const bool fromWindow = sdlEvents;
+        const int presses = pressCount;
         SCOPED_TRACE(std::string(fromWindow ? "SDL events, " : "injected, ") + std::to_string(presses) + " press(es)");
         KInput::reset();
         KInput::setCursorBounds(800, 600);
