@@ -557,9 +557,11 @@ private:
             // the box out, and its hook uses the box, whose figures the bar
             // is ticking. The caller takes the box into the bar.
             maker.setScene("inventory_plus");
-            plusFrameScript_ += "fun e_emit_started {\n  use ^box\n" + maker.callOutOpening(caller) + maker.block(0) + "}\n";
+            const std::string opening = maker.callOutOpening(caller);
+            plusFrameScript_ += "fun e_emit_started {\n  use ^box\n" + opening + maker.block(0) + "}\n";
             maker.setScene(caller.c_str());
-            place(texts, scene, input_.takeByte() % 5, "  pick ^box\n" + maker.block(0));
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where, "  pick ^box\n" + maker.block(0));
             break;
         }
         case 17: {
@@ -573,10 +575,12 @@ private:
             const int drawer = indexOfScene("hall_zz_drawer");
             maker.setScene("hall_zz_drawer");
             const std::string door = doors[input_.takeByte() % 5];
-            texts[drawer] += "on close {\n  goto_clean hall\n" + maker.block(0) + "}\non opened {\n  after 0.2 {\n    goto " +
-                             door + "\n  }\n}\n";
+            const std::string body = maker.block(0);
+            texts[drawer] += "on close {\n  goto_clean hall\n" + body + "}\non opened {\n  after 0.2 {\n    goto " + door +
+                             "\n  }\n}\n";
             maker.setScene("hall");
-            place(texts, indexOfScene("hall"), input_.takeByte() % 5, "  open hall_zz_drawer\n" + maker.block(0));
+            const int where = input_.takeByte() % 5;
+            place(texts, indexOfScene("hall"), where, "  open hall_zz_drawer\n" + maker.block(0));
             break;
         }
         case 18: {
@@ -584,9 +588,11 @@ private:
             // is pending in the active scene first, so the timer's body runs
             // inside the save, and arms itself once more.
             const std::string function = "fz_again_" + suffix;
-            const std::string body = maker.callOutOpening(caller) + maker.block(0);
+            const std::string opening = maker.callOutOpening(caller);
+            const std::string body = opening + maker.block(0);
             texts[scene] += "fun " + function + " {\n  after 0.2 {\n    call " + function + "\n  }\n" + body + "}\n";
-            place(texts, scene, input_.takeByte() % 5,
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where,
                   "  after 0.2 {\n    call " + function + "\n  }\n  call &&save_profile\n" + maker.block(0));
             break;
         }
