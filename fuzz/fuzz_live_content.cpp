@@ -14,7 +14,9 @@
 //   settings  bit 0 lazy_load, bit 1 single_scene, bit 2 serialization.xml,
 //             bit 3 the game starts in the attic instead of the hall,
 //             bit 4 play moves at once from the content main into se, where
-//             profile 1's game is saved and loaded, bit 5 borrows: scenes
+//             profile 1's game is saved and loaded (with call-outs; older
+//             inputs ask for it while main is built, which is refused, and
+//             stay in main), bit 5 borrows: scenes
 //             lend to each other (LiveScriptMaker), the untangle puzzle
 //             takes pieces and the study has silhouettes; bit 7 without
 //             bit 6: call-outs (borrows too), below
@@ -29,10 +31,12 @@
 //             toward an element of another scene); with call-outs, from
 //             32 on a body the engine calls mid-work (a hook of the game
 //             script or a scene, a task's drag end or press, a minigame's
-//             event, an emitter's loop, a comparator, a loop's body) that
-//             takes the world away, with the command that leads to the
-//             call in a caller, or effects on a scene's main group and on
-//             the copies effects make) and the commands
+//             event, an emitter's loop, the loop of the emitter in a plus
+//             item's frame, a comparator, a loop's body, a close-up's
+//             `on close` under a goto through a door, a timer run inside a
+//             save) that takes the world away, with the command that leads
+//             to the call in a caller, or effects on a scene's main group
+//             and on the copies effects make) and the commands
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act; with call-outs, one in five brings a click,
 //             a drag, a key and a wheel turn into one tick);
@@ -114,6 +118,8 @@ constexpr SceneFiles kScenes[] = {
 };
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 constexpr int kScenesWithoutBorrows = kSceneCount - 1;
+// The call-out forms (LiveRun::writeCallOut).
+constexpr int kCallOutForms = 19;
 
 int indexOfScene(const char* name)
 {
@@ -140,14 +146,34 @@ constexpr const char* kStudyFinds =
     "action find_coin $ho_coin {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n"
     "action find_book $ho_book {\n  init {\n    enable\n  }\n  on_click {\n  }\n}\n";
 
-// With call-outs, the hall holds an emitter of a short looping definition,
-// whose loops call the hall's `e_emit_started`; empty otherwise, so the hall
-// of older inputs plays as it did.
+// With call-outs, the hall holds an emitter of a short looping definition
+// with a looping sub-emitter; its own loops, those of the sub-emitter and
+// those of every copy a script starts (`emit`, `particles`) call the hall's
+// `e_emit_started`. It runs at speed 1: an element's emitter at speed 0
+// stays at its start and never loops, and scripts cannot set the speed, so
+// the hall and the HUD hold a lantern at speed 1 too, for `particles` to
+// give the glint to. Empty without call-outs, so the hall and the HUD of
+// older inputs play as they did.
 constexpr const char* kCallOutsFile = "data/scenes/fz_hall/fz_callouts.scene";
 constexpr const char* kCallOutElements =
-    "O fz_glint.particles:fz_glint.particles\nW 10\nH 10\nX 1\nK 0 500\nY 1\nK 0 300\n";
+    "O fz_glint.particles:fz_glint.particles\nW 10\nH 10\nX 1\nK 0 500\nY 1\nK 0 300\nE 1\nK 0 1\n"
+    "O fz_lantern.png:dot.png\nI dot.png\nW 10\nH 10\nX 1\nK 0 520\nY 1\nK 0 300\nE 1\nK 0 1\n";
+constexpr const char* kHudCallOutsFile = "data/scenes/common/hud/fz_callouts.scene";
+constexpr const char* kHudCallOutElements =
+    "O fz_lantern.png:dot.png\nI dot.png\nW 10\nH 10\nX 1\nK 0 40\nY 1\nK 0 40\nE 1\nK 0 1\n";
 constexpr const char* kGlintFile = "data/particles/fz_glint.particles";
-constexpr const char* kGlint = "Q 0 0 0.05 0.1\nE 20\nL 0.2\n";
+constexpr const char* kGlint = "Q 0 0 0.05 0.1\nE 20\nL 0.2\nP fz_spark.particles\n";
+constexpr const char* kSparkFile = "data/particles/fz_spark.particles";
+constexpr const char* kSpark = "Q 0 0 0.02 0.07\nE 5\nL 0.1\n";
+
+// With call-outs, the inventory lists a plus item, the box, drawn in the
+// frame of the system scene `inventory_plus`, whose looping emitter calls
+// that scene's `e_emit_started` while the bar lays the box out; without
+// them the inventory is the three plain items of older inputs.
+constexpr const char* kInventoryFile = "data/main/inventory/inventory.cfg";
+constexpr const char* kInventory = "key\nlens\ncoin\n";
+constexpr const char* kInventoryWithPlus = "key\nlens\ncoin\nbox\n";
+constexpr const char* kPlusFrameScriptFile = "data/scenes/common/inventory_plus/fz.txt";
 
 // The engine's messages (script errors, `print`): shown with STROVA_FUZZ_SHOW.
 void showMessage(const char* text, void*, Strova*)
@@ -224,8 +250,10 @@ void layOutGame()
     const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     for (const SceneFiles& scene : kScenes)
         std::filesystem::copy_file(dot, std::string(scene.folder) + "/dot.png", overwrite, ignored);
-    for (const char* item : {"key", "lens", "coin"})
+    for (const char* item : {"key", "lens", "coin", "box"})
         std::filesystem::copy_file(dot, std::string("data/main/inventory/") + item + ".png", overwrite, ignored);
+    for (const char* folder : {"data/main/inventory/box", "data/scenes/common/inventory_plus"})
+        std::filesystem::copy_file(dot, std::string(folder) + "/dot.png", overwrite, ignored);
 }
 
 class LiveRun {
@@ -282,7 +310,7 @@ private:
         int pieces = input_.takeByte() % 16;
         for (int i = 0; i < pieces && !input_.empty(); ++i) {
             int scene = input_.takeByte() % writableScenes();
-            int kind = input_.takeByte() % (callOuts_ ? 48 : borrows_ ? 32 : 16);
+            int kind = input_.takeByte() % (callOuts_ ? 32 + kCallOutForms : borrows_ ? 32 : 16);
             if (kind >= 32) {
                 writeCallOut(maker, texts, scene, kind - 32, i);
                 continue;
@@ -329,7 +357,13 @@ private:
         texts[0] = "init {\n  set ##nan 0\n  sqrt ##nan -1\n  pow ##inf 10 40\n  set ##ninf 0\n"
                    "  sub ##ninf ##inf\n}\n" + texts[0];
         texts[0] += "fun fz_enter {\n";
-        if (enterSe_)
+        // A switch asked for while main is being built is refused: with
+        // call-outs the move waits for main's first ticks. Older inputs keep
+        // the form they were made with, and stay in main.
+        if (enterSe_ && callOuts_)
+            texts[0] += "  if ##content_name = main {\n    after 0.01 {\n      goto " + startup_ +
+                        " se\n      call &&load_profile\n    }\n  }\n";
+        else if (enterSe_)
             texts[0] += "  if ##content_name = main {\n    goto " + startup_ + " se\n    call &&load_profile\n  }\n";
         texts[0] += "}\n";
         if (borrows_)
@@ -345,7 +379,13 @@ private:
         }
         ScratchFolder::write(kSilhouettesFile, borrows_ ? kSilhouettes : "; no silhouettes\n");
         ScratchFolder::write(kCallOutsFile, callOuts_ ? kCallOutElements : "; no call-out elements\n");
+        ScratchFolder::write(kHudCallOutsFile, callOuts_ ? kHudCallOutElements : "; no call-out elements\n");
         ScratchFolder::write(kGlintFile, kGlint);
+        ScratchFolder::write(kSparkFile, kSpark);
+        ScratchFolder::write(kInventoryFile, callOuts_ ? kInventoryWithPlus : kInventory);
+        ScratchFolder::write(kPlusFrameScriptFile, plusFrameScript_);
+        if (std::getenv("STROVA_FUZZ_SHOW") != nullptr && !plusFrameScript_.empty())
+            std::fprintf(stderr, "== inventory_plus\n%s", plusFrameScript_.c_str());
     }
 
     // Where a call-out form's caller runs its commands: a function the
@@ -454,13 +494,24 @@ private:
             break;
         }
         case 11: {
-            // The hall's glint loops every tenth of a second.
+            // The hall's glint loops every tenth of a second, its spark
+            // more often; so do the copies the caller starts, free-standing
+            // or given to a lantern of the hall or of the HUD, whose loops
+            // call the hall's hook from that lantern's tick.
             sceneHook("hall", "fun e_emit_started");
             maker.setScene(caller.c_str());
             const int where = input_.takeByte() % 5;
-            const char* emit = input_.takeByte() % 2 ? "emit hall::$fz_glint {l} 0 0 1 1\n"
-                                                     : "emit hall::$fz_glint {o} 0 0 0 1\n";
-            place(texts, scene, where, "  " + maker.fill(emit));
+            // 1: attached to an element of the caller's scene or of its
+            // pair; 0: placed by one of the HUD or another location.
+            const int start = input_.takeByte() % 4;
+            std::string shape;
+            if (start < 2)
+                shape = "emit hall::$fz_glint " + maker.fill(start % 2 ? "{l}" : "{o}") +
+                        (start % 2 ? " 0 0 1 1\n" : " 0 0 0 1\n");
+            else
+                shape = start == 2 ? "particles hud::$fz_lantern hall::$fz_glint\n"
+                                   : "particles hall::$fz_lantern hall::$fz_glint\n";
+            place(texts, scene, where, "  " + shape);
             break;
         }
         case 12: {
@@ -499,6 +550,50 @@ private:
             const int where = input_.takeByte() % 5;
             const std::string effects = "  " + maker.fill(shapes[shape]);
             place(texts, at, where, effects + maker.block(0));
+            break;
+        }
+        case 16: {
+            // The box's frame: the emitter behind it loops while the bar lays
+            // the box out, and its hook uses the box, whose figures the bar
+            // is ticking. The caller takes the box into the bar.
+            maker.setScene("inventory_plus");
+            const std::string opening = maker.callOutOpening(caller);
+            plusFrameScript_ += "fun e_emit_started {\n  use ^box\n" + opening + maker.block(0) + "}\n";
+            maker.setScene(caller.c_str());
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where, "  pick ^box\n" + maker.block(0));
+            break;
+        }
+        case 17: {
+            // A `goto` through a door of the hall while its drawer is open
+            // (the drawer's own timer: the hall's wait under it): the goto
+            // closes the drawer first, whose `on close` rebuilds the hall,
+            // door and all.
+            static const char* const doors[] = {"hall::$portal_attic", "hall::$portal_ho_study",
+                                                "hall::$portal_iho_shed", "hall::$portal_mahjong_tiles",
+                                                "hall::$portal_table_fz"};
+            const int drawer = indexOfScene("hall_zz_drawer");
+            maker.setScene("hall_zz_drawer");
+            const std::string door = doors[input_.takeByte() % 5];
+            const std::string body = maker.block(0);
+            texts[drawer] += "on close {\n  goto_clean hall\n" + body + "}\non opened {\n  after 0.2 {\n    goto " + door +
+                             "\n  }\n}\n";
+            maker.setScene("hall");
+            const int where = input_.takeByte() % 5;
+            place(texts, indexOfScene("hall"), where, "  open hall_zz_drawer\n" + maker.block(0));
+            break;
+        }
+        case 18: {
+            // A timer that arms itself again, and a save: the save runs what
+            // is pending in the active scene first, so the timer's body runs
+            // inside the save, and arms itself once more.
+            const std::string function = "fz_again_" + suffix;
+            const std::string opening = maker.callOutOpening(caller);
+            const std::string body = opening + maker.block(0);
+            texts[scene] += "fun " + function + " {\n  after 0.2 {\n    call " + function + "\n  }\n" + body + "}\n";
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where,
+                  "  after 0.2 {\n    call " + function + "\n  }\n  call &&save_profile\n" + maker.block(0));
             break;
         }
         default: {
@@ -933,6 +1028,7 @@ private:
     bool borrows_ = false;  // scenes lend to each other
     bool callOuts_ = false;  // bodies the engine calls take the world away
     std::set<std::string> visited_;                // the active scenes seen, for STROVA_FUZZ_SHOW
+    std::string plusFrameScript_;  // what the input writes in the plus items' frame scene
 };
 
 } // namespace
