@@ -1244,9 +1244,27 @@ TEST_F(DemoContent, TheChestBoardLaidOutAnewStillEndsTheHoldsSearch)
         board->bottomLayer->addUpper()->placeTile(centre);
         board->placeAll();
     };
+    // A free pair, normal tiles first: a special pair is left for last.
+    auto freePair = [board]() -> std::pair<EFigure*, EFigure*> {
+        std::vector<EFigure*> free;
+        for (EFigure* tile : board->placed) {
+            if (board->isFree(tile))
+                free.push_back(tile);
+        }
+        for (bool special : {false, true}) {
+            for (size_t a = 0; a < free.size(); ++a) {
+                for (size_t b = a + 1; b < free.size(); ++b) {
+                    if (free[a]->special == special && free[b]->special == special && free[a]->type == free[b]->type)
+                        return {free[a], free[b]};
+                }
+            }
+        }
+        return {nullptr, nullptr};
+    };
     bool gathered = false;
     bool stacked = false;
     bool steppedApart = false;
+    bool lastPairSpecial = false;
     // The board goes as its scene closes.
     for (int i = 0; i < 3000 && scene->board == board; ++i) {
         steppedApart = steppedApart || (stacked && board->busy);
@@ -1256,20 +1274,18 @@ TEST_F(DemoContent, TheChestBoardLaidOutAnewStillEndsTheHoldsSearch)
                 board->gather();
             } else if (!stacked && board->tileCount() == 2) {
                 stacked = true;
+                lastPairSpecial = board->placed[0]->special;
                 stackLastTwo();
-            } else {
-                EFigure* first = nullptr;
-                EFigure* second = nullptr;
-                if (board->findFreePair(first, second)) {
-                    board->clickTile(first, true);
-                    board->clickTile(second, true);
-                }
+            } else if (auto [first, second] = freePair(); first != nullptr) {
+                board->clickTile(first, true);
+                board->clickTile(second, true);
             }
         }
         frame();
     }
     EXPECT_TRUE(gathered && stacked);
     EXPECT_TRUE(steppedApart) << "the stacked last pair steps apart";
+    EXPECT_TRUE(lastPairSpecial) << "the last find is the stacked pair's";
     EXPECT_EQ(hold->countItemsToFind(), 0);
     EXPECT_EQ(hold->script->getVariable("#objects_found")->value->numberOr(-1.0f), 4.0f);
     ASSERT_EQ(scene->board, nullptr) << "the board closed by itself";
