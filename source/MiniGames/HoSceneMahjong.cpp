@@ -72,14 +72,19 @@ void HoSceneMahjong::dropBoard()
     if (going == nullptr)
         return;
     going->retire();
-    if (content == nullptr) {
+    // Once the content's teardown has emptied its limbo (a board still open
+    // as the game ends goes as its scene gives back its pictures), nothing
+    // frees the limbo again before the scenes are deleted: the board goes
+    // now, while its scene is still there.
+    HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
+    if (limbo == nullptr) {
         delete going;
         return;
     }
     HoGoing gone;
     going->unlinkInto(gone);
     content->sweepReferencesInto(gone);
-    content->retiredObjects().retire(going);
+    limbo->retire(going);
 }
 
 void HoSceneMahjong::dropGameState() { dropBoard(); }

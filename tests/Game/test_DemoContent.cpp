@@ -30,6 +30,7 @@
 #include "MiniGames/ESceneCredits.h"
 #include "MiniGames/HoSceneStrategyGuide.h"
 #include "MiniGames/HoSceneBubbleShooter.h"
+#include "MiniGames/HoMahjongBoard.h"
 #include "MiniGames/HoSceneMahjong.h"
 #include "MiniGames/HoSceneZuma.h"
 #include "MiniGames/HoScenesMatch3.h"
@@ -1209,6 +1210,97 @@ TEST_F(DemoContent, TheChestBoardTellsEveryPairAndClosesOnceTheHoldIsDone)
     EXPECT_EQ(allMessages(), "");
 }
 
+
+// The sea chest's board laid out anew on the way still finds the hold's four
+// objects with its special pairs: once by a gather (no free pair left), and
+// once with its last pair lying stacked, which steps apart. The board closes
+// by itself, the hold wipes every object away and strikes it out (none is
+// left part-wiped) and the game goes back to the shore.
+TEST_F(DemoContent, TheChestBoardLaidOutAnewStillEndsTheHoldsSearch)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("ho_wreck");
+    auto* hold = dynamic_cast<HoSceneHo*>(content->findScene("ho_wreck"));
+    auto* scene = dynamic_cast<HoSceneMahjong*>(content->findScene("mahjong_chest"));
+    ASSERT_TRUE(hold != nullptr && scene != nullptr);
+    ASSERT_EQ(hold->countItemsToFind(), 4);
+    KRandom::crtSeed(7);
+    content->openScene(scene, nullptr, false);
+    settleOn("mahjong_chest");
+    HoMahjongBoard* board = scene->board;
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->tileCount(), 24);
+
+    // Lays the last two tiles one on the other over the centre cell.
+    auto stackLastTwo = [board] {
+        while (board->placed.count > 0) {
+            EFigure* tile = board->placed.items[0];
+            board->detachTile(tile);
+            board->pool.add(tile);
+        }
+        const int centre = (board->rows / 2) * board->columns + board->columns / 2;
+        board->bottomLayer->placeTile(centre);
+        board->bottomLayer->addUpper()->placeTile(centre);
+        board->placeAll();
+    };
+    // A free pair, normal tiles first: a special pair is left for last.
+    auto freePair = [board]() -> std::pair<EFigure*, EFigure*> {
+        std::vector<EFigure*> free;
+        for (EFigure* tile : board->placed) {
+            if (board->isFree(tile))
+                free.push_back(tile);
+        }
+        for (bool special : {false, true}) {
+            for (size_t a = 0; a < free.size(); ++a) {
+                for (size_t b = a + 1; b < free.size(); ++b) {
+                    if (free[a]->special == special && free[b]->special == special && free[a]->type == free[b]->type)
+                        return {free[a], free[b]};
+                }
+            }
+        }
+        return {nullptr, nullptr};
+    };
+    bool gathered = false;
+    bool stacked = false;
+    bool steppedApart = false;
+    bool lastPairSpecial = false;
+    // The board goes as its scene closes.
+    for (int i = 0; i < 3000 && scene->board == board; ++i) {
+        steppedApart = steppedApart || (stacked && board->busy);
+        if (!board->busy && board->tileCount() > 0) {
+            if (!gathered && board->tileCount() <= 12) {
+                gathered = true;
+                board->gather();
+            } else if (!stacked && board->tileCount() == 2) {
+                stacked = true;
+                lastPairSpecial = board->placed[0]->special;
+                stackLastTwo();
+            } else if (auto [first, second] = freePair(); first != nullptr) {
+                board->clickTile(first, true);
+                board->clickTile(second, true);
+            }
+        }
+        frame();
+    }
+    EXPECT_TRUE(gathered && stacked);
+    EXPECT_TRUE(steppedApart) << "the stacked last pair steps apart";
+    EXPECT_TRUE(lastPairSpecial) << "the last find is the stacked pair's";
+    EXPECT_EQ(hold->countItemsToFind(), 0);
+    EXPECT_EQ(hold->script->getVariable("#objects_found")->value->numberOr(-1.0f), 4.0f);
+    ASSERT_EQ(scene->board, nullptr) << "the board closed by itself";
+    settleOn("shore");
+    for (HoSceneHOItem* item : hold->items) {
+        SCOPED_TRACE(item->name);
+        EXPECT_TRUE(item->isComplete()) << "struck out";
+        for (ESceneElement* element : item->elements) {
+            ASSERT_NE(element, nullptr);
+            EXPECT_FALSE(element->visible);
+            EXPECT_FALSE(element->hoInfo->disappearing) << "left part-wiped";
+        }
+    }
+    EXPECT_EQ(allMessages(), "");
+}
 // After each pair a tile board writes what is left into its place's
 // #e_mahjong_private_saved; the board's script reads it to tell why a tile
 // steps aside: the last two tiles on different layers over the same cells

@@ -596,3 +596,17 @@ TEST(HoSceneMahjong, SpecialPairsAreToldAfterAFinishedSearch)
     EXPECT_EQ(world.variable("#e_mj_on_match_special"), 5.0f);
     EXPECT_EQ(world.variable("#e_mj_on_finish"), 1.0f);
 }
+
+// A board opened over a location (its pictures come and go with each
+// opening) may still be open as the game ends: the content's teardown lets
+// it go while its scene is still there.
+TEST(HoSceneMahjong, ABoardOpenAsTheGameEndsGoesBeforeItsScene)
+{
+    MahjongWorld world(mahjongSetup(15, 15, 2, "set #lock_on_open 1"), true);
+    world.ho->left = 2;
+    world.scene->rebuildBoard(0);
+    world.scene->activateBoard();
+    ASSERT_NE(world.board(), nullptr);
+    ASSERT_EQ(world.board()->tileCount(), 12);
+    ASSERT_NE(world.content.mainScene(), world.scene) << "the main scene gives its pictures back first";
+}
