@@ -82,33 +82,62 @@ bool wholeRangeRetired(const void* p, std::size_t bytes);
 
 } // namespace
 
+// The list's links, both under its lock.
+void HoKeptBase::link()
+{
+    KeptList& list = keptList();
+    previous_ = nullptr;
+    next_ = list.first;
+    if (list.first != nullptr)
+        list.first->previous_ = this;
+    list.first = this;
+    ++list.count;
+}
+
+void HoKeptBase::unlink()
+{
+    KeptList& list = keptList();
+    for (HoKeptBase** cursor : list.cursors) {
+        if (*cursor == this)
+            *cursor = next_;
+    }
+    if (previous_ != nullptr)
+        previous_->next_ = next_;
+    else
+        list.first = next_;
+    if (next_ != nullptr)
+        next_->previous_ = previous_;
+    previous_ = next_ = nullptr;
+    --list.count;
+}
+
 void HoKeptBase::relink(const void* target)
 {
     std::lock_guard<ListLock> hold(listLock());
-    KeptList& list = keptList();
-    const bool linked = target_.load(std::memory_order_relaxed) != nullptr;
+    const bool linked = target_.load(std::memory_order_relaxed) != nullptr || stayLinked_;
     target_.store(target, std::memory_order_relaxed);
-    if (!linked && target != nullptr) {
-        previous_ = nullptr;
-        next_ = list.first;
-        if (list.first != nullptr)
-            list.first->previous_ = this;
-        list.first = this;
-        ++list.count;
-    } else if (linked && target == nullptr) {
-        for (HoKeptBase** cursor : list.cursors) {
-            if (*cursor == this)
-                *cursor = next_;
-        }
-        if (previous_ != nullptr)
-            previous_->next_ = next_;
-        else
-            list.first = next_;
-        if (next_ != nullptr)
-            next_->previous_ = previous_;
-        previous_ = next_ = nullptr;
-        --list.count;
-    }
+    if (!linked && target != nullptr)
+        link();
+    else if (linked && target == nullptr && !stayLinked_)
+        unlink();
+}
+
+void HoKeptBase::stayLinked()
+{
+    std::lock_guard<ListLock> hold(listLock());
+    if (stayLinked_)
+        return;
+    if (target_.load(std::memory_order_relaxed) == nullptr)
+        link();
+    stayLinked_ = true;
+}
+
+void HoKeptBase::unlinkStaying()
+{
+    std::lock_guard<ListLock> hold(listLock());
+    unlink();
+    stayLinked_ = false;
+    target_.store(nullptr, std::memory_order_relaxed);
 }
 
 void HoKeptBase::drop()
@@ -133,7 +162,9 @@ void keptrefs::walk(void* context, Visit visit)
     while (next != nullptr) {
         HoKeptBase* ref = next;
         next = ref->next_;
-        visit(context, *ref);
+        // One that stays linked is passed over while null.
+        if (ref->address() != nullptr)
+            visit(context, *ref);
     }
     list.cursors.pop_back();
 }
@@ -193,8 +224,9 @@ bool keptrefs::InSweptFree::covers(const void* begin, std::size_t bytes) const
 
 std::size_t keptrefs::count()
 {
-    std::lock_guard<ListLock> hold(listLock());
-    return keptList().count;
+    std::size_t pointing = 0;
+    forEach([&pointing](HoKeptBase&) { ++pointing; });
+    return pointing;
 }
 
 // --- Retired ranges ----------------------------------------------------------

@@ -153,10 +153,22 @@ public:
         dropHolder_ = holder;
         dropFunction_ = drop;
     }
+    // Keeps this reference on the list while it is null too, until it is
+    // destroyed, so setting it from or to null takes no lock: for a holder
+    // that lives long and sets one around every call (the content's current
+    // task and special block, set for each call into a script and cleared
+    // after). Walks pass over it while it is null. Not copied.
+    void stayLinked();
 
 protected:
     explicit HoKeptBase(const keptrefs::TypeInfo& type) : type_(&type) {}
-    ~HoKeptBase() { assign(nullptr); }
+    ~HoKeptBase()
+    {
+        if (stayLinked_)
+            unlinkStaying();
+        else
+            assign(nullptr);
+    }
     HoKeptBase(const HoKeptBase&) = delete;
     HoKeptBase& operator=(const HoKeptBase&) = delete;
 
@@ -172,7 +184,7 @@ protected:
             if (old == nullptr)
                 return;
         }
-        if (old != nullptr && target != nullptr)
+        if ((old != nullptr && target != nullptr) || stayLinked_)
             target_.store(target, std::memory_order_relaxed);
         else
             relink(target);
@@ -182,6 +194,9 @@ private:
     friend void keptrefs::walk(void*, keptrefs::Visit);
     friend void keptrefs::released(const void*, std::size_t);
     void relink(const void* target);
+    void link();
+    void unlink();
+    void unlinkStaying();
 
     std::atomic<const void*> target_{nullptr};
     const keptrefs::TypeInfo* type_;
@@ -189,6 +204,7 @@ private:
     HoKeptBase* next_ = nullptr;
     void* dropHolder_ = nullptr;
     DropFunction dropFunction_ = nullptr;
+    bool stayLinked_ = false;
 };
 
 namespace keptrefs {

@@ -67,6 +67,9 @@ HoContent::HoContent(Strova* engine, const char* folder, const char* name)
     // Listed only so that a failed lifetime check names it as the holder of
     // a kept reference (the pointer's slots, the openers...).
     liveobjects::made(this, sizeof(HoContent), typeid(HoContent).name());
+    // Set and cleared around every call into a script.
+    currentTask_.stayLinked();
+    currentSpecialBlock_.stayLinked();
     if (name != nullptr)
         contentType_ = std::make_unique<EContentType>(name);
     for (HoProfileSlot& slot : profiles_)

@@ -393,11 +393,11 @@ void HoScriptContext::reportUnboundProfileWrite(const EValue* slot)
 void HoScriptContext::markSceneChangedThroughSeam()
 {
     HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    // Asked again on every mark while the seam gives no flag: the epoch kept
+    // then matches none, so markSceneChanged tests one thing.
     uint64_t epoch = lookupEpoch();
-    if (changedFlagEpoch_ != epoch) {
-        changedFlagEpoch_ = epoch;
-        changedFlag_ = seam.sceneChangedFlag(scene);
-    }
+    changedFlag_ = seam.sceneChangedFlag(scene);
+    changedFlagEpoch_ = changedFlag_ != nullptr ? epoch : 0;
     if (changedFlag_ != nullptr)
         *changedFlag_ = true;
     else

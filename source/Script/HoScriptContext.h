@@ -242,7 +242,7 @@ public:
     // one (kept until the seam or a script context changes).
     void markSceneChanged()
     {
-        if (changedFlag_ != nullptr && changedFlagEpoch_ == lookupEpoch())
+        if (changedFlagEpoch_ == lookupEpoch())
             *changedFlag_ = true;
         else
             markSceneChangedThroughSeam();
@@ -410,7 +410,7 @@ private:
     HoScriptVariable* currentTaskVariable_ = nullptr;  // "#@" of the global script
     HoScriptVariable* currentElementVariable_ = nullptr;  // "#$"
     bool* changedFlag_ = nullptr;      // the seam's flag for the scene, or null
-    uint64_t changedFlagEpoch_ = 0;    // the lookup epoch changedFlag_ was asked in
+    uint64_t changedFlagEpoch_ = 0;    // the lookup epoch changedFlag_ was asked in; 0 (no epoch) while null
 };
 
 // A script that runs nothing more: one retired. Every place that would run a

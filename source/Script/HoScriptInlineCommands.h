@@ -226,37 +226,31 @@ inline bool runCallInPlace(HoScriptContext* context, HoScriptCommand* command)
         formals[k] = target;
         assigned |= 1u << k;
     }
-    if (HoScriptFunction::callDepth < HoScriptFunction::kMaxCallDepth) {
-        // HoScriptFunction::callScript, here without the call.
-        HoScriptContext* owner = function->context;
-        HoContent* content = owner->content;
+    // HoScriptFunction::callScript, here without the call, for a body that
+    // is the special block already (a function calling itself): it is that
+    // again after the call, as every setter puts back what it found and a
+    // sweep that takes it leaves null, which putting it back would give too.
+    // Any other body is made the special block there.
+    HoScriptContext* owner = function->context;
+    HoContent* content = owner->content;
+    HoScriptBlock* body = plan->body;
+    if (HoScriptFunction::callDepth >= HoScriptFunction::kMaxCallDepth ||
+        (plan->specialBlock && body != nullptr && content != nullptr && content->currentSpecialBlock() != body)) {
+        function->callScript(body, plan->specialBlock);  // refuses with its error when nested too deeply
+    } else {
         HoScriptTask* savedTask = content != nullptr ? content->currentTask() : nullptr;
-        HoScriptBlock* savedSpecial = content != nullptr ? content->currentSpecialBlock() : nullptr;
-        const std::uint64_t retirements = content != nullptr ? content->retirements() : 0;
         if (function->owningTask != nullptr)
             owner->setCurrentTask(function->owningTask);
         ++HoScriptFunction::callDepth;
         // The plan is not read once the body runs: a call inside may make
         // it again.
-        bool special = false;
-        if (HoScriptBlock* body = plan->body) {
-            special = plan->specialBlock && content != nullptr;
-            if (special)
-                content->setCurrentSpecialBlock(body);
+        if (body != nullptr)
             body->run(owner);
-        }
         --HoScriptFunction::callDepth;
-        // A caller whose script went meanwhile gets nothing of it back.
-        if (content != nullptr && content->retirements() != retirements) {
-            savedTask = standingOrNull(savedTask);
-            savedSpecial = standingOrNull(savedSpecial);
-        }
-        if (special)
-            content->setCurrentSpecialBlock(savedSpecial);
+        // Only a change needs undoing, and a caller whose script went
+        // meanwhile gets nothing of it back.
         if (content != nullptr && (function->owningTask != nullptr || content->currentTask() != savedTask))
-            owner->setCurrentTask(savedTask);
-    } else {
-        function->callScript(plan->body, plan->specialBlock);  // refuses with its error
+            owner->setCurrentTask(standingOrNull(savedTask));
     }
     for (unsigned rest = assigned; rest != 0; rest &= rest - 1) {
         int k = std::countr_zero(rest);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -105,6 +106,38 @@ TEST(HoKept, ADropMayClearOtherReferencesUnderTheWalk)
     EXPECT_TRUE(others.empty());
     EXPECT_EQ(chain.first.get(), nullptr);
     EXPECT_EQ(after.get(), nullptr);
+}
+
+// One that stays linked (a long-lived holder setting it around every call)
+// is found whenever it points somewhere, is passed over while null, counts
+// only while it points, and leaves the list whole when destroyed, set or not.
+TEST(HoKept, AReferenceThatStaysLinkedIsFoundWhileItPoints)
+{
+    const std::size_t before = keptrefs::count();
+    Target gone, stays;
+    auto staying = std::make_unique<HoKept<Target>>();
+    staying->stayLinked();
+    auto stayingSet = std::make_unique<HoKept<Target>>(&stays);
+    stayingSet->stayLinked();
+    EXPECT_EQ(keptrefs::count(), before + 1);
+    for (int round = 0; round < 3; ++round) {
+        *staying = &gone;
+        EXPECT_EQ(keptrefs::count(), before + 2);
+        keptrefs::released(&gone, sizeof(gone));
+        EXPECT_EQ(staying->get(), nullptr) << "round " << round;
+        EXPECT_EQ(keptrefs::count(), before + 1);
+    }
+    int visitedNull = 0;
+    keptrefs::forEach([&visitedNull](HoKeptBase& ref) { visitedNull += ref.address() == nullptr ? 1 : 0; });
+    EXPECT_EQ(visitedNull, 0);
+    *staying = &stays;
+    staying.reset();
+    *stayingSet = nullptr;
+    stayingSet.reset();
+    HoKept<Target> after(&gone);
+    keptrefs::released(&gone, sizeof(gone));  // walks past where both were
+    EXPECT_EQ(after.get(), nullptr);
+    EXPECT_EQ(keptrefs::count(), before);
 }
 
 // A pool's whole blocks go with their owner: no walk per object.

@@ -611,7 +611,7 @@ TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
 // the one whose drag ended.
 TEST(HoContentScriptLifetimes, ACallThatRetiredItsCallerGivesNothingOfItBack)
 {
-    enum class Call { kEndMoveHooks, kFunction, kFunctionCallingAnother };
+    enum class Call { kEndMoveHooks, kFunction, kFunctionCallingAnother, kFunctionCallingItself };
     const struct Case {
         const char* what;
         Call call;
@@ -619,12 +619,16 @@ TEST(HoContentScriptLifetimes, ACallThatRetiredItsCallerGivesNothingOfItBack)
         {"the on_end_move hooks", Call::kEndMoveHooks},
         {"a global function", Call::kFunction},
         {"a room function calling a global one", Call::kFunctionCallingAnother},
+        // Its calls run in place, with its body the special block already.
+        {"a room function calling itself", Call::kFunctionCallingItself},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LifetimeWorld world("fun reset { goto_clean room }\n", "",
                             "action drag $lid {\n init { enable }\n on_end_move {\n add ##ends 1\n goto_clean room\n }\n"
-                            "}\naction dust $lid { init { enable } }\nfun go { call game:reset }\n");
+                            "}\naction dust $lid { init { enable } }\nfun go { call game:reset }\n"
+                            "fun down %n {\n if %n > 0 {\n sub %n 1\n call down %n\n add ##ends 1\n } else {\n"
+                            " goto_clean room\n }\n}\n");
         HoScriptContext* old = world.room->script;
         ESceneElement* lid = world.room->findElement("lid");
         HoScriptTask* dust = old->getTask("dust");
@@ -641,6 +645,12 @@ TEST(HoContentScriptLifetimes, ACallThatRetiredItsCallerGivesNothingOfItBack)
         case Call::kFunctionCallingAnother:
             old->getFunction("go")->call(true, nullptr);
             break;
+        case Call::kFunctionCallingItself: {
+            EValue depth = EValue::makeNumber(3.0f);
+            old->getFunction("down")->callWithArgument(&depth);
+            EXPECT_EQ(world.global("##ends"), -1.0f) << "never set: no caller ran on after the rebuild";
+            break;
+        }
         }
         ASSERT_NE(world.room->script, old) << "the room was rebuilt";
         EXPECT_EQ(world.content.currentTask(), nullptr);

@@ -39,6 +39,10 @@ TEST(HoSceneScriptSeam, AScriptMovesAndSwitchesElementsByName)
     EXPECT_EQ(hall->findElement("bell")->y.number, 42.0f) << "another scene's element, by name";
     EXPECT_EQ(door->x.number, 305.0f);
     EXPECT_TRUE(room->changedForSaving) << "arithmetic marks the scene for saving";
+    room->changedForSaving = false;  // as a save leaves it
+    room->script->getSignal("switch_off")->fireNext = true;
+    world.tick();
+    EXPECT_TRUE(room->changedForSaving) << "marked again through the flag the seam gave";
 
     // References by scene and element name (saved values) find scenes
     // through the content and load a lazy scene on the way.
