@@ -200,15 +200,7 @@ void keptrefs::InSweptFree::start()
 {
     if (started_)
         return;
-    std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
-    std::size_t kept = 0;
-    for (const Range& range : ranges_) {
-        if (kept > 0 && range.begin <= ranges_[kept - 1].end)
-            ranges_[kept - 1].end = std::max(ranges_[kept - 1].end, range.end);
-        else
-            ranges_[kept++] = range;
-    }
-    ranges_.resize(kept);
+    mergeAddressRanges(ranges_);
     started_ = true;
     outer_ = sweptFree;
     sweptFree = this;
@@ -216,10 +208,7 @@ void keptrefs::InSweptFree::start()
 
 bool keptrefs::InSweptFree::covers(const void* begin, std::size_t bytes) const
 {
-    auto at = reinterpret_cast<std::uintptr_t>(begin);
-    auto next = std::upper_bound(ranges_.begin(), ranges_.end(), at,
-                                 [](std::uintptr_t a, const Range& r) { return a < r.begin; });
-    return next != ranges_.begin() && at + (bytes > 0 ? bytes : 1) <= std::prev(next)->end;
+    return inMergedAddressRanges(ranges_, begin, bytes);
 }
 
 std::size_t keptrefs::count()
@@ -233,19 +222,14 @@ std::size_t keptrefs::count()
 
 namespace {
 
-struct RetiredRange {
-    std::uintptr_t begin;
-    std::uintptr_t end;
-};
-
 // Sorted, disjoint: what a look-up searches.
-using MergedRanges = std::vector<RetiredRange>;
+using MergedRanges = std::vector<HoAddressRange>;
 
 struct RetiredRegistry {
     std::mutex lock;
     struct Owned {
         const void* owner;
-        RetiredRange range;
+        HoAddressRange range;
     };
     std::vector<Owned> ranges;
     // Made again after a change, shared with the threads' look-ups.
@@ -266,16 +250,7 @@ std::shared_ptr<const MergedRanges> mergeRanges(const std::vector<RetiredRegistr
     merged->reserve(owned.size());
     for (const auto& entry : owned)
         merged->push_back(entry.range);
-    std::sort(merged->begin(), merged->end(),
-              [](const RetiredRange& a, const RetiredRange& b) { return a.begin < b.begin; });
-    std::size_t kept = 0;
-    for (const RetiredRange& range : *merged) {
-        if (kept > 0 && range.begin <= (*merged)[kept - 1].end)
-            (*merged)[kept - 1].end = std::max((*merged)[kept - 1].end, range.end);
-        else
-            (*merged)[kept++] = range;
-    }
-    merged->resize(kept);
+    mergeAddressRanges(*merged);
     return merged;
 }
 
@@ -331,11 +306,7 @@ bool wholeRangeRetired(const void* p, std::size_t bytes)
         view.merged = registry.merged;
         view.version = registry.version.load(std::memory_order_relaxed);
     }
-    const MergedRanges& ranges = *view.merged;
-    auto at = reinterpret_cast<std::uintptr_t>(p);
-    auto next = std::upper_bound(ranges.begin(), ranges.end(), at,
-                                 [](std::uintptr_t a, const RetiredRange& r) { return a < r.begin; });
-    return next != ranges.begin() && at + (bytes > 0 ? bytes : 1) <= std::prev(next)->end;
+    return inMergedAddressRanges(*view.merged, p, bytes);
 }
 
 } // namespace

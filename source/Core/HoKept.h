@@ -26,6 +26,7 @@
 // pointing at it once it is unlisted.
 #pragma once
 
+#include "Core/HoAddressRanges.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -96,11 +97,7 @@ public:
     bool covers(const void* begin, std::size_t bytes) const;
 
 private:
-    struct Range {
-        std::uintptr_t begin;
-        std::uintptr_t end;
-    };
-    std::vector<Range> ranges_;  // sorted and disjoint once started
+    std::vector<HoAddressRange> ranges_;  // sorted and disjoint once started
     bool started_ = false;
     InSweptFree* outer_ = nullptr;
 };

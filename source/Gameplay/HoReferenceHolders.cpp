@@ -87,7 +87,7 @@ void visitValuePool(HoReferenceVisitor& visitor, const char* holder, EProducer<E
 void HoGoing::addRange(const void* begin, std::size_t bytes)
 {
     auto at = reinterpret_cast<std::uintptr_t>(begin);
-    ranges_.push_back(Range{at, at + bytes});
+    ranges_.push_back(HoAddressRange{at, at + bytes});
     sorted_ = false;
 }
 
@@ -139,21 +139,10 @@ bool HoGoing::going(const void* target) const
     if (!sorted_) {
         // Ranges may nest or overlap (an object inside a pool block): merged
         // into disjoint ones, a target lies in at most one.
-        std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
-        std::size_t merged = 0;
-        for (const Range& range : ranges_) {
-            if (merged > 0 && range.begin <= ranges_[merged - 1].end)
-                ranges_[merged - 1].end = std::max(ranges_[merged - 1].end, range.end);
-            else
-                ranges_[merged++] = range;
-        }
-        ranges_.resize(merged);
+        mergeAddressRanges(ranges_);
         sorted_ = true;
     }
-    auto at = reinterpret_cast<std::uintptr_t>(target);
-    auto next = std::upper_bound(ranges_.begin(), ranges_.end(), at,
-                                 [](std::uintptr_t p, const Range& r) { return p < r.begin; });
-    return next != ranges_.begin() && at < std::prev(next)->end;
+    return inMergedAddressRanges(ranges_, target);
 }
 
 // --- The table ----------------------------------------------------------------------

@@ -17,6 +17,7 @@
 //    error naming the holder and the object.
 #pragma once
 
+#include "Core/HoAddressRanges.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -147,16 +148,12 @@ public:
     template <typename F>
     void forEachRange(F&& f) const
     {
-        for (const Range& range : ranges_)
+        for (const HoAddressRange& range : ranges_)
             f(reinterpret_cast<const void*>(range.begin), static_cast<std::size_t>(range.end - range.begin));
     }
 
 private:
-    struct Range {
-        std::uintptr_t begin;
-        std::uintptr_t end;
-    };
-    mutable std::vector<Range> ranges_;
+    mutable std::vector<HoAddressRange> ranges_;
     mutable bool sorted_ = true;
 };
 
