@@ -576,8 +576,9 @@ TEST(HoContentScriptLifetimes, AMapOrSortStopsWhenItsSourceArrayIsReplaced)
         world.fire(world.hall, "go");
         EXPECT_EQ(world.global("##calls"), 1.0f) << world.allMessages();
         EXPECT_EQ(printed(world, c.said), 1) << world.allMessages();
-        if (c.command[0] == 'm')
+        if (c.command[0] == 'm') {
             EXPECT_TRUE(world.game->script->getVariable("##out")->value->isNone());
+        }
         world.play(2);
     }
 }
