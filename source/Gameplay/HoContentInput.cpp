@@ -22,6 +22,7 @@
 #include "Game/HoGame.h"
 #include "Game/HoInput.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContentScripts.h"
 #include "Gameplay/HoContentSettings.h"
 #include "Gameplay/HoInventoryItem.h"
@@ -262,7 +263,12 @@ void HoContent::preprocessMove()
         if (HoScriptFunction* place = sceneFunction(candidate->scene, "pre_process_move")) {
             EValue argument;
             argument.setElement(candidate);
+            HoCallOut out(this);
             callWith(place, argument);
+            // The script may have retired the element (a `goto_clean` of
+            // its scene): the sweep then let go of the drag, and it ends.
+            if (out.changed() && dragCandidate_ != candidate)
+                return;
             // The script's answer is where the element goes.
             forcedX = candidate->getNamedValue("forced_x", true);
             forcedY = candidate->getNamedValue("forced_y", true);

@@ -5,6 +5,7 @@
 // Random numbers come from the C run-time generator as rand() modulo n; the
 // order of the draws is part of the behaviour, so a seeded game repeats.
 #include "Core/HoResourceFile.h"
+#include "Gameplay/HoCallOut.h"
 #include "Kit/Base/KRandom.h"
 #include "MiniGames/HoSceneBubbleShooter.h"
 #include "MiniGames/HoSceneZuma.h"
@@ -323,8 +324,13 @@ void HoSceneBubbleShooter::stepDestroying()
         if (bubble->announced)
             continue;
         bubble->announced = true;
+        HoCallOut out(content);
         if (!callBubbleEvent("onDestroyed", bubble))
             return;
+        // The event may have retired the effect's element with its scene:
+        // the sweep cleared the variable, which is read again.
+        if (out.changed())
+            effect = HoSceneZuma::elementOf(shooter::variableValue(this, "#_destroying_element"));
         if (effect != nullptr) {
             auto* figure = new HoFigure(this, effect, nullptr);
             figure->setX(bubble->x);

@@ -104,6 +104,9 @@ void HoSceneZuma::dropGameState()
     // over then (the old elements wait in the limbo meanwhile).
     if (walking_ > 0) {
         rebuildPending_ = resetPending = true;
+        // Callers into the script learn that the game went.
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     putBackRenderImage();
@@ -567,6 +570,9 @@ void HoSceneZuma::resetGame()
 {
     if (walking_ > 0) {
         resetPending = true;
+        // Callers into the script learn that the balls they hold are to go.
+        if (content != nullptr)
+            content->countRetirement();
         return;
     }
     // A rebuild gives the render element its picture back, as an unload would.

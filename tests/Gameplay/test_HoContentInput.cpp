@@ -286,6 +286,29 @@ TEST(HoContentInput, ADraggedElementKeepsToItsAreaByItsMoveMode)
     }
 }
 
+// A `pre_process_move` that rebuilds the dragged element's scene ends the
+// placing there: the old element, waiting in the limbo, takes no place from
+// the script's answer, and the drag does not go on with it.
+TEST(HoContentInput, APreProcessMoveRebuildingItsSceneLeavesTheOldElementUnplaced)
+{
+    InputWorld world("task drag $door {\n init { enable }\n on_move $area 2 { }\n}\n"
+                     "fun pre_process_move %e {\n add ##calls 1\n set $door.forced_x 5\n goto_clean room\n}\n");
+    world.begin();
+    ESceneElement* old = world.door;
+    world.moveTo(1000, 700);
+    world.button(true);
+    world.frame();
+    world.moveTo(1100, 700);
+    world.frame();
+    ASSERT_EQ(world.global("##calls")->numberOr(0.0f), 1.0f);
+    ASSERT_NE(world.room->findElement("door"), old) << "rebuilt";
+    EXPECT_EQ(old->heldX, 1100.0f) << "the retired door was placed by the answer";
+    EXPECT_EQ(world.content.dragCandidate(), nullptr);
+    world.button(false);
+    world.frame();
+    EXPECT_EQ(world.global("##calls")->numberOr(0.0f), 1.0f);
+}
+
 TEST(HoContentInput, EscapeEmptiesTheHandAndCallsOnEscape)
 {
     InputWorld world("fun on_escape { print room_escape }\n", "fun on_escape { print game_escape }\n");

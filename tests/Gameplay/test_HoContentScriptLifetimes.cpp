@@ -552,19 +552,35 @@ TEST(HoContentScriptLifetimes, SortAndMapGoOnWithTheSlotsASweepMoved)
     }
 }
 
-// The hall maps the room's array with a filter that rebuilds the room: the
-// array in its place afterwards is another one, so the map stops and writes
-// nothing rather than mix the new array's slots into the old one's choices.
-TEST(HoContentScriptLifetimes, AMapStopsWhenItsSourceArrayIsReplaced)
+// The hall maps or sorts the room's array with a function that rebuilds the
+// room: the array in its place afterwards is another one, so the command
+// stops, writes nothing rather than mix the new array's slots into the old
+// one's order or choices, and says so in one line.
+TEST(HoContentScriptLifetimes, AMapOrSortStopsWhenItsSourceArrayIsReplaced)
 {
-    LifetimeWorld world("",
-                        "fun keep %v %k {\n add ##calls 1\n if ##calls = 1 { goto_clean room }\n set %k 1\n}\n"
-                        "on map { map_array ##out room::#arr &keep }\n",
-                        "init {\n set #arr[0] 1\n set #arr[1] 2\n set #arr[2] 3\n}\n");
-    world.fire(world.hall, "map");
-    EXPECT_EQ(world.global("##calls"), 1.0f) << world.allMessages();
-    EXPECT_TRUE(world.game->script->getVariable("##out")->value->isNone());
-    world.play(2);
+    const struct Case {
+        const char* command;
+        const char* said;
+    } cases[] = {
+        {"map_array ##out room::#arr &keep", "map_array stopped: its source array went"},
+        {"sort_array room::#arr &before\n set ##out 1", "sort_array stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        LifetimeWorld world("",
+                            "fun keep %v %k {\n add ##calls 1\n if ##calls = 1 { goto_clean room }\n set %k 1\n}\n"
+                            "fun before %a %b %r {\n add ##calls 1\n if ##calls = 1 { goto_clean room }\n"
+                            " set %r 1\n}\n"
+                            "on go {\n " + std::string(c.command) + "\n}\n",
+                            "init {\n set #arr[0] 1\n set #arr[1] 2\n set #arr[2] 3\n}\n");
+        world.fire(world.hall, "go");
+        EXPECT_EQ(world.global("##calls"), 1.0f) << world.allMessages();
+        EXPECT_EQ(printed(world, c.said), 1) << world.allMessages();
+        if (c.command[0] == 'm') {
+            EXPECT_TRUE(world.game->script->getVariable("##out")->value->isNone());
+        }
+        world.play(2);
+    }
 }
 
 // A loop variable gets its old value back after the loop, except what the

@@ -349,6 +349,34 @@ TEST(HoSceneBubbleShooter, ADestroyedHandlerRebuildingTheSceneDoesNotFreeTheBubb
     EXPECT_EQ(scene->renderElement, scene->findElement("render"));
 }
 
+// "onDestroyed" rebuilds the scene whose element the destroying effect
+// copies: the step reads the effect again and finds none, rather than give
+// the bubble a figure of the element that went.
+TEST(HoSceneBubbleShooter, ADestroyedHandlerRetiringTheEffectsElementMakesNoEffectOfIt)
+{
+    BubbleSetup setup = emptyBoard();
+    setup.functions = "fun onDestroyed %c %x %y {\n  add #gone 1\n  if #gone = 1 { goto_clean #fx }\n}\n";
+    BubbleWorld world(setup);
+    HoScene* fx = world.add("fx");
+    world.files(fx, "O spark\n", "");
+    fx->load();
+    ASSERT_TRUE(world.bind()) << world.allMessages();
+    HoSceneBubbleShooter* scene = world.bubbles;
+    ESceneElement* spark = fx->findElement("spark");
+    scene->script->getVariable("#_destroying_element")->value->setElement(spark);
+    scene->script->getVariable("#fx")->value->setScene(fx);
+    world.put(0, 0, 0);
+    world.put(0, 1, 0);
+    scene->matchAt(world.put(0, 2, 0));
+    ASSERT_EQ(scene->destroying.size(), 3u);
+    scene->tick();
+    ASSERT_NE(fx->findElement("spark"), spark) << "rebuilt " << world.allMessages();
+    EXPECT_EQ(ShooterWorld::number(scene, "#gone"), 3) << "every bubble announced, none waiting on an effect";
+    for (const HoSceneBubbleShooter::Figure* bubble : scene->destroying)
+        EXPECT_EQ(bubble->children.count, 0) << "a figure of the retired spark";
+    world.tick(3);
+}
+
 TEST(HoSceneBubbleShooter, ARebuildStartsTheGameOver)
 {
     BubbleWorld world(emptyBoard());

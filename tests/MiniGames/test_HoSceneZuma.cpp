@@ -287,10 +287,14 @@ TEST(HoSceneZuma, AResetFromAnEventWaitsForTheStepsAndRebinds)
     HoSceneZuma* zuma = world.zuma;
     ShooterWorld::set(zuma, "#zuma_normal_speed_after", 0);
     ShooterWorld::set(zuma, "#zuma_normal_speed", 30);
+    const std::uint64_t retirements = world.content.retirements();
     for (int i = 0; i < 400 && zuma->bound; ++i)
         zuma->tick();
     EXPECT_FALSE(zuma->bound);
     EXPECT_TRUE(zuma->chain.empty());
+    // The put-off reset is counted, so that a caller of the event learns
+    // that the balls it holds are to go.
+    EXPECT_GT(world.content.retirements(), retirements);
     EXPECT_TRUE(world.bind());
 }
 

@@ -115,6 +115,33 @@ TEST(Match3TableRules, AClickOnANeighbourOfTheSelectionDragsTowardIt)
     }
 }
 
+// A drag handler that rebuilds the board's scene ends the drag there: the
+// old board, waiting in the limbo until the frame's end, neither swaps its
+// figures nor drops its selection (the swap would make a line of 1s).
+TEST(Match3TableRules, ADragHandlerRebuildingItsSceneEndsTheDrag)
+{
+    LevelBytes level = levelOf({"0101", "1010", "0101"});
+    TableWorld world(TableWorld::boardText("match3", 0) + "W 400\nH 300\n",
+                     "fun e_m3_on_drag %t %f %d {\n  add ##drags 1\n  goto_clean table\n}\n", &level);
+    world.tick();
+    Pointer pointer{world, 4, 3};
+    pointer.press(1, 1);
+    ETable* old = world.board();
+    ASSERT_EQ(old->selectedCell, old->cellAt(1, 1));
+    const EFigure* dragged = old->cellAt(1, 1)->figure;
+    const EFigure* neighbour = old->cellAt(2, 1)->figure;
+    // The drag's tick without the frame's end: the old board stays to be read.
+    KInput::injectMouseMove(pointer.x(1) + 40, pointer.y(1));
+    world.scene->tick();
+    KInput::endTick();
+    ASSERT_EQ(world.global("##drags"), 1.0f) << world.allMessages();
+    ASSERT_TRUE(old->retired);
+    EXPECT_EQ(old->cellAt(1, 1)->figure, dragged) << "the retired board swapped";
+    EXPECT_EQ(old->cellAt(2, 1)->figure, neighbour) << "the retired board swapped";
+    EXPECT_EQ(old->selectedCell, old->cellAt(1, 1)) << "the retired board went on after the drag";
+    world.scene->content->endFrame();
+}
+
 TEST(Match3TableRules, FiveInALineMatchAsOneLineThenImplode)
 {
     struct Case {

@@ -332,6 +332,9 @@ TEST(ESceneElementTasks, HiddenObjectScenesGiveTheirObjectsRecords)
     world.files(room, "O desk:ho\n", "");
     world.files(desk, "O ho_lamp\nO ho_vase|3\nO picked_ho_lamp\nO target_lamp\nO lamp\nO zz_drawer\n", "");
     world.files(drawer, "", "");
+    // The log keeps 8 KB and drops what does not fit: the lines earlier
+    // tests left must not crowd out this load's.
+    KSystem::clearLog();
     room->load();
 
     for (const char* withRecord : {"ho_lamp", "ho_vase|3", "picked_ho_lamp", "target_lamp"})

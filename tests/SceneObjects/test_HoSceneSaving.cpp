@@ -459,7 +459,9 @@ TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
             lamp->parent = door;
             door->parent = c.saveLoops ? lamp : nullptr;
             auto loaded = w.loadRoom();
-            const std::string logBefore = KSystem::logText();
+            // The log keeps 8 KB and drops what does not fit: what earlier
+            // tests left must not crowd out the line looked for.
+            KSystem::clearLog();
             ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
             lamp->parent = door->parent = nullptr;
 
@@ -467,9 +469,7 @@ TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
             ESceneElement* loadedDoor = element(*loaded, "door");
             EXPECT_EQ(loadedLamp->parent == loadedDoor, c.lampUnderDoor);
             EXPECT_EQ(loadedDoor->parent == loadedLamp, c.doorUnderLamp);
-            std::string log = KSystem::logText();
-            if (log.size() >= logBefore.size())
-                log = log.substr(logBefore.size());
+            const std::string log = KSystem::logText();
             EXPECT_EQ(log.find("element lamp and its parent door") != std::string::npos, c.saveLoops)
                 << log;
         }

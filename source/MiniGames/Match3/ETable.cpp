@@ -8,6 +8,7 @@
 #include "Core/HoScreenMetrics.h"
 #include "Game/HoGame.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Kit/KInput.h"
@@ -375,9 +376,10 @@ void ETable::render(float alpha)
 bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
                        std::initializer_list<EventArgument> arguments)
 {
-    // A retired board tells its old script nothing more.
+    // A retired board tells its old script nothing more, and says no, so
+    // that its caller stops the step it was in.
     if (retired)
-        return true;
+        return false;
     if (returnValue != nullptr)
         returnValue->setNumber(1.0f);
     if (function == nullptr)
@@ -416,7 +418,12 @@ bool ETable::fireEvent(HoScriptFunction* function, const char* signature,
         default: break;
         }
     }
+    HoCallOut out(element->scene != nullptr ? element->scene->content : nullptr);
     function->call(false, nullptr);
+    // The handler may have retired the board (a `goto_clean` of its scene):
+    // it then waits in the limbo, and whatever its caller was doing ends.
+    if (out.changed() && retired)
+        return false;
     for (auto& [formal, reference] : copyBack) {
         if (reference != nullptr)
             *reference = *formal;

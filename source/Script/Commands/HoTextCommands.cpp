@@ -400,8 +400,11 @@ void cmdSortArray(HoScriptContext* context, HoScriptCommand* command)
             order[j] = order[j - 1];
             --j;
         }
-        if (stop)
+        if (stop) {
+            context->reportErrorAt(command, "sort_array stopped: its script, compare function or array went or "
+                                            "changed size while the function ran; the array is left unsorted");
             return;
+        }
         order[j] = moving;
     }
     for (int i = 0; i < array->count && static_cast<size_t>(i) < order.size(); ++i)
@@ -428,38 +431,38 @@ void cmdMapArray(HoScriptContext* context, HoScriptCommand* command)
     HoScriptContext* pools = longLivedPools(context);
     // The whole value goes to the function, all 64 bits of a pointer.
     std::vector<EValue*> slots(source->begin(), source->end());
-    std::vector<bool> standing(slots.size(), true);
     std::vector<size_t> keptAt;
     HoCallOut out(context->content);
     bool changed = false;
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (!standing[i])
-            continue;
         bool keep = filterWithScriptFunction(function, slots[i]);
         if (out.changed()) {
             out.rebase();
             changed = true;
-            if (context->retired || isDeadFunction(function) || longLivedPools(context) != pools)
+            if (context->retired || isDeadFunction(function) || longLivedPools(context) != pools) {
+                context->reportErrorAt(command, "map_array stopped: its script or function went while the "
+                                                "function ran; the target is left as it was");
                 return;
+            }
             // Another array in the source's place (its scene was rebuilt) or
             // a count that moved: positions no longer match, nothing is written.
             arrayValue = context->write(command->parameter(1));
             EValueArray* now = arrayValue != nullptr ? arrayValue->getArray() : nullptr;
-            if (now == nullptr || now != source || static_cast<size_t>(now->count) != slots.size())
+            if (now == nullptr || now != source || static_cast<size_t>(now->count) != slots.size()) {
+                context->reportErrorAt(command, "map_array stopped: its source array went or changed size while "
+                                                "the function ran; the target is left as it was");
                 return;
-            for (size_t k = 0; k < slots.size(); ++k)
-                slots[k] = standing[k] ? source->items[k] : nullptr;
+            }
+            slots.assign(source->begin(), source->end());
         }
-        if (keep && standing[i])
+        if (keep)
             keptAt.push_back(i);
     }
     EValueArray* kept = pools->arrayPool.alloc(1);
     if (kept == nullptr)
         return;
-    for (size_t k : keptAt) {
-        if (standing[k])
-            kept->add(slots[k]);
-    }
+    for (size_t k : keptAt)
+        kept->add(slots[k]);
     // The target is read again when something went: it may have gone too.
     if (changed)
         target = context->write(command->parameter(0));
