@@ -101,6 +101,16 @@ bool isWholeOptionLine(std::string_view line)
     return false;
 }
 
+// The window's refusal set the option to the other value of the one asked;
+// any other value was set since, by the player or a script.
+int savedFullscreen(const HoGameOptions& options)
+{
+    const int shown = optionInt(options.fullscreen);
+    if (options.fullscreenAsked >= 0 && shown == (options.fullscreenAsked != 0 ? 0 : 1))
+        return options.fullscreenAsked;
+    return shown;
+}
+
 } // namespace
 
 int optionInt(const EValue& value) { return value.isNumber() ? roundToInt(value.number) : 0; }
@@ -142,6 +152,8 @@ void readOptionsText(HoGameOptions& options, const char* text, size_t length)
         for (const OptionKey& key : kOptionKeys) {
             if (std::strcmp(reader.line, key.key) != 0)
                 continue;
+            if (key.option == &HoGameOptions::fullscreen)
+                options.fullscreenAsked = -1;
             if (key.isSwitch)
                 setSwitch(options.*key.option, value);
             else
@@ -185,7 +197,9 @@ std::string formatOptionsText(const HoGameOptions& options)
         char number[64];
         std::to_chars_result written;
         // to_chars keeps the decimal point whatever the C locale says.
-        if (key.isSwitch)
+        if (key.option == &HoGameOptions::fullscreen)
+            written = std::to_chars(number, number + sizeof number, savedFullscreen(options));
+        else if (key.isSwitch)
             written = std::to_chars(number, number + sizeof number, optionInt(option));
         else
             written = std::to_chars(number, number + sizeof number, static_cast<double>(optionNumber(option)),

@@ -41,6 +41,12 @@ struct HoGameOptions {
     EValue fixedAspectRatio = EValue::makeNumber(0);
     EValue hdGraphics = EValue::makeNumber(1);
     EValue musicFadeOff = EValue::makeNumber(0);  // never saved
+    // The full-screen switch asked for while the window could not take it
+    // (no window manager): `fullscreen` is set back to what the window got,
+    // so the options show it, and this is saved in its place while it holds
+    // that value, so a start without full screen does not turn it off for
+    // good. -1 when the window has what was asked.
+    int fullscreenAsked = -1;
 };
 
 // The option rounded half away from zero; 0 for a value that is not a number.
@@ -67,5 +73,6 @@ void readOptionsText(HoGameOptions& options, const char* text, size_t length);
 std::string optionsTextDamage(const char* text, size_t length);
 
 // The eight lines of "options.cfg", in their fixed order: switches as
-// integers, volumes with three decimals.
+// integers, volumes with three decimals; full screen as asked (see
+// fullscreenAsked).
 std::string formatOptionsText(const HoGameOptions& options);

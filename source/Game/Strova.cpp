@@ -284,10 +284,16 @@ void Strova::updateFullscreenState()
         bool wanted = optionIsOn(options.fullscreen);
         KWindow* window = game_->window();
         if (window != nullptr && wanted != fullScreen_) {
-            if (window->toggleFullScreen(wanted, 0))
+            // A refused switch sets the option back, so the options show
+            // the window as it is, but the ask is kept for the save: the
+            // player did not change the setting.
+            if (window->toggleFullScreen(wanted, 0)) {
                 fullScreen_ = wanted;
-            else
+                options.fullscreenAsked = -1;
+            } else {
                 options.fullscreen.setNumber(wanted ? 0 : 1);
+                options.fullscreenAsked = wanted ? 1 : 0;
+            }
         }
     }
     resources_->updateSoundVolumes();

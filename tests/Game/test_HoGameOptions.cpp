@@ -123,6 +123,38 @@ TEST(HoGameOptions, SavedTextHasTheEightLinesInOrder)
     EXPECT_FLOAT_EQ(reread.sfx.number, 1);
 }
 
+// A full-screen switch the window refused is saved as asked while the option
+// still holds the value the refusal set; a value set since, or read from the
+// file, is saved as it is.
+TEST(HoGameOptions, ARefusedFullScreenIsSavedAsAsked)
+{
+    struct Case {
+        const char* what;
+        int asked;
+        float shown;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"full screen refused", 1, 0, "fullscreen=1\n"},
+        {"leaving full screen refused", 0, 1, "fullscreen=0\n"},
+        {"set by a script since", 1, 2, "fullscreen=2\n"},
+        {"nothing refused", -1, 0, "fullscreen=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HoGameOptions options;
+        options.fullscreenAsked = c.asked;
+        options.fullscreen.setNumber(c.shown);
+        EXPECT_EQ(formatOptionsText(options).substr(0, 13), c.saved);
+    }
+
+    HoGameOptions options;
+    options.fullscreenAsked = 1;
+    options.fullscreen.setNumber(0);
+    readText(options, "fullscreen=0\n");
+    EXPECT_EQ(formatOptionsText(options).substr(0, 13), "fullscreen=0\n") << "the file read is the ask";
+}
+
 TEST(HoGameOptions, SwitchesCountAsOnWhenTheyRoundToNonZero)
 {
     EXPECT_TRUE(optionIsOn(EValue::makeNumber(0.5f)));

@@ -112,6 +112,13 @@ protected:
         game->engine()->currentContent()->update(1);
     }
     bool fullscreenOption() { return optionIsOn(game->options().fullscreen); }
+    // The fullscreen line of the options as the game saves them.
+    std::string savedFullscreen()
+    {
+        const std::string text = formatOptionsText(game->options());
+        const size_t at = text.find("fullscreen=");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    }
     // Counts the runs of the engine's forced-full-screen hook in calls.
     void countForcedFullscreen(int& calls)
     {
@@ -215,6 +222,38 @@ TEST_F(HoGameFullScreenTest, WithoutAWindowManagerTheOptionFollowsTheWindow)
     EXPECT_FALSE(fullscreenOption());
     EXPECT_FALSE(game->engine()->fullScreenState());
     EXPECT_FALSE(game->window()->isFullScreen());
+    // The player never turned it off: a later start with a window manager
+    // is full screen again.
+    EXPECT_EQ(savedFullscreen(), "fullscreen=1");
+
+    // The player asks again from the options: refused, still saved as asked.
+    game->options().fullscreen.setNumber(1);
+    tick();
+    EXPECT_FALSE(fullscreenOption());
+    EXPECT_EQ(savedFullscreen(), "fullscreen=1");
+
+    // Once the window takes a switch, what the player then sets is saved.
+    KWindow::fakeWindowManager(1);
+    game->options().fullscreen.setNumber(1);
+    tick();
+    EXPECT_TRUE(game->window()->isFullScreen());
+    game->options().fullscreen.setNumber(0);
+    tick();
+    EXPECT_FALSE(game->window()->isFullScreen());
+    EXPECT_EQ(savedFullscreen(), "fullscreen=0");
+}
+
+// A start without full screen asked for, with no window manager, saves
+// windowed as it was.
+TEST_F(HoGameFullScreenTest, WithoutAWindowManagerAWindowedStartStaysWindowed)
+{
+    describe("");
+    KWindow::fakeWindowManager(0);
+    openGame(1920, 1080);
+    startEngine();
+    tick();
+    EXPECT_FALSE(fullscreenOption());
+    EXPECT_EQ(savedFullscreen(), "fullscreen=0");
 }
 
 // On a desktop too small for a window and without a window manager, full
@@ -286,6 +325,7 @@ TEST_F(HoGameFullScreenTest, ARefusedSwitchSetsTheOptionBack)
     KInput::injectVirtualKey(KInput::kKeyReturn, false);
     tick();
     EXPECT_FALSE(fullscreenOption()) << "Alt+Return asked for full screen; the window refused";
+    EXPECT_EQ(savedFullscreen(), "fullscreen=1") << "what the player asked";
 }
 
 // A content that paints a red square while asked to and nothing otherwise,
