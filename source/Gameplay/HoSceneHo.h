@@ -100,6 +100,12 @@ public:
     std::string entryText(const ESceneElement* element) const;
     float entryWidth(KTrueText* font, const std::string& text) const;
     KTrueText* listFont() const;
+    // Whether the list shows an entry's whole name in the found grey: once
+    // its strike-out is done, and at once while a scene opened over the
+    // search keeps it from ticking (a board that finds its objects), so the
+    // list shown over that scene tells what is found; the strike-out itself
+    // plays when the search runs again.
+    bool showsNameFound(const ESceneElement* entry) const;
 
     // Whether the content still keeps the emitter (any hand-out of it): one it
     // has let go (it ended, or a scene switch gave it back to the pool) may

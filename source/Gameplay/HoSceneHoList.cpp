@@ -488,6 +488,17 @@ void HoSceneHo::updateDisappear()
 
 // --- Drawing ----------------------------------------------------------------------
 
+bool HoSceneHo::showsNameFound(const ESceneElement* entry) const
+{
+    const HoSceneElementHoInfo* info = entry != nullptr ? entry->hoInfo : nullptr;
+    if (info == nullptr || info->item == nullptr || info->foundIndex != info->item->elements.count)
+        return false;
+    if (info->strikeoutWidth < 0.0f)
+        return true;
+    const bool waiting = content != nullptr && content->mainScene() == this && content->isMiniSceneCoveringMain();
+    return waiting && info->found;
+}
+
 void HoSceneHo::renderItemList()
 {
     if (disableItemsValue != nullptr && disableItemsValue->isNumber() && disableItemsValue->number == 1.0f)
@@ -564,9 +575,10 @@ void HoSceneHo::renderItemList()
                 engine->drawTextOutlined(font, line, 0, 0, x, y, 0, 0, 0, 0, 0, 0, r, g, b, a);
         };
 
+        const bool nameFound = showsNameFound(element);
         if (!silhouetteMode && !item->drawn &&
             (item->foundCount == 0 || info->foundIndex == item->lastFoundIndex)) {
-            if (item->alpha > 0.0f && !blocked) {
+            if (item->alpha > 0.0f && !blocked && !nameFound) {
                 const Strova::HoListColour& colour =
                     engine->hoListColour(element->getNamedValue("subzone", false) != nullptr ? Strova::kHoColourSubzone : kind);
                 drawLine(drawnText.c_str(), colour.r, colour.g, colour.b, item->alpha);
@@ -576,7 +588,7 @@ void HoSceneHo::renderItemList()
 
         // The strike-out over the found part of the name.
         const float fullWidth = w + kStrikeoutExtra;
-        const float s = info->strikeoutWidth < 0.0f ? fullWidth : info->strikeoutWidth;
+        const float s = nameFound ? fullWidth : info->strikeoutWidth;
         if (HoParticleSystemInstance* sparkle = keptEmitter(info->foundSparkle)) {
             sparkle->positionX = item->x - fullWidth / 2 + s;
             sparkle->positionY = item->y;

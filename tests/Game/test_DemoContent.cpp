@@ -1301,6 +1301,56 @@ TEST_F(DemoContent, TheChestBoardLaidOutAnewStillEndsTheHoldsSearch)
     }
     EXPECT_EQ(allMessages(), "");
 }
+// The hold's list shows over the chest's board while the hold waits under
+// it: an object a special pair found shows found (greyed) there at once,
+// the others not, as the hold's own list would once it struck it out.
+TEST_F(DemoContent, TheHoldsListOverTheChestBoardGreysWhatThePairsFound)
+{
+    ASSERT_NE(content, nullptr);
+    settleOn("lighthouse");
+    enter("ho_wreck");
+    auto* hold = dynamic_cast<HoSceneHo*>(content->findScene("ho_wreck"));
+    auto* scene = dynamic_cast<HoSceneMahjong*>(content->findScene("mahjong_chest"));
+    ASSERT_TRUE(hold != nullptr && scene != nullptr);
+    KRandom::crtSeed(7);
+    content->openScene(scene, nullptr, false);
+    settleOn("mahjong_chest");
+    HoMahjongBoard* board = scene->board;
+    ASSERT_NE(board, nullptr);
+    auto freeSpecialPair = [board]() -> std::pair<EFigure*, EFigure*> {
+        std::vector<EFigure*> free;
+        for (EFigure* tile : board->placed) {
+            if (board->isFree(tile) && tile->special)
+                free.push_back(tile);
+        }
+        for (size_t a = 0; a < free.size(); ++a) {
+            for (size_t b = a + 1; b < free.size(); ++b) {
+                if (free[a]->type == free[b]->type)
+                    return {free[a], free[b]};
+            }
+        }
+        return {nullptr, nullptr};
+    };
+    auto [first, second] = freeSpecialPair();
+    ASSERT_NE(first, nullptr) << "a free special pair on the first board";
+    board->clickTile(first, true);
+    board->clickTile(second, true);
+    for (int i = 0; i < 500 && board->busy; ++i)
+        frame();
+    ASSERT_EQ(content->activeScene(), scene) << "the board stays open";
+    ASSERT_EQ(hold->countItemsToFind(), 3);
+    int shownFound = 0;
+    for (HoSceneHOItem* item : hold->items) {
+        SCOPED_TRACE(item->name);
+        ESceneElement* element = item->elements.at(0);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(hold->showsNameFound(element), item->isFound());
+        shownFound += hold->showsNameFound(element) ? 1 : 0;
+    }
+    EXPECT_EQ(shownFound, 1);
+    EXPECT_EQ(allMessages(), "");
+}
+
 // After each pair a tile board writes what is left into its place's
 // #e_mahjong_private_saved; the board's script reads it to tell why a tile
 // steps aside: the last two tiles on different layers over the same cells
