@@ -2647,6 +2647,13 @@ TEST_F(DemoContent, TheGuidesSeaChestPageShowsAndTellsTheWayBack)
     }
     EXPECT_NE(text.find("arrow at the left leads back to the shore"), std::string::npos) << text;
 
+    // The drawer's close-up is a search of its own, which the chest's never
+    // asks for: the page tells it as a choice, not as a step of the chest.
+    const size_t drawer = text.find("drawer");
+    ASSERT_NE(drawer, std::string::npos) << text;
+    const std::string drawerLine = text.substr(drawer, text.find('\n', drawer) - drawer);
+    EXPECT_NE(drawerLine.find("does not need"), std::string::npos) << drawerLine;
+
     // The picture is the 2048 by 1536 screen made small: the arrow's sand
     // colour stands where the chest's scene puts it.
     KImageRecord shot;
