@@ -1301,6 +1301,7 @@ TEST_F(DemoContent, TheChestBoardLaidOutAnewStillEndsTheHoldsSearch)
     }
     EXPECT_EQ(allMessages(), "");
 }
+
 // The hold's list shows over the chest's board while the hold waits under
 // it: an object a special pair found shows found (greyed) there at once,
 // the others not, as the hold's own list would once it struck it out.
