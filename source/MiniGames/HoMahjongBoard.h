@@ -236,15 +236,15 @@ private:
     EArray<EFigure*> candidates_;
     EArray<EFigure*> blocked_;
     EArray<EFigure*> pairs_;
-    // The last deal took the centre tile and the one on it into its pairs.
-    bool centreDealt_ = false;
     // The explosion settings of this board's tiles (see explosionNumbers).
     std::unique_ptr<HoScriptFunction> explosionSettings_;
 
     // False when tiles were left over (unless they may be dropped).
     // One assignment attempt; specialPairs is settled by the first one.
     bool assignOnce(int& specialPairs, bool keepLeftovers);
-    void assignSpecialPairs(int specialPairs);
+    // centreDealt: the deal took the centre tile and the one on it into its
+    // pairs (the first special pair is then the pair dealt last).
+    void assignSpecialPairs(int specialPairs, bool centreDealt);
     void setTilePicture(EFigure* tile, bool special, int type);
     void select(EFigure* tile);
     void removePair(EFigure* first, EFigure* second);

@@ -628,11 +628,11 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
     // or it could never be finished.
     HoMahjongCell* asideTop = nullptr;
     HoMahjongCell* asideBottom = nullptr;
-    centreDealt_ = s == 0 || placed.count < 2 || !stepAsideCells(placed.items[1], asideTop, asideBottom);
+    const bool centreDealt = s == 0 || placed.count < 2 || !stepAsideCells(placed.items[1], asideTop, asideBottom);
     candidates_.count = 0;
     blocked_.count = 0;
     pairs_.count = 0;
-    for (int i = centreDealt_ ? 0 : 2; i < placed.count; ++i) {
+    for (int i = centreDealt ? 0 : 2; i < placed.count; ++i) {
         EFigure* tile = placed.items[i];
         (isFreeForAssignment(tile) ? candidates_ : blocked_).add(tile);
     }
@@ -679,16 +679,16 @@ bool HoMahjongBoard::assignOnce(int& specialPairs, bool keepLeftovers)
             leftovers->count = 0;
         }
     }
-    assignSpecialPairs(s);
+    assignSpecialPairs(s, centreDealt);
     return true;
 }
 
-void HoMahjongBoard::assignSpecialPairs(int s)
+void HoMahjongBoard::assignSpecialPairs(int s, bool centreDealt)
 {
     const int pairCount = pairs_.count / 2;
-    if (s <= 0 || (centreDealt_ ? pairCount == 0 : placed.count < 2))
+    if (s <= 0 || (centreDealt ? pairCount == 0 : placed.count < 2))
         return;
-    if (centreDealt_) {
+    if (centreDealt) {
         setTilePicture(pairs_.items[pairs_.count - 2], true, 0);
         setTilePicture(pairs_.items[pairs_.count - 1], true, 0);
     } else {
