@@ -151,8 +151,15 @@ void HoKeptBase::drop()
         assign(nullptr);
 }
 
+namespace {
+thread_local std::size_t walksOnThisThread = 0;
+} // namespace
+
+std::size_t keptrefs::walks() { return walksOnThisThread; }
+
 void keptrefs::walk(void* context, Visit visit)
 {
+    ++walksOnThisThread;
     std::lock_guard<ListLock> hold(listLock());
     KeptList& list = keptList();
     // References linked during the walk come first in the list: they are
@@ -206,9 +213,21 @@ void keptrefs::InSweptFree::start()
     sweptFree = this;
 }
 
+void keptrefs::InSweptFree::sweepAndStart()
+{
+    if (started_)
+        return;
+    mergeAddressRanges(ranges_);
+    if (!ranges_.empty())
+        dropInto([this](const void* target) { return inMergedAddressRanges(ranges_, target); });
+    start();
+}
+
 bool keptrefs::InSweptFree::covers(const void* begin, std::size_t bytes) const
 {
-    return inMergedAddressRanges(ranges_, begin, bytes);
+    // A batch opened while another is freed (an object's own parts going
+    // together) leaves the outer batch swept all the same.
+    return inMergedAddressRanges(ranges_, begin, bytes) || (outer_ != nullptr && outer_->covers(begin, bytes));
 }
 
 std::size_t keptrefs::count()

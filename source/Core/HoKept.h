@@ -77,6 +77,9 @@ public:
 };
 // How many kept references point somewhere now (tests).
 std::size_t count();
+// How many walks over the list ran so far on this thread (tests: a batch
+// freed or given back together walks once, not once an object).
+std::size_t walks();
 
 // Open on the thread that frees a batch of retired objects which a last
 // sweep has just swept: released skips its walk for what lies in the
@@ -94,6 +97,9 @@ public:
     void add(const void* begin, std::size_t bytes);
     // Opens it on this thread, until it is destroyed.
     void start();
+    // Drops every kept reference into the ranges added, in one walk, then
+    // opens it: for a batch freed at once, which no sweep reached.
+    void sweepAndStart();
     bool covers(const void* begin, std::size_t bytes) const;
 
 private:

@@ -281,3 +281,40 @@ TEST(HoKept, OnlyTheFreeOfASweptBatchSkipsTheWalk)
     keptrefs::released(&block[1], sizeof(Target));
     EXPECT_EQ(within.drops, 1);
 }
+
+// A batch freed at once, which no sweep reached, drops every reference into
+// it as it starts (running the holders' drops) in walks that do not grow
+// with its objects; then freeing them walks no more, also while a batch
+// opened within it (an object's own parts) frees.
+TEST(HoKept, ABatchSweptAsItStartsFreesWithoutFurtherWalks)
+{
+    Target block[5];
+    Borrower borrowers[5];
+    for (int i = 0; i < 5; ++i)
+        borrowers[i].borrowed = &block[i];
+    Target parts[2];
+    {
+        keptrefs::InSweptFree swept;
+        for (int i = 0; i < 4; ++i)
+            swept.add(&block[i], sizeof(Target));
+        const std::size_t before = keptrefs::walks();
+        swept.sweepAndStart();
+        EXPECT_LE(keptrefs::walks() - before, 2u) << "one walk drops, one more finds nothing left";
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(borrowers[i].drops, 1) << i;
+            EXPECT_EQ(borrowers[i].borrowed.get(), nullptr) << i;
+        }
+        EXPECT_EQ(borrowers[4].drops, 0) << "outside the batch";
+        const std::size_t sweptWalks = keptrefs::walks();
+        {
+            keptrefs::InSweptFree inner;
+            inner.add(parts, sizeof(parts));
+            inner.start();
+            for (int i = 0; i < 4; ++i)
+                keptrefs::released(&block[i], sizeof(Target));
+            keptrefs::released(&parts[1], sizeof(Target));
+        }
+        EXPECT_EQ(keptrefs::walks(), sweptWalks);
+    }
+    EXPECT_EQ(borrowers[4].borrowed.get(), &block[4]);
+}
