@@ -1220,6 +1220,10 @@ public:
     // The sweep's walk alone: no retirement counted, nothing recorded (the
     // limbo's last sweep before its free).
     void sweepOnly(const HoGoing& going);
+    // Gives back, together, the emitters of the content's pool that draw
+    // from or at what goes: before the sweep, which would give each back
+    // with a walk of its own over the kept references.
+    void returnEmittersInto(const HoGoing& going);
 
 protected:
     int inventoryBarState_ = 0;

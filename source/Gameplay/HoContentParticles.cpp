@@ -15,6 +15,7 @@
 
 #include "Core/HoResourceManager.h"
 #include "Game/Strova.h"
+#include "Gameplay/HoReferenceHolders.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoParticleBatch.h"
@@ -216,4 +217,18 @@ void HoContent::recycleFinishedParticles()
             returnParticleInstance(instance);
         }
     }
+}
+
+void HoContent::returnEmittersInto(const HoGoing& going)
+{
+    std::vector<HoParticleSystemInstance*> sourceGoes;
+    instancePool().forEachHandedOut([&going, &sourceGoes](const HoParticleSystemInstance* first, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto* emitter = const_cast<HoParticleSystemInstance*>(first + i);
+            if (emitter->inUse() && (going.going(emitter->owner) || going.going(emitter->placement)))
+                sourceGoes.push_back(emitter);
+        }
+    });
+    if (!sourceGoes.empty())
+        particlePools().recycleInstances(sourceGoes);
 }

@@ -232,6 +232,7 @@ void HoContent::sweepReferencesInto(const HoGoing& going)
     if (going.empty())
         return;
     countRetirement();
+    returnEmittersInto(going);
     sweepOnly(going);
     // What went waits in the limbo: from now until it is freed, a store of
     // it gives null (keptrefs::retired), and the limbo sweeps it once more

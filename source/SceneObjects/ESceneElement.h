@@ -38,6 +38,7 @@
 #include "Script/EValue.h"
 
 #include <cstdint>
+#include <vector>
 
 class ESceneElement;
 class HoAnimatedImage;
@@ -477,6 +478,9 @@ public:
     void tickParticles();
     // Hands both emitters back to the pools they came from.
     void recycleParticleEmitters();
+    // Lets go of both emitters, adding them to into, for a batch given back
+    // together (HoParticlePools::recycleInstances).
+    void takeParticleEmitters(std::vector<HoParticleSystemInstance*>& into);
     // The pools this element's emitters come from: its content's, else the
     // shared ones.
     HoParticlePools& particlePools() const;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,15 @@ void ESceneElement::recycleParticleEmitters()
     pools.recycleInstance(secondaryParticles);
     particles = nullptr;
     secondaryParticles = nullptr;
+}
+
+void ESceneElement::takeParticleEmitters(std::vector<HoParticleSystemInstance*>& into)
+{
+    for (HoKept<HoParticleSystemInstance>* emitter : {&particles, &secondaryParticles}) {
+        if (*emitter != nullptr)
+            into.push_back(*emitter);
+        *emitter = nullptr;
+    }
 }
 
 void ESceneElement::tickParticles()

@@ -10,6 +10,7 @@
 #include "Core/EProducer.h"
 
 #include <cstdint>
+#include <vector>
 
 class HoParticleSystem;
 class HoParticleSystemInstance;
@@ -54,6 +55,9 @@ struct HoParticlePools {
     // every kept reference to it is dropped. One in its own update is put
     // there when the update ends; one given back already is left alone.
     void recycleInstance(HoParticleSystemInstance* instance);
+    // Gives emitters back together: the references to them are dropped in
+    // one walk over the kept references, not one walk each.
+    void recycleInstances(const std::vector<HoParticleSystemInstance*>& emitters);
 
     // The pools of emitters outside any content.
     static HoParticlePools& shared();

@@ -37,8 +37,11 @@ float numberOf(const EValue& value, float fallback) { return value.numberOr(fall
 // Every kept reference to instance lets go of it. Not keptrefs::released,
 // which a pool's teardown turns off: an element destroyed with its pool
 // still gives its emitter back to the content's pool, where it is handed on.
+// A batch given back together (recycleInstances) was swept already.
 void dropReferencesTo(const HoParticleSystemInstance* instance)
 {
+    if (keptrefs::sweptFree != nullptr && keptrefs::sweptFree->covers(instance, sizeof(HoParticleSystemInstance)))
+        return;
     const auto from = reinterpret_cast<std::uintptr_t>(instance);
     keptrefs::forEach([from](HoKeptBase& ref) {
         if (reinterpret_cast<std::uintptr_t>(ref.address()) - from < sizeof(HoParticleSystemInstance))
@@ -112,6 +115,21 @@ void HoParticlePools::recycleInstance(HoParticleSystemInstance* instance)
     instance->home_->instances.recycle(instance);
 }
 
+void HoParticlePools::recycleInstances(const std::vector<HoParticleSystemInstance*>& emitters)
+{
+    // One walk drops every reference to any of them (and to their
+    // sub-emitters, deleted by the resets): one walk each would cost the
+    // number of emitters times the number of kept references.
+    keptrefs::InSweptFree swept;
+    for (HoParticleSystemInstance* instance : emitters) {
+        if (instance != nullptr && !instance->free_ && !instance->returnPending_)
+            instance->addRangesTo(swept);
+    }
+    swept.sweepAndStart();
+    for (HoParticleSystemInstance* instance : emitters)
+        recycleInstance(instance);
+}
+
 HoParticlePools& HoParticlePools::shared()
 {
     static HoParticlePools pools;
@@ -140,7 +158,28 @@ void HoParticleSystemInstance::deleteSubEmitters()
     for (HoParticleSystemInstance* sub : subEmitters)
         if (sub != nullptr)
             sub->clear();
+    // They go together, with one walk over the kept references (none when a
+    // batch that holds them was swept already, or in a pool's teardown), not
+    // one walk each.
+    if (subEmitters.count == 0 || keptrefs::poolTeardowns > 0) {
+        subEmitters.deleteAll();
+        return;
+    }
+    keptrefs::InSweptFree swept;
+    for (HoParticleSystemInstance* sub : subEmitters) {
+        if (sub != nullptr && (keptrefs::sweptFree == nullptr || !keptrefs::sweptFree->covers(sub, sizeof(*sub))))
+            sub->addRangesTo(swept);
+    }
+    swept.sweepAndStart();
     subEmitters.deleteAll();
+}
+
+void HoParticleSystemInstance::addRangesTo(keptrefs::InSweptFree& batch) const
+{
+    batch.add(this, sizeof(*this));
+    for (const HoParticleSystemInstance* sub : subEmitters)
+        if (sub != nullptr)
+            sub->addRangesTo(batch);
 }
 
 void HoParticleSystemInstance::reset(HoParticleSystem* system)

@@ -79,6 +79,8 @@ public:
 
     // The pools that handed this emitter out (null for one made on its own).
     HoParticlePools* home() const { return home_; }
+    // Handed out and not given back (nor waiting for its update's end to go).
+    bool inUse() const { return !free_ && !returnPending_; }
 
     HoParticleSystemInstance* nextRecycled = nullptr;  // free-list link
     // Which hand-out of its pool this is: a new number each time the pool
@@ -121,6 +123,8 @@ private:
     HoParticlePools& pools() const;
     void spawnBurst(const HoParticleSystem& system);
     void deleteSubEmitters();
+    // Its range and its sub-emitters', to a batch that goes together.
+    void addRangesTo(keptrefs::InSweptFree& batch) const;
     // The owner or placement went: nothing is left to draw from or at.
     void sourceWent();
     // Stops and hands back the particles; the emitter ends.

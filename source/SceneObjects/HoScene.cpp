@@ -19,6 +19,7 @@
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/EVector2.h"
 #include "SceneObjects/HoDrawableImage.h"
+#include "SceneObjects/HoParticle.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneParts.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct HoScene::Pools {
     EProducer<int32_t> integers;  // track key times
@@ -86,11 +88,17 @@ void HoScene::dropLoadedState()
         element->dropPendingClosures();
     for (ESceneElement* clone : clones)
         clone->dropPendingClosures();
-    for (ESceneElement* clone : clones) {
-        elements().remove(clone);
-        drawList.remove(clone);
+    takeOutOfLists(std::vector<ESceneElement*>(clones.begin(), clones.end()));
+    // The emitters, then the clones, go each in one walk over the kept
+    // references, not in one walk an object.
+    recycleOwnedEmitters();
+    {
+        keptrefs::InSweptFree swept;
+        for (ESceneElement* clone : clones)
+            swept.add(clone, sizeof(ESceneElement));
+        swept.sweepAndStart();
+        clones.deleteAll();
     }
-    clones.deleteAll();
     if (script != nullptr) {
         script->flushTimedClosures();
         delete script;
@@ -99,6 +107,32 @@ void HoScene::dropLoadedState()
     delete camera;
     camera = nullptr;
     pools.reset();
+}
+
+void HoScene::takeOutOfLists(std::vector<ESceneElement*> gone)
+{
+    // One pass over each list, not a search of the list for each of them.
+    std::sort(gone.begin(), gone.end());
+    auto keepOthers = [&gone](auto& list) {
+        int kept = 0;
+        for (int i = 0; i < list.count; ++i) {
+            if (!std::binary_search(gone.begin(), gone.end(), list.items[i]))
+                list.items[kept++] = list.items[i];
+        }
+        for (int i = kept; i < list.count; ++i)
+            list.items[i] = nullptr;
+        list.count = kept;
+    };
+    keepOthers(elements());
+    keepOthers(drawList);
+}
+
+void HoScene::recycleOwnedEmitters()
+{
+    std::vector<HoParticleSystemInstance*> emitters;
+    forEachOwnedElement([&emitters](ESceneElement& element) { element.takeParticleEmitters(emitters); });
+    if (!emitters.empty())
+        (content != nullptr ? content->particlePools() : HoParticlePools::shared()).recycleInstances(emitters);
 }
 
 namespace {
@@ -171,10 +205,7 @@ void HoScene::retireLoadedState(bool unloading)
     HoSceneCamera* oldCamera = camera;
     camera = nullptr;
     std::vector<ESceneElement*> oldClones(clones.begin(), clones.end());
-    for (ESceneElement* clone : oldClones) {
-        elements().remove(clone);
-        drawList.remove(clone);
-    }
+    takeOutOfLists(oldClones);
     clones.clear();
 
     going.addScript(oldScript);

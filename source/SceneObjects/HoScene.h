@@ -434,6 +434,10 @@ private:
     // Drops the elements' pending closures, deletes the clones, the script
     // context and the camera, and empties the pools (destruction).
     void dropLoadedState();
+    // Gives the emitters of every element it owns back together.
+    void recycleOwnedEmitters();
+    // Takes gone (clones) out of the element and draw lists, in order.
+    void takeOutOfLists(std::vector<ESceneElement*> gone);
     void forgetCachedSettings();
     // The script variable (sigil included), made when missing.
     EValue* sceneVariable(const char* variableName);

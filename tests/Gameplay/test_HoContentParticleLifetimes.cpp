@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +213,44 @@ TEST(HoContentParticleLifetimes, AGotoCleanGivesBackTheEmittersOfEverySceneItReb
     world.content.endFrame();
     EXPECT_EQ(timesOnFreeList(world.pool(), candles), 1);
     EXPECT_EQ(HoParticlePools::shared().instances.recycled, sharedFree) << "nothing went to the shared pool";
+}
+
+// Clones that each run an emitter go, with their emitters, in walks over
+// the kept references that do not grow with their number: when a
+// `goto_clean` rebuilds their room (the emitters go back together as their
+// source goes) and when their content ends (the scene gives its emitters
+// back together, then frees its clones together).
+TEST(HoContentParticleLifetimes, ClonesWithEmittersGoWithoutAWalkEach)
+{
+    auto walksToFree = [](int clones, bool contentEnds) {
+        std::string copies = "on copies {\n";
+        for (int i = 0; i < clones; ++i)
+            copies += " clone_element $lamp copy\n";
+        auto world = std::make_unique<EmitterWorld>(copies + "}\n");
+        world->room->findElement("lamp")->particles = world->content.particlePools().obtainInstance(nullptr);
+        world->fire(world->room, "copies");
+        EXPECT_EQ(world->room->clones.count, clones) << world->allMessages();
+        std::vector<HoParticleSystemInstance*> emitters;
+        for (ESceneElement* clone : world->room->clones) {
+            clone->tickParticles();
+            EXPECT_TRUE(clone->particles != nullptr && clone->particles->running);
+            emitters.push_back(clone->particles);
+        }
+        const std::size_t before = keptrefs::walks();
+        if (contentEnds) {
+            world.reset();
+            return keptrefs::walks() - before;
+        }
+        world->fire(world->hall, "clean_room");
+        const std::size_t walks = keptrefs::walks() - before;
+        for (HoParticleSystemInstance* emitter : emitters)
+            EXPECT_EQ(timesOnFreeList(world->pool(), emitter), 1);
+        return walks;
+    };
+    for (bool contentEnds : {false, true}) {
+        SCOPED_TRACE(contentEnds ? "the content ends" : "goto_clean");
+        EXPECT_EQ(walksToFree(10, contentEnds), walksToFree(60, contentEnds));
+    }
 }
 
 // A loop hook is a function of a script: once that script went, the

@@ -2,6 +2,7 @@
 // advancing without spawning, emitter shapes and the content's free lists,
 // all with the kit's MT19937 seeded.
 #include "Core/HoAngleTables.h"
+#include "Core/HoKept.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoParticleSystem.h"
 #include "Kit/Base/KRandom.h"
@@ -78,6 +79,29 @@ TEST_F(HoParticleEmitterTest, AStartDelayHoldsTheEmitterAndItsSubEmitters)
     emitter.update(2);
     EXPECT_EQ(emitter.particles.count, 1) << "the 50th tick spawns";
     EXPECT_EQ(emitter.subEmitters[0]->particles.count, 1);
+}
+
+// A reset deletes the sub-emitters together: the references into them are
+// dropped in one walk over the kept references, not one walk each.
+TEST_F(HoParticleEmitterTest, AResetDeletesItsSubEmittersWithoutAWalkEach)
+{
+    int somewhere = 0;
+    HoKept<int> elsewhere(&somewhere);  // the walks have a list to go over
+    for (int subs : {2, 12}) {
+        SCOPED_TRACE(subs);
+        HoParticleSystem* main = define("Q 0 0 1\nE 100\nL 5\n");
+        for (int i = 0; i < subs; ++i)
+            main->subSystems.add(define("E 100\nL 5\n"));
+        HoParticleSystemInstance emitter(main);
+        emitter.start(nullptr, false, nullptr, nullptr, 0, 0, 0);
+        ASSERT_EQ(emitter.subEmitters.count, subs);
+        HoKept<HoParticleSystemInstance> toSub(emitter.subEmitters[subs - 1]);
+        const std::size_t before = keptrefs::walks();
+        emitter.reset(nullptr);
+        EXPECT_LE(keptrefs::walks() - before, 2u) << "one walk drops, one more finds nothing left";
+        EXPECT_EQ(emitter.subEmitters.count, 0);
+        EXPECT_EQ(toSub.get(), nullptr) << "the reference into a deleted sub-emitter was dropped";
+    }
 }
 
 TEST_F(HoParticleEmitterTest, EmissionEndsAndTheEmitterStopsWithItsLastParticle)
