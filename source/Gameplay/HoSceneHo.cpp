@@ -58,11 +58,7 @@ std::string numbered(const char* pattern, int number)
 }
 
 // The element name up to its first '|', cut like an item name.
-std::string baseName(const char* elementName)
-{
-    HoSceneHOItem probe(nullptr, elementName);
-    return probe.name;
-}
+std::string baseName(const char* elementName) { return HoSceneHOItem::nameOf(elementName); }
 
 void setShown(ESceneElement* element, bool shown)
 {
@@ -213,17 +209,23 @@ void HoSceneHo::deleteItems()
     ++itemsGeneration_;
     EArray<HoSceneHOItem*> gone = std::move(items);
     // An element of any scene may stand for one (`pick` makes an element a
-    // found piece of another scene's object): every kept reference to the
-    // items lets go of them now, whatever element keeps it.
+    // found piece of another scene's object): whatever keeps one lets go of
+    // them now, in one sweep for all of them, and they are freed without a
+    // walk of their own.
+    HoGoing going;
     for (HoSceneHOItem* item : gone)
-        keptrefs::released(item, sizeof(HoSceneHOItem));
+        going.addObject(item);
     HoRetiredObjects* limbo = content != nullptr ? content->openLimbo() : nullptr;
-    if (limbo == nullptr) {
-        gone.deleteAll();
+    if (limbo != nullptr) {
+        content->sweepReferencesInto(going);
+        for (HoSceneHOItem* item : gone)
+            limbo->retire(item);
         return;
     }
-    for (HoSceneHOItem* item : gone)
-        limbo->retire(item);
+    keptrefs::InSweptFree swept;
+    going.forEachRange([&swept](const void* begin, std::size_t bytes) { swept.add(begin, bytes); });
+    swept.sweepAndStart();
+    gone.deleteAll();
 }
 
 void HoSceneHo::callScript(const char* functionName, const EValue* argumentValue)

@@ -94,7 +94,7 @@ bool HoSceneElementHoInfo::serializeXml(HoXmlArchive& archive)
 
 void HoSceneHo::relinkElement(ESceneElement* element)
 {
-    HoSceneHOItem* item = findItem(HoSceneHOItem(nullptr, element->name).name);
+    HoSceneHOItem* item = findItem(HoSceneHOItem::nameOf(element->name).c_str());
     if (item == nullptr)
         return;
     if (element->hoInfo == nullptr) {
@@ -203,7 +203,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream& stream)
                 if (!info->serializeBinary(stream) || !stream.serializeText(itemName))
                     return false;
                 if (element != nullptr)
-                    info->item = itemName != nullptr ? findItem(HoSceneHOItem(nullptr, itemName).name) : nullptr;
+                    info->item = itemName != nullptr ? findItem(HoSceneHOItem::nameOf(itemName).c_str()) : nullptr;
             }
             if (element != nullptr && std::strncmp(element->name, "ho_", 3) == 0)
                 relinkElement(element);
@@ -277,7 +277,7 @@ bool HoSceneHo::serializeXml(HoXmlArchive& archive)
             }
             archive.atNode(infoNode, [&] { element->hoInfo->serializeXml(archive); });
             pugi::xml_attribute itemName = infoNode.attribute("name");
-            element->hoInfo->item = itemName ? findItem(HoSceneHOItem(nullptr, itemName.value()).name) : nullptr;
+            element->hoInfo->item = itemName ? findItem(HoSceneHOItem::nameOf(itemName.value()).c_str()) : nullptr;
         }
         if (std::strncmp(element->name, "ho_", 3) == 0)
             relinkElement(element);

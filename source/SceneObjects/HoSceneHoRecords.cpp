@@ -6,15 +6,31 @@
 
 #include <cstring>
 
-void HoSceneHOItem::setName(const char* text)
+namespace {
+
+size_t nameLength(const char* text)
 {
     size_t length = 0;
     if (text != nullptr) {
-        while (length < kMaxNameLength && text[length] != '\0' && text[length] != '|')
+        while (length < HoSceneHOItem::kMaxNameLength && text[length] != '\0' && text[length] != '|')
             ++length;
-        std::memcpy(name, text, length);
     }
+    return length;
+}
+
+} // namespace
+
+void HoSceneHOItem::setName(const char* text)
+{
+    const size_t length = nameLength(text);
+    if (length > 0)
+        std::memcpy(name, text, length);
     name[length] = '\0';
+}
+
+std::string HoSceneHOItem::nameOf(const char* text)
+{
+    return text != nullptr ? std::string(text, nameLength(text)) : std::string();
 }
 
 void HoSceneElementHoInfo::reset(ESceneElement* picker)

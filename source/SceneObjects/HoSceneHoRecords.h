@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class ESceneElement;
 class HoParticleSystemInstance;
@@ -59,6 +60,8 @@ struct HoSceneHOItem {
 
     // Copies at most kMaxNameLength characters of text, up to its first '|'.
     void setName(const char* text);
+    // The name setName keeps of text (empty for null).
+    static std::string nameOf(const char* text);
 
     // Gives the item list slot index of a list of count entries. The list
     // a zoom zone lays out over its own background also takes its slot

@@ -5,6 +5,7 @@
 // of a search reported to the script, and which objects the hint offers.
 #include "HoSceneWorld.h"
 
+#include "Core/HoKept.h"
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoHintSearch.h"
 
@@ -365,5 +366,35 @@ TEST(HoSceneHo, AnotherScenesPieceLetsGoOfAnItemThatWent)
         HoWorld::run(desk, gone);
         EXPECT_EQ(coin->hoInfo->item, nullptr);
         desk->content->endFrame();
+    }
+}
+
+// The search's items go, and element names are read as item names, in
+// walks over the kept references that do not grow with the objects: the
+// items go in one sweep and are freed without a walk each, and no item is
+// made only to cut a name.
+TEST(HoSceneHo, ItemsGoAndNamesAreCutWithoutAWalkEach)
+{
+    const struct Case {
+        const char* what;
+        const char* first;  // not counted
+        const char* counted;
+    } cases[] = {
+        {"the search starts", "", "call ho_do_init 0 99"},
+        {"the search is reset", "call ho_do_init 0 99", "call ho_reset"},
+        {"the scene is rebuilt", "call ho_do_init 0 99", "goto_clean ho_desk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto walks = [&c](int count) {
+            HoWorld world(objects(count), kCounters);
+            if (*c.first != '\0')
+                HoWorld::run(world.desk, c.first);
+            const std::size_t before = keptrefs::walks();
+            HoWorld::run(world.desk, c.counted);
+            world.ticks(1);  // the frame's end frees what went
+            return keptrefs::walks() - before;
+        };
+        EXPECT_EQ(walks(4), walks(30));
     }
 }

@@ -5,6 +5,7 @@
 // longer has are skipped; damaged names are cut.
 #include "HoSceneWorld.h"
 
+#include "Core/HoKept.h"
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 
@@ -183,4 +184,31 @@ TEST(HoSceneHoSaving, DamagedNamesAreCutAndUnknownRecordsSkipped)
     ASSERT_TRUE(cut.beginRead(bytes));
     ASSERT_TRUE(cut.serializeBytes(&header, 1) && cut.serializeText(sceneName));
     EXPECT_FALSE(world.desk->serializeBinary(cut));
+}
+
+// Reading a saved search takes each element's item by its name without
+// making an item to cut the name: the walks over the kept references do not
+// grow with the objects.
+TEST(HoSceneHoSaving, ReadingASearchMakesNoItemToCutAName)
+{
+    const struct {
+        const char* form;
+        std::function<bool(HoScene&, HoScene&)> roundTrip;
+    } forms[] = {{"binary", roundTripBinary}, {"xml", roundTripXml}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        auto walks = [&form](int count) {
+            HoWorld played(hotest::objects(count), kScript);
+            HoWorld::run(played.desk, "call ho_do_init 0 99");
+            played.ticks(3);
+            HoWorld fresh(hotest::objects(count), kScript);
+            fresh.ticks(3);
+            const std::size_t before = keptrefs::walks();
+            EXPECT_TRUE(form.roundTrip(*played.desk, *fresh.desk));
+            const std::size_t walked = keptrefs::walks() - before;
+            EXPECT_EQ(fresh.desk->items.count, count);
+            return walked;
+        };
+        EXPECT_EQ(walks(4), walks(30));
+    }
 }
