@@ -6,6 +6,7 @@
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoRetired.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoEffectAppearance.h"
 #include "Script/ENamedValue.h"
 #include "Script/EValue.h"
 #include "Script/HoScriptContext.h"
@@ -253,8 +254,10 @@ void HoContent::sweepDroppedCopies()
     if (droppedCopies_.empty())
         return;
     HoGoing going;
-    for (ESceneElement* copy : droppedCopies_)
+    for (ESceneElement* copy : droppedCopies_) {
         going.addObject(copy);
+        HoEffectCopy::addPictureTo(going, copy);
+    }
     sweepReferencesInto(going);
     for (ESceneElement* copy : droppedCopies_)
         liveobjects::markDead(copy);

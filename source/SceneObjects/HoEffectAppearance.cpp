@@ -68,24 +68,32 @@ int brushIndex(float offset, int pixel, float step, int count)
     return std::clamp(truncateToInt((std::trunc(offset) + static_cast<float>(pixel)) / step), 0, count - 1);
 }
 
-// A copy taken out of its scene, freed with its renderable.
+// The size of a picture copyRenderable made.
+std::size_t copiedPictureBytes(const HoRenderable* picture)
+{
+    return picture->kind == HoRenderable::kSceneImage ? sizeof(HoSceneImage) : sizeof(HoAnimatedImage);
+}
+
+// A copy taken out of its scene, freed with its renderable. The copy's
+// sweep takes the picture too (the copy then shows none, its loads' holds
+// given back), so the record keeps it to free it.
 class RetiredCopy final : public HoRetiredObject {
 public:
-    explicit RetiredCopy(ESceneElement* copy) : element(copy) {}
+    explicit RetiredCopy(ESceneElement* copy) : element(copy), picture(copy->renderable) {}
     ~RetiredCopy() override
     {
         // Every load it took: at its making, and each of its scene's since.
         while (element->resourceLoads > 0)
             element->unloadResources();
-        if (HoRenderable* picture = element->renderable) {
-            keptrefs::released(picture, picture->kind == HoRenderable::kSceneImage ? sizeof(HoSceneImage)
-                                                                                  : sizeof(HoAnimatedImage));
+        if (picture != nullptr) {
+            keptrefs::released(picture, copiedPictureBytes(picture));
             liveobjects::freed(picture);
             delete picture;
         }
         delete element;
     }
     ESceneElement* element;
+    HoRenderable* picture;
 };
 
 } // namespace
@@ -145,6 +153,12 @@ void HoEffectCopy::drop()
     }
     limbo->add(std::unique_ptr<HoRetiredObject>(going));
     content->sweepDroppedCopy(going->element);
+}
+
+void HoEffectCopy::addPictureTo(HoGoing& going, const ESceneElement* copy)
+{
+    if (copy->renderable != nullptr)
+        going.addRange(copy->renderable, copiedPictureBytes(copy->renderable));
 }
 
 // --- Hover ---------------------------------------------------------------------------------

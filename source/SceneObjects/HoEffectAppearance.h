@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+class HoGoing;
 struct EValue;
 class KGraphic;
 
@@ -42,6 +43,8 @@ struct HoEffectCopy {
     // Takes the copy out of the scene at once; every holder lets go of it
     // and it waits in the content's limbo (freed at once without one).
     void drop();
+    // Adds the picture a dropped copy shows, its own, which goes with it.
+    static void addPictureTo(HoGoing& going, const ESceneElement* copy);
 };
 
 class HoEffectGhost : public HoEffect {

@@ -712,6 +712,32 @@ TEST(HoEffects, AGhostOverTheMainGroupGhostsEachMemberOnce)
     EXPECT_LE(mostSweepsInAPass, 2u) << "86 copies end in one frame";
 }
 
+// The copies that end within one pass go with their own pictures in walks
+// over the kept references that do not grow with their number: the pass's
+// sweep takes the pictures too, so their free walks no more.
+TEST(HoEffects, GhostCopiesGoWithTheirPicturesWithoutAWalkEach)
+{
+    auto walksToFree = [](int clones) {
+        std::string script = "on go {\n get_scene #s room\n";
+        for (int i = 0; i < clones; ++i)
+            script += " clone_element $a copy\n";
+        EffectWorld world(script + " effect_ghostout #s.main_group 1 { }\n}\n");
+        world.run();
+        EXPECT_EQ(world.room->effectCopies.count, 2 * (clones + 3)) << world.allMessages();
+        const std::size_t before = keptrefs::walks();
+        for (int i = 0; i < 200 && world.room->effectCopies.count > 0; ++i) {
+            {
+                HoLifetimeBusy pass(&world.content);
+                world.room->tick();
+            }
+            world.tick();
+        }
+        EXPECT_EQ(world.room->effectCopies.count, 0);
+        return keptrefs::walks() - before;
+    };
+    EXPECT_EQ(walksToFree(5), walksToFree(30));
+}
+
 // A copy that goes leaves the draw list in order: an element linked after
 // it stays behind its parent (the last one was moved into the copy's place).
 TEST(HoEffects, ACopyLeavesTheDrawListInOrder)
