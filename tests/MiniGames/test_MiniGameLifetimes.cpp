@@ -9,6 +9,7 @@
 #include "ShooterWorld.h"
 #include "TableWorld.h"
 
+#include "Core/HoKept.h"
 #include "Core/HoParticleSystem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,26 @@ TEST(MiniGameLifetimes, ATableRebuiltFromItsLevelStartGetsItsLevel)
     EXPECT_TRUE(world.board()->started);
     EXPECT_EQ(world.kinds(), "000/000/000");
     EXPECT_EQ(world.global("##spawns"), 10.0f) << "one spawn event per cell of the new board";
+}
+
+// The table scene goes with its content: its boards and their figures go
+// in walks over the kept references that do not grow with the figures.
+TEST(MiniGameLifetimes, TheBoardsGoWithTheContentWithoutAWalkEachFigure)
+{
+    auto walksToEnd = [](uint32_t side) {
+        LevelBytes level;
+        level.records = {LevelBytes::record(side, side)};
+        for (NSMatch3::EInfoCell& cell : level.records[0].cells)
+            cell.figure = 0;
+        auto world = std::make_unique<TableWorld>(TableWorld::boardText("match3") + "O figure_00\nW 10\nH 10\n", "",
+                                                  &level);
+        world->tick(2);
+        EXPECT_EQ(world->board()->live.size(), static_cast<size_t>(side * side)) << world->allMessages();
+        const std::size_t before = keptrefs::walks();
+        world.reset();
+        return keptrefs::walks() - before;
+    };
+    EXPECT_EQ(walksToEnd(3), walksToEnd(9));
 }
 
 // A group takes figures the board handed out through `get_figures`; when a

@@ -9,12 +9,14 @@
 #include "MiniGames/HoShownPicture.h"
 #include "MiniGames/Match3/ETable.h"
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticle.h"
 #include "Script/HoCommandTable.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace NSMatch3 {
 
@@ -32,9 +34,21 @@ EMatch3::~EMatch3()
     keptrefs::releasedWhole(this);
     liveobjects::freedWhole(this);
     // A scene is deleted only with its content, after the other scenes'
-    // scripts and pools may have gone: the boards go at once, unswept.
-    for (auto& board : boards)
+    // scripts and pools may have gone: the boards go at once, unswept. The
+    // figures' emitters, then the boards with their figures, go each in one
+    // walk over the kept references, not in one walk an object.
+    std::vector<HoParticleSystemInstance*> emitters;
+    forEachBoardPiece([&emitters](ESceneElement& figure) { figure.takeParticleEmitters(emitters); });
+    if (content != nullptr && !emitters.empty())
+        content->particlePools().recycleInstances(emitters);
+    keptrefs::InSweptFree swept;
+    HoGoing gone;
+    for (auto& board : boards) {
         board->retire();
+        board->addTo(gone);
+    }
+    gone.forEachRange([&swept](const void* begin, std::size_t bytes) { swept.add(begin, bytes); });
+    swept.sweepAndStart();
     boards.clear();
     liveobjects::freed(&boardValues);
 }
