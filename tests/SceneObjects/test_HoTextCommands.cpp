@@ -88,6 +88,23 @@ TEST(HoTextCommands, StringSplitKeepsEmptyPiecesAndResumesOneByteOn)
     }
 }
 
+// A split and a search by name take their array from the pools of the
+// scene whose script runs them, which go with it: the global script's pools
+// would keep every array of the session.
+TEST(HoTextCommands, SplitsAndNameSearchesTakeTheRunningScenesArrays)
+{
+    for (const char* command : {"string_split $out a,b ,", "elements_by_name $out a 1"}) {
+        SCOPED_TRACE(command);
+        ElementWorld world(command);
+        world.run();
+        EValueArray* array = world.room->script->getVariable("$out")->value->getArray();
+        ASSERT_NE(array, nullptr) << world.allMessages();
+        EXPECT_GT(array->count, 0);
+        EXPECT_TRUE(world.room->script->arrayPool.owns(array));
+        EXPECT_FALSE(world.content.globalScene()->script->arrayPool.owns(array));
+    }
+}
+
 TEST(HoTextCommands, TextsJoinSearchCountAndConvert)
 {
     ElementWorld world("set_text $joined a b 12 $a\nstring_contains $has abcdef cde\nstring_contains $not abc x\n"

@@ -316,8 +316,9 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
         return;
     int length = truncateToInt(numberParameter(context, command, 2, 0.0f));
 
-    HoScriptContext* owner = longLivedPools(context);
-    EValueArray* array = arrayOfTarget(owner, target);
+    // The running scene's pools: what it finds goes with it, as the global
+    // script's pools would keep every search of the session.
+    EValueArray* array = arrayOfTarget(context, target);
     if (array == nullptr)
         return;
     for (ESceneElement* element : context->scene->elements()) {
@@ -327,7 +328,7 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
                                  : std::strncmp(element->name, prefix, static_cast<size_t>(length)) == 0;
         if (!match)
             continue;
-        EValue* slot = owner->newSceneValue();
+        EValue* slot = context->newSceneValue();
         if (slot == nullptr)
             return;
         slot->setElement(element);

@@ -289,12 +289,13 @@ void cmdStringSplit(HoScriptContext* context, HoScriptCommand* command)
         context->reportError(kEnterParameters);
         return;
     }
-    HoScriptContext* owner = longLivedPools(context);
-    EValueArray* array = owner->arrayPool.alloc(1);
+    // The running scene's pools: the pieces go with it, as the global
+    // script's pools would keep every split of the session.
+    EValueArray* array = context->arrayPool.alloc(1);
     if (array == nullptr)
         return;
     auto addPiece = [&](const std::string& piece) {
-        if (EValue* slot = owner->newSceneValue()) {
+        if (EValue* slot = context->newSceneValue()) {
             storeText(slot, piece.substr(0, kMaxSplitPiece));
             array->add(slot);
         }
