@@ -10,8 +10,20 @@
 // Printed: the time per freed object of each path at both sizes, and the
 // growth from N to 8N (aim: about 1.0 for the limbo).
 //
+// Then the whole engine's case: a location of clones of an element with a
+// particle system (each clone runs an emitter of its own, which keeps
+// references to its clone, and the clone one to it), freed by one
+// `goto_clean`, at 2,500 and 20,000 clones. Printed: the time per clone of
+// the frame that rebuilds the location and frees the old one, the walks
+// over the kept list in that frame, and the growth from one size to the
+// other (aim: about 1.0, and walks that do not grow).
+//
 // Run from the build folder: bench/strova_bench_kept_free
 #include "Core/HoKept.h"
+#include "Core/HoParticleSystem.h"
+#include "SceneObjects/ContentWorld.h"
+#include "SceneObjects/HoParticle.h"
+#include "SceneObjects/HoParticleSystemInstance.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +31,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -98,6 +111,45 @@ double freeOnce(Path path, int n)
     return seconds / n;
 }
 
+constexpr int kBaseClones = 2500;
+
+struct Rebuild {
+    double secondsPerClone;
+    std::size_t walks;
+};
+
+// One frame that rebuilds a room of clones clones by `goto_clean` and frees
+// the old room at its end.
+Rebuild gotoCleanOnce(int clones)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* hall = world.add("hall");
+    world.files(hall, "O door\n", "on clean_room { goto_clean room }\n");
+    HoScene* room = world.add("room");
+    world.files(room, "O lamp\n", "");
+    for (HoScene* scene : {world.content.globalScene(), hall, room})
+        scene->load();
+    HoParticleSystem definition;
+    definition.parse("Q 0 0 1\nE 100\nL 1\n", nullptr, "bench");
+    ESceneElement* lamp = room->findElement("lamp");
+    lamp->particleSystem = &definition;
+    lamp->particles = world.content.particlePools().obtainInstance(nullptr);
+    for (int i = 0; i < clones; ++i) {
+        // Each clone takes an emitter of its own, started by its tick.
+        if (ESceneElement* clone = room->cloneElement(lamp, "copy"))
+            clone->tickParticles();
+    }
+    if (room->clones.count != clones)
+        std::fprintf(stderr, "made %d clones of %d\n", room->clones.count, clones);
+    hall->script->getSignal("clean_room")->fireNext = true;
+    const std::size_t walks = keptrefs::walks();
+    const auto start = Clock::now();
+    world.tick();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {seconds / clones, keptrefs::walks() - walks};
+}
+
 } // namespace
 
 int main()
@@ -128,5 +180,20 @@ int main()
             plainLarge = atLarge;
     }
     std::printf("N = %d. The limbo at 8N against a plain delete: %.2f\n", small, limboLarge / plainLarge);
+
+    std::printf("\n%-44s %14s %14s %8s\n", "goto_clean of a room of clones with emitters", "ns/clone N",
+                "ns/clone 8N", "8N / N");
+    Rebuild atSmall{1e9, 0};
+    Rebuild atLarge{1e9, 0};
+    for (int i = 0; i < kRepetitions; ++i) {
+        const Rebuild s = gotoCleanOnce(kBaseClones);
+        const Rebuild l = gotoCleanOnce(8 * kBaseClones);
+        atSmall = s.secondsPerClone < atSmall.secondsPerClone ? s : atSmall;
+        atLarge = l.secondsPerClone < atLarge.secondsPerClone ? l : atLarge;
+    }
+    std::printf("%-44s %14.1f %14.1f %8.2f\n", "the frame of the rebuild", atSmall.secondsPerClone * 1e9,
+                atLarge.secondsPerClone * 1e9, atLarge.secondsPerClone / atSmall.secondsPerClone);
+    std::printf("N = %d clones. Walks over the kept list in the frame: %zu at N, %zu at 8N\n", kBaseClones,
+                atSmall.walks, atLarge.walks);
     return 0;
 }
