@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -139,8 +140,9 @@ int parseLooseSwitch(const char* text)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-void readOptionsText(HoGameOptions& options, const char* text, size_t length)
+std::string readOptionsText(HoGameOptions& options, const char* text, size_t length)
 {
+    bool given[std::size(kOptionKeys)] = {};
     ELineReader reader;
     reader.setText(text, length);
     while (reader.readLine()) {
@@ -158,9 +160,19 @@ void readOptionsText(HoGameOptions& options, const char* text, size_t length)
                 setSwitch(options.*key.option, value);
             else
                 setVolume(options.*key.option, value);
+            given[&key - kOptionKeys] = true;
             break;
         }
     }
+    std::string missing;
+    for (size_t i = 0; i < std::size(kOptionKeys); ++i) {
+        if (given[i])
+            continue;
+        if (!missing.empty())
+            missing += ", ";
+        missing += kOptionKeys[i].key;
+    }
+    return missing;
 }
 
 std::string optionsTextDamage(const char* text, size_t length)

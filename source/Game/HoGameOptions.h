@@ -62,7 +62,11 @@ float optionNumber(const EValue& value);
 int parseLooseSwitch(const char* text);
 
 // Applies the lines of an "options.cfg" text of length bytes to options.
-void readOptionsText(HoGameOptions& options, const char* text, size_t length);
+// Returns the keys of the eight the game writes that the text has no line
+// for, in the file's order and joined by ", " (empty when it has them all):
+// a file cut at a line end, or edited by hand, leaves them at their
+// defaults.
+std::string readOptionsText(HoGameOptions& options, const char* text, size_t length);
 
 // What makes an "options.cfg" text damaged, with its line ("line 3: ..."),
 // or empty when it is sound. The game writes its file whole, every line

@@ -219,7 +219,9 @@ bool HoGame::readOptions()
         }
         return true;
     }
-    readOptionsText(options_, text, length);
+    if (const std::string missing = readOptionsText(options_, text, length); !missing.empty())
+        KSystem::log("Options: %s has no line for %s; the defaults apply to them",
+                     KSystem::makeDataPath(path).c_str(), missing.c_str());
     return true;
 }
 

@@ -32,9 +32,13 @@ namespace {
 
 constexpr size_t kMaxPathLength = 259;
 
+// Every content built from the sheet reads it again: a fault of the file is
+// told once a run.
 void report(const std::string& message)
 {
-    if (!HoMessages::report(message.c_str()))
+    if (HoMessages::hasHook())
+        HoMessages::reportOnce(message.c_str());
+    else
         KSystem::log("%s", message.c_str());
 }
 

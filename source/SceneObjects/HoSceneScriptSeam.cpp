@@ -158,6 +158,12 @@ bool HoSceneScriptSeam::hasLocalizedText(const char* key)
     return engine != nullptr && key != nullptr && engine->getLocalizedText(key, KTextFace::kUtf8) != nullptr;
 }
 
+bool HoSceneScriptSeam::lacksLocalizedText(const char* key)
+{
+    Strova* engine = Strova::instance();
+    return engine != nullptr && (key == nullptr || engine->getLocalizedText(key, KTextFace::kUtf8) == nullptr);
+}
+
 const HoConfigurationValue* HoSceneScriptSeam::gameSetting(HoContent* content, const char* key)
 {
     return content != nullptr ? content->gameSetting(key) : nullptr;

@@ -48,6 +48,7 @@ public:
     void loadedScenes(HoContent* content, std::vector<HoScene*>& scenes) override;
     // The engine's localization table, when an engine exists.
     bool hasLocalizedText(const char* key) override;
+    bool lacksLocalizedText(const char* key) override;
     // The content's engine settings ("data/game.cfg").
     const HoConfigurationValue* gameSetting(HoContent* content, const char* key) override;
     // The variable of the content's profile slot, so a "#&" word compiled

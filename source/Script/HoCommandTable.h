@@ -72,6 +72,11 @@ const HoScriptCommandDescription* findCommandByWord(const char* word);
 // Rows of a table before its end row.
 int countCommandRows(const HoScriptCommandDescription* table);
 
+// The words a line of the command must give, the command word left out: a
+// line with fewer is an author's slip its defaults would hide (`set #x`,
+// `rgb $a 255`). 0 for a command whose every word may be left out.
+int requiredWordCount(const HoScriptCommandDescription* row);
+
 // Stores every row's signature length; returns the number of rows.
 int measureCommandSignatures(HoScriptCommandDescription* table);
 

@@ -299,6 +299,33 @@ HoScriptCommandDescription g_mainCommands[] = {
     {kCommandPlain, "", "", nullptr, 0},
 };
 
+// The commands whose last words carry the whole point of the line: a value
+// to store, an element or group to change, a colour's components, the text
+// of a message. Words with a meaningful default (move's place, blend's
+// factor) may be left out.
+struct RequiredWords {
+    const char* name;
+    int count;
+};
+
+const RequiredWords g_requiredWords[] = {
+    {name_set, 2},    {name_abs, 2},  {name_add, 2},   {name_sub, 2},     {name_mul, 2},   {name_div, 2},
+    {name_sqrt, 2},   {name_sin, 2},  {name_cos, 2},   {name_floor, 2},   {name_set_int, 2}, {name_modulo, 2},
+    {name_show, 1},   {name_hide, 1}, {name_move, 1},  {name_rotate, 1},  {name_blend, 1}, {name_rgb, 4},
+    {name_rgba, 5},   {name_msg, 1},  {name_msg_top, 1},
+};
+
 }  // namespace
 
 HoScriptCommandDescription* mainCommandTable() { return g_mainCommands; }
+
+int requiredWordCount(const HoScriptCommandDescription* row)
+{
+    if (row == nullptr)
+        return 0;
+    for (const RequiredWords& required : g_requiredWords) {
+        if (required.name == row->name)
+            return required.count;
+    }
+    return 0;
+}

@@ -15,6 +15,7 @@ EValue* HoScriptContextSeam::newSceneValue(HoScene*) { return nullptr; }
 ETaskInfo* HoScriptContextSeam::findTaskInfo(HoScene*, const char*) { return nullptr; }
 bool HoScriptContextSeam::isGameplayScene(HoScene*) { return false; }
 bool HoScriptContextSeam::hasLocalizedText(const char*) { return false; }
+bool HoScriptContextSeam::lacksLocalizedText(const char*) { return false; }
 void HoScriptContextSeam::clearReferenceLinks(HoScene*) {}
 void HoScriptContextSeam::forgetClosure(HoScene*, HoScriptClosure*) {}
 void HoScriptContextSeam::rememberClosure(HoScene*, HoScriptClosure*) {}

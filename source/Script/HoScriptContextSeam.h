@@ -108,6 +108,9 @@ public:
 
     // Whether the string table holds a text under key (interned).
     virtual bool hasLocalizedText(const char* key);
+    // Whether there is a string table to ask and it holds no text under key:
+    // a text key the HUD would show as nothing.
+    virtual bool lacksLocalizedText(const char* key);
 
     // The content.
     // The content's scene whose global name is name, or null.

@@ -313,6 +313,13 @@ bool HoScriptContext::parseBlock(EWordReader& words, HoScriptBlock* block, const
             ++position;
         }
 
+        if (command != nullptr && !endedInsideBlock && position < requiredWordCount(row)) {
+            const std::string message = std::string("Too few parameters: ") + row->name + " takes " +
+                                        std::to_string(requiredWordCount(row)) + ", " + std::to_string(position) +
+                                        " given";
+            reportError(message.c_str(), label, command->line);
+        }
+
         if (command != nullptr && row->kind == kCommandInclude && command->parameters != nullptr &&
             command->parameters[0].type == vtIdentifier) {
             const char* name = command->parameters[0].text;

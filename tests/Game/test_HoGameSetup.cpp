@@ -246,6 +246,46 @@ TEST_F(HoGameSetupTest, OptionsAreReadFromTheStateFolderAndWrittenBack)
     EXPECT_EQ(game->saveOptions(), 0);
 }
 
+// A file whose lines stop before the eight the game writes (cut at a line
+// end, or edited by hand) is read, and one log line names the keys that
+// keep their defaults; a whole file, in any order, says nothing.
+TEST_F(HoGameSetupTest, OptionsWithoutSomeKeysNameThemInTheLog)
+{
+    const std::string options = statePath() + "/options.cfg";
+    const std::string told = "Options: " + options + " has no line for ";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* missing;  // null: nothing told
+    } cases[] = {
+        {"cut after its third line", "fullscreen=0\nhardware_cursor=1\nmusic=0.500\n",
+         "cutscene_music, sfx, voice, fixed_aspect_ratio, hd_graphics"},
+        {"edited by hand", "hd_graphics=0\nmusic = 0.1\nvoice=0.2",
+         "fullscreen, hardware_cursor, music, cutscene_music, sfx, fixed_aspect_ratio"},
+        {"whole", formatOptionsText(HoGameOptions()), nullptr},
+        {"whole, in another order, with a key twice", "hd_graphics=1\nfixed_aspect_ratio=0\nvoice=0.1\nsfx=0.2\n"
+         "cutscene_music=0.3\nmusic=0.4\nhardware_cursor=0\nfullscreen=1\nmusic=0.5\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(statePath());
+        fixtures::writeFile(options, c.text);
+        auto game = makeGame();
+        KSystem::clearLog();
+        EXPECT_TRUE(game->readOptions());
+        const std::string log = KSystem::logText();
+        if (c.missing == nullptr) {
+            EXPECT_EQ(log.find(told), std::string::npos) << log;
+            continue;
+        }
+        const size_t at = log.find(told + c.missing + "; the defaults apply to them");
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(told, at + 1), std::string::npos) << "told once\n" << log;
+        EXPECT_EQ(fixtures::readFile(options), c.text) << "the file is kept as it is";
+    }
+    fs::remove_all(statePath());
+}
+
 // A cut, emptied or zeroed options file is told with its file and what is
 // wrong, kept aside in the state folder's "damaged" folder as a damaged save
 // is, and the defaults apply; the next save writes a whole file again.

@@ -137,6 +137,11 @@ TEST_F(CreditsSheet, HugeGapsAreCappedAndBrokenSheetsReported)
     EXPECT_FALSE(parse("<Workbook>\n<Worksheet>\n</Workbook>"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Credits credits.xml, line 3"), std::string::npos) << messages[0];
+
+    // Every content built from the sheet reads it again: told once a run.
+    EXPECT_FALSE(parse("<Workbook>\n<Worksheet>\n</Workbook>"));
+    ASSERT_TRUE(parse(sheet(row("A") + "<Row ss:Index=\"2000000000\"><Cell><Data>B</Data></Cell></Row>")));
+    EXPECT_EQ(messages.size(), 1u) << messages.back();
 }
 
 namespace {

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -85,6 +87,14 @@ public:
         return found != settings.end() ? &found->second : HoSceneScriptSeam::gameSetting(content, key);
     }
     void setSetting(const char* key, const char* text) { settings[key].set(text); }
+
+    // The string table's keys when the test gives one; without one, as
+    // without an engine, no key counts as missing.
+    bool lacksLocalizedText(const char* key) override
+    {
+        return stringTable.has_value() && (key == nullptr || stringTable->count(key) == 0);
+    }
+    std::optional<std::set<std::string>> stringTable;
 
     std::vector<HoScene*> registry;
     std::deque<FakeSound> sounds;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +125,52 @@ TEST(HoElementCommands, IsVisibleStoresOneOrZero)
     EXPECT_EQ(world.number("$shown"), 1.0f);
     EXPECT_EQ(world.number("$hidden"), 0.0f);
     EXPECT_EQ(world.number("$none"), 0.0f) << "no element";
+}
+
+// A command that exists to change its element or group tells its author,
+// once at its line, that the word names neither: a misspelt name, a
+// variable never set, a literal. A name reaching into a scene not loaded
+// yet, the probe of is_visible and a "?" say nothing.
+TEST(HoElementCommands, ATargetThatIsNoElementIsToldOnceAtItsLine)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* cellar = world.add("cellar");
+    world.files(cellar, "O door\n", "");
+    HoScene* room = world.add("room");
+    world.files(room, "O chest\nC props\nc chest\n",
+                "on go {\n"
+                "  hide $no_such_element\n"
+                "  show $chestt\n"
+                "  rgb $$no_group 255 255 255\n"
+                "  move 5 1 2\n"
+                "  rotate room::chestt 90\n"
+                "  hide cellar::door\n"
+                "  blend $cellar:door 0.5\n"
+                "  is_visible $nothing $seen\n"
+                "  hide ?\n"
+                "  rgba $$props 1 2 3 4\n"
+                "  show $chest\n"
+                "}\n");
+    world.content.globalScene()->load();
+    room->load();
+    for (int pass = 0; pass < 2; ++pass)
+        ContentWorld::onBlock(room, "go")->run(room->script);
+
+    std::vector<std::string> errors;
+    for (const std::string& message : world.messages) {
+        if (message.find("Error in script") != std::string::npos)
+            errors.push_back(message.substr(message.find(", line ")));
+    }
+    const std::vector<std::string> expected = {
+        ", line 2: hide: $no_such_element is no element or group",
+        ", line 3: show: $chestt is no element or group",
+        ", line 4: rgb: its first parameter is no element or group",
+        ", line 5: move: its first parameter is no element or group",
+        ", line 6: rotate: room::chestt is no element or group",
+    };
+    EXPECT_EQ(errors, expected) << world.allMessages();
+    EXPECT_TRUE(room->findElement("chest")->holdColourAlpha);
 }
 
 TEST(HoElementCommands, SetParentPlacesTheChildUnderItsParentAndRaisesIt)

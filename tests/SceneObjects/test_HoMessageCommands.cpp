@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,7 +53,6 @@ TEST(HoMessageCommands, MsgTimesAndTheGlobalHooks)
         // No msg_show, on_show_bbt all the same; 0 ticks only fades out
         // what shows, so the text stays as it was.
         {"msg hello 0 7", "", 0, -1, 1, -1},
-        {"msg 5", "", 600, 1, 1, -1},               // a number is no text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -64,6 +65,47 @@ TEST(HoMessageCommands, MsgTimesAndTheGlobalHooks)
         EXPECT_EQ(world.global("##shows"), c.shows);
         EXPECT_EQ(world.global("##bbt"), c.bbt);
         EXPECT_EQ(world.global("##shown_with"), c.shownWith);
+    }
+}
+
+// A message that would show an empty bar (no text, or a key the string
+// table lacks) shows nothing, calls no hook and is told once at its line. A
+// message of no time only fades out the one showing: its text is not read.
+TEST(HoMessageCommands, AnEmptyMessageIsToldAndNotShown)
+{
+    struct Case {
+        const char* script;
+        const char* told;  // null: shown, nothing told
+    } cases[] = {
+        {"msg no_such_text_key 3", "msg: the string table has no text \"no_such_text_key\"; nothing is shown"},
+        {"msg 5", "msg: its first parameter is no text; nothing is shown"},
+        {"msg_top no_such_text_key $face $portrait 3",
+         "msg_top: the string table has no text \"no_such_text_key\"; nothing is shown"},
+        {"msg hello 3", nullptr},
+        {"msg no_such_text_key 0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        MessageWorld world(c.script);
+        world.seam.stringTable = std::set<std::string>{"hello"};
+        world.run();
+        world.run();
+        std::vector<std::string> errors;
+        for (const std::string& message : world.messages) {
+            if (message.find("Error in script") != std::string::npos)
+                errors.push_back(message);
+        }
+        if (c.told == nullptr) {
+            EXPECT_EQ(world.message().shownCount, 2);
+            EXPECT_TRUE(errors.empty()) << world.allMessages();
+            continue;
+        }
+        EXPECT_EQ(world.message().shownCount, 0);
+        EXPECT_EQ(world.global("##shows"), -1.0f) << "msg_show is not called";
+        EXPECT_EQ(world.global("##bbt"), -1.0f) << "on_show_bbt is not called";
+        EXPECT_EQ(world.element("face")->imageElement, nullptr);
+        ASSERT_EQ(errors.size(), 1u) << world.allMessages();
+        EXPECT_NE(errors[0].find(std::string(", line 2: ") + c.told), std::string::npos) << errors[0];
     }
 }
 

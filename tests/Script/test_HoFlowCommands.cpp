@@ -67,7 +67,9 @@ TEST(HoFlowCommands, LoopsArithmeticAndPrint)
                        "  add ##u\n"
                        "  set ##copy $missing[4]\n"
                        "}\n");
-    std::vector<std::string> expected = {"up 1",   "up 2",      "up 3",      "down 3",      "down 2",
+    // `add` without its number adds 0, and is told as the script is read.
+    std::vector<std::string> expected = {"Error in script forest, line 11: Too few parameters: add takes 2, 1 given",
+                                         "up 1",   "up 2",      "up 3",      "down 3",      "down 2",
                                          "down 1", "rounded 1", "rounded 2", "after before"};
     EXPECT_EQ(catcher.messages, expected);
     EXPECT_EQ(compiledText(world.value(game, "##q")), "n:0") << "division by 0 stores 0";

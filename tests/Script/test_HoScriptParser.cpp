@@ -45,6 +45,8 @@ TEST(HoScriptParser, BlocksFillTheNextBlockSlotsOfTheLine)
         {"set $a abc;def ; the rest is a comment\n; a whole line\nshow b", "set($a,abc;def); show(b)"},
         // "?" and "on_completed" are accepted and dropped, with their blocks.
         {"? anything { show x }\non_completed { hide y }\nshow z", "show(z)"},
+        // Words with a default of their own may be left out; "?" is a word.
+        {"move $a\nblend $a\nset #x ?\nmsg hello", "move($a,_,_); blend($a,_); set(#x,?); msg(hello,_,_)"},
     };
     for (const Case& c : cases) {
         Parsed parsed = parse(c.text);
@@ -79,6 +81,15 @@ TEST(HoScriptParser, ErrorsNameTheScriptAndTheLine)
         {"hide x y", "hide(x)", {"Error in script forest, line 1: Too many parameters"}},
         {"quit now", "quit()", {"Error in script forest, line 1: Too many parameters"}},
         {"hide x { show y }", "hide(x)", {"Error in script forest, line 1: Block is not expected here"}},
+        // A line that stops before the words its command is for: the value
+        // to store, the element to change, a colour's components, the text.
+        {"set #x\nrgb $chest 255\nrgba $a 1 2 3\nif 1 = 1 { hide }\nmsg",
+         "set(#x,_); rgb($chest,255,_,_); rgba($a,1,2,3,_); if(1,=,1,{hide(_)},_,_); msg(_,_,_)",
+         {"Error in script forest, line 1: Too few parameters: set takes 2, 1 given",
+          "Error in script forest, line 2: Too few parameters: rgb takes 4, 2 given",
+          "Error in script forest, line 3: Too few parameters: rgba takes 5, 4 given",
+          "Error in script forest, line 4: Too few parameters: hide takes 1, 0 given",
+          "Error in script forest, line 5: Too few parameters: msg takes 1, 0 given"}},
         {"do {\n show x\n", "do({show(x)})", {"Error in script forest, line 2: Expected } for the { of line 1"}},
         // An inner block closed, the outer one not: the message names the outer "{".
         {"\ndo {\n show x\n do {\n  show y\n }\n\n", "do({show(x); do({show(y)})})",

@@ -4,9 +4,11 @@
 // Placement, depth, colour and angle are held: the command stores the value
 // and sets the element's hold flag, and the element's transform update copies
 // the held value in every tick, so a script's choice wins over the tracks.
-// No command here reports bad parameters: a slot that names nothing or the
-// wrong kind of thing makes the command do nothing. The one exception is a
-// parent that would close a loop, which is refused with a script error.
+// A slot that names nothing or the wrong kind of thing makes the command do
+// nothing. The commands that change an element or every member of a group
+// tell their author so at the line, once (a misspelt name, a variable never
+// set), unless the name reaches into a scene still waiting to be loaded. A
+// parent that would close a loop is refused with a script error.
 //
 // Images, particles, fonts, text input and render targets are in
 // HoElementImageCommands.cpp.
@@ -57,6 +59,54 @@ ESceneGroup* targetGroup(HoScriptContext* context, HoScriptCommand* command)
 
 namespace {
 
+// Whether slot names something of a scene that waits to be loaded
+// ("forest::door", "$forest:door"): a script may ask before it is there.
+bool reachesUnloadedScene(HoScriptContext* context, const EValue& slot)
+{
+    HoScriptContextSeam& seam = HoScriptContextSeam::current();
+    if (EValueSceneObject* path = slot.getSceneObject()) {
+        EValue* scene = context->read(&path->scene);
+        return scene != nullptr && scene->getScene() != nullptr && seam.needsLoading(scene->getScene());
+    }
+    if (HoScriptVariable* variable = slot.getVariable()) {
+        HoScriptContext* owner = variable->context;
+        return owner != nullptr && owner != context && seam.needsLoading(owner->scene);
+    }
+    return false;
+}
+
+// How the author wrote slot, as far as its compiled form tells.
+std::string slotWord(HoScriptContext* context, const EValue& slot)
+{
+    if (HoScriptVariable* variable = slot.getVariable())
+        return variable->name != nullptr ? variable->name : "?";
+    if (EValueSceneObject* path = slot.getSceneObject()) {
+        EValue* scene = context->read(&path->scene);
+        const char* sceneName = scene != nullptr && scene->getScene() != nullptr
+                                    ? HoScriptContextSeam::current().sceneName(scene->getScene(), true)
+                                    : nullptr;
+        const char* name = path->name.getText();
+        if (sceneName != nullptr && name != nullptr)
+            return std::string(sceneName) + "::" + name;
+    }
+    return "its first parameter";
+}
+
+} // namespace
+
+void reportNoTarget(HoScriptContext* context, HoScriptCommand* command)
+{
+    const HoScriptParameter* slot = command->parameter(0);
+    // A line without the word was told when it was read.
+    if (slot == nullptr || slot->isNone() || reachesUnloadedScene(context, *slot) || !command->firstRunFault(0))
+        return;
+    const std::string message =
+        std::string(command->description->name) + ": " + slotWord(context, *slot) + " is no element or group";
+    context->reportErrorAt(command, message.c_str());
+}
+
+namespace {
+
 // Parent chains are followed at most this far; a chain made by the scene file
 // may already loop above the element being changed.
 constexpr int kMaxAncestors = 4096;
@@ -95,7 +145,7 @@ struct ColourSlots {
 void applyColour(HoScriptContext* context, HoScriptCommand* command, int count, bool ESceneElement::*hold)
 {
     ColourSlots colour(context, command, count);
-    bool changed = forEachTarget(context, command, [&colour, count, hold](ESceneElement* element, bool) {
+    bool changed = forEachTargetOrTell(context, command, [&colour, count, hold](ESceneElement* element, bool) {
         colour.apply(element, count);
         element->*hold = true;
     });
@@ -145,7 +195,7 @@ void cmdIsVisible(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdShow(HoScriptContext* context, HoScriptCommand* command)
 {
-    bool changed = forEachTarget(context, command, [](ESceneElement* element, bool member) {
+    bool changed = forEachTargetOrTell(context, command, [](ESceneElement* element, bool member) {
         element->visible = true;
         element->alpha.setNumber(1.0f);
         // A group shows its members' pictures only; their fields stay as
@@ -162,7 +212,7 @@ void cmdShow(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdHide(HoScriptContext* context, HoScriptCommand* command)
 {
-    bool changed = forEachTarget(context, command, [](ESceneElement* element, bool member) {
+    bool changed = forEachTargetOrTell(context, command, [](ESceneElement* element, bool member) {
         element->visible = false;
         if (!member && element->textInput != nullptr) {
             element->textInputOn = false;
@@ -180,7 +230,7 @@ void cmdMove(HoScriptContext* context, HoScriptCommand* command)
 {
     float x = numberParameter(context, command, 1, 0.0f);
     float y = numberParameter(context, command, 2, 0.0f);
-    forEachTarget(context, command, [x, y](ESceneElement* element, bool) {
+    forEachTargetOrTell(context, command, [x, y](ESceneElement* element, bool) {
         element->holdPosition = true;
         element->heldX = x;
         element->heldY = y;
@@ -209,7 +259,7 @@ void cmdRGBA(HoScriptContext* context, HoScriptCommand* command)
 void cmdRotate(HoScriptContext* context, HoScriptCommand* command)
 {
     float angle = numberParameter(context, command, 1, 0.0f);
-    forEachTarget(context, command, [angle](ESceneElement* element, bool) {
+    forEachTargetOrTell(context, command, [angle](ESceneElement* element, bool) {
         element->holdAngle = true;
         element->heldAngle = angle;
     });
@@ -218,7 +268,7 @@ void cmdRotate(HoScriptContext* context, HoScriptCommand* command)
 void cmdBlend(HoScriptContext* context, HoScriptCommand* command)
 {
     float factor = numberParameter(context, command, 1, 1.0f);
-    forEachTarget(context, command, [factor](ESceneElement* element, bool) { element->customAlpha = factor; });
+    forEachTargetOrTell(context, command, [factor](ESceneElement* element, bool) { element->customAlpha = factor; });
 }
 
 // --- Tooltips, focus, depth inheritance, sprite animations ---------------------------------

@@ -42,3 +42,19 @@ bool forEachTarget(HoScriptContext* context, HoScriptCommand* command, Change ch
     group->forEachMember([&change](ESceneElement* member) { change(member, true); });
     return true;
 }
+
+// Tells, once at the command's line, that slot 0 names no element or group
+// (unless it reaches into a scene not loaded yet, or the line gave no word,
+// which the parser told).
+void reportNoTarget(HoScriptContext* context, HoScriptCommand* command);
+
+// forEachTarget for the commands that exist to change their target: slot 0
+// naming neither is the author's slip, and is told.
+template <typename Change>
+bool forEachTargetOrTell(HoScriptContext* context, HoScriptCommand* command, Change change)
+{
+    const bool found = forEachTarget(context, command, change);
+    if (!found)
+        reportNoTarget(context, command);
+    return found;
+}

@@ -1,6 +1,8 @@
 // HUD messages: `msg` and `msg_top` show a text in the HUD's message area
 // for a time. Both first give the global script's `msg_show` a chance to
 // react (when the message shows at all); `msg` also calls `on_show_bbt`.
+// A message that would show an empty bar (no text, or a key the string
+// table lacks) is told at its line and shows nothing.
 #include "Core/HoConfiguration.h"
 #include "Core/HoMath.h"
 #include "Gameplay/HoCallOut.h"
@@ -42,6 +44,32 @@ int ticksOfSlot(HoScriptContext* context, HoScriptCommand* command, int slot, fl
     return roundToInt(static_cast<double>(seconds) * 100.0);
 }
 
+// Whether a message of text for ticks would show an empty bar: no text, or a
+// key the string table lacks. That is told at the line and nothing shows.
+// A message of no time only fades out the one showing, and reads no text.
+bool showsNothing(HoScriptContext* context, HoScriptCommand* command, const std::string& text, int ticks)
+{
+    if (ticks <= 0)
+        return false;
+    const HoScriptParameter* slot = command->parameter(0);
+    std::string why;
+    if (text.empty()) {
+        // A line without the word was told when it was read.
+        if (slot == nullptr || slot->isNone())
+            return true;
+        why = "its first parameter is no text";
+    } else if (HoScriptContextSeam::current().lacksLocalizedText(text.c_str())) {
+        why = "the string table has no text \"" + text + "\"";
+    } else {
+        return false;
+    }
+    if (command->firstRunFault(0)) {
+        const std::string message = std::string(command->description->name) + ": " + why + "; nothing is shown";
+        context->reportErrorAt(command, message.c_str());
+    }
+    return true;
+}
+
 HoScriptFunction* globalFunction(HoContent* content, const char* name)
 {
     HoScene* global = content->globalScene();
@@ -67,6 +95,8 @@ void cmdMsg(HoScriptContext* context, HoScriptCommand* command)
         return;
     const std::string text = textOfSlot(context, command);
     int ticks = ticksOfSlot(context, command, 1, defaultSeconds(content));
+    if (showsNothing(context, command, text, ticks))
+        return;
     callMsgShow(context, command, content, ticks);
     if (HoScriptFunction* onShow = globalFunction(content, "on_show_bbt"))
         onShow->call(true, nullptr);
@@ -80,6 +110,8 @@ void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command)
         return;
     const std::string text = textOfSlot(context, command);
     int ticks = ticksOfSlot(context, command, 3, defaultSeconds(content));
+    if (showsNothing(context, command, text, ticks))
+        return;
     HoCallOut out(content);
     callMsgShow(context, command, content, ticks);
     // A caller whose script went in msg_show shows no portrait: its
