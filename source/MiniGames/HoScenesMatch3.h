@@ -168,8 +168,14 @@ public:
 
     // --- Setup (HoScenesMatch3.cpp) ---
     void init();
-    // Reads a properties object; true when the board was built.
+    // Reads a properties object; true when the board was built. It stops,
+    // building nothing, once a rebuild or a reset waits.
     bool readProperties(const EValue* value);
+    // Reads the properties as a walk of the board: a figure's emitter hook
+    // run by the placing may rebuild the scene or reset the board, which
+    // then waits for the layout to stop.
+    bool layOut(const EValue* properties);
+    bool layoutStopped() const;
     // Frees the board and everything on it (the scene's own records only).
     void freeBoard();
     Figure* placeFigure(int kindIndex, int column, int row);
