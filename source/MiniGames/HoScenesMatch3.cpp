@@ -648,7 +648,9 @@ void HoScenesMatch3::resetFigure(Figure* figure)
     figure->main.animated = false;
     figure->foreground.animated = true;
     for (Effect* effect : figure->effects) {
-        if (effect != finishingEffect)
+        if (effect == walkedEffect)
+            walkedEffectLeft = true;
+        else
             delete effect;
     }
     figure->effects.clear();

@@ -282,9 +282,10 @@ public:
     HoKept<EValue> hintTimeValue;
     uint32_t destroyedCount = 0;
     Effect* runningBoardShake = nullptr;
-    // The effect whose finish runs now: resetting its figure leaves it to
-    // the walk that finishes it.
-    Effect* finishingEffect = nullptr;
+    // The effect whose tick or finish runs now: resetting its figure leaves
+    // it to the walk, told so by walkedEffectLeft.
+    Effect* walkedEffect = nullptr;
+    bool walkedEffectLeft = false;
 
     // "match3_reset" called from an event while the board is being walked
     // waits until the walk is over.
