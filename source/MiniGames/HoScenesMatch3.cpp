@@ -212,8 +212,22 @@ void HoScenesMatch3::reset(const EValue* properties)
     freeBoard();
     init();
     if (!copy.isNone())
-        readProperties(&copy);
+        layOut(&copy);
+    // A rebuild asked meanwhile starts the board over now; a reset waits
+    // for the next tick, so a hook resetting every layout cannot recurse.
+    if (rebuildPending)
+        applyPendingReset();
 }
+
+bool HoScenesMatch3::layOut(const EValue* properties)
+{
+    ++boardWalks;
+    const bool built = readProperties(properties);
+    --boardWalks;
+    return built;
+}
+
+bool HoScenesMatch3::layoutStopped() const { return rebuildPending || resetPending; }
 
 void HoScenesMatch3::applyPendingReset()
 {
@@ -514,8 +528,11 @@ bool HoScenesMatch3::readProperties(const EValue* value)
                 auto inRange = [kindCount](const EValue* v) {
                     return v->isNumber() && v->number >= 0 && v->number < kindCount ? truncated(v->number) : -1;
                 };
-                if (int k = inRange(figure); k >= 0)
+                if (int k = inRange(figure); k >= 0) {
                     placeFigure(k, i % columns, i / columns);
+                    if (layoutStopped())
+                        return false;
+                }
                 if (int k = inRange(bottom); k >= 0)
                     cell.bottomImage = kinds[static_cast<size_t>(k)].background;
                 if (int k = inRange(top); k >= 0)
@@ -538,6 +555,8 @@ bool HoScenesMatch3::readProperties(const EValue* value)
                 figure.height = kind.background->height * scaleOf(kind.background->sy);
             }
             setLayer(&figure, figure.main, kind, 1);
+            if (layoutStopped())
+                return false;
             figure.main.visible = false;
             figure.main.animated = true;
             thunderboltFigure = &figure;
@@ -557,6 +576,8 @@ bool HoScenesMatch3::readProperties(const EValue* value)
         if (k < 0)
             continue;
         Figure* figure = placeFigure(k, -1, -1);
+        if (layoutStopped())
+            return false;
         if (figure == nullptr)
             continue;
         tutorialFigures[t] = figure;
@@ -627,7 +648,9 @@ void HoScenesMatch3::resetFigure(Figure* figure)
     figure->main.animated = false;
     figure->foreground.animated = true;
     for (Effect* effect : figure->effects) {
-        if (effect != finishingEffect)
+        if (effect == walkedEffect)
+            walkedEffectLeft = true;
+        else
             delete effect;
     }
     figure->effects.clear();
@@ -764,9 +787,11 @@ void HoScenesMatch3::tick()
     readButton();
     ++tickCounter;
     if (!initialized) {
+        // A reset asked while the last layout ran lays out its own properties.
         HoScriptVariable* variable = script != nullptr ? script->getVariable("#mg_match3Properties") : nullptr;
-        if (variable != nullptr)
-            readProperties(variable->value);
+        if (variable != nullptr && !resetPending)
+            layOut(variable->value);
+        applyPendingReset();
         return;
     }
     runTutorialRules();

@@ -168,8 +168,14 @@ public:
 
     // --- Setup (HoScenesMatch3.cpp) ---
     void init();
-    // Reads a properties object; true when the board was built.
+    // Reads a properties object; true when the board was built. It stops,
+    // building nothing, once a rebuild or a reset waits.
     bool readProperties(const EValue* value);
+    // Reads the properties as a walk of the board: a figure's emitter hook
+    // run by the placing may rebuild the scene or reset the board, which
+    // then waits for the layout to stop.
+    bool layOut(const EValue* properties);
+    bool layoutStopped() const;
     // Frees the board and everything on it (the scene's own records only).
     void freeBoard();
     Figure* placeFigure(int kindIndex, int column, int row);
@@ -276,9 +282,10 @@ public:
     HoKept<EValue> hintTimeValue;
     uint32_t destroyedCount = 0;
     Effect* runningBoardShake = nullptr;
-    // The effect whose finish runs now: resetting its figure leaves it to
-    // the walk that finishes it.
-    Effect* finishingEffect = nullptr;
+    // The effect whose tick or finish runs now: resetting its figure leaves
+    // it to the walk, told so by walkedEffectLeft.
+    Effect* walkedEffect = nullptr;
+    bool walkedEffectLeft = false;
 
     // "match3_reset" called from an event while the board is being walked
     // waits until the walk is over.

@@ -67,29 +67,37 @@ void HoScenesMatch3::addEffect(Figure* figure, Effect* effect)
 void HoScenesMatch3::visitFigureEffects(Figure* figure)
 {
     // Effects' ticks and finishes run events; once the board no longer
-    // plays, the walk stops (what is left goes with the board).
+    // plays, the walk stops (what is left goes with the board). An event
+    // that resets the figure empties its list but leaves the effect it is
+    // in to this walk, which frees it and stops.
     for (auto it = figure->effects.begin(); it != figure->effects.end();) {
         Effect* effect = *it;
+        walkedEffect = effect;
+        walkedEffectLeft = false;
         if (!effect->done) {
             effect->tick();
+            walkedEffect = nullptr;
+            if (walkedEffectLeft) {
+                delete effect;
+                return;
+            }
             if (!playing())
                 return;
             if (!effect->done) {
                 ++it;
                 continue;
             }
+            walkedEffect = effect;
         }
-        finishingEffect = effect;
         effect->finish();
-        finishingEffect = nullptr;
-        if (figure->cell == nullptr || !figure->cell->occupied || figure->free) {
-            // The removal reset the figure and emptied its list.
+        walkedEffect = nullptr;
+        if (walkedEffectLeft) {
             delete effect;
             return;
         }
         it = figure->effects.erase(it);
         delete effect;
-        if (!playing())
+        if (!playing() || figure->free || figure->cell == nullptr || !figure->cell->occupied)
             return;
     }
 }

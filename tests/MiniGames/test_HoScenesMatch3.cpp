@@ -3,6 +3,11 @@
 // a reset or a reload.
 #include "Match3World.h"
 
+#include "Core/HoParticleSystem.h"
+#include "Core/HoTexture.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoRenderable.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -378,4 +383,52 @@ TEST(HoScenesMatch3, NativesCalledFromAnotherSceneTakeTheCallersArguments)
     ASSERT_EQ(hint->count, 3);
     const float found = hint->at(0)->numberOr(-1.0f);
     EXPECT_TRUE(found == 0.0f || found == 1.0f) << found;
+}
+
+// A kind's looping emitter runs its loop hook while the board is laid out
+// (the pre-emit of a placed figure), and the hook rebuilds the scene or
+// resets the board: the layout stops, and the board is laid out whole
+// again from the tick or from a reset.
+TEST(HoScenesMatch3, AHookRebuildingOrResettingTheBoardStopsItsLayout)
+{
+    HoParticleSystem sparks;  // outlives the world's emitters
+    sparks.parse("Q 0 0 1\nE 100\nL 1\n", nullptr, "test");
+    sparks.emissionDuration = 1;
+    sparks.loopLength = 2;
+    HoTexture picture;  // a layer takes a kind's emitter only with its picture
+    const struct Case {
+        const char* hook;
+        bool fromReset;  // laid out by `match3_reset`, else by the tick
+    } cases[] = {{"goto_clean match3_test", false}, {"goto_clean match3_test", true},
+                 {"call match3_reset &props", false}, {"call match3_reset &props", true},
+                 {"call match3_reset", false}, {"call match3_reset", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hook) + (c.fromReset ? ", from a reset" : ", from the tick"));
+        Match3Board layout;
+        layout.figures = "0123" "1230" "2301" "3012";
+        Match3World world(layout, std::string("fun e_emit_started {\n  add ##hooks 1\n  if ##hooks = 1 { ") +
+                                      c.hook + " }\n}\n");
+        auto sparkle = [&world, &sparks, &picture] {
+            ESceneElement* gem = world.scene->findElement("gem1");
+            static_cast<HoSceneImage*>(gem->renderable.get())->texture = &picture;
+            gem->hasParticles = true;
+            gem->particleSystem = &sparks;
+            gem->speed.setNumber(1.0f);
+        };
+        if (c.fromReset) {
+            world.tick();
+            ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+            sparkle();
+            world.runScript("call match3_reset &props");
+        } else {
+            sparkle();
+        }
+        world.tick(2);
+        const EValue* hooks = world.content.globalScene()->script->getVariable("##hooks")->value;
+        EXPECT_GE(hooks->numberOr(0.0f), 1.0f) << "the hook ran";
+        ASSERT_TRUE(world.scene->initialized) << world.allMessages();
+        EXPECT_EQ(world.colours(), "1234/2341/3412/4123");
+        EXPECT_EQ(world.scene->boardWalks, 0);
+        EXPECT_FALSE(world.scene->layoutStopped());
+    }
 }

@@ -126,3 +126,23 @@ TEST(HoScenesMatch3Effects, ARebuildFromAnEventWaitsForTheWalk)
     EXPECT_TRUE(world.scene->initialized) << world.allMessages();
     EXPECT_EQ(world.colours(), "1114/2341/3412/4123");
 }
+
+// An event run by an effect's tick may reset the effect's figure: its list
+// empties, the effect itself is left to the walk, which frees it and stops.
+TEST(HoScenesMatch3Effects, AnEffectWhoseTickResetsItsFigureEndsTheWalk)
+{
+    struct Resetting : Effect {
+        Resetting(HoScenesMatch3* scene, Figure* figure) : Effect(scene, figure, kTimer) {}
+        void tick() override { scene->resetFigure(figure); }
+    };
+    Match3World world(quietBoard());
+    world.settle();
+    Figure* figure = world.at(1, 1);
+    ASSERT_NE(figure, nullptr);
+    world.scene->addEffect(figure, new Resetting(world.scene, figure));
+    world.scene->addEffect(figure, new EffectTimer(world.scene, figure));
+    world.scene->visitFigureEffects(figure);
+    EXPECT_TRUE(figure->free);
+    EXPECT_TRUE(figure->effects.empty());
+    EXPECT_EQ(world.scene->walkedEffect, nullptr);
+}
