@@ -431,8 +431,6 @@ void HoContent::handleScrollArrows()
         if (hasBody(hook))
             hook->call(true, nullptr);
     };
-    int visible = std::max(0, inventoryVisibleCount_);
-    int barCount = barItems_.count;
     if (clicked == globals_.hudInventoryLeft) {
         itemTooltipTimer_ = 0.0f;
         call(globals_.onScrollInventory);
@@ -442,8 +440,11 @@ void HoContent::handleScrollArrows()
     } else if (clicked == globals_.hudInventoryRight) {
         itemTooltipTimer_ = 0.0f;
         call(globals_.onScrollInventory);
-        // A bar holding fewer items than it shows has nowhere to scroll: the
-        // first place stays 0 rather than going negative.
+        // Counted after the hook, which may take items into or out of the
+        // bar. A bar holding fewer items than it shows has nowhere to
+        // scroll: the first place stays 0 rather than going negative.
+        const int visible = std::max(0, inventoryVisibleCount_);
+        const int barCount = barItems_.count;
         int last = std::max(0, barCount - visible);
         inventoryFirstVisible_ = std::clamp(inventoryFirstVisible_ + 1, 0, last);
         if (inventoryFirstVisible_ + visible == barCount)

@@ -44,6 +44,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace contentscripts;
 
@@ -343,8 +344,13 @@ void HoContent::updateInventoryScroll()
     }
     if (globals_.inventoryIndexValue != nullptr)
         globals_.inventoryIndexValue->setNumber(inventoryScrollPosition_);
-    for (int i = 0; i < barItems_.count; ++i)
-        barItems_.items[i]->updateInBar();
+    // An item's hover hook may take items out of the bar: the walk goes over
+    // the bar as it stood, each item laid out while it is still there.
+    const std::vector<HoInventoryItem*> laidOut(barItems_.begin(), barItems_.end());
+    for (HoInventoryItem* item : laidOut) {
+        if (barItems_.contains(item))
+            item->updateInBar();
+    }
     if (inventoryScene_ != nullptr) {
         inventoryScene_->applyAllAnimations();
         inventoryScene_->tick();

@@ -313,14 +313,22 @@ void HoContent::closeMiniScenes()
         if (script == nullptr || std::find(stepped.begin(), stepped.end(), scene) != stepped.end())
             continue;
         stepped.push_back(scene);
+        // Each part may run closures that retire the script (a `goto_clean`
+        // of its scene): a script that went is stepped no further, and its
+        // completed tasks are not counted.
         script->tickTimedClosures();
+        if (isDeadScript(script))
+            continue;
         script->advanceSignals();
         script->resumeSignalWaits();
+        if (isDeadScript(script))
+            continue;
         bool wasUpdatePass = updatePass_;
         updatePass_ = true;
         script->runMainBlock();
         updatePass_ = wasUpdatePass;
-        script->endFrameSignals();
+        if (!isDeadScript(script))
+            script->endFrameSignals();
     }
 }
 

@@ -231,19 +231,22 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
     sizeTransform(upscale);
     transform.absX.setNumber(left + iho->slotWidth / 2);
     transform.absY.setNumber(top + iho->slotHeight / 2);
-    // The take hook below may make the silhouette go (a `goto_clean`): it
-    // waits in the limbo, where its own scene is put back all the same.
     ESceneElement* shown = silhouette;
     if (isPicked() && index >= 0 && index < iho->visibleItems && shown != nullptr && content != nullptr) {
         applyTransform(shown);
-        HoScene* own = shown->scene;
-        if (content->hudScene() != nullptr)
-            shown->scene = content->hudScene();
         HoScene* active = content->activeScene();
         if (inputAllowed && !iho->spreadPending && active != nullptr &&
             (active == iho || active->parentScene != nullptr) && !inHand) {
             const HoPointerSlots& pointer = content->pointer();
-            if (shown->hitTest(pointer.x, pointer.y)) {
+            // The silhouette is drawn in the HUD: it is hit-tested through
+            // the HUD's camera, and is its own scene's again before the take
+            // hook below sees it.
+            HoScene* own = shown->scene;
+            if (content->hudScene() != nullptr)
+                shown->scene = content->hudScene();
+            const bool over = shown->hitTest(pointer.x, pointer.y);
+            shown->scene = own;
+            if (over) {
                 hit = true;
                 hovered = true;
                 content->setBarPointerItem(this, this);
@@ -260,7 +263,6 @@ void HoInventoryIhoItem::layoutInBar(float left, float top, bool inputAllowed)
                 }
             }
         }
-        shown->scene = own;
     }
     if (!hit) {
         upscale = std::max(1.0f, upscale - step);

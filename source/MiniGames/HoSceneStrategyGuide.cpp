@@ -364,6 +364,12 @@ void HoSceneStrategyGuide::setup()
         }
     }
     registerScreens();
+    // Made again while shown (a rebuild): the new elements show the page
+    // as entering would, not the scene file's texts.
+    if (shown_) {
+        attachScreens();
+        showPage();
+    }
 }
 
 void HoSceneStrategyGuide::showPage()
@@ -504,6 +510,7 @@ void HoSceneStrategyGuide::gotoPage(int chapter, int page)
 void HoSceneStrategyGuide::onEnter()
 {
     HoScene::onEnter();
+    shown_ = true;
     attachScreens();
     showPage();
 }
@@ -511,6 +518,7 @@ void HoSceneStrategyGuide::onEnter()
 void HoSceneStrategyGuide::onLeave()
 {
     HoScene::onLeave();
+    shown_ = false;
     releaseScreens();
     detachScreens();
 }
@@ -519,6 +527,7 @@ void HoSceneStrategyGuide::onOpen()
 {
     readGuide();
     HoScene::onOpen();
+    shown_ = true;
     attachScreens();
     showPage();
 }
@@ -526,11 +535,12 @@ void HoSceneStrategyGuide::onOpen()
 void HoSceneStrategyGuide::onClosed()
 {
     HoScene::onClosed();
+    shown_ = false;
     releaseScreens();
     detachScreens();
 }
 
-void HoSceneStrategyGuide::clear()
+void HoSceneStrategyGuide::forgetLayoutParts()
 {
     releaseScreens();
     detachScreens();
@@ -539,7 +549,27 @@ void HoSceneStrategyGuide::clear()
     std::fill(std::begin(images_), std::end(images_), nullptr);
     std::fill(std::begin(screens_), std::end(screens_), nullptr);
     contentsLines_.clear();
+}
+
+void HoSceneStrategyGuide::clear()
+{
+    forgetLayoutParts();
     HoScene::clear();
+}
+
+// A rebuild drops the loaded state without a clear: the old parts go first
+// (their screenshots given back), so a new layout missing one of the nine
+// leaves the guide not ready.
+void HoSceneStrategyGuide::dropGameState() { forgetLayoutParts(); }
+
+// The screenshots are loaded and given back by the guide alone (loadScreens,
+// releaseScreens): the elements showing them load without them.
+void HoSceneStrategyGuide::loadResources()
+{
+    detachScreens();
+    HoScene::loadResources();
+    if (shown_)
+        attachScreens();
 }
 
 void HoSceneStrategyGuide::unloadResources()

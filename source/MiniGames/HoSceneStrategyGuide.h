@@ -11,7 +11,8 @@
 // natives "e_sg_next_page", "e_sg_prev_page", "e_sg_goto_toc" and
 // "e_sg_goto_page" and read "#e_sg_chapter_current_page" and
 // "#e_sg_chapter_total_pages". Screenshots hold their textures only while
-// the scene is shown, and every acquisition is matched by one release.
+// the scene is shown, and every acquisition is matched by one release. A
+// guide rebuilt while shown (`goto_clean`) shows its page again at once.
 #pragma once
 
 #include "Core/HoKept.h"
@@ -66,15 +67,17 @@ public:
     void loadLayout() override;
     void setup() override;
     void onContentStartup() override;
+    void loadResources() override;
     void unloadResources() override;
     bool update() override;
     void onEnter() override;
     void onLeave() override;
     void onOpen() override;
     void onClosed() override;
-    // Gives back the screenshots' textures and forgets the elements and
-    // images of the layout being dropped.
+    // Give back the screenshots' textures and forget the elements and
+    // images of the layout being dropped (an unload, a rebuild).
     void clear() override;
+    void dropGameState() override;
 
     // Draws one group of the scene with the camera applied (target: the
     // picture drawn into, null for the screen).
@@ -110,6 +113,7 @@ private:
     void releaseScreens();
     void attachScreens();
     void detachScreens();
+    void forgetLayoutParts();
     int limitVariable(const char* variableName);
 
     StrategyGuideContent guide_;
@@ -119,9 +123,10 @@ private:
     HoKept<ESceneElement> contentsText_;
     bool ready_ = false;
     std::vector<ESceneElement*> contentsLines_;
-    ESceneElement* images_[kImageSlots] = {};
+    HoKept<ESceneElement> images_[kImageSlots];
     HoSceneImage* screens_[kImageSlots] = {};
     int heldScreens_ = 0;  // screens_ 0 .. heldScreens_ - 1 hold acquired textures
+    bool shown_ = false;   // entered or opened, and not yet left or closed
     int32_t currentChapter_ = -1;
     int32_t currentPage_ = 0;
     std::string pageText_;

@@ -4,6 +4,7 @@
 #include "Core/HoConfiguration.h"
 #include "Core/HoNameTable.h"
 #include "Core/HoScreenMetrics.h"
+#include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/EVector2.h"
@@ -129,9 +130,15 @@ void HoSceneCamera::updateCurrent()
     ESceneElement* element = cameraElement;
     if (element == nullptr)
         return;
+    HoCallOut out(scene->content);
     element->update();
     element->tick();
     element->tickEffects();
+    // A callback that rebuilt or unloaded the scene (`goto_clean`) retired
+    // this camera with the old elements: the scene's new draw list is its
+    // new camera's to hang, from that camera's first update.
+    if (out.changed() && scene->camera != this)
+        return;
     // Its helper follows the element that was just moved.
     if (ignoreElement != nullptr)
         ignoreElement->changed = true;

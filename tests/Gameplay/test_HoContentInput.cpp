@@ -490,6 +490,42 @@ TEST(HoContentInput, ScrollArrowsStayWithinTheBar)
     EXPECT_TRUE(world.takePrinted().empty());
 }
 
+// The right arrow counts the bar after on_scroll_inventory, which may use up
+// items: nine left in eight places scroll to the end, eight nowhere.
+TEST(HoContentInput, TheRightArrowCountsTheBarAfterTheScrollHook)
+{
+    struct Case {
+        int usedByHook;
+        int first;
+        std::vector<std::string> printed;
+    } cases[] = {{1, 1, {"end"}}, {2, 0, {"end"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usedByHook);
+        InputWorld world("", "fun on_scroll_inventory {\n use ##spare_0\n if ##uses > 1 {\n  use ##spare_1\n }\n}\n"
+                             "fun on_scroll_inventory_end { print end }\n");
+        HoScene* hud = world.addLoaded("hud", "O _hud_inventory_left\nO _hud_inventory_right\n", "");
+        world.begin();
+        for (int i = 0; i < 10; ++i) {
+            auto* item = new HoInventoryItem(("item" + std::to_string(i)).c_str(), &world.content);
+            world.content.items().add(item);
+            item->take(1, 0);
+            if (i < 2)
+                world.global(("##spare_" + std::to_string(i)).c_str())->setInventoryItem(item);
+        }
+        world.global("##uses")->setNumber(static_cast<float>(c.usedByHook));
+        ASSERT_EQ(world.content.barItems().count, 10);
+        ASSERT_EQ(world.content.inventoryFirstVisible(), 0);
+        world.takePrinted();
+
+        world.content.pointer().clickedElement = hud->findElement("_hud_inventory_right");
+        world.content.handleScrollArrows();
+        world.content.pointer().clickedElement = nullptr;
+        EXPECT_EQ(world.content.barItems().count, 10 - c.usedByHook) << world.allMessages();
+        EXPECT_EQ(world.content.inventoryFirstVisible(), c.first);
+        EXPECT_EQ(world.takePrinted(), c.printed);
+    }
+}
+
 TEST(HoContentInput, TheInventoryBandAtTheBottomDependsOnTheBarState)
 {
     InputWorld world("", "", "hud.inventory.x_range_in=300\nhud.inventory.x_range_out=100\n");

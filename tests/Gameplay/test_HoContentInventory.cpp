@@ -364,6 +364,33 @@ TEST(HoContentInventory, HoverHooksRunOnEnteringWhileStayingAndOnLeaving)
     EXPECT_EQ(world.takePrinted(), std::vector<std::string>{"out"});
 }
 
+// A hover hook that takes its own item out of the bar (a `use` of one of
+// its two pieces untakes it) leaves the rest of the bar laid out in that
+// same tick: each item moves on toward its new place, the one after the
+// untaken item included.
+TEST(HoContentInventory, TheLayoutGoesOnOverEveryItemAfterAHookUntakesOne)
+{
+    BarWorld world("fun hover %item {\n use %item 1\n}\n");
+    HoInventoryItem* lamp = world.addItem("lamp");
+    HoInventoryItem* rope = world.addItem("rope");
+    HoInventoryItem* key = world.addItem("key");
+    for (HoInventoryItem* item : {lamp, rope, key})
+        item->take(1, 0);
+    for (int tick = 0; tick < 100; ++tick)
+        world.content.updateInventoryScroll();
+    ASSERT_EQ(rope->displayedSlot, 1.0f);
+    ASSERT_EQ(key->displayedSlot, 2.0f);
+
+    lamp->maxCountValue.setNumber(2.0f);
+    lamp->onHover.setFunction(world.content.globalScene()->script->getFunction(internName("hover")));
+    world.content.setBarPointerItem(lamp, nullptr);
+    world.content.updateInventoryScroll();
+    ASSERT_FALSE(lamp->isPicked()) << world.allMessages();
+    ASSERT_EQ(world.content.barItems().count, 2);
+    EXPECT_NEAR(rope->displayedSlot, 0.96f, 1e-5f);
+    EXPECT_NEAR(key->displayedSlot, 1.96f, 1e-5f);
+}
+
 // --- Using items ---------------------------------------------------------------------------
 
 TEST(HoContentInventory, AnItemInHandIsUsedOnItsTargetAndFliesBackFromAMiss)

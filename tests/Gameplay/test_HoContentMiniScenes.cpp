@@ -394,6 +394,26 @@ TEST(HoContentMiniScenes, ClosingThemAllGivesEachScriptALastStep)
     EXPECT_EQ(world.record(chest)->state, EMiniSceneInfo::kStateClosing);
 }
 
+// A closure of that last step that rebuilds its own overlay (`goto_clean`)
+// retires the script it ran in: the step ends there, and none of the old
+// script's completed tasks is counted.
+TEST(HoContentMiniScenes, ALastStepEndsWithTheScriptItsClosureRetired)
+{
+    MiniWorld world;
+    world.main();
+    OverlayScene* boat = world.overlay("zz_boat");
+    world.content.openScene(boat, nullptr, false);
+    world.content.update(60);
+    runInScene(boat, "after 0.01 { goto_clean zz_boat }");
+    HoScriptContext* old = boat->script;
+    old->getTask("found_key")->state = HoScriptTask::kStateCompleted;
+
+    const int completed = world.content.completedTaskCount();
+    world.content.closeMiniScenes();
+    ASSERT_NE(boat->script, old) << world.allMessages();
+    EXPECT_EQ(world.content.completedTaskCount(), completed);
+}
+
 TEST(HoContentMiniScenes, TheBounceCurveOvershootsWhileAZoomZoneOpens)
 {
     const HoContent::BounceCurve curve;

@@ -635,6 +635,31 @@ TEST(HoSceneIho, ATakeHookThatRebuildsTheSceneLeavesTheBarsWalkNothingFreed)
     EXPECT_TRUE(content.retiredObjects().empty());
 }
 
+// The take hook runs with the silhouette in its own scene (the HUD's camera
+// only hit-tests it): the hook may link it to another element of that scene.
+TEST(HoSceneIho, TheTakeHookSeesTheSilhouetteInItsOwnScene)
+{
+    buildSinCosTables();  // the hit test turns the pointer into the item's frame
+    IhoWorld world("", "fun on_take_inventory_item %item {\n set_parent iho_room::$sil_cup iho_room::$sil_key\n}\n",
+                   "O inventory_background\n");
+    HoContent& content = *world.content;
+    ASSERT_NE(content.hudScene(), nullptr);
+    world.bar(25);  // slid in
+    HoInventoryIhoItem* cup = world.item("cup");
+    cup->landPiece(world.room->findElement(lookupName("iho_cup")));
+    content.setActiveScene(world.room);
+    HoPointerSlots& pointer = content.pointer();
+    pointer.x = cup->transform.absX.numberOr(0) + screenMetrics().offsetX;
+    pointer.y = cup->transform.absY.numberOr(0) + screenMetrics().offsetY;
+    pointer.clickThisTick = true;
+
+    world.bar(1);
+    ASSERT_EQ(content.handItem(), cup);
+    ESceneElement* silhouette = world.room->findElement(lookupName("sil_cup"));
+    EXPECT_EQ(silhouette->scene, world.room);
+    EXPECT_EQ(silhouette->parent, world.room->findElement(lookupName("sil_key"))) << world.allMessages();
+}
+
 // An item the scene let go of is known to the lifetime check as dead until
 // the end of the frame: a holder that keeps it stops the run.
 TEST(HoSceneIhoDeathTest, AReferenceKeptToAnItemOfARebuiltSceneStopsTheRun)

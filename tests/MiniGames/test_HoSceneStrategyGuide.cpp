@@ -293,3 +293,69 @@ TEST(HoSceneStrategyGuide, APageAskedFromAnotherSceneTakesTheCallersNumbers)
     EXPECT_EQ(guide->currentChapter(), 0) << world.allMessages();
     EXPECT_EQ(guide->currentPage(), 1);
 }
+
+// A guide rebuilt while shown (`goto_clean`), as the main scene holding its
+// resources or as an overlay, shows its page again at once: the chapter's
+// texts rather than the scene file's, and its screenshots, whose textures
+// are held once and given back once when it is left.
+TEST(HoSceneStrategyGuide, ARebuildWhileShownShowsThePageAgain)
+{
+    for (bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "an overlay" : "the main scene");
+        GuideWorld world("", [] {
+            for (const char* name : {"a.png", "b.png"})
+                pictures::writeSolidPng(std::string("data/strategy_guide/screens/") + name, 4, 4, pictures::kGreen);
+        });
+        HoSceneStrategyGuide* guide = world.guide;
+        ASSERT_NE(guide, nullptr);
+        if (overlay) {
+            world.content->openScene(guide, nullptr, false);
+        } else {
+            guide->loadResources();
+            guide->onEnter();
+        }
+        guide->gotoPage(0, 0);
+        SpecialSceneWorld::run(guide, "goto_clean guide");
+
+        EXPECT_EQ(SpecialSceneWorld::text(guide->findElement("sg_title")->text), "One") << world.allMessages();
+        EXPECT_EQ(SpecialSceneWorld::text(guide->findElement("sg_text")->text), "a1\na2\n");
+        EXPECT_FALSE(guide->findElement("sg_toc_title")->visible);
+        EXPECT_FALSE(guide->imageElement(2)->visible) << "the page has two screenshots";
+        EXPECT_EQ(SpecialSceneWorld::number(guide, "#e_sg_chapter_current_page"), 1);
+        auto* screen = static_cast<HoSceneImage*>(guide->imageElement(0)->renderable.get());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->texture, nullptr);
+        EXPECT_STREQ(screen->name, "data/strategy_guide/screens/a.png");
+        HoTexture* texture = screen->texture;
+        EXPECT_EQ(texture->refCount(), 1);
+
+        if (overlay) {
+            guide->onClosed();
+        } else {
+            guide->onLeave();
+            guide->unloadResources();
+        }
+        EXPECT_EQ(texture->refCount(), 0);
+        EXPECT_EQ(guide->imageElement(0)->renderable, nullptr);
+    }
+}
+
+// A rebuild whose scene file lost one of the nine elements leaves the guide
+// not ready: entering shows the scene as its file has it.
+TEST(HoSceneStrategyGuide, ARebuiltLayoutWithoutAnElementIsNotReady)
+{
+    GuideWorld world;
+    HoSceneStrategyGuide* guide = world.guide;
+    ASSERT_NE(guide, nullptr);
+    guide->onEnter();
+    ASSERT_TRUE(guide->ready());
+    std::string layout = guideScene();
+    layout.erase(0, layout.find("O sg_text"));
+    fixtures::writeFile("data/scenes/extras/guide/guide.scene", layout);
+    SpecialSceneWorld::run(guide, "goto_clean guide");
+    EXPECT_FALSE(guide->ready());
+    guide->onLeave();
+    guide->onEnter();
+    EXPECT_TRUE(guide->findElement("sg_text")->visible);
+    guide->onLeave();
+}

@@ -1,7 +1,9 @@
 // Tests of the scene camera: binding, the view and the mapping of screen
 // points into the scene (and back through the view) under translation, zoom
 // and rotation, for the current behaviour and the older element logic;
-// elements that ignore the camera; the transition bounce.
+// elements that ignore the camera, also across a rebuild of the scene by a
+// callback of the camera's own effect; the transition bounce.
+#include "ContentWorld.h"
 #include "SceneWorld.h"
 
 #include "Core/HoBuiltinNames.h"
@@ -227,6 +229,40 @@ TEST(HoSceneCamera, ElementsIgnoringTheCameraKeepTheirScreenPlace)
         EXPECT_NEAR(shown.x, 300, 0.5) << move.cameraX << " " << move.scale << " " << move.angle;
         EXPECT_NEAR(shown.y, 200, 0.5) << move.cameraX << " " << move.scale << " " << move.angle;
     }
+}
+
+// A callback of an effect on CAMERA that rebuilds the scene (`goto_clean`)
+// runs inside the camera's update: the old camera, retired with the old
+// elements, leaves the rebuilt scene's draw list alone (it hung the new
+// badge below its own helper, which was already gone, and raised it), and
+// the new camera hangs the badge from its first update.
+TEST(HoSceneCamera, ACallbackRebuildingTheSceneLeavesItsNewElementsToTheNewCamera)
+{
+    ContentWorld world;
+    world.addGlobal();
+    HoScene* room = world.add("room");
+    world.files(room, "O badge\nO lamp\n",
+                "init { set $badge.ignore_camera 1 }\n"
+                "on go { effect_move $CAMERA 10 0 0 0 {\n set $badge.ignore_camera 1\n goto_clean room\n} }\n");
+    world.content.globalScene()->load();
+    room->load();
+    room->tick();
+    ASSERT_EQ(room->findElement("badge")->parent, room->camera->ignoreElement);
+
+    ContentWorld::onBlock(room, "go")->run(room->script);
+    HoSceneCamera* oldCamera = room->camera;
+    room->tick();
+    room->tick();  // the move ends: its callback rebuilds the room
+    ASSERT_NE(room->camera, oldCamera) << world.allMessages();
+    ESceneElement* badge = room->findElement("badge");
+    ESceneElement* lamp = room->findElement("lamp");
+    EXPECT_EQ(badge->parent, nullptr);
+    EXPECT_EQ(badge->parentName, nullptr);
+    EXPECT_LT(room->drawList.indexOf(badge), room->drawList.indexOf(lamp)) << "left where the scene file put it";
+
+    room->tick();
+    EXPECT_EQ(badge->parent, room->camera->ignoreElement);
+    world.tick();
 }
 
 TEST(HoSceneCamera, AScaledCameraWithAnOffCentrePivotShowsItsOwnRectangle)
