@@ -163,6 +163,10 @@ void HoScene::load()
         if (scene->script != nullptr)
             scene->script->relinkFunctionReferences();
     }
+    // The content's start-up step came before this tree was there: each
+    // scene takes it now, after its init, as the start-up's scenes did.
+    for (HoScene* scene : scenes)
+        scene->onContentStartup();
 }
 
 void HoScene::restoreContentScenes(HoContent* content, HoScene* active, HoScene* main)
