@@ -348,6 +348,13 @@ bool HoContent::switchToPendingScene()
         main->cameraEffectCount = 0;
     }
 
+    // The switch step holds the input for its own tick: the scenes entered
+    // here get no pointer pass before their scripts' step, which would run
+    // their `on enter` a second time. A walk in is held by its fade-out's
+    // ticks already; a content handed over at this step has had none.
+    ++blockingCount_;
+    ++transitionBlockCount_;
+
     resetHudForScene();
     if (hudScene_ != nullptr && hudFollows(mainScene_))
         hudScene_->onEnter();

@@ -109,11 +109,9 @@ void ESceneCredits::setup()
         leaveFunction_ = script->getFunction("e_on_text_leave");
         setFunction_ = script->getFunction("e_on_text_set");
     }
+    // The roll is laid out by the start-up step, which a load or rebuild
+    // once the content runs gives the scene after its init.
     setUp_ = true;
-    // A scene set up once its content runs (loaded lazily, or rebuilt by
-    // `goto_clean`) missed the content's start-up.
-    if (content != nullptr && (content->lazyLoad() || content->started()))
-        onContentStartup();
 }
 
 bool ESceneCredits::parseSheet(const char* path, const char* data, size_t size, int splitNumber,
@@ -253,8 +251,8 @@ bool ESceneCredits::readCredits()
 
 void ESceneCredits::onContentStartup()
 {
-    // Once per layout: with lazy loading the setup has started the roll
-    // already. After an unload the sheet is read afresh.
+    // Once per layout (the content's start-up, a lazy load or a rebuild
+    // lays it out); after an unload the sheet is read afresh.
     if (started_)
         return;
     if (!setUp_ || !readCredits() || target_ == nullptr || titleTemplate_ == nullptr || textTemplate_ == nullptr)
@@ -356,11 +354,12 @@ void ESceneCredits::placeLine(int i)
     } else {
         element->text.setNone();
     }
-    fireTextEvent(setFunction_, element);
-
+    // Placed before the event: it may rebuild this scene (`goto_clean`),
+    // whose new roll nothing of this one may write over.
     lastElement_ = i;
     visible_[i] = false;
     ++nextEntry_;
+    fireTextEvent(setFunction_, element);
 }
 
 void ESceneCredits::fireTextEvent(HoScriptFunction* function, ESceneElement* element)

@@ -142,9 +142,16 @@ void HoScene::load()
         if (scene->script != nullptr)
             scene->script->compile();
     }
-    for (HoScene* scene : scenes) {
-        if (scene->script != nullptr)
-            scene->script->runInitialization();
+    // An init may rebuild scenes of this tree (`goto_clean`), and the rebuild
+    // runs their new scripts' inits: a scene whose script is no longer the
+    // one compiled here was initialised there. The old scripts wait in the
+    // limbo until the frame ends, so no new script can take their address.
+    std::vector<HoScriptContext*> compiled;
+    for (HoScene* scene : scenes)
+        compiled.push_back(scene->script);
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scenes[i]->script != nullptr && scenes[i]->script == compiled[i])
+            scenes[i]->script->runInitialization();
     }
     for (HoScene* scene : scenes)
         scene->loadSavedState();
@@ -156,6 +163,10 @@ void HoScene::load()
         if (scene->script != nullptr)
             scene->script->relinkFunctionReferences();
     }
+    // The content's start-up step came before this tree was there: each
+    // scene takes it now, after its init, as the start-up's scenes did.
+    for (HoScene* scene : scenes)
+        scene->onContentStartup();
 }
 
 void HoScene::restoreContentScenes(HoContent* content, HoScene* active, HoScene* main)

@@ -2668,3 +2668,79 @@ TEST_F(DemoContent, TheGuidesSeaChestPageShowsAndTellsTheWayBack)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(pixel[c], sand[c], 30) << "channel " << c << " at " << x << "," << y;
 }
+
+// A start runs the `on enter` of the room it brings back once, as walking in
+// does: the lantern room after the first start's profile screen, and the
+// shore of a game saved there at the next start. A copy of the demo counts
+// the entries of its three rooms in the game scene.
+TEST_F(DemoContent, AStartEntersItsRoomOnce)
+{
+    engine.reset();
+    EArchiveResourceLoader::deleteInstance();
+    readyForClicks();
+    const std::filesystem::path copy = state / "counted";
+    std::filesystem::copy(demoFolder(), copy, std::filesystem::copy_options::recursive);
+    const char* rooms[][2] = {{"lighthouse/lighthouse", "lighthouse"},
+                              {"lighthouse_stairs/stairs", "stairs"},
+                              {"lighthouse_shore/shore", "shore"}};
+    for (const auto& room : rooms) {
+        std::ofstream script(copy / "data/scenes" / (std::string(room[0]) + ".script"), std::ios::app);
+        script << "\non enter {\n  add ##entered_" << room[1] << " 1\n}\n";
+    }
+    std::filesystem::current_path(copy);
+    auto entries = [this](const char* room) {
+        return global((std::string("##entered_") + room).c_str())->numberOr(0);
+    };
+    // Frames of the game as it runs, with the engine's hand-over of a
+    // content a switch built, until it plays the room of the content.
+    auto playUntilSettledOn = [&](const char* contentName, const char* scene) {
+        auto settled = [&] {
+            return std::string(content->name()) == contentName && content->activeScene() != nullptr &&
+                   std::string(content->activeScene()->name) == scene && !content->isBusy() &&
+                   content->transitionState() == HoContent::kTransitionIdle && engine->pendingContent() == nullptr;
+        };
+        for (int i = 0; i < 1000 && !settled(); ++i) {
+            frame();
+            engine->frame();
+            content = engine->currentContent();
+        }
+        ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
+    };
+
+    engine = std::make_unique<Strova>(&game);
+    engine->load();
+    content = engine->currentContent();
+    ASSERT_NE(content, nullptr);
+    stayInMain();
+    openProfilesFromTheRoom();
+    EXPECT_EQ(entries("lighthouse"), 1);
+    click(1024, 348);   // Name: Anna
+    click(1024, 628);   // Create: profile 1
+    click(1024, 1328);  // Continue: into Anna's game, in the content "se"
+    playUntilSettledOn("se", "lighthouse");
+    EXPECT_EQ(entries("lighthouse"), 1) << "the lantern room of Anna's game";
+    content->gotoScene(content->findScene("stairs"), nullptr);
+    playUntilSettledOn("se", "stairs");
+    EXPECT_EQ(entries("stairs"), 1);
+    content->gotoScene(content->findScene("shore"), nullptr);
+    playUntilSettledOn("se", "shore");
+    EXPECT_EQ(entries("shore"), 1);
+    // The game saved on the shore, with the counts from here on.
+    for (const auto& room : rooms)
+        global((std::string("##entered_") + room[1]).c_str())->setNumber(0.0f);
+    ASSERT_TRUE(content->saveProfile(true));
+    engine.reset();
+    EArchiveResourceLoader::deleteInstance();
+
+    // The next start goes on in Anna's game on the shore.
+    resetInput();
+    engine = std::make_unique<Strova>(&game);
+    engine->load();
+    content = engine->currentContent();
+    ASSERT_NE(content, nullptr);
+    playUntilSettledOn("se", "shore");
+    EXPECT_EQ(entries("shore"), 1);
+    EXPECT_EQ(entries("lighthouse"), 0);
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}

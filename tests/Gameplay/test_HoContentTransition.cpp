@@ -562,6 +562,44 @@ TEST_F(HoContentTransitionEngine, APendingContentEntersTheStartUpScene)
     EXPECT_EQ(se->transitionState(), HoContent::kTransitionFadeIn);
 }
 
+// The first scene of a content that takes over runs its `on enter` once,
+// as a scene walked into does: the switch step's tick runs no pointer pass,
+// which would run it before the script's own step.
+TEST_F(HoContentTransitionEngine, TheFirstSceneOfAContentThatTakesOverRunsItsEnterOnce)
+{
+    const char* counting = "on enter {\n  add #entered 1\n}\n";
+    write("data/scenes/main/gate.script", counting);
+    write("data/scenes/se/gate.script", counting);
+    write("data/se/scenes.cfg", "data/scenes/se/gate\n");
+    HoContent* main = start("data/scenes/main/gate\n", "startup=gate\n", "se=se\n");
+    ASSERT_NE(main, nullptr);
+    engine->setRunning(true);
+    auto entered = [](HoContent* content) {
+        HoScene* gate = content->findScene("gate");
+        return gate->script->getVariable("#entered")->value->numberOr(0.0f);
+    };
+    for (int frame = 0; frame < 3; ++frame)
+        engine->frame();
+    EXPECT_EQ(entered(main), 1.0f);
+
+    ASSERT_TRUE(engine->switchContentAsync("se"));
+    engine->waitForContentSwitch();
+    HoContent* se = engine->pendingContent();
+    ASSERT_NE(se, nullptr);
+    main->gotoScene(nullptr, nullptr);
+    for (int frame = 0; frame < 500 && engine->currentContent() == main; ++frame) {
+        main->forceTicks(1);
+        engine->frame();
+    }
+    ASSERT_EQ(engine->currentContent(), se);
+    for (int frame = 0; frame < 3; ++frame) {
+        se->forceTicks(1);
+        engine->frame();
+    }
+    EXPECT_EQ(se->mainScene(), se->findScene("gate"));
+    EXPECT_EQ(entered(se), 1.0f);
+}
+
 } // namespace
 
 // A location's script moves a HUD element with a per-tick and a finish

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,14 +164,19 @@ std::string creditsScript(const std::string& init)
 }
 
 struct CreditsWorld : SpecialSceneWorld {
-    // A script given replaces the counting events.
+    // A script given replaces the counting events; lazyLoad turns the
+    // content's lazy loading on.
     explicit CreditsWorld(const std::string& sheetText, const std::string& init = "", bool withSheet = true,
-                          const std::string& script = "")
+                          const std::string& script = "", bool lazyLoad = false)
         : SpecialSceneWorld({{"credits", "ESceneCredits", kCreditsScene,
                               script.empty() ? creditsScript(init) : script}},
                             withSheet ? std::vector<std::pair<std::string, std::string>>{
                                             {"data/scenes/extras/credits/credits.xml", sheetText}}
-                                      : std::vector<std::pair<std::string, std::string>>{})
+                                      : std::vector<std::pair<std::string, std::string>>{},
+                            [lazyLoad] {
+                                if (lazyLoad)
+                                    std::ofstream("data/game.cfg", std::ios::app) << "lazy_load=1\n";
+                            })
     {
         credits = scene<ESceneCredits>("credits");
     }
@@ -371,5 +378,72 @@ TEST(ESceneCredits, ARebuildFromASetEventLeavesOneRoll)
         for (ESceneElement* element : credits->elements())
             lineElements += std::strncmp(element->name, "e_credits_0", 11) == 0 ? 1 : 0;
         EXPECT_EQ(lineElements, 4) << "no line left over from the interrupted layout, drawn but never rolled";
+    }
+}
+
+// A set event that rebuilds the credits as their roll of more lines than
+// elements starts again: the rebuilt roll shows every line in turn and ends
+// once its last line has left, untouched by the placing it interrupted.
+TEST(ESceneCredits, ARebuildFromASetEventLeavesTheLongRollWhole)
+{
+    const std::string script = "fun e_on_text_set %e %t {\n  if ##entering = 1 {\n   set ##entering 0\n"
+                               "   goto_clean credits\n  }\n}\n"
+                               "fun e_on_end_credits {\n  add #ended 1\n}\n"
+                               "init {\n  set #ended 0\n  set #e_speed 25\n}\n";
+    CreditsWorld world(sheet(names(60)), "", true, script);
+    ESceneCredits* credits = world.credits;
+    ASSERT_NE(credits, nullptr);
+    SpecialSceneWorld::run(world.content->globalScene(), "set ##entering 1");
+    credits->onEnter();
+    ASSERT_TRUE(credits->started()) << world.allMessages();
+
+    std::set<std::string> shown;
+    auto lastLine = [&]() -> ESceneElement* {
+        for (int i = 0; i < credits->lineElementCount(); ++i) {
+            ESceneElement* line = credits->lineElement(i);
+            shown.insert(SpecialSceneWorld::text(line->text));
+            if (SpecialSceneWorld::text(line->text) == "Name 60")
+                return line;
+        }
+        return nullptr;
+    };
+    lastLine();
+    for (int ticks = 0; SpecialSceneWorld::number(credits, "#ended") < 1 && ticks < 2000; ++ticks) {
+        credits->tick();
+        lastLine();
+    }
+    ASSERT_EQ(SpecialSceneWorld::number(credits, "#ended"), 1);
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_EQ(shown.count("Name " + std::to_string(i)), 1u) << "Name " << i << " was never shown";
+    ESceneElement* last = lastLine();
+    ASSERT_NE(last, nullptr);
+    const float lowerEdge = last->y.number + last->height / 2.0f;
+    EXPECT_LT(lowerEdge, -10.0f) << "the end comes once the last line has left";
+    EXPECT_GE(lowerEdge + 25.0f, -10.0f) << "and in the tick it left";
+    EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+}
+
+// A roll laid out after the content started (a `goto_clean`, a lazy load)
+// waits for its script's init: the limits it sets hold, and its set events
+// are heard from the first line.
+TEST(ESceneCredits, ARollLaidOutLaterTakesItsInitsSettings)
+{
+    // The band reaches below the roll's start: every line enters at the
+    // first tick. The default band ends at the screen's bottom, above it.
+    const std::string init = "set #e_bottom_limit 2000";
+    for (bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "loaded lazily" : "rebuilt");
+        CreditsWorld world(sheet(names(3)), init, true, "", lazy);
+        ESceneCredits* credits = world.credits;
+        ASSERT_NE(credits, nullptr);
+        if (lazy)
+            credits->load();
+        else
+            SpecialSceneWorld::run(credits, "goto_clean credits");
+        ASSERT_TRUE(credits->started()) << world.allMessages();
+        EXPECT_EQ(SpecialSceneWorld::number(credits, "#sets"), 3);
+        credits->tick();
+        EXPECT_EQ(SpecialSceneWorld::number(credits, "#enters"), 3);
+        EXPECT_TRUE(world.messages.empty()) << world.allMessages();
     }
 }

@@ -620,3 +620,35 @@ TEST(HoNavigationCommands, GotoCleanWithoutATargetReports)
     EXPECT_TRUE(world.run(room, "clean").empty());
     EXPECT_TRUE(world.hasMessage({"goto_clean: "})) << world.allMessages();
 }
+
+TEST(HoNavigationCommands, GotoCleanFromAnInitOfTheLoadingTreeInitialisesEachBuildOnce)
+{
+    // An init of a tree being loaded rebuilds a close-up of the same tree:
+    // the rebuild runs the close-up's init. Before the load reached it, the
+    // load does not run it again; after, the rebuild is a second build.
+    struct Case {
+        const char* rebuilder;
+        float roomInits, lensInits, boxInits;
+    } cases[] = {
+        {"room", 1.0f, 1.0f, 1.0f},
+        {"box", 1.0f, 2.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rebuilder);
+        NavWorld world;
+        HoScene* game = world.addGlobal();
+        auto init = [&c](const std::string& counter) {
+            return "init {\n add ##" + counter + " 1\n" +
+                   (counter == c.rebuilder ? " goto_clean room_lens\n" : "") + "}\n";
+        };
+        HoScene* room = world.add("room", "O door\n", init("room"));
+        world.add("lens", "O glass\n", init("lens"), room);
+        world.add("box", "O lid\n", init("box"), room);
+        game->load();
+        room->load();
+        EXPECT_EQ(world.variable(game, "##room")->numberOr(0.0f), c.roomInits);
+        EXPECT_EQ(world.variable(game, "##lens")->numberOr(0.0f), c.lensInits);
+        EXPECT_EQ(world.variable(game, "##box")->numberOr(0.0f), c.boxInits);
+        EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+    }
+}

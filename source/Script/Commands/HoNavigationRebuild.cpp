@@ -115,6 +115,13 @@ void rebuildScenesFromFiles(const std::vector<HoScene*>& scenes)
         content->bindInitializedStateAgain(scenes);
     for (HoScene* scene : scenes)
         scene->script->relinkFunctionReferences();
+    // What the content's start-up laid out over the old scenes is laid out
+    // again after the new inits (while the content starts, its start-up is
+    // still to come).
+    if (content != nullptr && content->started()) {
+        for (HoScene* scene : scenes)
+            scene->onContentStartup();
+    }
     for (HoScene* scene : heldResources) {
         // A parent's resources take its child overlays along.
         if (!scene->resourcesHeld)
