@@ -2,6 +2,7 @@
 // switch, the reshuffle, bounces and the faults the board guards against.
 #include "TableWorld.h"
 
+#include "Core/HoParticleSystem.h"
 #include "SceneObjects/HoEffectMotion.h"
 #include "Support/MessageCatcher.h"
 
@@ -245,4 +246,60 @@ TEST(Match3TableFigures, EffectsOnAFiguresElementRunInItsCell)
     EXPECT_NEAR(figure->transform.absX.numberOr(0), x + 30.0f, 0.01f);
     EXPECT_NEAR(figure->transform.absY.numberOr(0), y, 0.01f);
     EXPECT_NEAR(figure->ESceneElement::x.numberOr(0), 30.0f, 0.01f) << "the element keeps its place in the cell";
+}
+
+// A figure's first child runs an emitter whose loop hook, once the test
+// arms it, empties the board (`drop_side`) or rebuilds its scene while the
+// figure walks its children: the second child, gone with its parent or its
+// board, is not updated after it went (its sleep time counts updates), nor
+// is the hint figure of a board that went.
+TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
+{
+    HoParticleSystem sparks;  // outlives the world's emitters
+    sparks.parse("Q 0 0 1\nE 100\nL 1\n", nullptr, "test");
+    sparks.emissionDuration = 1;
+    sparks.loopLength = 1;  // the hook runs at every update
+    LevelBytes level;
+    EInfoTable t = LevelBytes::record(1, 1);
+    t.cells[0].figure = 0;
+    level.records = {t};
+    const struct Case {
+        const char* taking;
+        bool retires;
+    } cases[] = {{"drop_side e'match3 2", false}, {"goto_clean table", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taking);
+        TableWorld world(TableWorld::boardText("match3", 0) + "W 100\nH 100\nO figure_00\nW 10\nH 10\n" +
+                             "O spark\nP figure_00\nW 5\nH 5\nO dust\nP figure_00\nW 5\nH 5\n",
+                         std::string("fun e_emit_started {\n  if ##go = 1 {\n    set ##go 0\n    ") + c.taking +
+                             "\n  }\n}\n",
+                         &level);
+        ESceneElement* spark = world.scene->findElement("spark");
+        spark->hasParticles = true;
+        spark->particleSystem = &sparks;
+        spark->speed.setNumber(1.0f);
+        spark->active.setNumber(1.0f);
+        world.tick(3);
+        ETable* board = world.board();
+        EFigure* figure = board->cellAt(0, 0)->figure;
+        ASSERT_NE(figure, nullptr) << world.allMessages();
+        ASSERT_EQ(figure->childFigures.size(), 2u);
+        EFigure* first = figure->childFigures[0];
+        EFigure* second = figure->childFigures[1];
+        ASSERT_NE(first->particles, nullptr);
+        ASSERT_NE(board->hintFigure, nullptr);
+        const float secondBefore = second->sleepTime.number;
+        const float hintBefore = board->hintFigure->sleepTime.number;
+
+        world.runScript("set ##go 1");
+        world.scene->tick();  // the old board waits in the limbo until the frame ends
+        ASSERT_EQ(world.global("##go"), 0.0f) << "the hook ran";
+        EXPECT_EQ(second->sleepTime.number, secondBefore);
+        if (c.retires) {
+            EXPECT_EQ(board->hintFigure->sleepTime.number, hintBefore);
+        }
+        world.content.endFrame();
+        world.tick(2);
+        EXPECT_EQ(world.board()->cellAt(0, 0)->figure != nullptr, c.retires) << "a new board fills its cell";
+    }
 }

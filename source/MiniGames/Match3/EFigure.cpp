@@ -279,8 +279,14 @@ void EFigure::update()
         ESceneElement::tick();
     }
     depthKey = ESceneElement::z.numberOr(0.0f);
-    for (EFigure* child : childFigures)
-        child->update();
+    // A child's tick may run a hook that empties the board (which lets this
+    // figure's children go) or takes the board away: by index, the bound
+    // read again, and no further once the board went.
+    for (size_t i = 0; i < childFigures.size(); ++i) {
+        childFigures[i]->update();
+        if (board != nullptr && board->retired)
+            return;
+    }
 }
 
 void EFigure::render(float alpha)

@@ -733,8 +733,9 @@ void ETable::update()
     copyTransform();
     currentSide = truncatedSide(dropSide);
     recycleTemporaries();
+    // The figures' ticks may run hooks that take the board away.
     EElement::update();
-    if (!started)
+    if (retired || !started)
         return;
 
     if (selectedCell != nullptr) {
@@ -751,7 +752,11 @@ void ETable::update()
         selectionFigure->visible = false;
     }
     hintFigure->update();
+    if (retired)
+        return;
     selectionFigure->update();
+    if (retired)
+        return;
 
     std::vector<EField*> clearing;
     clearing.swap(cleared);
