@@ -119,7 +119,7 @@ constexpr SceneFiles kScenes[] = {
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 constexpr int kScenesWithoutBorrows = kSceneCount - 1;
 // The call-out forms (LiveRun::writeCallOut).
-constexpr int kCallOutForms = 19;
+constexpr int kCallOutForms = 20;
 
 int indexOfScene(const char* name)
 {
@@ -161,6 +161,11 @@ constexpr const char* kCallOutElements =
 constexpr const char* kHudCallOutsFile = "data/scenes/common/hud/fz_callouts.scene";
 constexpr const char* kHudCallOutElements =
     "O fz_lantern.png:dot.png\nI dot.png\nW 10\nH 10\nX 1\nK 0 40\nY 1\nK 0 40\nE 1\nK 0 1\n";
+// With call-outs, the pond holds a gem wearing the glint, for a kind of its
+// board: the board's layout pre-emits it at every figure of that kind.
+constexpr const char* kPondCallOutsFile = "data/scenes/fz_pond/fz_callouts.scene";
+constexpr const char* kPondCallOutElements =
+    "O fz_gem_glint.particles:fz_glint.particles\nI dot.png\nW 70\nH 70\nX 1\nK 0 512\nY 1\nK 0 350\nE 1\nK 0 1\n";
 constexpr const char* kGlintFile = "data/particles/fz_glint.particles";
 constexpr const char* kGlint = "Q 0 0 0.05 0.1\nE 20\nL 0.2\nP fz_spark.particles\n";
 constexpr const char* kSparkFile = "data/particles/fz_spark.particles";
@@ -380,6 +385,7 @@ private:
         ScratchFolder::write(kSilhouettesFile, borrows_ ? kSilhouettes : "; no silhouettes\n");
         ScratchFolder::write(kCallOutsFile, callOuts_ ? kCallOutElements : "; no call-out elements\n");
         ScratchFolder::write(kHudCallOutsFile, callOuts_ ? kHudCallOutElements : "; no call-out elements\n");
+        ScratchFolder::write(kPondCallOutsFile, callOuts_ ? kPondCallOutElements : "; no call-out elements\n");
         ScratchFolder::write(kGlintFile, kGlint);
         ScratchFolder::write(kSparkFile, kSpark);
         ScratchFolder::write(kInventoryFile, callOuts_ ? kInventoryWithPlus : kInventory);
@@ -594,6 +600,26 @@ private:
             const int where = input_.takeByte() % 5;
             place(texts, scene, where,
                   "  after 0.2 {\n    call " + function + "\n  }\n  call &&save_profile\n" + maker.block(0));
+            break;
+        }
+        case 19: {
+            // A kind of the pond's board wears the glint, which the layout
+            // pre-emits at each figure of it; the hook rebuilds the pond or
+            // resets its board under the layout. The caller lays the board
+            // out again, or goes where its first tick does.
+            static const char* const kinds[] = {"gem_red", "gem_blue", "pebble", "hand1", "gem_red_locked"};
+            static const char* const takings[] = {"goto_clean match3_pond\n", "call match3_reset &props\n",
+                                                   "call match3_reset\n"};
+            const int pond = indexOfScene("match3_pond");
+            maker.setScene("match3_pond");
+            const std::string kind = kinds[input_.takeByte() % 5];
+            const std::string taking = takings[input_.takeByte() % 3];
+            texts[pond] += "init {\n  hide $fz_gem_glint\n  set &" + kind + ".background e'fz_gem_glint\n}\n" +
+                           "fun e_emit_started {\n  " + taking + maker.block(0) + "}\n";
+            maker.setScene(caller.c_str());
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where,
+                  input_.takeByte() % 2 ? "  call match3_pond:match3_reset &match3_pond:props\n" : "  goto match3_pond\n");
             break;
         }
         default: {
