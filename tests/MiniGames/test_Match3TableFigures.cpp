@@ -295,8 +295,9 @@ TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
         world.scene->tick();  // the old board waits in the limbo until the frame ends
         ASSERT_EQ(world.global("##go"), 0.0f) << "the hook ran";
         EXPECT_EQ(second->sleepTime.number, secondBefore);
-        if (c.retires)
+        if (c.retires) {
             EXPECT_EQ(board->hintFigure->sleepTime.number, hintBefore);
+        }
         world.content.endFrame();
         world.tick(2);
         EXPECT_EQ(world.board()->cellAt(0, 0)->figure != nullptr, c.retires) << "a new board fills its cell";
