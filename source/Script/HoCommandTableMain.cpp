@@ -309,10 +309,13 @@ struct RequiredWords {
 };
 
 const RequiredWords g_requiredWords[] = {
-    {name_set, 2},    {name_abs, 2},  {name_add, 2},   {name_sub, 2},     {name_mul, 2},   {name_div, 2},
-    {name_sqrt, 2},   {name_sin, 2},  {name_cos, 2},   {name_floor, 2},   {name_set_int, 2}, {name_modulo, 2},
-    {name_show, 1},   {name_hide, 1}, {name_move, 1},  {name_rotate, 1},  {name_blend, 1}, {name_rgb, 4},
-    {name_rgba, 5},   {name_msg, 1},  {name_msg_top, 1},
+    // A target and the value to store.
+    {name_set, 2}, {name_abs, 2}, {name_add, 2}, {name_sub, 2}, {name_mul, 2}, {name_div, 2},
+    {name_sqrt, 2}, {name_sin, 2}, {name_cos, 2}, {name_floor, 2}, {name_set_int, 2}, {name_modulo, 2},
+    // The element or group to change; rgb and rgba with every component.
+    {name_show, 1}, {name_hide, 1}, {name_move, 1}, {name_rotate, 1}, {name_blend, 1}, {name_rgb, 4}, {name_rgba, 5},
+    // The text of a message.
+    {name_msg, 1}, {name_msg_top, 1},
 };
 
 }  // namespace
