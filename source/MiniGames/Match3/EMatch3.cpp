@@ -221,7 +221,9 @@ void EMatch3::applyLevels()
 void EMatch3::onContentStartup()
 {
     HoScene::onContentStartup();
-    if (!levelsApplied && levels != nullptr)
+    // A load or a rebuild once the content runs leaves the levels to the
+    // scene's first tick (see tick), as at any time after the start-up.
+    if (!levelsApplied && levels != nullptr && (content == nullptr || !content->started()))
         applyLevels();
 }
 
