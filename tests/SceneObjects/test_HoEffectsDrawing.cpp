@@ -7,6 +7,7 @@
 
 #include "SceneObjects/HoEffectBreakUp.h"
 #include "Script/HoCommandTable.h"
+#include "Script/HoScriptVariable.h"
 #include "Support/PictureFiles.h"
 
 #include <cmath>
@@ -293,7 +294,9 @@ TEST_F(EffectDrawing, AnEffectDrawsItsOwnerEvenWhenTheOwnerWasJustHidden)
 // Every kind of effect whose per-tick callback removes it stops there: what
 // the callback set on the owner stands, and the effect is no longer the
 // owner's current effect (drawn after it is freed, shown under
-// AddressSanitizer, as is a ghost's tick reaching for its given-back copies).
+// AddressSanitizer, as is a ghost's tick reaching for its given-back
+// copies). The callback is given here, as the ghost, hover and stretch
+// commands take none.
 TEST_F(EffectDrawing, AnEffectRemovedByItsTickCallbackChangesNothingMore)
 {
     const char* const starts[] = {
@@ -317,23 +320,23 @@ TEST_F(EffectDrawing, AnEffectRemovedByItsTickCallbackChangesNothingMore)
         SCOPED_TRACE(start);
         load(elementText("a", "white.png", 64, 64, 40, 40) + elementText("b", "red.png", 20, 20, 8, 8) +
              elementText("c", "white.png", 100, 100, 8, 8));
-        declare("fun gone %el %id { effect_remove %id\n move %el 7 8\n rotate %el 9 }\nfun fin { }\n");
+        declare("fun gone { effect_remove #id\n move #owner 7 8\n rotate #owner 9 }\n");
         scene->tick();
-        runScript(std::string("set #v 0\n") + start + " &gone &fin");
-        ESceneElement* owner = nullptr;
-        for (ESceneElement* e : scene->elements()) {
-            if (e != nullptr && e->effects.count > 0)
-                owner = e;
-        }
+        runScript(std::string("set #v 0\n") + start + "\nset #id #effect_id\nset #owner #effect_element");
+        ESceneElement* owner = scene->script->getVariable("#owner")->value->getElement();
         ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(owner->effects.count, 1);
+        HoEffectCallback& callback = owner->effects.items[0]->tickCallback;
+        callback.kind = HoEffectCallback::kFunction;
+        callback.function = scene->script->getFunction("gone");
 
         scene->tick();
-        EXPECT_EQ(owner->effects.count, 0) << world.allMessages();
         EXPECT_EQ(owner->heldX, 7.0f);
         EXPECT_EQ(owner->heldY, 8.0f);
         EXPECT_EQ(owner->heldAngle, 9.0f);
         ASSERT_EQ(owner->currentEffect, nullptr);
         frame();
+        EXPECT_EQ(owner->effects.count, 0) << "taken out by the next pass";
         EXPECT_EQ(owner->x.numberOr(-1.0f), 7.0f);
         EXPECT_EQ(owner->angle.numberOr(-1.0f), 9.0f);
     }
