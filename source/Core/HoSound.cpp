@@ -71,7 +71,13 @@ int typeOfExtension(const char* fileName)
 
 } // namespace
 
-HoSound::HoSound() = default;
+HoSound::HoSound() { hoverOwner.dropCalls<&HoSound::hoverOwnerWent>(this); }
+
+void HoSound::hoverOwnerWent()
+{
+    if (isPlaying())
+        stop();
+}
 
 HoSound::~HoSound() = default;
 

@@ -42,10 +42,12 @@
 #pragma once
 
 #include "Core/EArray.h"
+#include "Core/HoKept.h"
 #include "Core/HoResource.h"
 
 #include <memory>
 
+class ESceneElement;
 class KSound;
 struct HoConfigurationValue;
 
@@ -145,10 +147,12 @@ public:
     // The variant a script's sound parameter gave last (-1 before the first).
     int lastVariant = -1;
     // The scene element whose hover level sets this sound's volume: the
-    // last one the pointer claimed it for (null before). Only compared.
-    const void* hoverOwner = nullptr;
+    // last one the pointer claimed it for (null before). The sound stops
+    // when that element goes.
+    HoKept<ESceneElement> hoverOwner;
 
 private:
+    void hoverOwnerWent();
     void resolveFile(const char* askedBy);
     void findVolumeEntry();
     void makeVariants(const char* askedBy);

@@ -1138,6 +1138,8 @@ protected:
     float nextTrackLevel_ = 0.0f;
     float fadeInStep_ = 0.02f;
     float fadeOutStep_ = 0.02f;
+    // The factor of the last music step, kept while no scene gives one.
+    float lastMusicFactor_ = 1.0f;
     HoGameOptions* musicOptions() const;
     // level x the music option for the track, with the transition's fade
     // when follow is set, ducked while a voice plays where the main scene

@@ -19,8 +19,6 @@
 
 namespace {
 
-float g_lastMusicFactor = 1.0f;
-
 const EValue* sceneVariable(const HoScene* scene, const char* name)
 {
     if (scene == nullptr || scene->script == nullptr)
@@ -71,11 +69,11 @@ float HoContent::updateMusicFactor()
 {
     if ((engine_ != nullptr && engine_->pendingContent() != nullptr) || activeScene_ == nullptr ||
         activeScene_->script == nullptr)
-        return g_lastMusicFactor;
+        return lastMusicFactor_;
     const EValue* own = sceneVariable(activeScene_, "#e_music_factor");
     const float v = own != nullptr && own->isNumber() ? own->number : -1.0f;
     if (!activeScene_->isGameplay && activeScene_ != mainScene_)
-        return g_lastMusicFactor == -1.0f ? 1.0f : clamp01(g_lastMusicFactor);
+        return lastMusicFactor_ == -1.0f ? 1.0f : clamp01(lastMusicFactor_);
     if (v != -1.0f)
         return clamp01(v);
     if (HoScene* parent = activeScene_->parentScene)
@@ -222,7 +220,7 @@ void HoContent::updateMusic()
     } else if (currentMusic_ != nullptr) {
         const float t = musicTargetVolume(currentMusic_, followFade_);
         const float v = currentTrackLevel_;
-        if (t > v || factor != g_lastMusicFactor) {
+        if (t > v || factor != lastMusicFactor_) {
             currentTrackLevel_ = std::min(t, v + fadeInStep_);
             currentMusic_->setVolume(currentTrackLevel_ * factor);
         } else if (t < v) {
@@ -233,5 +231,5 @@ void HoContent::updateMusic()
         if (transitionState_ == kTransitionIdle)
             followFade_ = false;
     }
-    g_lastMusicFactor = factor;
+    lastMusicFactor_ = factor;
 }

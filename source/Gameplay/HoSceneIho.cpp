@@ -363,11 +363,12 @@ void HoSceneIho::updateBar()
     }
 
     // The layout above finishes the shrink of the last item: counted again,
-    // so "iho_finished" comes in the tick the last item leaves.
+    // so "iho_finished" comes in the tick the last item leaves (at the first
+    // update for a scene without items).
     unused = 0;
     for (HoInventoryIhoItem* item : items)
         unused += item->isUsed() ? 0 : 1;
-    if (unused == 0 && items.count > 0) {
+    if (unused == 0) {
         finished = true;
         if (onFinished != nullptr && (onFinished->isDeclared() || onFinished->native != nullptr))
             onFinished->call(true, nullptr);

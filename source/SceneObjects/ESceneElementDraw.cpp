@@ -287,9 +287,7 @@ void ESceneElement::drawFrame(float drawAlpha)
     transform.corners(quad);
     applyCrops(this, frame, quad);
 
-    if (renderable->kind == HoRenderable::kDrawableImage) {
-        renderable->draw(this, e, nullptr, nullptr);  // whole, as the element draws it
-    } else if (quadVisible(this, quad)) {
+    if (quadVisible(this, quad)) {
         HoTexture* texture = renderable->getTexture();
         KGraphic* picture = renderable->getGraphic();
         if (HoMaskRenderer::masks(maskElement) && picture != nullptr) {

@@ -2,7 +2,9 @@
 // loading with the element's resources, and drawing.
 #include "SceneObjects/ESceneElement.h"
 
+#include "Gameplay/HoContent.h"
 #include "Kit/Skeleton/SpineSkeleton.h"
+#include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneDraw.h"
 #include "SceneObjects/Spine/SpineAnimation.h"
 
@@ -27,10 +29,15 @@ void ESceneElement::advanceSpine()
     spine->r = r.numberOr(1.0f);
     spine->g = g.numberOr(1.0f);
     spine->b = b.numberOr(1.0f);
+    // A clone or an effect's copy shows the same skeleton: the first of them
+    // to advance it in a tick moves its time, the others only pose it. The
+    // tick is the content's, or the scene's for a scene ticked on its own.
+    const HoContent* content = scene != nullptr ? scene->content : nullptr;
+    const int64_t tick = content != nullptr ? content->tickCounter() : scene != nullptr ? scene->tickCount : 0;
     // A callback may unload the skeleton during its update: the element's
     // pointer is gone by then, and the skeleton, unless a copy still shows
     // it, goes when the update returns.
-    spine->update(0.01f);
+    spine->update(spine->firstAdvanceIn(tick) ? 0.01f : 0.0f);
 }
 
 void ESceneElement::updateSpine()

@@ -107,6 +107,10 @@ bool HoEffect::baseTick()
         runCallback(tickCallback);
     else
         done = true;
+    // The callback may have removed the effect: a removed effect changes
+    // nothing more and is no one's current effect.
+    if (removed)
+        return false;
     if (!done && drawsOwner && owner != nullptr)
         owner->currentEffect = this;
     return !done;

@@ -121,7 +121,8 @@ public:
 
     // The first three steps of every tick: the tick count, the per-tick
     // callback or the end at the duration, becoming the owner's current
-    // effect when it draws the owner. Returns !done.
+    // effect when it draws the owner. Returns !done, and false once the
+    // callback removed the effect: a tick then stops there.
     bool baseTick();
 
     // Attaches a script-started effect: the callbacks from command slot

@@ -280,6 +280,9 @@ void HoEffectGhost::releaseOwner()
 void HoEffectGhost::tick()
 {
     baseTick();
+    // Removed by its callback, it has given its copies back already.
+    if (removed)
+        return;
     owner->changed = true;
     if (done) {
         owner->holdScaleX = false;
@@ -414,6 +417,8 @@ HoEffectGradient::~HoEffectGradient()
 void HoEffectGradient::tick()
 {
     baseTick();
+    if (removed)
+        return;
     owner->transform.corners(corners);
 }
 

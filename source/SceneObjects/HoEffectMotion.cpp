@@ -57,6 +57,8 @@ HoEffectMove::HoEffectMove(ESceneElement* owner, float targetX, float targetY, f
 void HoEffectMove::tick()
 {
     baseTick();
+    if (removed)
+        return;
     float x = endX, y = endY;
     if (!done) {
         const float t = static_cast<float>(tickCount) / static_cast<float>(duration);
@@ -145,6 +147,8 @@ HoEffectRotateAround::HoEffectRotateAround(float cx, float cy, ESceneElement* ow
 void HoEffectRotateAround::tick()
 {
     baseTick();
+    if (removed)
+        return;
     const bool turns = turnItself == 1.0f;
     owner->holdPosition = true;
     if (turns)

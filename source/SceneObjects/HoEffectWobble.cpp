@@ -246,6 +246,8 @@ void HoEffectRope::tick()
             simulate();
     }
     baseTick();
+    if (removed)
+        return;
     for (int i = 0; i < 5; ++i)
         simulate();
 

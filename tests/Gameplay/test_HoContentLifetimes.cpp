@@ -8,6 +8,7 @@
 #include "Core/HoKeptList.h"
 #include "Core/HoLiveObjects.h"
 #include "Core/HoNameTable.h"
+#include "Core/HoSound.h"
 #include "Gameplay/HoInventoryItem.h"
 #include "Gameplay/HoReferenceHolders.h"
 #include "Gameplay/HoRetired.h"
@@ -218,9 +219,16 @@ bool holdsAny(const EArray<HoKept<ESceneElement>>& list)
     return false;
 }
 
+// A sound of no file, for the hover sound's owner: it lives for the run.
+HoSound& hum()
+{
+    static HoSound* const sound = new HoSound();
+    return *sound;
+}
+
 // One holder of the content (the hand, the bar, the pointer, the openers,
-// an item's values, an element's item) given a reference to `lid`, or to
-// `item` (an item of the content's own list).
+// an item's values, an element's item, a hover sound) given a reference to
+// `lid`, or to `item` (an item of the content's own list).
 struct EngineHolder {
     std::string named;  // the row and holder the check names, or keptElementHeldBy
     std::function<void(HoContent&, ESceneElement* lid, HoInventoryItem* item)> keep;
@@ -262,6 +270,8 @@ std::vector<EngineHolder> engineHolders()
              item->properties.findValue(internName("kept"), true)->setElement(lid);
          },
          [](HoContent&, HoInventoryItem* item) { return !item->properties.findValue(internName("kept"), true)->isNone(); }},
+        {keptElementHeldBy("HoSound"), [](HoContent&, ESceneElement* lid, HoInventoryItem*) { hum().hoverOwner = lid; },
+         [](HoContent&, HoInventoryItem*) { return hum().hoverOwner != nullptr; }},
     };
 }
 

@@ -134,6 +134,25 @@ TEST_F(ContentMusic, TheSceneFactorScalesTheSettledVolume)
     }
 }
 
+// While no scene is in charge the music keeps the factor of its content's
+// last step: a content started after another one played quieter is not
+// quieter for it.
+TEST_F(ContentMusic, TheFactorKeptBetweenScenesIsTheContentsOwn)
+{
+    startRoom("init {\n set #e_music_factor 0.5\n}\n");
+    content->playMusic(1.0f, theme, false, 0.5f, 0.5f, false);
+    ticks(200);
+    ASSERT_NEAR(theme->requestedVolume(), 0.375f, 1e-4f);
+
+    TearDown();
+    SetUp();
+    startRoom();
+    content->setActiveScene(nullptr);
+    content->playMusic(1.0f, theme, false, 0.5f, 0.5f, false);
+    ticks(200);
+    EXPECT_NEAR(theme->requestedVolume(), 0.75f, 1e-4f);
+}
+
 // The room fades out towards the hall, whose track comes in while the room's
 // goes: both are heard at once, the old one falling by 3 s steps, the new one
 // rising with the fade (1 - progress) but never above it.

@@ -194,6 +194,24 @@ TEST(HoSceneIho, FinishesInTheTickTheLastItemLeaves)
     EXPECT_TRUE(allUsed);
 }
 
+// With no silhouette every item is used from the start: the first update of
+// the bar calls "iho_finished", and only that one.
+TEST(HoSceneIho, ASceneWithoutItemsFinishesOnItsFirstUpdate)
+{
+    SpecialSceneWorld world({{"particles", "plain", "O iho_hover\n", ""},
+                             {"iho_bare", "plain", "O rock\n", "fun iho_finished {\n add #finished 1\n}\n"}},
+                            {{"data/scripts/task_iho_inventory.script", ""}});
+    auto* bare = world.scene<HoSceneIho>("iho_bare");
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->items.count, 0);
+    for (int tick = 0; tick < 3; ++tick) {
+        bare->preTick();
+        bare->updateBar();
+    }
+    EXPECT_TRUE(bare->finished);
+    EXPECT_EQ(SpecialSceneWorld::number(bare, "#finished"), 1.0f);
+}
+
 TEST(HoSceneIho, ItemsSurviveSavingAndRefuseAnotherSet)
 {
     IhoWorld played;

@@ -2,11 +2,12 @@
 // Xvfb: a gradient on a turned element, a brush hole that follows the brush,
 // a rope clipped to its crop element, a canvas drawn in pieces by a rope, a
 // black hole and a turning page, sand rows and a stretch between two
-// anchors.
+// anchors; what an effect removed by its own per-tick callback leaves.
 #include "SceneDrawingFixture.h"
 
 #include "SceneObjects/HoEffectBreakUp.h"
 #include "Script/HoCommandTable.h"
+#include "Script/HoScriptVariable.h"
 #include "Support/PictureFiles.h"
 
 #include <cmath>
@@ -41,6 +42,16 @@ protected:
     }
 
     ESceneElement* element(const char* name) { return scene->findElement(name); }
+
+    // Declares top-level script text (functions) in the scene's script.
+    void declare(const std::string& text)
+    {
+        HoScriptContext* script = scene->script;
+        if (script->topBlock == nullptr)
+            script->topBlock = script->newBlock(false);
+        script->parseScriptText(text.c_str(), script->topBlock, "test", false);
+        script->compile();
+    }
 
     static bool reddish(const Rgba& c) { return c[0] > 150 && c[2] < 100; }
     static bool bluish(const Rgba& c) { return c[2] > 150 && c[0] < 100; }
@@ -278,4 +289,55 @@ TEST_F(EffectDrawing, AnEffectDrawsItsOwnerEvenWhenTheOwnerWasJustHidden)
     element("a")->visible = true;
     drawScene();
     EXPECT_TRUE(colourNear(pixel(64, 64), kBlack)) << "an effect that hides its owner";
+}
+
+// Every kind of effect whose per-tick callback removes it stops there: what
+// the callback set on the owner stands, and the effect is no longer the
+// owner's current effect (drawn after it is freed, shown under
+// AddressSanitizer, as is a ghost's tick reaching for its given-back
+// copies). The callback is given here, as the ghost, hover and stretch
+// commands take none.
+TEST_F(EffectDrawing, AnEffectRemovedByItsTickCallbackChangesNothingMore)
+{
+    const char* const starts[] = {
+        "effect_move $a 100 100 50 1",
+        "effect_rotate $a 90 1",
+        "effect_rotate_to $a 90 0 1",
+        "effect_rotate_around $a 0 0 90 1 1",
+        "effect_tick #v 10 1",
+        "effect_rope $a 100 3",
+        "effect_changepage $a $b $c 0",
+        "effect_explode $a 0 1",
+        "effect_sand $a 1 4 10",
+        "effect_blackhole $a 100 100 1",
+        "effect_brush $a $b",
+        "effect_gradient $a 255 0 0 1 0 0 255 1",
+        "effect_ghostout_fx $a 1",
+        "effect_hoverin_fx $a 1 1",
+        "effect_stretch $a $b $c",
+    };
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        load(elementText("a", "white.png", 64, 64, 40, 40) + elementText("b", "red.png", 20, 20, 8, 8) +
+             elementText("c", "white.png", 100, 100, 8, 8));
+        declare("fun gone { effect_remove #id\n move #owner 7 8\n rotate #owner 9 }\n");
+        scene->tick();
+        runScript(std::string("set #v 0\n") + start + "\nset #id #effect_id\nset #owner #effect_element");
+        ESceneElement* owner = scene->script->getVariable("#owner")->value->getElement();
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(owner->effects.count, 1);
+        HoEffectCallback& callback = owner->effects.items[0]->tickCallback;
+        callback.kind = HoEffectCallback::kFunction;
+        callback.function = scene->script->getFunction("gone");
+
+        scene->tick();
+        EXPECT_EQ(owner->heldX, 7.0f);
+        EXPECT_EQ(owner->heldY, 8.0f);
+        EXPECT_EQ(owner->heldAngle, 9.0f);
+        ASSERT_EQ(owner->currentEffect, nullptr);
+        frame();
+        EXPECT_EQ(owner->effects.count, 0) << "taken out by the next pass";
+        EXPECT_EQ(owner->x.numberOr(-1.0f), 7.0f);
+        EXPECT_EQ(owner->angle.numberOr(-1.0f), 9.0f);
+    }
 }

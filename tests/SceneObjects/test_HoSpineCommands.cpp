@@ -139,10 +139,12 @@ TEST_F(HoSpineCommandsTest, OnlyASkeletonThatLoadedCountsAsLoaded)
     runScript("sp_load $other door { set #ran 1 }");
     EXPECT_TRUE(other->spineLoaded);
     EXPECT_EQ(number("#ran"), 1.0f);
+    world.messages.clear();
     runScript("sp_copy_animation $door $copy");
     ESceneElement* copy = scene->findElement("copy");
     EXPECT_TRUE(copy->spineLoaded);
     EXPECT_NE(copy->spine, spine());
+    EXPECT_TRUE(world.messages.empty()) << "a copy that works tells nothing: " << world.allMessages();
 }
 
 // The copy draws the skeleton in place of its picture, whose hold goes back

@@ -202,6 +202,29 @@ TEST_F(SpineAnimationTest, PagesAcquiredAgainFadeInOverAThirdOfASecond)
     EXPECT_FALSE(spine()->fadeIn);
 }
 
+// Every element showing a skeleton (the source, a clone, a shine's copy)
+// advances it in its tick, yet its time runs at one second a second.
+TEST_F(SpineAnimationTest, ASkeletonShownByCopiesAdvancesOncePerTick)
+{
+    struct Case {
+        const char* sharing;
+        int holders;
+    } cases[] = {{"", 1},
+                 {"clone_element $door door_copy", 2},
+                 {"effect_shine $door 0 0.25 0.5", 2},
+                 {"clone_element $door door_copy\neffect_shine $door 0 0.25 0.5", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sharing);
+        loadDoor();
+        runScript(std::string("sp_animate $door walk\n") + c.sharing);
+        ASSERT_EQ(spine()->holderCount(), c.holders);
+        ticks(1);
+        const float start = spine()->animationState()->current->time;
+        ticks(30);
+        EXPECT_NEAR(spine()->animationState()->current->time - start, 0.3f, 1e-4f);
+    }
+}
+
 // A clone draws its source's skeleton and holds the pages once more for
 // itself: giving back its share (sp_unload) leaves the source drawing, and
 // the source's unload then gives the pages back. Loaded with the scene, or

@@ -127,6 +127,14 @@ void SpineAnimation::hold(SpineAnimation* animation)
         ++animation->holders;
 }
 
+bool SpineAnimation::firstAdvanceIn(int64_t tick)
+{
+    if (tick == advancedTick)
+        return false;
+    advancedTick = tick;
+    return true;
+}
+
 void SpineAnimation::letGo(SpineAnimation* animation)
 {
     if (animation == nullptr || --animation->holders > 0)

@@ -117,6 +117,10 @@ public:
     static void hold(SpineAnimation* animation);
     static void letGo(SpineAnimation* animation);
     int holderCount() const { return holders; }
+    // True the first time it is asked in a tick (tick: the caller's count of
+    // ticks): the elements showing the skeleton advance it once between
+    // them, not once each.
+    bool firstAdvanceIn(int64_t tick);
 
     void update(float seconds) override;
     virtual void applyBlendMode(KGraphic& picture);
@@ -218,6 +222,7 @@ private:
     std::unordered_set<const SkAttachment*> refusedMeshes;  // reported once each
     int pageHolds = 0;  // acquirePages calls not yet given back
     int holders = 0;    // elements showing the skeleton (hold not yet matched by letGo)
+    int64_t advancedTick = -1;  // the tick of the last firstAdvanceIn that was true
     std::vector<PendingOperation> pending;
     int updateDepth = 0;
     bool disposed = false;

@@ -5,7 +5,6 @@
 // Slot 0 is always the skeleton's element. Before a skeleton has loaded,
 // animations, mixes and slot visibility are queued by the skeleton and take
 // effect after loading, so those commands succeed early.
-#include "Core/HoMessages.h"
 #include "Script/Commands/HoElementRoutines.h"
 #include "Script/Commands/HoFlowRoutines.h"
 #include "Script/HoScriptBlock.h"
@@ -232,7 +231,6 @@ void cmdSPAfterEvent(HoScriptContext* context, HoScriptCommand* command)
 
 void cmdSPCopyAnimation(HoScriptContext* context, HoScriptCommand* command)
 {
-    HoMessages::report("cmdSPCopyAnimation");
     ESceneElement* source = elementParameter(context, command, 0);
     ESceneElement* target = elementParameter(context, command, 1);
     if (target != nullptr)
