@@ -621,6 +621,38 @@ TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
     world.play(3);
 }
 
+// A script declares only functions of its own: bound to a room's body, a
+// function of the game script or the hall kept calling that body after a
+// lazy unload freed it (shown under AddressSanitizer), and made a room task
+// that went its own. Refused, the function keeps its own declaration.
+TEST(HoContentScriptLifetimes, AFunctionOfAnotherScriptIsNotDeclared)
+{
+    const struct Case {
+        const char* roomScript;
+        const char* said;
+        bool hallOwns;  // else the game script owns the function
+    } cases[] = {
+        {"fun &&helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here: game:helper",
+         false},
+        {"fun game:helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here", false},
+        {"task dust $lid {\n fun &&helper { add ##room 1 }\n}\n", "line 2: A function of another script", false},
+        {"fun hall:helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here: hall:helper",
+         true},
+    };
+    const std::string owner = "fun helper { add ##own 1 }\non go { call helper }\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roomScript);
+        LifetimeWorld world(c.hallOwns ? "" : owner, c.hallOwns ? owner : "", c.roomScript);
+        EXPECT_EQ(printed(world, std::string("Error in script room, ") + c.said), 1) << world.allMessages();
+        world.room->unload();
+        world.tick();  // the room's script is freed
+        world.fire(c.hallOwns ? world.hall : world.game, "go");
+        EXPECT_EQ(world.global("##own"), 1.0f) << "the function's own body";
+        EXPECT_EQ(world.global("##room"), -1.0f);
+        EXPECT_EQ(world.content.currentTask(), nullptr);
+    }
+}
+
 // What the engine put aside across a call into a script is given back only
 // while it stands: an `on_end_move` hook or a function that rebuilds the
 // room leaves neither the room's old task current nor its old element as
