@@ -653,6 +653,26 @@ TEST(HoContentScriptLifetimes, AFunctionOfAnotherScriptIsNotDeclared)
     }
 }
 
+// A `call` whose lazy load of the function's scene retires the caller (the
+// loaded scene's init rebuilds the caller's scene) ends there: a retired
+// script runs nothing more, its calls included. The room rebuilt while the
+// hall is away compiles its call to the hall's function before the hall's
+// script is read, so the call itself loads the hall.
+TEST(HoContentScriptLifetimes, ACallWhoseLoadRetiredItsCallerCallsNothing)
+{
+    LifetimeWorld world("on clean_room { goto_clean room }\n",
+                        "init {\n if ##armed = 1 { goto_clean room }\n}\nfun helper %n { add ##calls %n }\n",
+                        "on go {\n set ##armed 1\n call hall:helper 1\n}\n");
+    world.hall->unload();
+    world.fire(world.game, "clean_room");
+    HoScriptContext* old = world.room->script;
+    world.fire(world.room, "go");
+    ASSERT_TRUE(world.hall->loaded) << world.allMessages();
+    ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+    EXPECT_EQ(world.global("##calls"), -1.0f);
+    world.play(3);
+}
+
 // What the engine put aside across a call into a script is given back only
 // while it stands: an `on_end_move` hook or a function that rebuilds the
 // room leaves neither the room's old task current nor its old element as
