@@ -12,6 +12,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "Script/EScriptEvent.h"
+#include "Script/ETaskInfo.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
@@ -671,6 +672,35 @@ TEST(HoContentScriptLifetimes, ACallWhoseLoadRetiredItsCallerCallsNothing)
     ASSERT_NE(world.room->script, old) << "the room was rebuilt";
     EXPECT_EQ(world.global("##calls"), -1.0f);
     world.play(3);
+}
+
+// A hook block that retires its own script (a `goto_clean` of its scene)
+// leaves its old task as it was: no false report that the task ended in a
+// bad state, and no state digit written into the scene's task record, which
+// the rebuilt task has bound by then.
+TEST(HoContentScriptLifetimes, AHookThatRetiredItsScriptLeavesItsOldTaskUnsettled)
+{
+    for (const char* kind : {"task", "action"}) {
+        SCOPED_TRACE(kind);
+        LifetimeWorld world("", "",
+                            std::string(kind) + " open $lid {\n init { enable }\n on_click {\n goto_clean room\n"
+                                                " complete\n }\n}\n");
+        auto* record = new ETaskInfo();  // the scene owns it
+        record->name = internName("open");
+        record->state = "0";
+        world.room->tasks.add(record);
+        world.room->script->bindTaskInfos();
+        HoScriptContext* old = world.room->script;
+
+        world.content.pointer().clickedElement = world.room->findElement("lid");
+        world.tick();
+        world.content.pointer().clickedElement = nullptr;
+        ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+        EXPECT_EQ(world.room->script->getTask("open")->taskInfo, record);
+        EXPECT_EQ(printed(world, "is invalid"), 0) << world.allMessages();
+        EXPECT_EQ(record->state, "3") << "the old task's last state, written before its script went";
+        world.play(3);
+    }
 }
 
 // What the engine put aside across a call into a script is given back only
