@@ -36,7 +36,9 @@
 //             `on close` under a goto through a door, a timer run inside a
 //             save) that takes the world away, with the command that leads
 //             to the call in a caller, or effects on a scene's main group
-//             and on the copies effects make) and the commands
+//             and on the copies effects make, or a function of another
+//             script declared in a scene that a way out unloads) and the
+//             commands
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act; with call-outs, one in five brings a click,
 //             a drag, a key and a wheel turn into one tick);
@@ -119,7 +121,7 @@ constexpr SceneFiles kScenes[] = {
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 constexpr int kScenesWithoutBorrows = kSceneCount - 1;
 // The call-out forms (LiveRun::writeCallOut).
-constexpr int kCallOutForms = 20;
+constexpr int kCallOutForms = 21;
 
 int indexOfScene(const char* name)
 {
@@ -620,6 +622,18 @@ private:
             const int where = input_.takeByte() % 5;
             place(texts, scene, where,
                   input_.takeByte() % 2 ? "  call match3_pond:match3_reset &match3_pond:props\n" : "  goto match3_pond\n");
+            break;
+        }
+        case 20: {
+            // A function of the game script or the HUD declared here; a way
+            // out unloads this scene (when scenes load lazily) while a timer
+            // of the game script keeps calling the function.
+            const std::string declared = (input_.takeByte() % 2 ? "&&fz_lent_" : "hud:fz_lent_") + suffix;
+            texts[scene] += "fun " + declared + " {\n" + maker.block(0) + "}\n";
+            place(texts, scene, input_.takeByte() % 5, "  " + maker.fill("goto {T}\n") + maker.block(0));
+            const std::string timer = "fz_lent_call_" + suffix;
+            texts[game] += "init {\n  call " + timer + "\n}\nfun " + timer + " {\n  after_fx 0.1 {\n    call " + timer +
+                           "\n  }\n  call " + declared + "\n}\n";
             break;
         }
         default: {

@@ -105,6 +105,16 @@ void linkFunction(HoScriptContext* context, HoScriptCommand* command, HoScriptTa
         return;
     EValue* resolved = context->read(declared);
     if (HoScriptFunction* function = resolved != nullptr ? resolved->getFunction() : nullptr) {
+        // Only this script's own functions: the body and the task bound here
+        // go with this script, and another script's function would outlive
+        // them (a lazy unload, a rebuild) and call into what went.
+        if (function->context != context) {
+            const char* sceneName = HoScriptContextSeam::current().sceneName(function->scene, true);
+            std::string message = std::string("A function of another script cannot be declared here: ") +
+                                  (sceneName ? sceneName : "") + ":" + (function->name ? function->name : "");
+            context->reportErrorAt(command, message.c_str());
+            return;
+        }
         bindFunction(function, command, task);
         return;
     }

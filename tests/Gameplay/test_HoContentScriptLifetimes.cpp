@@ -12,6 +12,7 @@
 #include "Saves/HoSaveStream.h"
 #include "Saves/HoXmlArchive.h"
 #include "Script/EScriptEvent.h"
+#include "Script/ETaskInfo.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptContext.h"
 #include "Script/HoScriptFunction.h"
@@ -619,6 +620,87 @@ TEST(HoContentScriptLifetimes, ATaskFunctionOfAnotherScriptsTaskIsRefused)
     EXPECT_EQ(walk->properties.findValue("go", false), nullptr) << "nothing was bound";
     world.fire(world.hall, "clean");
     world.play(3);
+}
+
+// A script declares only functions of its own: bound to a room's body, a
+// function of the game script or the hall kept calling that body after a
+// lazy unload freed it (shown under AddressSanitizer), and made a room task
+// that went its own. Refused, the function keeps its own declaration.
+TEST(HoContentScriptLifetimes, AFunctionOfAnotherScriptIsNotDeclared)
+{
+    const struct Case {
+        const char* roomScript;
+        const char* said;
+        bool hallOwns;  // else the game script owns the function
+    } cases[] = {
+        {"fun &&helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here: game:helper",
+         false},
+        {"fun game:helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here", false},
+        {"task dust $lid {\n fun &&helper { add ##room 1 }\n}\n", "line 2: A function of another script", false},
+        {"fun hall:helper { add ##room 1 }\n", "line 1: A function of another script cannot be declared here: hall:helper",
+         true},
+    };
+    const std::string owner = "fun helper { add ##own 1 }\non go { call helper }\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roomScript);
+        LifetimeWorld world(c.hallOwns ? "" : owner, c.hallOwns ? owner : "", c.roomScript);
+        EXPECT_EQ(printed(world, std::string("Error in script room, ") + c.said), 1) << world.allMessages();
+        world.room->unload();
+        world.tick();  // the room's script is freed
+        world.fire(c.hallOwns ? world.hall : world.game, "go");
+        EXPECT_EQ(world.global("##own"), 1.0f) << "the function's own body";
+        EXPECT_EQ(world.global("##room"), -1.0f);
+        EXPECT_EQ(world.content.currentTask(), nullptr);
+    }
+}
+
+// A `call` whose lazy load of the function's scene retires the caller (the
+// loaded scene's init rebuilds the caller's scene) ends there: a retired
+// script runs nothing more, its calls included. The room rebuilt while the
+// hall is away compiles its call to the hall's function before the hall's
+// script is read, so the call itself loads the hall.
+TEST(HoContentScriptLifetimes, ACallWhoseLoadRetiredItsCallerCallsNothing)
+{
+    LifetimeWorld world("on clean_room { goto_clean room }\n",
+                        "init {\n if ##armed = 1 { goto_clean room }\n}\nfun helper %n { add ##calls %n }\n",
+                        "on go {\n set ##armed 1\n call hall:helper 1\n}\n");
+    world.hall->unload();
+    world.fire(world.game, "clean_room");
+    HoScriptContext* old = world.room->script;
+    world.fire(world.room, "go");
+    ASSERT_TRUE(world.hall->loaded) << world.allMessages();
+    ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+    EXPECT_EQ(world.global("##calls"), -1.0f);
+    world.play(3);
+}
+
+// A hook block that retires its own script (a `goto_clean` of its scene)
+// leaves its old task as it was: no false report that the task ended in a
+// bad state, and no state digit written into the scene's task record, which
+// the rebuilt task has bound by then.
+TEST(HoContentScriptLifetimes, AHookThatRetiredItsScriptLeavesItsOldTaskUnsettled)
+{
+    for (const char* kind : {"task", "action"}) {
+        SCOPED_TRACE(kind);
+        LifetimeWorld world("", "",
+                            std::string(kind) + " open $lid {\n init { enable }\n on_click {\n goto_clean room\n"
+                                                " complete\n }\n}\n");
+        auto* record = new ETaskInfo();  // the scene owns it
+        record->name = internName("open");
+        record->state = "0";
+        world.room->tasks.add(record);
+        world.room->script->bindTaskInfos();
+        HoScriptContext* old = world.room->script;
+
+        world.content.pointer().clickedElement = world.room->findElement("lid");
+        world.tick();
+        world.content.pointer().clickedElement = nullptr;
+        ASSERT_NE(world.room->script, old) << "the room was rebuilt";
+        EXPECT_EQ(world.room->script->getTask("open")->taskInfo, record);
+        EXPECT_EQ(printed(world, "is invalid"), 0) << world.allMessages();
+        EXPECT_EQ(record->state, "3") << "the old task's last state, written before its script went";
+        world.play(3);
+    }
 }
 
 // What the engine put aside across a call into a script is given back only

@@ -161,6 +161,10 @@ void callScriptFunction(HoScriptContext* context, HoScriptCommand* command, HoSc
         if (seam.needsLoading(function->scene))
             seam.loadScene(function->scene);
     }
+    // A load (here or in cmdCall) whose init retired the calling script, a
+    // `goto_clean` of its scene, ends the call: that script runs nothing more.
+    if (context->retired)
+        return;
 
     if (function->native != nullptr) {
         HoScriptContext* caller = std::exchange(HoScriptFunction::nativeCaller, context);

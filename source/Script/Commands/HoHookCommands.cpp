@@ -107,6 +107,10 @@ void fireBlock(HoScriptContext* context, HoScriptCommand* command, HoScriptTask*
 {
     task->setState(HoScriptTask::kStateHandlingEvent);
     command->runBlockParameter(context, blockSlot, true);
+    // A block that retired the task's script leaves the old task as it is:
+    // the rebuilt task has bound the scene's task record by now.
+    if (isDeadScript(task->context))
+        return;
     task->finishEvent();
 }
 
