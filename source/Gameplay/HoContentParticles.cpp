@@ -72,8 +72,7 @@ void HoContent::prefillPools()
     std::vector<HoParticleSystemInstance*> instances;
     for (int i = 0; i < kPrefilledInstances; ++i)
         instances.push_back(pools.obtainInstance(nullptr));
-    for (HoParticleSystemInstance* instance : instances)
-        pools.recycleInstance(instance);
+    pools.recycleInstances(instances);
     std::vector<HoParticle*> particles;
     for (int i = 0; i < kPrefilledParticles; ++i)
         particles.push_back(pools.obtainParticle());

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,20 @@ std::string numbered(const char* pattern, int number)
 
 // The element name up to its first '|', cut like an item name.
 std::string baseName(const char* elementName) { return HoSceneHOItem::nameOf(elementName); }
+
+// Frees items let go of at once, with one walk over the kept references
+// for all of them, not one each.
+void freeTogether(const std::vector<HoSceneHOItem*>& gone)
+{
+    if (gone.empty())
+        return;
+    keptrefs::InSweptFree swept;
+    for (HoSceneHOItem* item : gone)
+        swept.add(item, sizeof(HoSceneHOItem));
+    swept.sweepAndStart();
+    for (HoSceneHOItem* item : gone)
+        delete item;
+}
 
 void setShown(ESceneElement* element, bool shown)
 {
@@ -222,10 +237,7 @@ void HoSceneHo::deleteItems()
             limbo->retire(item);
         return;
     }
-    keptrefs::InSweptFree swept;
-    going.forEachRange([&swept](const void* begin, std::size_t bytes) { swept.add(begin, bytes); });
-    swept.sweepAndStart();
-    gone.deleteAll();
+    freeTogether(std::vector<HoSceneHOItem*>(gone.begin(), gone.end()));
 }
 
 void HoSceneHo::callScript(const char* functionName, const EValue* argumentValue)
@@ -615,6 +627,7 @@ void HoSceneHo::chooseItems(bool debug, int count)
 {
     if (debug)
         return;
+    std::vector<HoSceneHOItem*> trimmed;
     if (count > 1) {
         float setting = 2.0f;
         variableNumber("#ho_num_forced_interactive_items", setting);
@@ -630,7 +643,7 @@ void HoSceneHo::chooseItems(bool debug, int count)
                 item->keep = true;
                 --allowed;
             } else {
-                delete items.takeAt(i);
+                trimmed.push_back(items.takeAt(i));
             }
         }
     }
@@ -645,21 +658,24 @@ void HoSceneHo::chooseItems(bool debug, int count)
         for (int i = 0, seen = 0; i < items.count; ++i) {
             if (items[i]->keep || ++seen != k)
                 continue;
-            delete items.takeAt(i);
+            trimmed.push_back(items.takeAt(i));
             break;
         }
     }
+    freeTogether(trimmed);
 }
 
 void HoSceneHo::nextIteration()
 {
     ++currentIteration;
     ESceneGroup* group = findGroup(lookupName(numbered("ho_iteration_%d", currentIteration).c_str()));
+    std::vector<HoSceneHOItem*> done;
     for (int i = items.count - 1; i >= 0; --i) {
         ESceneElement* first = items[i]->elements.at(0);
         if (group == nullptr || first == nullptr || !group->memberList().contains(first))
-            delete items.takeAt(i);
+            done.push_back(items.takeAt(i));
     }
+    freeTogether(done);
     EValue number;
     number.setNumber(static_cast<float>(currentIteration));
     callScript("ho_init_iteration", &number);

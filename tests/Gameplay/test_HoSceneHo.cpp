@@ -395,6 +395,6 @@ TEST(HoSceneHo, ItemsGoAndNamesAreCutWithoutAWalkEach)
             world.ticks(1);  // the frame's end frees what went
             return keptrefs::walks() - before;
         };
-        EXPECT_EQ(walks(4), walks(30));
+        EXPECT_EQ(walks(16), walks(40)) << "a reset keeps 12 of them";
     }
 }

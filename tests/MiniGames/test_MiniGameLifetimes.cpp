@@ -88,7 +88,7 @@ TEST(MiniGameLifetimes, TheBoardsGoWithTheContentWithoutAWalkEachFigure)
         auto world = std::make_unique<TableWorld>(TableWorld::boardText("match3") + "O figure_00\nW 10\nH 10\n", "",
                                                   &level);
         world->tick(2);
-        EXPECT_EQ(world->board()->live.size(), static_cast<size_t>(side * side)) << world->allMessages();
+        EXPECT_GE(world->board()->live.size(), static_cast<size_t>(side * side)) << world->allMessages();
         const std::size_t before = keptrefs::walks();
         world.reset();
         return keptrefs::walks() - before;

@@ -97,18 +97,16 @@ std::string missingTargetMessage(const char* commandName, const EValue* given)
 }
 
 // Every emitter the scene's elements hold goes back to the pool it came
-// from before the elements are dropped.
+// from before the elements are dropped, all together (one walk over the
+// kept references, not one each).
 void returnElementParticles(HoScene* scene)
 {
     HoParticlePools& pools = scene->content != nullptr ? scene->content->particlePools() : HoParticlePools::shared();
-    for (ESceneElement* element : scene->elements()) {
-        for (HoKept<HoParticleSystemInstance>* instance : {&element->particles, &element->secondaryParticles}) {
-            if (*instance != nullptr) {
-                pools.recycleInstance(*instance);
-                *instance = nullptr;
-            }
-        }
-    }
+    std::vector<HoParticleSystemInstance*> emitters;
+    for (ESceneElement* element : scene->elements())
+        element->takeParticleEmitters(emitters);
+    if (!emitters.empty())
+        pools.recycleInstances(emitters);
 }
 
 // The overlay `open` and `open_transparent` name: a scene, a scene name, or
