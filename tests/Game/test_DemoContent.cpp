@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -458,6 +459,35 @@ TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
     EXPECT_NE(engine->getLocalizedText(title->textKey.getText(), engine->getFont(3)->getDefaultEncoding()),
               nullptr);
     KInput::reset();
+}
+
+// The HUD's message band is drawn over the location and fades in and out:
+// no words of a scene may lie under it, or they show through the message.
+TEST_F(DemoContent, NoWordsOfAPlaceLieUnderTheMessageBand)
+{
+    settleOn("lighthouse");
+    const ESceneElement* band = content->globals().messageBack;
+    ASSERT_NE(band, nullptr);
+    auto edges = [](const ESceneElement* e) {
+        const ESceneElementTransform& t = e->transform;
+        const float x = t.absX.numberOr(0), y = t.absY.numberOr(0), w = t.w.numberOr(0), h = t.h.numberOr(0);
+        return std::array<float, 4>{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const std::array<float, 4> b = edges(band);
+    const ENamedArray<HoScene*>& scenes = content->scenes();
+    for (int i = 0; i < scenes.count; ++i) {
+        HoScene* scene = scenes.items[i];
+        if (scene == nullptr || scene == band->scene)
+            continue;
+        for (int j = 0; j < scene->elements().count; ++j) {
+            const ESceneElement* e = scene->elements().items[j];
+            if (e == nullptr || !e->textKey.isText())
+                continue;
+            const std::array<float, 4> r = edges(e);
+            EXPECT_FALSE(r[0] < b[2] && b[0] < r[2] && r[1] < b[3] && b[1] < r[3])
+                << e->name << " of " << scene->name << " lies under the message band";
+        }
+    }
 }
 
 // The pointer sheet draws each way on as an arrow that way, under the
