@@ -2524,13 +2524,22 @@ TEST_F(DemoContent, EveryRingAfterTheOwlCameMakesItHop)
 
 // Where no web browser can be started, "Our website" says so in the menu, in
 // the buttons' place, with the address to type in on its box; Back brings
-// the buttons again.
+// the buttons again, and its label says Back (the screens' own Back), not
+// the menu's "Back to the game".
 TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
 {
     ASSERT_NE(content, nullptr);
     readyForClicks();
     for (const char* name : {"link_words", "link_address", "btn_link_back"})
         ASSERT_NE(content->findScene("menu")->findElement(lookupName(name)), nullptr) << name;
+    const HoRenderable* label = content->findScene("menu")->findElement(lookupName("btn_link_back"))->renderable;
+    ASSERT_TRUE(label != nullptr && label->name != nullptr);
+    KImageRecord shown, back, gameBack;
+    ASSERT_TRUE(decodePicture(label->name, shown));
+    ASSERT_TRUE(decodePicture("data/scenes/common/options/back.png", back));
+    ASSERT_TRUE(decodePicture("data/scenes/common/menu/back.png", gameBack));
+    EXPECT_NE(shown.pixels, gameBack.pixels) << label->name << " reads \"Back to the game\"";
+    EXPECT_EQ(shown.pixels, back.pixels) << label->name << " does not read \"Back\"";
     KSystem::setUrlOpener(state / "no-such-opener");
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button
