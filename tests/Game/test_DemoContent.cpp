@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -458,6 +459,35 @@ TEST_F(DemoContent, TheStairDoorHasADraughtAndTheRoomIsNamedInTheTitleFont)
     EXPECT_NE(engine->getLocalizedText(title->textKey.getText(), engine->getFont(3)->getDefaultEncoding()),
               nullptr);
     KInput::reset();
+}
+
+// The HUD's message band is drawn over the location and fades in and out:
+// no words of a scene may lie under it, or they show through the message.
+TEST_F(DemoContent, NoWordsOfAPlaceLieUnderTheMessageBand)
+{
+    settleOn("lighthouse");
+    const ESceneElement* band = content->globals().messageBack;
+    ASSERT_NE(band, nullptr);
+    auto edges = [](const ESceneElement* e) {
+        const ESceneElementTransform& t = e->transform;
+        const float x = t.absX.numberOr(0), y = t.absY.numberOr(0), w = t.w.numberOr(0), h = t.h.numberOr(0);
+        return std::array<float, 4>{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    const std::array<float, 4> b = edges(band);
+    const ENamedArray<HoScene*>& scenes = content->scenes();
+    for (int i = 0; i < scenes.count; ++i) {
+        HoScene* scene = scenes.items[i];
+        if (scene == nullptr || scene == band->scene)
+            continue;
+        for (int j = 0; j < scene->elements().count; ++j) {
+            const ESceneElement* e = scene->elements().items[j];
+            if (e == nullptr || !e->textKey.isText())
+                continue;
+            const std::array<float, 4> r = edges(e);
+            EXPECT_FALSE(r[0] < b[2] && b[0] < r[2] && r[1] < b[3] && b[1] < r[3])
+                << e->name << " of " << scene->name << " lies under the message band";
+        }
+    }
 }
 
 // The pointer sheet draws each way on as an arrow that way, under the
@@ -2494,13 +2524,22 @@ TEST_F(DemoContent, EveryRingAfterTheOwlCameMakesItHop)
 
 // Where no web browser can be started, "Our website" says so in the menu, in
 // the buttons' place, with the address to type in on its box; Back brings
-// the buttons again.
+// the buttons again, and its label says Back (the screens' own Back), not
+// the menu's "Back to the game".
 TEST_F(DemoContent, OurWebsiteWithoutABrowserShowsItsAddress)
 {
     ASSERT_NE(content, nullptr);
     readyForClicks();
     for (const char* name : {"link_words", "link_address", "btn_link_back"})
         ASSERT_NE(content->findScene("menu")->findElement(lookupName(name)), nullptr) << name;
+    const HoRenderable* label = content->findScene("menu")->findElement(lookupName("btn_link_back"))->renderable;
+    ASSERT_TRUE(label != nullptr && label->name != nullptr);
+    KImageRecord shown, back, gameBack;
+    ASSERT_TRUE(decodePicture(label->name, shown));
+    ASSERT_TRUE(decodePicture("data/scenes/common/options/back.png", back));
+    ASSERT_TRUE(decodePicture("data/scenes/common/menu/back.png", gameBack));
+    EXPECT_NE(shown.pixels, gameBack.pixels) << label->name << " reads \"Back to the game\"";
+    EXPECT_EQ(shown.pixels, back.pixels) << label->name << " does not read \"Back\"";
     KSystem::setUrlOpener(state / "no-such-opener");
     settleOn("lighthouse");
     click(130, 1340);  // the HUD's menu button

@@ -37,7 +37,7 @@ from strova_e2e import (MENU_TOLERANCE, PROFILE_SCREEN, close_and_wait, ending, 
                         shows_steadily, start_game)
 
 # The message band's backdrop above its text (the band is centred, whatever
-# its text), darker than the wall and the place's title it covers.
+# its text), darker than the wall it covers.
 BAND = (1024, 58)
 BAND_COLOUR = (39, 42, 55)
 

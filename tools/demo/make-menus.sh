@@ -53,6 +53,8 @@ button "$scenes/common/menu/website.png" "Our website"
 button "$scenes/common/menu/restart.png" "Restart"
 button "$scenes/common/menu/quit.png" "Quit"
 button "$scenes/common/menu/back.png" "Back to the game"
+# The website's note leads back to the menu's buttons.
+button "$scenes/common/menu/link_back.png" "Back"
 
 button "$scenes/common/options/fullscreen.png" "Full screen"
 button "$scenes/common/options/aspect.png" "Keep the shape"
