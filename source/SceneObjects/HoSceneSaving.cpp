@@ -190,6 +190,28 @@ void dropLoopedParents(const HoScene& scene, const std::vector<ESceneElement*>& 
     }
 }
 
+// A save outlives the data and the scripts that wrote it: an element a
+// script made (a clone) or the data no longer has costs only its own state.
+void tellMissingElement(const HoScene& scene, const char* elementName)
+{
+    KSystem::log("Saved state of scene %s: it has no element %s; that element's state is left out",
+                 scene.name != nullptr ? scene.name : "?", elementName != nullptr ? elementName : "?");
+}
+
+// Every element's record has the same fields, so one read into a scratch
+// element passes it. References stay unresolved: the scratch holds nothing
+// of the game and nothing is restored into it.
+bool skipElementState(const HoScene& scene, HoSaveStream& stream, const char* elementName)
+{
+    tellMissingElement(scene, elementName);
+    ESceneElement scratch;
+    const bool resolving = stream.resolving;
+    stream.resolving = false;
+    const bool read = scratch.serializeBinary(stream);
+    stream.resolving = resolving;
+    return read;
+}
+
 } // namespace
 
 bool HoScene::readStateBinary(HoSaveStream& stream)
@@ -210,7 +232,13 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
             return true;
         case 'E':
             currentElement = findElement(entryName);
-            if (currentElement == nullptr || !currentElement->serializeBinary(stream))
+            if (currentElement == nullptr) {
+                // Its named values that follow are read into nothing too.
+                if (!skipElementState(*this, stream, entryName))
+                    return false;
+                break;
+            }
+            if (!currentElement->serializeBinary(stream))
                 return false;
             loaded.push_back(currentElement);
             break;
@@ -345,11 +373,14 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
 
     std::vector<ESceneElement*> loaded;
     for (pugi::xml_node node : sceneNode.child("ELEMENTS").children()) {
-        ESceneElement* element = findElement(nameAttribute(node, "name"));
-        if (element != nullptr) {
-            archive.atNode(node, [&] { element->serializeXml(archive); });
-            loaded.push_back(element);
+        const char* elementName = nameAttribute(node, "name");
+        ESceneElement* element = findElement(elementName);
+        if (element == nullptr) {
+            tellMissingElement(*this, elementName != nullptr ? elementName : node.attribute("name").value());
+            continue;
         }
+        archive.atNode(node, [&] { element->serializeXml(archive); });
+        loaded.push_back(element);
     }
     dropLoopedParents(*this, loaded);
     if (script != nullptr) {

@@ -874,3 +874,38 @@ TEST(HoContentGameSave, ASaveSettlesATimerThatReArmsItselfOnce)
         EXPECT_EQ(world.hall->script->timedClosures.count, 1) << "armed again for its time";
     }
 }
+
+// A copy a script made and named is saved with its room. The game started
+// again has no copy: its load leaves the copy's state out and keeps the
+// rest, in both save forms (the room's variables, a hidden element, the
+// other rooms, the inventory), and the save stays where it is.
+TEST(HoContentGameSave, ASavedCopyTheNewGameLacksCostsOnlyItsOwnState)
+{
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings[0] ? "XML" : "binary");
+        GameSaveWorld world(settings, "se", true, true, "O lamp\n");
+        world.change(3);
+        runInScene(world.hall, "clone_element $lamp copy2");
+        runInScene(world.hall, "show hall::copy2\nhide $lamp");
+        ESceneElement* copy = world.hall->findElement("copy2");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->referenced) << "named by a command, so saved";
+        ASSERT_TRUE(world.content->saveProfile(true));
+        const std::vector<std::string> saved = filesIn(world.state());
+
+        GameSaveWorld loaded(settings, "se", true, true, "O lamp\n");
+        loaded.useStateOf(world);
+        KSystem::clearLog();
+        const std::string path = loaded.content->profileSavePath("se", settings[0] ? "" : ".sav");
+        EXPECT_TRUE(loaded.content->loadStateFile(path.c_str())) << KSystem::logText();
+        EXPECT_EQ(loaded.hall->findElement("copy2"), nullptr);
+        EXPECT_EQ(loaded.coins(), 3);
+        EXPECT_FALSE(loaded.hall->findElement("lamp")->visible);
+        EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 6);
+        EXPECT_EQ(loaded.item("key")->countValue.numberOr(-1), 3);
+        EXPECT_EQ(filesIn(loaded.state()), saved) << "nothing put aside";
+        const std::string log = KSystem::logText();
+        EXPECT_NE(log.find("scene hall: it has no element copy2"), std::string::npos) << log;
+    }
+}
+

@@ -430,8 +430,40 @@ TEST(HoSceneSaving, DamagedBinarySectionsFail)
         return scene->serializeBinary(in);
     };
     EXPECT_FALSE(read('Q', "lamp")) << "an unknown tag";
-    EXPECT_FALSE(read('E', "nowhere")) << "an element the scene lacks";
+    EXPECT_FALSE(read('E', "lamp")) << "an element's record cut short";
+    EXPECT_FALSE(read('E', "nowhere")) << "the record of an element the scene lacks cut short";
     EXPECT_FALSE(read('V', "#coins")) << "the data ends before the end tag";
+}
+
+// An element the loading scene does not have (a copy a script made) costs
+// only its own state, by either back end: its named values go nowhere, the
+// rest of the scene loads, and the log names the scene and the element.
+TEST(HoSceneSaving, AnElementTheSceneLacksCostsOnlyItsOwnState)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        SaveWorld w;
+        auto played = w.loadRoom();
+        play(*played);
+        ESceneElement* copy = played->cloneElement(element(*played, "lamp"), "lamp_copy");
+        copy->referenced = true;
+        copy->visible = true;
+        copy->namedValues.findValue(internName("wicks"), true)->setNumber(9.0f);
+        auto loaded = w.loadRoom();
+        KSystem::clearLog();
+        ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
+
+        EXPECT_EQ(element(*loaded, "lamp_copy"), nullptr);
+        ESceneElement* lamp = element(*loaded, "lamp");
+        EXPECT_FALSE(lamp->visible);
+        EXPECT_EQ(lamp->namedValues.findValue(internName("wicks"), false)->number, 7.0f);
+        EXPECT_EQ(loaded->script->getVariable(internName("#coins"))->value->number, 3.0f);
+        EXPECT_EQ(loaded->script->getTask(internName("open_door"))->state, HoScriptTask::kStateCompleted);
+        EXPECT_TRUE(loaded->script->getSignal(internName("bell"))->fireNext);
+        EXPECT_EQ(loaded->findGroup(internName("crop_window"))->memberList().count, 1);
+        const std::string log = KSystem::logText();
+        EXPECT_NE(log.find("scene room: it has no element lamp_copy"), std::string::npos) << log;
+    }
 }
 
 // A save names each element's parent on its own. Links that make elements
