@@ -909,3 +909,33 @@ TEST(HoContentGameSave, ASavedCopyTheNewGameLacksCostsOnlyItsOwnState)
     }
 }
 
+// The hand is empty before the release's hook runs, whatever lets the held
+// element go: a hook that saves finds nothing to let go again and runs
+// once. A save asked for by a hook the save itself runs does not start
+// again: one save is written, with no backup of a save just made.
+TEST(HoContentGameSave, AnUntakeHookThatSavesRunsOnce)
+{
+    struct Case {
+        const char* what;
+        void (*release)(GameSaveWorld&);
+    } cases[] = {
+        {"a save", [](GameSaveWorld& world) { EXPECT_TRUE(world.content->saveProfile(true)); }},
+        {"the element let go", [](GameSaveWorld& world) { world.content->heldElement()->releaseFromHand(); }},
+        {"the hand dropped", [](GameSaveWorld& world) { world.saves().dropHeldElement(); }},
+        {"untake", [](GameSaveWorld& world) { runInScene(world.hall, "untake"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world("", "se", true, true, "O lamp\n", "",
+                            "fun on_untake_element {\n  add #untakes 1\n  call &&save_profile\n}\n");
+        ESceneElement* lamp = world.hall->findElement("lamp");
+        lamp->takeInHand();
+        ASSERT_EQ(world.content->heldElement(), lamp);
+
+        c.release(world);
+        EXPECT_EQ(world.content->heldElement(), nullptr);
+        EXPECT_EQ(world.globalScript()->getVariable("#untakes")->value->numberOr(-1), 1.0f);
+        EXPECT_FALSE(world.hasMessage({"nested too deeply"})) << world.allMessages();
+        EXPECT_EQ(filesIn(world.state()), kSaveOnly);
+    }
+}
