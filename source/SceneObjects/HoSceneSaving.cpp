@@ -66,12 +66,7 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
 {
     if (element == nullptr)
         return;
-    // A clone of the scene may go before the group (the scene file's
-    // elements go with it): it is kept as addMember keeps one.
-    if (element->scene == &scene && scene.clones.contains(element))
-        group.appendRunTimeMember(element);
-    else
-        group.appendMember(element);
+    group.appendMember(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
     else

@@ -508,28 +508,47 @@ TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
     }
 }
 
-// A clone of the scene in one of its groups, saved and loaded by either back
-// end: the restored group keeps it as a run-time member, so when the clone
-// goes before the group the group lets go of it.
-TEST(HoSceneSaving, ARestoredCloneMemberLeavesItsGroupWhenItGoes)
+// A member restored from a save that did not come from the scene's pool (a
+// clone, a board's piece), by either back end: the restored group keeps it,
+// so when it goes before the group the group lets go of it.
+TEST(HoSceneSaving, ARestoredMemberThatGoesOnItsOwnLeavesItsGroup)
 {
-    for (bool xml : {false, true}) {
-        SCOPED_TRACE(xml ? "xml" : "binary");
-        SaveWorld w;
-        auto from = w.loadRoom();
-        from->findGroup("crop_window")->addMember(from->cloneElement(element(*from, "lamp"), "lamp_copy"));
-        auto to = w.loadRoom();
-        ESceneElement* copy = to->cloneElement(element(*to, "lamp"), "lamp_copy");
-        ASSERT_TRUE(xml ? roundTripXml(*from, *to) : roundTripBinary(*from, *to));
-        ESceneGroup* group = to->findGroup("crop_window");
-        ASSERT_TRUE(group->memberList().contains(copy));
+    struct Case {
+        const char* what;
+        ESceneElement* (*make)(HoScene&);
+    } cases[] = {
+        {"a clone", [](HoScene& scene) { return scene.cloneElement(element(scene, "lamp"), "lamp_copy"); }},
+        {"a board's piece",
+         [](HoScene& scene) {
+             auto* piece = new ESceneElement;
+             piece->initFromSceneName(&scene, "lamp_copy");
+             scene.elements().add(piece);
+             return piece;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (xml ? ", xml" : ", binary"));
+            SaveWorld w;
+            auto from = w.loadRoom();
+            ESceneElement* saved = c.make(*from);
+            from->findGroup("crop_window")->addMember(saved);
+            auto to = w.loadRoom();
+            ESceneElement* copy = c.make(*to);
+            ASSERT_TRUE(xml ? roundTripXml(*from, *to) : roundTripBinary(*from, *to));
+            ESceneGroup* group = to->findGroup("crop_window");
+            ASSERT_TRUE(group->memberList().contains(copy));
 
-        // The clone goes on its own (as a board's figure or a copy can).
-        to->clones.remove(copy);
-        to->elements().remove(copy);
-        to->drawList.remove(copy);
-        delete copy;
-        EXPECT_FALSE(group->memberList().contains(copy));
-        EXPECT_EQ(group->memberList().count, 1) << "a stays";
+            // It goes on its own (as a board's figure or a copy can).
+            for (HoScene* scene : {from.get(), to.get()}) {
+                ESceneElement* gone = scene == to.get() ? copy : saved;
+                scene->clones.remove(gone);
+                scene->elements().remove(gone);
+                scene->drawList.remove(gone);
+                delete gone;
+            }
+            EXPECT_FALSE(group->memberList().contains(copy));
+            EXPECT_EQ(group->memberList().count, 1) << "a stays";
+        }
     }
 }
