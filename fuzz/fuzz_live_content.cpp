@@ -37,14 +37,16 @@
 //             save) that takes the world away, with the command that leads
 //             to the call in a caller, or effects on a scene's main group
 //             and on the copies effects make, or a function of another
-//             script declared in a scene that a way out unloads) and the
-//             commands
+//             script declared in a scene that a way out unloads, or a
+//             copy a timer makes and names, then saves, for the next
+//             start to load without it) and the commands
 //   actions   the rest, one byte each and its parameters, up to 48 actions
 //             (LiveRun::act; with call-outs, one in five brings a click,
 //             a drag, a key and a wheel turn into one tick);
 //             STROVA_FUZZ_SHOW=1 prints them and, at the
 //             end, the scenes that were active; past 5000 effects started
 //             the game quits
+// A save the game wrote reads back: one put aside as damaged stops the run.
 // Every eighth frame is drawn, in a quarter-size window, which needs a
 // display (tools/run-fuzz.sh gives it an Xvfb); without one the ticks run
 // alone.
@@ -121,7 +123,7 @@ constexpr SceneFiles kScenes[] = {
 constexpr int kSceneCount = int(sizeof kScenes / sizeof kScenes[0]);
 constexpr int kScenesWithoutBorrows = kSceneCount - 1;
 // The call-out forms (LiveRun::writeCallOut).
-constexpr int kCallOutForms = 21;
+constexpr int kCallOutForms = 22;
 
 int indexOfScene(const char* name)
 {
@@ -241,6 +243,18 @@ public:
     ~LiveGame() override { (void)window_.release(); }
 };
 
+// Whether a file under folder was put aside as damaged.
+bool putAside(const char* folder)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator at(folder, error), end; !error && at != end;
+         at.increment(error)) {
+        if (at->path().filename() == "damaged")
+            return true;
+    }
+    return false;
+}
+
 // The game's data, copied once into the scratch folder with its pictures.
 void layOutGame()
 {
@@ -286,6 +300,7 @@ public:
                 std::fprintf(stderr, " %s", name.c_str());
             std::fprintf(stderr, "\n");
         }
+        FUZZ_CHECK(!putAside("state"));
     }
 
 private:
@@ -634,6 +649,17 @@ private:
             const std::string timer = "fz_lent_call_" + suffix;
             texts[game] += "init {\n  call " + timer + "\n}\nfun " + timer + " {\n  after_fx 0.1 {\n    call " + timer +
                            "\n  }\n  call " + declared + "\n}\n";
+            break;
+        }
+        case 21: {
+            // A copy a timer makes and a command names, then a save: the
+            // next start loads the game into a scene without the copy.
+            const std::string copy = "fz_copy_" + suffix;
+            const std::string element = maker.ownElement(kScenes[scene].taskElement);
+            const int where = input_.takeByte() % 5;
+            place(texts, scene, where,
+                  "  after 0.05 {\n    clone_element " + element + " " + copy + "\n    show " + caller + "::" + copy +
+                      "\n    call &&save_profile\n  }\n" + maker.block(0));
             break;
         }
         default: {

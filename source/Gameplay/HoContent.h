@@ -1061,6 +1061,7 @@ protected:
     bool xmlSaves_ = false;
     int stateProfile_ = 0;
     bool keepsDamagedSave_ = false;
+    bool savingProfile_ = false;  // saveProfile is under way (its hooks may ask for another)
     bool loadPutDamageAside_ = false;
     int numberOfNeighbors_ = 1;
     bool cameraBounceEnabled_ = false;

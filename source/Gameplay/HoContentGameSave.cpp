@@ -201,10 +201,21 @@ bool HoContent::saveProfile(bool force)
     HoScene* tested = isGameplay(activeScene_) ? activeScene_ : mainScene_;
     if (isNumberOne(sceneValue(tested, "#singleplay")) || contentKind() == EContentType::kMain)
         return false;
+    // A hook this save runs (the release, the drag's end, a timer it
+    // settles) may ask for a save: the one under way saves what it leads to.
+    if (savingProfile_)
+        return false;
+    savingProfile_ = true;
+    struct EndSaving {
+        bool& saving;
+        ~EndSaving() { saving = false; }
+    } endSaving {savingProfile_};
 
-    if (heldElement_ != nullptr) {
-        heldElement_->releaseFromHand();
+    // The hand is empty before the release's hooks run, so a hook that
+    // saves finds nothing to release again.
+    if (ESceneElement* held = heldElement_) {
         heldElement_ = nullptr;
+        held->releaseFromHand();
     }
     // A drag under way ends in the scripts' terms before the state is taken:
     // the release that would end it belongs to a game that is not saved. It

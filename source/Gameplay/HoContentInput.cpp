@@ -327,9 +327,11 @@ void HoContent::handleEscape()
 void HoContent::dropHeldElement()
 {
     handItem_ = nullptr;
-    if (ESceneElement* held = heldElement_)
+    // Emptied before the release's hooks, which may take another element.
+    if (ESceneElement* held = heldElement_) {
+        heldElement_ = nullptr;
         held->releaseFromHand();
-    heldElement_ = nullptr;
+    }
 }
 
 void HoContent::callActiveOrGameFunction(const char* functionName)

@@ -78,16 +78,9 @@ void ESceneGroup::appendMember(ESceneElement* element)
     if (element == nullptr)
         return;
     members.add(element);
-    if (element->scene != scene)
+    // The scene's pool goes with the group; anything else may go first.
+    if (scene == nullptr || !scene->ownsElement(element))
         keepMember(element);
-}
-
-void ESceneGroup::appendRunTimeMember(ESceneElement* element)
-{
-    if (element == nullptr)
-        return;
-    members.add(element);
-    keepMember(element);
 }
 
 void ESceneGroup::keepMember(ESceneElement* element)

@@ -48,12 +48,10 @@ public:
     void addMember(ESceneElement* element);
     void removeMember(ESceneElement* element);
     // Appends a member as the scene file or a save lists it (no check, no
-    // crop or mask given; kept only when of another scene), and empties the
-    // list.
+    // crop or mask given; kept as addMember keeps one when it may go on its
+    // own, i.e. did not come from the scene's pool: a clone, a board's piece,
+    // another scene's element), and empties the list.
     void appendMember(ESceneElement* element);
-    // Appends a member made at run time (a clone) as a save lists it: kept
-    // as addMember keeps one, since it may go before the group.
-    void appendRunTimeMember(ESceneElement* element);
     void clearMembers();
     // Gives member the group's crop or mask, or takes back what the group
     // gave it (with the crop a skeleton drawn through the mask took).

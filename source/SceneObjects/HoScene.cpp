@@ -260,6 +260,7 @@ float* HoScene::newFloats(int n) { return pools->floats.alloc(n); }
 EVector2* HoScene::newPoints(int n) { return pools->points.alloc(n); }
 ESceneElementHotspot* HoScene::newHotspots(int n) { return pools->hotspots.alloc(n); }
 ESceneElement* HoScene::newElement() { return pools->elements.alloc(1); }
+bool HoScene::ownsElement(const ESceneElement* element) const { return pools->elements.owns(element); }
 HoSceneImage* HoScene::newSceneImage() { return pools->sceneImages.alloc(1); }
 HoAnimatedImage* HoScene::newAnimatedImage() { return pools->animatedImages.alloc(1); }
 ESceneElementProperty* HoScene::newTrack() { return pools->tracks.alloc(1); }

@@ -247,6 +247,10 @@ public:
     EVector2* newPoints(int n);
     ESceneElementHotspot* newHotspots(int n);
     ESceneElement* newElement();
+    // Whether element came from this scene's pool: it goes only with the
+    // scene's loaded state (a clone, a board's piece or another scene's
+    // element may go on its own).
+    bool ownsElement(const ESceneElement* element) const;
     HoSceneImage* newSceneImage();
     HoAnimatedImage* newAnimatedImage();
     ESceneElementProperty* newTrack();

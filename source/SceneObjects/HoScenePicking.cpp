@@ -231,9 +231,11 @@ void ESceneElement::releaseFromHand()
         HoScriptContext* script = global != nullptr ? global->script : nullptr;
         HoScriptFunction* untake = script != nullptr ? script->functions.find(lookupName("on_untake_element")) : nullptr;
         HoKept<ESceneElement> self(this);
+        // Empty before the hook runs: a hook that saves or releases again
+        // finds nothing to let go, and one that takes another keeps it.
+        content->clearHeldElement();
         if (untake != nullptr && (untake->isDeclared() || untake->native != nullptr))
             untake->call(true, nullptr);
-        content->clearHeldElement();
         if (self == nullptr)
             return;  // the hook took its scene away
     }

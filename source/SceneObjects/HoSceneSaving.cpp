@@ -66,12 +66,7 @@ void appendMember(HoScene& scene, ESceneGroup& group, ESceneElement* element)
 {
     if (element == nullptr)
         return;
-    // A clone of the scene may go before the group (the scene file's
-    // elements go with it): it is kept as addMember keeps one.
-    if (element->scene == &scene && scene.clones.contains(element))
-        group.appendRunTimeMember(element);
-    else
-        group.appendMember(element);
+    group.appendMember(element);
     if (isCropGroup(&group))
         element->cropElement = scene.findElement(group.name);
     else
@@ -190,6 +185,28 @@ void dropLoopedParents(const HoScene& scene, const std::vector<ESceneElement*>& 
     }
 }
 
+// A save outlives the data and the scripts that wrote it: an element a
+// script made (a clone) or the data no longer has costs only its own state.
+void tellMissingElement(const HoScene& scene, const char* elementName)
+{
+    KSystem::log("Saved state of scene %s: it has no element %s; that element's state is left out",
+                 scene.name != nullptr ? scene.name : "?", elementName != nullptr ? elementName : "?");
+}
+
+// Every element's record has the same fields, so one read into a scratch
+// element passes it. References stay unresolved: the scratch holds nothing
+// of the game and nothing is restored into it.
+bool skipElementState(const HoScene& scene, HoSaveStream& stream, const char* elementName)
+{
+    tellMissingElement(scene, elementName);
+    ESceneElement scratch;
+    const bool resolving = stream.resolving;
+    stream.resolving = false;
+    const bool read = scratch.serializeBinary(stream);
+    stream.resolving = resolving;
+    return read;
+}
+
 } // namespace
 
 bool HoScene::readStateBinary(HoSaveStream& stream)
@@ -210,7 +227,13 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
             return true;
         case 'E':
             currentElement = findElement(entryName);
-            if (currentElement == nullptr || !currentElement->serializeBinary(stream))
+            if (currentElement == nullptr) {
+                // Its named values that follow are read into nothing too.
+                if (!skipElementState(*this, stream, entryName))
+                    return false;
+                break;
+            }
+            if (!currentElement->serializeBinary(stream))
                 return false;
             loaded.push_back(currentElement);
             break;
@@ -345,11 +368,14 @@ bool HoScene::serializeXml(HoXmlArchive& archive)
 
     std::vector<ESceneElement*> loaded;
     for (pugi::xml_node node : sceneNode.child("ELEMENTS").children()) {
-        ESceneElement* element = findElement(nameAttribute(node, "name"));
-        if (element != nullptr) {
-            archive.atNode(node, [&] { element->serializeXml(archive); });
-            loaded.push_back(element);
+        const char* elementName = nameAttribute(node, "name");
+        ESceneElement* element = findElement(elementName);
+        if (element == nullptr) {
+            tellMissingElement(*this, elementName != nullptr ? elementName : node.attribute("name").value());
+            continue;
         }
+        archive.atNode(node, [&] { element->serializeXml(archive); });
+        loaded.push_back(element);
     }
     dropLoopedParents(*this, loaded);
     if (script != nullptr) {

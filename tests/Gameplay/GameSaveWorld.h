@@ -20,6 +20,7 @@ public:
     using HoContent::tickAutosave;
     using HoContent::finishPickingAnimations;
     using HoContent::updatePickingAnimations;
+    using HoContent::dropHeldElement;
     void setBusy(bool busy) { isBusy_ = busy; }
 };
 
@@ -33,13 +34,15 @@ struct KeepNameTable {
 
 struct GameSaveWorld : KeepNameTable, ContentGlobalsWorld {
     // withRoom false leaves the room scene out (a scene the game lost);
-    // hallText and hallScript are the hall's scene file and script.
+    // hallText and hallScript are the hall's scene file and script,
+    // gameScript the game scene's.
     explicit GameSaveWorld(const std::string& settings = "", const char* contentName = "se", bool withRoom = true,
-                           bool withCoin = true, const std::string& hallText = "", const std::string& hallScript = "")
+                           bool withCoin = true, const std::string& hallText = "", const std::string& hallScript = "",
+                           const std::string& gameScript = "")
         : ContentGlobalsWorld(settings)
     {
         content = std::make_unique<GameSaveContent>(engine.get(), internName(contentName), internName(contentName));
-        addGame();
+        addGame(gameScript);
         if (withRoom) {
             room = add("room");
             room->isGameplay = true;

@@ -874,3 +874,68 @@ TEST(HoContentGameSave, ASaveSettlesATimerThatReArmsItselfOnce)
         EXPECT_EQ(world.hall->script->timedClosures.count, 1) << "armed again for its time";
     }
 }
+
+// A copy a script made and named is saved with its room. The game started
+// again has no copy: its load leaves the copy's state out and keeps the
+// rest, in both save forms (the room's variables, a hidden element, the
+// other rooms, the inventory), and the save stays where it is.
+TEST(HoContentGameSave, ASavedCopyTheNewGameLacksCostsOnlyItsOwnState)
+{
+    for (const char* settings : {"", "serialization.xml=1\n"}) {
+        SCOPED_TRACE(settings[0] ? "XML" : "binary");
+        GameSaveWorld world(settings, "se", true, true, "O lamp\n");
+        world.change(3);
+        runInScene(world.hall, "clone_element $lamp copy2");
+        runInScene(world.hall, "show hall::copy2\nhide $lamp");
+        ESceneElement* copy = world.hall->findElement("copy2");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->referenced) << "named by a command, so saved";
+        ASSERT_TRUE(world.content->saveProfile(true));
+        const std::vector<std::string> saved = filesIn(world.state());
+
+        GameSaveWorld loaded(settings, "se", true, true, "O lamp\n");
+        loaded.useStateOf(world);
+        KSystem::clearLog();
+        const std::string path = loaded.content->profileSavePath("se", settings[0] ? "" : ".sav");
+        EXPECT_TRUE(loaded.content->loadStateFile(path.c_str())) << KSystem::logText();
+        EXPECT_EQ(loaded.hall->findElement("copy2"), nullptr);
+        EXPECT_EQ(loaded.coins(), 3);
+        EXPECT_FALSE(loaded.hall->findElement("lamp")->visible);
+        EXPECT_EQ(loaded.value(loaded.room, "#lamp").numberOr(-1), 6);
+        EXPECT_EQ(loaded.item("key")->countValue.numberOr(-1), 3);
+        EXPECT_EQ(filesIn(loaded.state()), saved) << "nothing put aside";
+        const std::string log = KSystem::logText();
+        EXPECT_NE(log.find("scene hall: it has no element copy2"), std::string::npos) << log;
+    }
+}
+
+// The hand is empty before the release's hook runs, whatever lets the held
+// element go: a hook that saves finds nothing to let go again and runs
+// once. A save asked for by a hook the save itself runs does not start
+// again: one save is written, with no backup of a save just made.
+TEST(HoContentGameSave, AnUntakeHookThatSavesRunsOnce)
+{
+    struct Case {
+        const char* what;
+        void (*release)(GameSaveWorld&);
+    } cases[] = {
+        {"a save", [](GameSaveWorld& world) { EXPECT_TRUE(world.content->saveProfile(true)); }},
+        {"the element let go", [](GameSaveWorld& world) { world.content->heldElement()->releaseFromHand(); }},
+        {"the hand dropped", [](GameSaveWorld& world) { world.saves().dropHeldElement(); }},
+        {"untake", [](GameSaveWorld& world) { runInScene(world.hall, "untake"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world("", "se", true, true, "O lamp\n", "",
+                            "fun on_untake_element {\n  add #untakes 1\n  call &&save_profile\n}\n");
+        ESceneElement* lamp = world.hall->findElement("lamp");
+        lamp->takeInHand();
+        ASSERT_EQ(world.content->heldElement(), lamp);
+
+        c.release(world);
+        EXPECT_EQ(world.content->heldElement(), nullptr);
+        EXPECT_EQ(world.globalScript()->getVariable("#untakes")->value->numberOr(-1), 1.0f);
+        EXPECT_FALSE(world.hasMessage({"nested too deeply"})) << world.allMessages();
+        EXPECT_EQ(filesIn(world.state()), kSaveOnly);
+    }
+}

@@ -430,8 +430,40 @@ TEST(HoSceneSaving, DamagedBinarySectionsFail)
         return scene->serializeBinary(in);
     };
     EXPECT_FALSE(read('Q', "lamp")) << "an unknown tag";
-    EXPECT_FALSE(read('E', "nowhere")) << "an element the scene lacks";
+    EXPECT_FALSE(read('E', "lamp")) << "an element's record cut short";
+    EXPECT_FALSE(read('E', "nowhere")) << "the record of an element the scene lacks cut short";
     EXPECT_FALSE(read('V', "#coins")) << "the data ends before the end tag";
+}
+
+// An element the loading scene does not have (a copy a script made) costs
+// only its own state, by either back end: its named values go nowhere, the
+// rest of the scene loads, and the log names the scene and the element.
+TEST(HoSceneSaving, AnElementTheSceneLacksCostsOnlyItsOwnState)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        SaveWorld w;
+        auto played = w.loadRoom();
+        play(*played);
+        ESceneElement* copy = played->cloneElement(element(*played, "lamp"), "lamp_copy");
+        copy->referenced = true;
+        copy->visible = true;
+        copy->namedValues.findValue(internName("wicks"), true)->setNumber(9.0f);
+        auto loaded = w.loadRoom();
+        KSystem::clearLog();
+        ASSERT_TRUE(binary ? roundTripBinary(*played, *loaded) : roundTripXml(*played, *loaded));
+
+        EXPECT_EQ(element(*loaded, "lamp_copy"), nullptr);
+        ESceneElement* lamp = element(*loaded, "lamp");
+        EXPECT_FALSE(lamp->visible);
+        EXPECT_EQ(lamp->namedValues.findValue(internName("wicks"), false)->number, 7.0f);
+        EXPECT_EQ(loaded->script->getVariable(internName("#coins"))->value->number, 3.0f);
+        EXPECT_EQ(loaded->script->getTask(internName("open_door"))->state, HoScriptTask::kStateCompleted);
+        EXPECT_TRUE(loaded->script->getSignal(internName("bell"))->fireNext);
+        EXPECT_EQ(loaded->findGroup(internName("crop_window"))->memberList().count, 1);
+        const std::string log = KSystem::logText();
+        EXPECT_NE(log.find("scene room: it has no element lamp_copy"), std::string::npos) << log;
+    }
 }
 
 // A save names each element's parent on its own. Links that make elements
@@ -476,28 +508,47 @@ TEST(HoSceneSaving, ParentLinksThatCloseALoopAreDroppedOnLoading)
     }
 }
 
-// A clone of the scene in one of its groups, saved and loaded by either back
-// end: the restored group keeps it as a run-time member, so when the clone
-// goes before the group the group lets go of it.
-TEST(HoSceneSaving, ARestoredCloneMemberLeavesItsGroupWhenItGoes)
+// A member restored from a save that did not come from the scene's pool (a
+// clone, a board's piece), by either back end: the restored group keeps it,
+// so when it goes before the group the group lets go of it.
+TEST(HoSceneSaving, ARestoredMemberThatGoesOnItsOwnLeavesItsGroup)
 {
-    for (bool xml : {false, true}) {
-        SCOPED_TRACE(xml ? "xml" : "binary");
-        SaveWorld w;
-        auto from = w.loadRoom();
-        from->findGroup("crop_window")->addMember(from->cloneElement(element(*from, "lamp"), "lamp_copy"));
-        auto to = w.loadRoom();
-        ESceneElement* copy = to->cloneElement(element(*to, "lamp"), "lamp_copy");
-        ASSERT_TRUE(xml ? roundTripXml(*from, *to) : roundTripBinary(*from, *to));
-        ESceneGroup* group = to->findGroup("crop_window");
-        ASSERT_TRUE(group->memberList().contains(copy));
+    struct Case {
+        const char* what;
+        ESceneElement* (*make)(HoScene&);
+    } cases[] = {
+        {"a clone", [](HoScene& scene) { return scene.cloneElement(element(scene, "lamp"), "lamp_copy"); }},
+        {"a board's piece",
+         [](HoScene& scene) {
+             auto* piece = new ESceneElement;
+             piece->initFromSceneName(&scene, "lamp_copy");
+             scene.elements().add(piece);
+             return piece;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (xml ? ", xml" : ", binary"));
+            SaveWorld w;
+            auto from = w.loadRoom();
+            ESceneElement* saved = c.make(*from);
+            from->findGroup("crop_window")->addMember(saved);
+            auto to = w.loadRoom();
+            ESceneElement* copy = c.make(*to);
+            ASSERT_TRUE(xml ? roundTripXml(*from, *to) : roundTripBinary(*from, *to));
+            ESceneGroup* group = to->findGroup("crop_window");
+            ASSERT_TRUE(group->memberList().contains(copy));
 
-        // The clone goes on its own (as a board's figure or a copy can).
-        to->clones.remove(copy);
-        to->elements().remove(copy);
-        to->drawList.remove(copy);
-        delete copy;
-        EXPECT_FALSE(group->memberList().contains(copy));
-        EXPECT_EQ(group->memberList().count, 1) << "a stays";
+            // It goes on its own (as a board's figure or a copy can).
+            for (HoScene* scene : {from.get(), to.get()}) {
+                ESceneElement* gone = scene == to.get() ? copy : saved;
+                scene->clones.remove(gone);
+                scene->elements().remove(gone);
+                scene->drawList.remove(gone);
+                delete gone;
+            }
+            EXPECT_FALSE(group->memberList().contains(copy));
+            EXPECT_EQ(group->memberList().count, 1) << "a stays";
+        }
     }
 }

@@ -161,8 +161,8 @@ void cmdUntake(HoScriptContext* context, HoScriptCommand* command)
     if (content == nullptr)
         return;
     if (ESceneElement* held = content->heldElement()) {
-        held->releaseFromHand();
         content->clearHeldElement();
+        held->releaseFromHand();
     }
     HoInventoryItem* item = content->handItem();
     if (item == nullptr)
