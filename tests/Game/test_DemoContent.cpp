@@ -2619,7 +2619,7 @@ TEST_F(DemoContent, TheChestsRiddleIsWrittenAndReadAndTheSearchedChestSaysWhyItI
 
     click(1000, 330);  // the key: the search ends, back on the shore
     settleOn("shore");
-    click(1100, 1430);  // the chest
+    click(1100, 1335);  // the chest
     settleOn("shore");
     EXPECT_EQ(shown(), "chest_empty");
     EXPECT_EQ(allMessages(), "");
