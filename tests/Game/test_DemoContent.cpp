@@ -630,6 +630,31 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     endClicks();
 }
 
+// With no named profile selected (a first start) the profile screen asks for
+// a name as it opens, not only after a click that could not go on, and says
+// what a name may hold (the field drops anything else, a space among them).
+// Once a named profile is selected it opens without asking.
+TEST_F(DemoContent, TheProfileScreenAsksForANameAsItOpensWhileNoneIsSelected)
+{
+    readyForClicks();
+    openProfilesFromTheRoom();
+    EXPECT_TRUE(visible("profiles", "need_name"));
+    EXPECT_FALSE(visible("profiles", "need_profile"));
+    const ESceneElement* rule = content->findScene("profiles")->findElement(lookupName("name_rule"));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->visible);
+    EXPECT_EQ(pictureSize(rule->renderable), "620x40");
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create
+    ASSERT_EQ(text("##profile_name_01"), "Anna");
+    content->findScene("profiles")->onOpen();
+    frame();
+    EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_FALSE(visible("profiles", "need_profile"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 // Names as wide as a name can be (twelve W, the widest letter) stay on their
 // profile buttons, right of the labels and inside the rim, drawn smaller;
 // a short one keeps the font's size. The note naming the profiles back from
