@@ -1814,18 +1814,6 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/soundtrack/01_lighthouse_theme.ogg"));
     EXPECT_TRUE(visible("extras", "check_wallpaper"));
     EXPECT_TRUE(visible("extras", "check_soundtrack"));
-    // The screenshot's line names its folder itself: the path's lines go.
-    click(1024, 558);  // Screenshot
-    EXPECT_TRUE(visible("extras", "check_screenshot"));
-    HoScene* extrasScene = content->findScene("extras");
-    const ESceneElement* savedWhat = extrasScene->findElement(lookupName("saved_what"));
-    ASSERT_TRUE(extrasScene->findElement(lookupName("saved_path")) != nullptr &&
-                extrasScene->findElement(lookupName("saved_path_end")) != nullptr);
-    ASSERT_TRUE(savedWhat->text.isText());
-    EXPECT_STREQ(savedWhat->text.text, engine->getLocalizedText("ce_screenshot_saved", 1));
-    EXPECT_TRUE(insideExtrasPanel("saved_what"));
-    EXPECT_FALSE(visible("extras", "saved_path"));
-    EXPECT_FALSE(visible("extras", "saved_path_end"));
     EXPECT_EQ(allMessages(), "");
 
     escape();
@@ -1839,6 +1827,39 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 
     endClicks();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The Extras' screenshot is a picture of the game, not of the screens over
+// it: they close first, and once they are gone the picture is taken and the
+// HUD tells where it went (with no window here, no file is written); the
+// Extras show it ticked when opened again.
+TEST_F(DemoContent, TheExtrasScreenshotIsTakenOfTheGameBehindTheScreens)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 628);
+    settleOn("extras");
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto told = [&] { return message->textKey.isText() && std::string(message->textKey.text) == "ce_screenshot_saved"; };
+    click(1024, 558);  // Screenshot
+    EXPECT_FALSE(told()) << "told before the screens were gone";
+    settleOn("lighthouse");
+    for (int i = 0; i < 300 && !told(); ++i)
+        frame();
+    EXPECT_TRUE(told());
+    EXPECT_EQ(content->activeScene(), content->findScene("lighthouse")) << "the screens closed";
+
+    click(130, 1340);
+    settleOn("menu");
+    click(1024, 628);
+    settleOn("extras");
+    EXPECT_TRUE(visible("extras", "check_screenshot"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
 }
 
 // Restart and Delete put their question's No where they stood (Delete's
