@@ -630,6 +630,31 @@ TEST_F(DemoContent, TheProfileScreenShowsNamesAndTheSelectedProfileAfterARestart
     endClicks();
 }
 
+// With no named profile selected (a first start) the profile screen asks for
+// a name as it opens, not only after a click that could not go on, and says
+// what a name may hold (the field drops anything else, a space among them).
+// Once a named profile is selected it opens without asking.
+TEST_F(DemoContent, TheProfileScreenAsksForANameAsItOpensWhileNoneIsSelected)
+{
+    readyForClicks();
+    openProfilesFromTheRoom();
+    EXPECT_TRUE(visible("profiles", "need_name"));
+    EXPECT_FALSE(visible("profiles", "need_profile"));
+    const ESceneElement* rule = content->findScene("profiles")->findElement(lookupName("name_rule"));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->visible);
+    EXPECT_EQ(pictureSize(rule->renderable), "620x40");
+    click(1024, 348);  // Name: Anna
+    click(1024, 628);  // Create
+    ASSERT_EQ(text("##profile_name_01"), "Anna");
+    content->findScene("profiles")->onOpen();
+    frame();
+    EXPECT_FALSE(visible("profiles", "need_name"));
+    EXPECT_FALSE(visible("profiles", "need_profile"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
+}
+
 // Names as wide as a name can be (twelve W, the widest letter) stay on their
 // profile buttons, right of the labels and inside the rim, drawn smaller;
 // a short one keeps the font's size. The note naming the profiles back from
@@ -1789,18 +1814,6 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
     EXPECT_TRUE(std::filesystem::is_regular_file(extras + "/soundtrack/01_lighthouse_theme.ogg"));
     EXPECT_TRUE(visible("extras", "check_wallpaper"));
     EXPECT_TRUE(visible("extras", "check_soundtrack"));
-    // The screenshot's line names its folder itself: the path's lines go.
-    click(1024, 558);  // Screenshot
-    EXPECT_TRUE(visible("extras", "check_screenshot"));
-    HoScene* extrasScene = content->findScene("extras");
-    const ESceneElement* savedWhat = extrasScene->findElement(lookupName("saved_what"));
-    ASSERT_TRUE(extrasScene->findElement(lookupName("saved_path")) != nullptr &&
-                extrasScene->findElement(lookupName("saved_path_end")) != nullptr);
-    ASSERT_TRUE(savedWhat->text.isText());
-    EXPECT_STREQ(savedWhat->text.text, engine->getLocalizedText("ce_screenshot_saved", 1));
-    EXPECT_TRUE(insideExtrasPanel("saved_what"));
-    EXPECT_FALSE(visible("extras", "saved_path"));
-    EXPECT_FALSE(visible("extras", "saved_path_end"));
     EXPECT_EQ(allMessages(), "");
 
     escape();
@@ -1814,6 +1827,39 @@ TEST_F(DemoContent, TheMenuScreensWorkThroughTheirNatives)
 
     endClicks();
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The Extras' screenshot is a picture of the game, not of the screens over
+// it: they close first, and once they are gone the picture is taken and the
+// HUD tells where it went (with no window here, no file is written); the
+// Extras show it ticked when opened again.
+TEST_F(DemoContent, TheExtrasScreenshotIsTakenOfTheGameBehindTheScreens)
+{
+    ASSERT_NE(content, nullptr);
+    readyForClicks();
+    settleOn("lighthouse");
+    click(130, 1340);  // the HUD's menu button
+    settleOn("menu");
+    click(1024, 628);
+    settleOn("extras");
+    const ESceneElement* message = content->globals().messageText;
+    ASSERT_NE(message, nullptr);
+    auto told = [&] { return message->textKey.isText() && std::string(message->textKey.text) == "ce_screenshot_saved"; };
+    click(1024, 558);  // Screenshot
+    EXPECT_FALSE(told()) << "told before the screens were gone";
+    settleOn("lighthouse");
+    for (int i = 0; i < 300 && !told(); ++i)
+        frame();
+    EXPECT_TRUE(told());
+    EXPECT_EQ(content->activeScene(), content->findScene("lighthouse")) << "the screens closed";
+
+    click(130, 1340);
+    settleOn("menu");
+    click(1024, 628);
+    settleOn("extras");
+    EXPECT_TRUE(visible("extras", "check_screenshot"));
+    EXPECT_EQ(allMessages(), "");
+    endClicks();
 }
 
 // Restart and Delete put their question's No where they stood (Delete's
@@ -2619,7 +2665,7 @@ TEST_F(DemoContent, TheChestsRiddleIsWrittenAndReadAndTheSearchedChestSaysWhyItI
 
     click(1000, 330);  // the key: the search ends, back on the shore
     settleOn("shore");
-    click(1100, 1430);  // the chest
+    click(1100, 1335);  // the chest
     settleOn("shore");
     EXPECT_EQ(shown(), "chest_empty");
     EXPECT_EQ(allMessages(), "");

@@ -405,7 +405,7 @@ TEST(DemoGameData, ClickPointsHitTheirElements)
         {"shore", 900, 1350, "crab", true},
         {"shore", 1760, 1400, "starfish", true},
         {"shore", 660, 1250, "portal_mg_untangle", false},
-        {"shore", 1100, 1430, "portal_ho_chest", false},
+        {"shore", 1100, 1335, "portal_ho_chest", false},
         {"ho_chest", 350, 900, "mho_drawer", false},
         {"ho_chest_mho_drawer", 950, 982, "ho_comb", true},
         {"ho_chest_mho_drawer", 1650, 380, "btn_close", true},
@@ -614,6 +614,26 @@ TEST(DemoGameData, TheCovePathStandsOnTheSandAndTheChestHasItsOwnPicture)
     EXPECT_GE(path->y.numberOr(0) + path->height / 2, 940.0f);
     ASSERT_TRUE(path->renderable != nullptr && chest->renderable != nullptr);
     EXPECT_STRNE(path->renderable->name, chest->renderable->name);
+}
+
+// Pointing into the inventory bar's band slides the bar in over the
+// location: the shore's chest, wreck and shell box lie wholly above it.
+TEST(DemoGameData, TheShoresThingsToClickLieAboveTheBarsBand)
+{
+    DemoGame world;
+    world.loadAll();
+    HoScene* hud = world.loadHud();
+    const ESceneElement* bar = hud->findElement(lookupName("_hud_inventory_background"));
+    ASSERT_NE(bar, nullptr);
+    const float bandTop = bar->y.numberOr(0) - bar->height / 2;
+    EXPECT_EQ(bandTop, 1536.0f - 136.0f) << "the band the pointer slides the bar in over";
+    HoScene* shore = world.content.findScene("shore");
+    ASSERT_NE(shore, nullptr);
+    for (const char* name : {"portal_ho_chest", "sea_chest_shut", "portal_ho_wreck", "shell_box"}) {
+        const ESceneElement* thing = shore->findElement(lookupName(name));
+        ASSERT_NE(thing, nullptr) << name;
+        EXPECT_LE(thing->y.numberOr(0) + thing->height / 2, bandTop) << name;
+    }
 }
 
 // The HUD takes a click on one of its buttons before the scene below it: a

@@ -1,6 +1,7 @@
 """A first start asks for a profile before anything is played: the profile
-screen opens over the lantern room with no way back to it (Escape leaves
-the screen up), and Continue without a named profile asks for a name.
+screen opens over the lantern room asking for a name at once, with no way
+back to the room (Escape leaves the screen up), and Continue without a
+named profile keeps asking.
 Named Anna, Continue brings her game: the key is picked into the bar and the
 window closed. The next start on the same state folder brings her game back
 at once (the room without its key, the key in the bar), with no profile
@@ -34,8 +35,7 @@ def first_run(binary, demo, state_home):
         player = ProfilePlayer(game, find_window(game))
         screen = player.screen
         player.wait("profile screen of the first start", shows_steadily(screen, PROFILE_SCREEN, MENU_TOLERANCE))
-        if asks_for_name(screen)(player.shot):
-            raise AssertionError("the profile screen asks for a name before Continue was pressed")
+        player.wait("request for a name as the screen opens", asks_for_name(screen), 30)
         subprocess.run(["xdotool", "key", "--window", str(player.window), "Escape"], check=True)
         screen.click(*CONTINUE)
         player.wait("request for a name after Continue without one", asks_for_name(screen), 30)
@@ -74,8 +74,8 @@ def main():
         failure = str(error)
     finally:
         shutil.rmtree(state_home, ignore_errors=True)
-    return ending(failure, status, "the first start asked for a name before play; the next start brought Anna's "
-                  "game back with the key in the bar; exit status 0")
+    return ending(failure, status, "the first start asked for a name as its profile screen opened; the next "
+                  "start brought Anna's game back with the key in the bar; exit status 0")
 
 
 if __name__ == "__main__":

@@ -105,7 +105,7 @@ def main():
                 break
         face = None
         if failure is None:
-            screen.click(720, 1380)
+            screen.click(910, 1215)
             shot, shown = wait_for_shot(window, board_still(screen), 60.0)
             face = leftmost_face(screen, shot) if shown else None
             if face is None:

@@ -130,6 +130,9 @@ for screen in menu profiles; do
 done
 $im -size 620x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "Choose a name, then Create" $png "$scenes/common/profiles/need_name.png"
+# Above the requests: what the name field takes (it drops anything else).
+$im -size 620x40 xc:none -font "$font" -pointsize 24 -fill '#c8bca0' -gravity center \
+  -annotate +0+0 "Names: letters and digits only" $png "$scenes/common/profiles/name_rule.png"
 # The same request while a named profile is there to be chosen.
 $im -size 700x80 xc:none -font "$font" -pointsize 36 -fill '#ff9a7a' -gravity center \
   -annotate +0+0 "Choose a profile, or a new name" $png "$scenes/common/profiles/need_profile.png"

@@ -54,9 +54,9 @@ WALK = [
     ("shore.png", (1720, 860), SHORE),             # the landing's arch down
     ("crossing.png", (1374, 770), CROSSING),       # the sea
     (None, None, SHORE),                           # the film ends by itself
-    ("shells.png", (720, 1380), SHELLS),           # the shell box
+    ("shells.png", (910, 1215), SHELLS),           # the shell box
     (None, (1760, 1380), SHORE),                   # the board's Back
-    ("wreck.png", (360, 1330), WRECK),             # the wreck
+    ("wreck.png", (360, 1290), WRECK),             # the wreck
     (None, (1860, 760), SHORE),                    # the hold's ladder
     ("boathouse.png", (940, 1040), BOATHOUSE),     # the boathouse
     (None, (150, 820), SHORE),                     # its door
@@ -68,7 +68,7 @@ WALK = [
     ("dunes.png", (1650, 1330), DUNES),            # the blue signpost
     (None, (1850, 1200), COVE),                    # the arrow back
     (None, (160, 1180), SHORE),                    # the cove's arrow back
-    ("chest.png", (1100, 1430), CHEST),            # the sea chest in the sand
+    ("chest.png", (1100, 1335), CHEST),            # the sea chest in the sand
 ]
 
 
