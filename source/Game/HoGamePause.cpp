@@ -70,7 +70,6 @@ void HoGame::pause()
     if (ESceneElement* held = content != nullptr ? content->heldElement() : nullptr) {
         const uint32_t resumesBefore = resumes_;
         held->releaseFromHand();
-        content->clearHeldElement();
         // Its scripts may have waited for the foreground (a first texture
         // load) and let the focus-gained event resume the game: stopping it
         // now would leave a window in the foreground frozen.

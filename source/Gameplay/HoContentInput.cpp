@@ -410,10 +410,9 @@ void HoContent::handleBarPointer()
         handItem_ = nullptr;
         return;
     }
-    if (ESceneElement* held = heldElement_) {
+    // The release empties the hand before its hook, which may take another.
+    if (ESceneElement* held = heldElement_)
         held->releaseFromHand();
-        heldElement_ = nullptr;
-    }
     handItem_ = item;
     if (hasBody(globals_.onTakeInventoryItem)) {
         EValue argument;
@@ -539,7 +538,6 @@ void HoContent::handleMiss()
     if (heldElement_ != nullptr && pointer_.dropTarget != nullptr) {
         ESceneElement* held = heldElement_;
         held->releaseFromHand();
-        heldElement_ = nullptr;
         missHandled_ = true;
     }
     if (missHandled_ || pointer_.slideClicked != nullptr || pointer_.lookClicked != nullptr ||
@@ -598,7 +596,6 @@ bool HoContent::dropHeldElementOfScene(HoScene* scene)
     if (held->scene == scene || (twin != nullptr && twin->scene == scene)) {
         held->releaseFromHand();
         pointer_.clickThisTick = false;
-        heldElement_ = nullptr;
     }
     return true;
 }

@@ -680,7 +680,9 @@ HoScenesMatch3::Figure* HoScenesMatch3::placeFigure(int kindIndex, int column, i
     figure->width = kind.background->width * scaleOf(kind.background->sx);
     figure->height = kind.background->height * scaleOf(kind.background->sy);
     setLayer(figure, figure->main, kind, 1);
-    if (kind.foreground != nullptr)
+    // The main layer's pre-emit may have asked for a rebuild or a reset: the
+    // foreground's would tell the scene's script of a board on its way out.
+    if (kind.foreground != nullptr && !layoutStopped())
         setLayer(figure, figure->foreground, kind, 2);
     figure->moving = false;
     // Only a cell of the board takes the figure: a column past the edge never

@@ -287,7 +287,11 @@ void ESceneElement::drawFrame(float drawAlpha)
     transform.corners(quad);
     applyCrops(this, frame, quad);
 
-    if (quadVisible(this, quad)) {
+    // A canvas reaches here from the bar, the silhouettes and the table
+    // figures, which call this directly: it draws itself whole.
+    if (renderable->kind == HoRenderable::kDrawableImage) {
+        renderable->draw(this, e, nullptr, nullptr);
+    } else if (quadVisible(this, quad)) {
         HoTexture* texture = renderable->getTexture();
         KGraphic* picture = renderable->getGraphic();
         if (HoMaskRenderer::masks(maskElement) && picture != nullptr) {

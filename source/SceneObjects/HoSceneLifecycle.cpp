@@ -153,8 +153,15 @@ void HoScene::load()
         if (scenes[i]->script != nullptr && scenes[i]->script == compiled[i])
             scenes[i]->script->runInitialization();
     }
-    for (HoScene* scene : scenes)
-        scene->loadSavedState();
+    // A scene rebuilt by an init is clean and took its start-up step in the
+    // rebuild: neither the saved state nor a second start-up goes over it.
+    std::vector<bool> rebuilt(scenes.size());
+    for (size_t i = 0; i < scenes.size(); ++i)
+        rebuilt[i] = scenes[i]->script != compiled[i];
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (!rebuilt[i])
+            scenes[i]->loadSavedState();
+    }
 
     restoreContentScenes(content, active, main);
     if (content != nullptr)
@@ -165,8 +172,10 @@ void HoScene::load()
     }
     // The content's start-up step came before this tree was there: each
     // scene takes it now, after its init, as the start-up's scenes did.
-    for (HoScene* scene : scenes)
-        scene->onContentStartup();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (!rebuilt[i])
+            scenes[i]->onContentStartup();
+    }
 }
 
 void HoScene::restoreContentScenes(HoContent* content, HoScene* active, HoScene* main)

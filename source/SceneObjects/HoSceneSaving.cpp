@@ -23,6 +23,7 @@
 #include "Script/HoScriptVariable.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -195,14 +196,17 @@ void tellMissingElement(const HoScene& scene, const char* elementName)
 
 // Every element's record has the same fields, so one read into a scratch
 // element passes it. References stay unresolved: the scratch holds nothing
-// of the game and nothing is restored into it.
-bool skipElementState(const HoScene& scene, HoSaveStream& stream, const char* elementName)
+// of the game and nothing is restored into it. One scratch serves a whole
+// load, as its destructor walks the kept references once.
+bool skipElementState(const HoScene& scene, HoSaveStream& stream, const char* elementName,
+                      std::optional<ESceneElement>& scratch)
 {
     tellMissingElement(scene, elementName);
-    ESceneElement scratch;
+    if (!scratch)
+        scratch.emplace();
     const bool resolving = stream.resolving;
     stream.resolving = false;
-    const bool read = scratch.serializeBinary(stream);
+    const bool read = scratch->serializeBinary(stream);
     stream.resolving = resolving;
     return read;
 }
@@ -212,6 +216,7 @@ bool skipElementState(const HoScene& scene, HoSaveStream& stream, const char* el
 bool HoScene::readStateBinary(HoSaveStream& stream)
 {
     std::vector<ESceneElement*> loaded;
+    std::optional<ESceneElement> scratch;
     ESceneElement* currentElement = nullptr;
     HoScriptTask* currentTask = nullptr;
     for (;;) {
@@ -229,7 +234,7 @@ bool HoScene::readStateBinary(HoSaveStream& stream)
             currentElement = findElement(entryName);
             if (currentElement == nullptr) {
                 // Its named values that follow are read into nothing too.
-                if (!skipElementState(*this, stream, entryName))
+                if (!skipElementState(*this, stream, entryName, scratch))
                     return false;
                 break;
             }

@@ -15,17 +15,6 @@ namespace {
 // Index parts beyond this saturate, so 10 i + j cannot overflow.
 constexpr double kIndexSaturation = 1e15;
 
-// Arrays reached through "##" and "#&" variables live as long as the global
-// scene, so their slots must come from its pools.
-bool isGlobalVariable(const EValue& base)
-{
-    HoScriptVariable* variable = base.getVariable();
-    if (variable == nullptr)
-        return false;
-    const char* name = EValueEntities::current().variableName(variable);
-    return name != nullptr && std::strlen(name) > 2 && name[0] == '#' && (name[1] == '#' || name[1] == '&');
-}
-
 bool isPropertyOwner(int32_t type)
 {
     switch (type) {
@@ -71,6 +60,15 @@ bool isKeptVariableName(const char* name)
 }
 
 } // namespace
+
+bool isGlobalVariable(const EValue& base)
+{
+    HoScriptVariable* variable = base.getVariable();
+    if (variable == nullptr)
+        return false;
+    const char* name = EValueEntities::current().variableName(variable);
+    return name != nullptr && std::strlen(name) > 2 && name[0] == '#' && (name[1] == '#' || name[1] == '&');
+}
 
 void EValueResolver::forgetCachedLookups() { lookupEpoch_.fetch_add(1, std::memory_order_acq_rel); }
 

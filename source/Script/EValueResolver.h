@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <optional>
 
+// Arrays reached through "##" and "#&" variables live as long as the global
+// scene, so their slots must come from its pools.
+bool isGlobalVariable(const EValue& base);
+
 class EValueResolver {
 public:
     // Writes to slots past this index are refused with an error: no script

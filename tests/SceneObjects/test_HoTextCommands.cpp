@@ -103,6 +103,18 @@ TEST(HoTextCommands, SplitsAndNameSearchesTakeTheRunningScenesArrays)
         EXPECT_TRUE(world.room->script->arrayPool.owns(array));
         EXPECT_FALSE(world.content.globalScene()->script->arrayPool.owns(array));
     }
+    // A global variable outlives the room: its list comes from the global
+    // script's pools.
+    for (const char* command : {"string_split ##out a,b ,", "elements_by_name ##out a 1"}) {
+        SCOPED_TRACE(command);
+        ElementWorld world(command);
+        world.run();
+        HoScriptVariable* out = world.content.globalScene()->script->getVariable("##out");
+        ASSERT_NE(out, nullptr) << world.allMessages();
+        EValueArray* array = out->value != nullptr ? out->value->getArray() : nullptr;
+        ASSERT_NE(array, nullptr) << world.allMessages();
+        EXPECT_TRUE(world.content.globalScene()->script->arrayPool.owns(array));
+    }
 }
 
 TEST(HoTextCommands, TextsJoinSearchCountAndConvert)

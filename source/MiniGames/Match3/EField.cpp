@@ -108,6 +108,10 @@ void EField::bounce(float bounceAngle)
 
 void EField::update()
 {
+    // An earlier cell's figure hook may have retired the board (a
+    // `goto_clean` of its scene): its cells tick nothing more.
+    if (board->retired)
+        return;
     --lockTimer;
     if (sleep.isNumber() && sleep.number > 0) {
         sleep.number -= 0.01f;
@@ -124,6 +128,8 @@ void EField::update()
         line.clear();
     }
     EElement::update();
+    if (board->retired)
+        return;
     if (active && idle() && figure != nullptr && figure->canSelect() && state == 0 && !fixed && !locked()) {
         sx = sy = 1 + 0.05f * hoverPulse;
         oy = -0.05f * height * hoverPulse;

@@ -366,9 +366,9 @@ void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command)
         return;
     int length = truncateToInt(numberParameter(context, command, 2, 0.0f));
 
-    // The running scene's pools: what it finds goes with it, as the global
-    // script's pools would keep every search of the session.
-    EValueArray* array = arrayOfTarget(context, target);
+    // The running scene's pools, unless a global variable keeps the list:
+    // the global script's would keep every search of the session.
+    EValueArray* array = arrayOfTarget(poolsForTarget(context, command->parameter(0)), target);
     if (array == nullptr)
         return;
     for (ESceneElement* element : context->scene->elements()) {

@@ -5,6 +5,7 @@
 #include "Core/HoMessages.h"
 #include "Gameplay/HoCallOut.h"
 #include "Gameplay/HoContent.h"
+#include "Script/EValueResolver.h"
 #include "Script/EValueText.h"
 #include "Script/HoScriptClosure.h"
 #include "Script/HoScriptCommandHandlers.h"
@@ -38,6 +39,11 @@ HoScriptContext* longLivedPools(HoScriptContext* context)
 {
     HoScriptContext* global = context->globalScript();
     return global != nullptr ? global : context;
+}
+
+HoScriptContext* poolsForTarget(HoScriptContext* context, const EValue* slot)
+{
+    return slot != nullptr && isGlobalVariable(*slot) ? longLivedPools(context) : context;
 }
 
 EValueArray* arrayOfTarget(HoScriptContext* owner, EValue* target)

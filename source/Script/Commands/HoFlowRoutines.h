@@ -85,6 +85,10 @@ uint32_t shuffleSeed(double first, double second);
 // else context itself.
 HoScriptContext* longLivedPools(HoScriptContext* context);
 
+// The pools an array written to slot comes from: the long-lived ones for a
+// global variable, which outlives the running scene, else context's.
+HoScriptContext* poolsForTarget(HoScriptContext* context, const EValue* slot);
+
 // The array target holds, or else a new one from the pools of owner (see
 // longLivedPools) that target is set to; null when the pool gives none.
 EValueArray* arrayOfTarget(HoScriptContext* owner, EValue* target);

@@ -289,9 +289,9 @@ void cmdStringSplit(HoScriptContext* context, HoScriptCommand* command)
         context->reportError(kEnterParameters);
         return;
     }
-    // The running scene's pools: the pieces go with it, as the global
-    // script's pools would keep every split of the session.
-    EValueArray* array = context->arrayPool.alloc(1);
+    // The running scene's pools, unless a global variable keeps the list:
+    // the global script's would keep every split of the session.
+    EValueArray* array = poolsForTarget(context, command->parameter(0))->arrayPool.alloc(1);
     if (array == nullptr)
         return;
     auto addPiece = [&](const std::string& piece) {
