@@ -85,7 +85,11 @@ void ESceneGroup::appendMember(ESceneElement* element)
 
 void ESceneGroup::keepMember(ESceneElement* element)
 {
-    std::erase_if(keptMembers_, [](const std::unique_ptr<KeptMember>& member) { return member->element() == nullptr; });
+    // Only after a member left: a restore of many kept members stays linear.
+    if (keptMembersLeft_) {
+        std::erase_if(keptMembers_, [](const std::unique_ptr<KeptMember>& member) { return member->element() == nullptr; });
+        keptMembersLeft_ = false;
+    }
     keptMembers_.push_back(std::make_unique<KeptMember>(this, element));
 }
 
@@ -108,6 +112,7 @@ void ESceneGroup::KeptMember::left()
     while (group_->members.removeSwapLast(element_) != nullptr) {
     }
     group_->changed = true;
+    group_->keptMembersLeft_ = true;
 }
 
 void ESceneGroup::forgetKeptMember(const ESceneElement* element)

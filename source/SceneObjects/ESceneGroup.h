@@ -136,4 +136,5 @@ private:
     ESceneElement* drawingShape() const;
 
     std::vector<std::unique_ptr<KeptMember>> keptMembers_;
+    bool keptMembersLeft_ = false;  // a record of keptMembers_ is empty
 };
