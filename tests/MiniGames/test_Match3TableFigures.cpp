@@ -252,7 +252,7 @@ TEST(Match3TableFigures, EffectsOnAFiguresElementRunInItsCell)
 // arms it, empties the board (`drop_side`) or rebuilds its scene while the
 // figure walks its children: the second child, gone with its parent or its
 // board, is not updated after it went (its sleep time counts updates), nor
-// is the hint figure of a board that went.
+// are the hint figure and the later cells of a board that went.
 TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
 {
     HoParticleSystem sparks;  // outlives the world's emitters
@@ -260,7 +260,7 @@ TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
     sparks.emissionDuration = 1;
     sparks.loopLength = 1;  // the hook runs at every update
     LevelBytes level;
-    EInfoTable t = LevelBytes::record(1, 1);
+    EInfoTable t = LevelBytes::record(2, 1);
     t.cells[0].figure = 0;
     level.records = {t};
     const struct Case {
@@ -290,6 +290,7 @@ TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
         ASSERT_NE(board->hintFigure, nullptr);
         const float secondBefore = second->sleepTime.number;
         const float hintBefore = board->hintFigure->sleepTime.number;
+        const int otherCellLock = board->cellAt(1, 0)->lockTimer;
 
         world.runScript("set ##go 1");
         world.scene->tick();  // the old board waits in the limbo until the frame ends
@@ -297,6 +298,7 @@ TEST(Match3TableFigures, AChildsHookTakingItsFigureAwayEndsTheWalk)
         EXPECT_EQ(second->sleepTime.number, secondBefore);
         if (c.retires) {
             EXPECT_EQ(board->hintFigure->sleepTime.number, hintBefore);
+            EXPECT_EQ(board->cellAt(1, 0)->lockTimer, otherCellLock) << "the next cell ticks nothing";
         }
         world.content.endFrame();
         world.tick(2);
