@@ -258,6 +258,28 @@ TEST_F(HoGamePauseMainLoop, AResumeWhileTheCarriedElementGoesBackKeepsTheGameRun
     EXPECT_EQ(content->tickCounter(), ticks + 1) << "the game goes on";
 }
 
+// The carried element's hook takes another element into the hand: the
+// pause leaves that one in the hand.
+TEST_F(HoGamePauseMainLoop, AnElementTheUntakeHookTakesStaysInTheHand)
+{
+    writeGame(false);
+    fixtures::writeFile(folder / "data/game.script", "fun on_untake_element {\n  call take_other\n}\n");
+    HoContent* content = startInRoom();
+    ASSERT_NE(content, nullptr) << "the game never showed its room in the foreground";
+    ESceneElement* lens = content->mainScene()->findElement("lens");
+    ESceneElement* background = content->mainScene()->findElement("BACKGROUND");
+    ASSERT_NE(lens, nullptr);
+    ASSERT_NE(background, nullptr);
+    HoScriptFunction* takeOther = content->globalScene()->script->getFunction("take_other");
+    ASSERT_NE(takeOther, nullptr);
+    takeOther->native = [](void* user, HoScriptCommand*) { static_cast<ESceneElement*>(user)->takeInHand(); };
+    takeOther->nativeUser = background;
+    lens->takeInHand();
+
+    game->pause();
+    EXPECT_EQ(content->heldElement(), background);
+}
+
 // The display's suspension (kit events 16 and 17) stops the loop only for a
 // full-screen game.
 TEST_F(HoGameWindowTest, DisplaySuspensionStopsOnlyAFullScreenGame)

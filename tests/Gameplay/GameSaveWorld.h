@@ -21,6 +21,7 @@ public:
     using HoContent::finishPickingAnimations;
     using HoContent::updatePickingAnimations;
     using HoContent::dropHeldElement;
+    using HoContent::handleMiss;
     void setBusy(bool busy) { isBusy_ = busy; }
 };
 

@@ -939,3 +939,42 @@ TEST(HoContentGameSave, AnUntakeHookThatSavesRunsOnce)
         EXPECT_EQ(filesIn(world.state()), kSaveOnly);
     }
 }
+
+// A release's hook that takes another element into the hand: the hand keeps
+// that element once the release is over, whatever let the first one go.
+TEST(HoContentGameSave, AnUntakeHookThatTakesAnotherElementKeepsItInTheHand)
+{
+    struct Case {
+        const char* what;
+        void (*release)(GameSaveWorld&);
+    } cases[] = {
+        {"a drop on a target",
+         [](GameSaveWorld& world) {
+             HoPointerSlots& pointer = world.content->pointer();
+             pointer.pressConsumed = true;
+             pointer.dropTarget = world.hall->findElement("door");
+             world.saves().handleMiss();
+             pointer.dropTarget = nullptr;
+         }},
+        {"a click in the held element's scene",
+         [](GameSaveWorld& world) {
+             world.content->pointer().clickThisTick = true;
+             EXPECT_TRUE(world.content->dropHeldElementOfScene(world.hall));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSaveWorld world("", "se", true, true, "O lamp\nO bell\nO door\n", "", "fun on_untake_element {\n  call take_other\n}\n");
+        ESceneElement* lamp = world.hall->findElement("lamp");
+        ESceneElement* bell = world.hall->findElement("bell");
+        HoScriptFunction* takeOther = world.globalScript()->getFunction("take_other");
+        ASSERT_NE(takeOther, nullptr);
+        takeOther->native = [](void* user, HoScriptCommand*) { static_cast<ESceneElement*>(user)->takeInHand(); };
+        takeOther->nativeUser = bell;
+        lamp->takeInHand();
+        ASSERT_EQ(world.content->heldElement(), lamp);
+
+        c.release(world);
+        EXPECT_EQ(world.content->heldElement(), bell);
+    }
+}
