@@ -5,12 +5,14 @@
 
 #include "Gameplay/HoContent.h"
 #include "Gameplay/HoInventoryItem.h"
+#include "Saves/HoXmlArchive.h"
 #include "Script/HoCommandTable.h"
 #include "Script/HoScriptContext.h"
 #include "Support/FixtureTickContent.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -649,6 +651,36 @@ TEST(HoNavigationCommands, GotoCleanFromAnInitOfTheLoadingTreeInitialisesEachBui
         EXPECT_EQ(world.variable(game, "##room")->numberOr(0.0f), c.roomInits);
         EXPECT_EQ(world.variable(game, "##lens")->numberOr(0.0f), c.lensInits);
         EXPECT_EQ(world.variable(game, "##box")->numberOr(0.0f), c.boxInits);
+        EXPECT_TRUE(world.messages.empty()) << world.allMessages();
+    }
+}
+
+// A close-up saved with a mark (XML saves) loads again with its tree: it
+// gets its saved state, unless an init of the tree rebuilt it clean.
+TEST(HoNavigationCommands, ACloseUpRebuiltByAnInitOfItsLoadingTreeTakesNoSavedState)
+{
+    for (bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "kept");
+        NavWorld world;
+        HoScene* game = world.addGlobal();
+        HoScene* room = world.add("room", "O door\n", "init {\n if ##armed = 1 {\n  goto_clean room_lens\n }\n}\n");
+        HoScene* lens = world.add("lens", "O glass\n", "init {\n set #mark 0\n}\n", room);
+        game->load();
+        room->load();
+        world.variable(lens, "#mark")->setNumber(7.0f);
+        world.content.setXmlArchive(std::make_unique<HoXmlArchive>(&world.content));
+        HoXmlArchive* archive = world.content.xmlArchive();
+        auto& document = archive->sceneDocuments[lens->name];
+        document = std::make_unique<pugi::xml_document>();
+        archive->cursor = *document;
+        archive->saving = true;
+        ASSERT_TRUE(archive->serializeScene(lens));
+        archive->saving = false;
+        room->unload();
+
+        world.variable(game, "##armed")->setNumber(rebuilt ? 1.0f : 0.0f);
+        room->load();
+        EXPECT_EQ(world.variable(lens, "#mark")->numberOr(-1.0f), rebuilt ? 0.0f : 7.0f);
         EXPECT_TRUE(world.messages.empty()) << world.allMessages();
     }
 }
