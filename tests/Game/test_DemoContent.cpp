@@ -164,6 +164,24 @@ protected:
         resetInput();
     }
 
+    // Frames of the game as it runs (the content's tick, then the engine's
+    // hand-over of a content that a switch built) until the content plays
+    // the scene, faded in, and nothing holds the input.
+    void playUntilSettledOn(const char* contentName, const char* scene)
+    {
+        auto settled = [&] {
+            return std::string(content->name()) == contentName && content->activeScene() != nullptr &&
+                   std::string(content->activeScene()->name) == scene && !content->isBusy() &&
+                   content->transitionState() == HoContent::kTransitionIdle && engine->pendingContent() == nullptr;
+        };
+        for (int i = 0; i < 1000 && !settled(); ++i) {
+            frame();
+            engine->frame();
+            content = engine->currentContent();
+        }
+        ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
+    }
+
     // One frame of the game: the kit's input polled, one content tick.
     void frame()
     {
@@ -1914,22 +1932,6 @@ TEST_F(DemoContent, ContinueWithNoChangeJustCloses)
 {
     ASSERT_NE(content, nullptr);
     readyForClicks();
-    // Frames of the game as it runs (the content's tick, then the engine's
-    // hand-over of a content that a switch built) until the content plays
-    // the scene, faded in, and nothing holds the input.
-    auto playUntilSettledOn = [&](const char* contentName, const char* scene) {
-        auto settled = [&] {
-            return std::string(content->name()) == contentName && content->activeScene() != nullptr &&
-                   std::string(content->activeScene()->name) == scene && !content->isBusy() &&
-                   content->transitionState() == HoContent::kTransitionIdle && engine->pendingContent() == nullptr;
-        };
-        for (int i = 0; i < 1000 && !settled(); ++i) {
-            frame();
-            engine->frame();
-            content = engine->currentContent();
-        }
-        ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
-    };
     openProfilesFromTheRoom();
     click(1024, 348);  // Name: Anna
     click(1024, 628);  // Create: profile 1
@@ -2775,21 +2777,6 @@ TEST_F(DemoContent, AStartEntersItsRoomOnce)
     std::filesystem::current_path(copy);
     auto entries = [this](const char* room) {
         return global((std::string("##entered_") + room).c_str())->numberOr(0);
-    };
-    // Frames of the game as it runs, with the engine's hand-over of a
-    // content a switch built, until it plays the room of the content.
-    auto playUntilSettledOn = [&](const char* contentName, const char* scene) {
-        auto settled = [&] {
-            return std::string(content->name()) == contentName && content->activeScene() != nullptr &&
-                   std::string(content->activeScene()->name) == scene && !content->isBusy() &&
-                   content->transitionState() == HoContent::kTransitionIdle && engine->pendingContent() == nullptr;
-        };
-        for (int i = 0; i < 1000 && !settled(); ++i) {
-            frame();
-            engine->frame();
-            content = engine->currentContent();
-        }
-        ASSERT_TRUE(settled()) << "never settled on " << scene << " of the content " << contentName;
     };
 
     engine = std::make_unique<Strova>(&game);
