@@ -51,16 +51,17 @@ bool roundTripXml(HoScene& from, HoScene& to)
 const std::string kScene = element("ho_a", 100) + element("picked_ho_a", 100) + element("ho_b", 300) +
                            element("ho_AB", 500) + element("ho_c|1", 700) + element("ho_c|2", 800);
 const char* kScript = "init {\n  set #e_override_ho_pick 3\n}\n";
+// Each test runs in both save forms.
+const struct {
+    const char* form;
+    std::function<bool(HoScene&, HoScene&)> roundTrip;
+} kForms[] = {{"binary", roundTripBinary}, {"xml", roundTripXml}};
 
 } // namespace
 
 TEST(HoSceneHoSaving, HalfPlayedSearchGoesOnAfterLoading)
 {
-    const struct {
-        const char* form;
-        std::function<bool(HoScene&, HoScene&)> roundTrip;
-    } forms[] = {{"binary", roundTripBinary}, {"xml", roundTripXml}};
-    for (const auto& form : forms) {
+    for (const auto& form : kForms) {
         SCOPED_TRACE(form.form);
         HoWorld played(kScene + element("lamp", 50), kScript);
         HoWorld::run(played.desk, "call ho_do_init");
@@ -191,11 +192,7 @@ TEST(HoSceneHoSaving, DamagedNamesAreCutAndUnknownRecordsSkipped)
 // grow with the objects.
 TEST(HoSceneHoSaving, ReadingASearchMakesNoItemToCutAName)
 {
-    const struct {
-        const char* form;
-        std::function<bool(HoScene&, HoScene&)> roundTrip;
-    } forms[] = {{"binary", roundTripBinary}, {"xml", roundTripXml}};
-    for (const auto& form : forms) {
+    for (const auto& form : kForms) {
         SCOPED_TRACE(form.form);
         auto walks = [&form](int count) {
             HoWorld played(hotest::objects(count), kScript);

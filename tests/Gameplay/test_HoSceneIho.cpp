@@ -86,6 +86,16 @@ struct IhoWorld : SpecialSceneWorld {
     HoScene* shelf = nullptr;
 };
 
+// A click on item in the bar, with scene active, for the next bar update.
+void clickBarItem(HoContent& content, HoScene* scene, HoInventoryIhoItem* item)
+{
+    content.setActiveScene(scene);
+    HoPointerSlots& pointer = content.pointer();
+    pointer.x = item->transform.absX.numberOr(0) + screenMetrics().offsetX;
+    pointer.y = item->transform.absY.numberOr(0) + screenMetrics().offsetY;
+    pointer.clickThisTick = true;
+}
+
 } // namespace
 
 TEST(HoSceneIho, PiecesAndTasksComeFromTheSceneAndItsZoomZone)
@@ -636,11 +646,7 @@ TEST(HoSceneIho, ATakeHookThatRebuildsTheSceneLeavesTheBarsWalkNothingFreed)
     HoInventoryIhoItem* cup = world.item("cup");
     cup->landPiece(world.room->findElement(lookupName("iho_cup")));
     ASSERT_TRUE(cup->isPicked());
-    content.setActiveScene(world.room);
-    HoPointerSlots& pointer = content.pointer();
-    pointer.x = cup->transform.absX.numberOr(0) + screenMetrics().offsetX;
-    pointer.y = cup->transform.absY.numberOr(0) + screenMetrics().offsetY;
-    pointer.clickThisTick = true;
+    clickBarItem(content, world.room, cup);
 
     world.bar(1);
     EXPECT_EQ(SpecialSceneWorld::number(content.globalScene(), "##taken"), 1.0f);
@@ -665,11 +671,7 @@ TEST(HoSceneIho, TheTakeHookSeesTheSilhouetteInItsOwnScene)
     world.bar(25);  // slid in
     HoInventoryIhoItem* cup = world.item("cup");
     cup->landPiece(world.room->findElement(lookupName("iho_cup")));
-    content.setActiveScene(world.room);
-    HoPointerSlots& pointer = content.pointer();
-    pointer.x = cup->transform.absX.numberOr(0) + screenMetrics().offsetX;
-    pointer.y = cup->transform.absY.numberOr(0) + screenMetrics().offsetY;
-    pointer.clickThisTick = true;
+    clickBarItem(content, world.room, cup);
 
     world.bar(1);
     ASSERT_EQ(content.handItem(), cup);
